@@ -1,0 +1,53 @@
+// Text and number helpers shared across the program.
+#pragma once
+
+#include "core/VXTypes.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+// Wide formatted print into a caller's buffer of `size` characters (terminator included).
+// Output is cut to size - 1 characters and always terminated; returns the characters written.
+// Conversions: %d %i %u %x %X %o %c %s (UTF-16 text) %hs and %S (8-bit text) %p %%, with the flags
+// "-", "0", "+", " ", "#", a width and a precision (either may be "*"), and the size prefixes
+// h, hh, l, ll, z, j for integers.
+int FormatWide(VXChar* buffer, size_t size, const VXChar* format, ...);
+int FormatWideV(VXChar* buffer, size_t size, const VXChar* format, va_list args);
+
+// Blanks, tabs, CR and LF removed in place at both ends, the start or the end.
+void TrimSpace(VXChar* text);
+void TrimLeft(VXChar* text);
+void TrimRight(VXChar* text);
+
+// Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
+// character gives 0), else ParseDecimal. 0 for a null text.
+int32_t ParseNumber(const VXChar* text);
+// Optional "-", then decimal digits up to the first other character.
+int32_t ParseDecimal(const VXChar* text);
+
+// A new heap block holding a followed by b; a is freed. When b is null or empty, a is returned
+// unchanged. Blocks are released with FreeWideString.
+VXChar* AppendWideString(VXChar* a, const VXChar* b);
+void FreeWideString(VXChar* text);
+
+// Direction codes: 0 up, 1 down, 2 left, 3 right, 4 up-right, 5 down-left, 6 up-left, 7 down-right.
+int32_t DirectionTo(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+int32_t OppositeDirection(int32_t direction);
+
+inline uint32_t MakeDWord(uint16_t high, uint16_t low) { return (uint32_t(high) << 16) | low; }
+inline void SplitDWord(uint32_t value, uint16_t* high, uint16_t* low) {
+    *high = static_cast<uint16_t>(value >> 16);
+    *low = static_cast<uint16_t>(value & 0xFFFF);
+}
+void ByteSwap32(void* fourBytes);
+
+// Clips a blit of rect (of a source of size `source`) to position (x, y) of a target of size
+// `target`. A null size stands for a missing surface. Returns 1 when something remains to draw.
+int ClipBlitRect(const VXSize* source, const VXSize* target, VXRect* rect, int32_t* x, int32_t* y);
+
+// The platform reports no memory pressure.
+void QueryMemoryPressure(uint32_t* level);
+
+// ASCII-only case folding compare of two terminated texts (0 when equal).
+int CompareNoCase(const VXChar* a, const VXChar* b);
