@@ -1,0 +1,21 @@
+// SDL2 window system, the one the programs use.
+#pragma once
+
+#include "platform/Window.h"
+
+namespace platform {
+
+class SdlWindowSystem : public WindowSystem {
+public:
+    std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string& error) override;
+    void GetScreenSize(int& width, int& height) override;
+    void GetWorkArea(int& x, int& y, int& width, int& height) override;
+    void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) override;
+};
+
+// Key translation, exposed for tests: SDL key code to Windows virtual-key code (0: none),
+// and the control character a key press gives (0: none).
+uint32_t VirtualKeyFromSdl(int32_t sdlKey);
+uint32_t ControlCharacterFromSdl(int32_t sdlKey, uint16_t sdlModifiers);
+
+} // namespace platform

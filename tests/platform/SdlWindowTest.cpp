@@ -1,0 +1,109 @@
+// Smoke test of the SDL back end under SDL's dummy video driver.
+#include "platform/SdlWindow.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace platform;
+
+namespace {
+
+class SdlDummy : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
+
+void PushKey(uint32_t type, SDL_Keycode key, uint16_t mod = 0, uint8_t repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+std::vector<Event> Drain(Window& window) {
+    std::vector<Event> events;
+    Event e;
+    while (window.PollEvent(e)) events.push_back(e);
+    return events;
+}
+
+} // namespace
+
+TEST_F(SdlDummy, WindowPresenterAndEventTranslation) {
+    SdlWindowSystem system;
+    std::string error;
+    WindowConfig config;
+    config.title = u"Vexmoor";
+    config.width = 64;
+    config.height = 48;
+    config.doubleClicks = true;
+    auto window = system.CreateWindow(config, error);
+    ASSERT_TRUE(window) << error;
+    window->Show();
+    int w = 0, h = 0;
+    window->GetClientSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+
+    auto presenter = window->CreatePresenter(64, 48, PixelFormat::Rgb565, false);
+    ASSERT_TRUE(presenter) << SDL_GetError();
+    std::vector<uint16_t> frame(64 * 48, 0xF800);
+    EXPECT_TRUE(presenter->Present(frame.data(), 64 * 2));
+    Drain(*window);
+
+    PushKey(SDL_KEYDOWN, SDLK_BACKSPACE);
+    PushKey(SDL_KEYDOWN, SDLK_BACKSPACE, 0, 1); // held: repeats, and so does its character
+    PushKey(SDL_KEYUP, SDLK_BACKSPACE);
+    PushKey(SDL_KEYDOWN, SDLK_v, KMOD_LCTRL);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "\xC3\xA9", sizeof text.text.text); // e acute
+    SDL_PushEvent(&text);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.clicks = 2;
+    click.button.x = 5;
+    click.button.y = 6;
+    SDL_PushEvent(&click);
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+
+    std::vector<Event> got = Drain(*window);
+    std::vector<std::pair<EventKind, uint32_t>> kinds;
+    for (const Event& e : got) kinds.emplace_back(e.kind, e.key);
+    std::vector<std::pair<EventKind, uint32_t>> want = {
+        {EventKind::KeyDown, vk::kBack}, {EventKind::Char, 8},      {EventKind::KeyDown, vk::kBack},
+        {EventKind::Char, 8},            {EventKind::KeyUp, vk::kBack}, {EventKind::KeyDown, 'V'},
+        {EventKind::Char, 22},           {EventKind::Char, 0xE9},   {EventKind::PointerDoubleClick, 0},
+        {EventKind::CloseRequest, 0},
+    };
+    EXPECT_EQ(kinds, want);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_FALSE(got[0].repeat);
+    EXPECT_TRUE(got[2].repeat);
+    EXPECT_EQ(got[8].x, 5);
+    EXPECT_EQ(got[8].y, 6);
+}
+
+TEST(SdlKeys, TranslationTable) {
+    struct Case { SDL_Keycode key; uint32_t vk; };
+    const Case cases[] = {
+        {SDLK_a, 'A'}, {SDLK_z, 'Z'}, {SDLK_0, '0'}, {SDLK_F1, vk::kF1}, {SDLK_F11, vk::kF11},
+        {SDLK_UP, vk::kUp}, {SDLK_DELETE, vk::kDelete}, {SDLK_CLEAR, vk::kClear},
+        {SDLK_KP_ENTER, vk::kReturn}, {SDLK_KP_5, vk::kNumpad0 + 5}, {SDLK_UNKNOWN, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VirtualKeyFromSdl(c.key), c.vk) << c.key;
+    EXPECT_EQ(ControlCharacterFromSdl(SDLK_c, KMOD_RCTRL), 3u);
+    EXPECT_EQ(ControlCharacterFromSdl(SDLK_c, KMOD_RCTRL | KMOD_LALT), 0u); // AltGr combinations type text
+    EXPECT_EQ(ControlCharacterFromSdl(SDLK_c, 0), 0u);
+    EXPECT_EQ(ControlCharacterFromSdl(SDLK_TAB, 0), 9u);
+    EXPECT_EQ(ControlCharacterFromSdl(SDLK_RETURN, 0), 13u);
+}
