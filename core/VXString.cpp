@@ -169,6 +169,43 @@ VXString VXString::Right(uint32_t count) const {
     return Mid(length_ - count, count);
 }
 
+VXString VXString::Left(uint32_t count) const {
+    return Mid(0, count < length_ ? count : length_);
+}
+
+int32_t VXString::FindString(const VXChar* text, uint32_t start) const {
+    uint32_t n = WideLength(text);
+    if (n == 0)
+        return -1;
+    if (start >= length_)
+        start = 0;
+    for (uint32_t i = start; n <= length_ && i <= length_ - n; ++i)
+        if (std::memcmp(data_ + i, text, n * sizeof(VXChar)) == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+static bool InSet(VXChar ch, const VXChar* set) {
+    for (; set && *set; ++set)
+        if (*set == ch)
+            return true;
+    return false;
+}
+
+void VXString::TrimLeft(const VXChar* set) {
+    uint32_t i = 0;
+    while (i < length_ && InSet(data_[i], set))
+        ++i;
+    Delete(0, i);
+}
+
+void VXString::TrimRight(const VXChar* set) {
+    uint32_t n = length_;
+    while (n > 0 && InSet(data_[n - 1], set))
+        --n;
+    Delete(n, length_ - n);
+}
+
 void VXString::Format(const VXChar* format, ...) {
     va_list args;
     va_start(args, format);

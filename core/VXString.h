@@ -48,6 +48,14 @@ public:
     // Empty unless start < length, count > 0 and count <= length - start.
     VXString Mid(uint32_t start, uint32_t count) const;
     VXString Right(uint32_t count) const;
+    // The first count characters (the whole string when count reaches its length).
+    VXString Left(uint32_t count) const;
+    // Index of text from start (a start at or beyond the length searches from 0); -1 when absent.
+    int32_t FindString(const VXChar* text, uint32_t start = 0) const;
+    int32_t ReverseFindBackslash() const { return ReverseFind(u'\\'); }
+    // Remove leading or trailing characters that occur in set.
+    void TrimLeft(const VXChar* set);
+    void TrimRight(const VXChar* set);
 
     // printf-style output of at most 255 characters (see FormatWide for the conversions).
     void Format(const VXChar* format, ...);

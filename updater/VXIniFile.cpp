@@ -1,0 +1,222 @@
+#include "updater/VXIniFile.h"
+
+#include "platform/Files.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+VXIniString SectionName(const VXChar* section) {
+    VXIniString name(u"[");
+    name.Append(section);
+    name.Append(u']');
+    return name;
+}
+
+// Bytes 0x80-0xFF were read as 0xFF80-0xFFFF; they go back to the same bytes. Any other
+// character beyond 7 bits has no 8-bit form here.
+char NarrowChar(VXChar c) {
+    if (c < 0x80)
+        return char(c);
+    if (c >= 0xFF80)
+        return char(c & 0xFF);
+    return '?';
+}
+
+} // namespace
+
+int32_t IniTextToInt(std::u16string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    uint64_t value = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i] - u'0');
+        if (value > (uint64_t(1) << 62))
+            value = uint64_t(1) << 62; // saturate; only the low bits are kept below
+    }
+    uint32_t low = static_cast<uint32_t>(negative ? (0 - value) : value);
+    return static_cast<int32_t>(low);
+}
+
+void VXIniFile::Clear() {
+    for (uint32_t i = 0; i < sections_.GetCount(); ++i)
+        delete sections_[i];
+    sections_.RemoveAll();
+}
+
+void VXIniFile::Load(const VXChar* path) {
+    Clear();
+    path_.Assign(path);
+    if (!path || !*path)
+        return;
+    FILE* file = platform::OpenFile(path_.View(), "rb");
+    if (!file)
+        return;
+    std::vector<uint8_t> bytes;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        long size = std::ftell(file);
+        if (size > 0 && size <= kMaxFileSize && std::fseek(file, 0, SEEK_SET) == 0) {
+            bytes.resize(size_t(size));
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        }
+    }
+    std::fclose(file);
+    Parse(bytes.data(), bytes.size());
+}
+
+void VXIniFile::EndLine(VXIniString& line, Section*& current) {
+    line.TrimLeft(u' ');
+    line.TrimLeft(u'\r');
+    line.TrimRight(u' ');
+    line.TrimRight(u'\r');
+    if (line.GetLength() >= 3) {
+        if (line.View()[0] == u'[') {
+            // A repeated header continues the section it names.
+            Section* found = nullptr;
+            for (uint32_t i = sections_.GetCount(); i > 0 && !found; --i)
+                if (sections_[i - 1]->name.Equals(line.View()))
+                    found = sections_[i - 1];
+            if (!found) {
+                found = new Section;
+                found->name = line;
+                if (sections_.Append(found) != VXGrowArray<Section*>::kAppended) {
+                    delete found;
+                    found = nullptr;
+                }
+            }
+            current = found;
+        } else if (current) {
+            current->lines.Append(line);
+        }
+    }
+    line.Clear();
+}
+
+void VXIniFile::Parse(const uint8_t* bytes, size_t count) {
+    Clear();
+    VXIniString line;
+    line.Reserve(256);
+    Section* current = nullptr;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t b = bytes[i];
+        if (b == '\n') {
+            EndLine(line, current);
+            continue;
+        }
+        if (b != 0)
+            line.Append(static_cast<VXChar>(static_cast<int16_t>(static_cast<int8_t>(b))));
+        if (i + 1 == count)
+            EndLine(line, current);
+    }
+}
+
+VXIniFile::Section* VXIniFile::FindSection(std::u16string_view name) const {
+    for (uint32_t i = 0; i < sections_.GetCount(); ++i)
+        if (sections_[i]->name.Equals(name))
+            return sections_[i];
+    return nullptr;
+}
+
+ptrdiff_t VXIniFile::FindLine(const Section& section, std::u16string_view key) {
+    for (uint32_t i = section.lines.GetCount(); i > 0; --i) {
+        const VXIniString& line = section.lines[i - 1];
+        if (!line.StartsWith(key))
+            continue;
+        ptrdiff_t eq = line.FindEquals();
+        if (eq < 0)
+            return -2;
+        std::u16string_view name = line.View().substr(0, size_t(eq));
+        while (!name.empty() && name.back() == u' ')
+            name.remove_suffix(1);
+        if (name == key)
+            return ptrdiff_t(i - 1);
+    }
+    return -1;
+}
+
+VXIniString VXIniFile::GetString(const VXChar* section, const VXChar* key) const {
+    if (!section || !key || sections_.GetCount() == 0)
+        return VXIniString();
+    const Section* found = FindSection(SectionName(section).View());
+    if (!found)
+        return VXIniString();
+    ptrdiff_t index = FindLine(*found, key);
+    if (index < 0)
+        return VXIniString();
+    const VXIniString& line = found->lines[uint32_t(index)];
+    return VXIniString(line.View().substr(size_t(line.FindEquals()) + 1));
+}
+
+int32_t VXIniFile::GetInt(const VXChar* section, const VXChar* key, int32_t def) const {
+    VXIniString value = GetString(section, key);
+    int32_t number = IniTextToInt(value.View().substr(0, 63));
+    return number == 0 ? def : number;
+}
+
+void VXIniFile::SetString(const VXChar* section, const VXChar* key, const VXChar* value) {
+    if (!section || !key || !value)
+        return;
+    VXIniString name = SectionName(section);
+    // The whole line is kept: a cut value would be a wrong value.
+    VXIniString line(key);
+    line.Append(u'=');
+    line.Append(value);
+    Section* found = FindSection(name.View());
+    if (!found) {
+        found = new Section;
+        found->name = name;
+        if (sections_.Append(found) != VXGrowArray<Section*>::kAppended) {
+            delete found;
+            return;
+        }
+        found->lines.Append(line);
+        return;
+    }
+    ptrdiff_t index = FindLine(*found, key);
+    if (index == -2)
+        return;
+    if (index == -1) {
+        found->lines.Append(line);
+        return;
+    }
+    VXIniString& existing = found->lines[uint32_t(index)];
+    VXIniString changed = existing.Left(existing.FindEquals() + 1);
+    changed.Append(value);
+    existing = changed;
+}
+
+void VXIniFile::SetInt(const VXChar* section, const VXChar* key, int32_t value) {
+    SetString(section, key, VXIniString::Format(u"%d", value).GetBuffer());
+}
+
+std::string VXIniFile::Serialize() const {
+    std::string out;
+    auto put = [&out](const VXIniString& text) {
+        for (VXChar c : text.View())
+            out.push_back(NarrowChar(c));
+        out += "\r\n";
+    };
+    for (uint32_t i = 0; i < sections_.GetCount(); ++i) {
+        const Section& section = *sections_[i];
+        put(section.name);
+        for (uint32_t j = 0; j < section.lines.GetCount(); ++j)
+            put(section.lines[j]);
+    }
+    return out;
+}
+
+bool VXIniFile::Save() const {
+    if (sections_.GetCount() == 0 || path_.GetLength() == 0)
+        return false;
+    std::string bytes = Serialize();
+    platform::AtomicFile file;
+    if (!file.Open(platform::HostPath(path_.View())))
+        return false;
+    file.Write(bytes.data(), bytes.size());
+    return file.Commit();
+}
