@@ -67,7 +67,7 @@ bool PatchServer::Start(const std::string& root) {
                                    work_.Path() + "log"});
     if (pid_ <= 0)
         return false;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) { // up to 30 s on a loaded machine
         std::string text = ReadFile(portFile);
         if (!text.empty()) {
             port_ = std::atoi(text.c_str());
