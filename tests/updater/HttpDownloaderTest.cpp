@@ -60,12 +60,15 @@ vxtest::TempFolder* HttpDownloader::root_;
 std::string* HttpDownloader::pack_;
 vxtest::PatchServer* HttpDownloader::server_;
 
+// Time moves only once the body has begun, so a slow start of the server does not count.
 platform::FakeClock* g_clock = nullptr;
+bool g_bodyStarted = false;
 int g_pumps = 0;
 void AdvanceHalfSecond() {
+    if (!g_bodyStarted || !g_clock)
+        return;
     ++g_pumps;
-    if (g_clock)
-        g_clock->Advance(500);
+    g_clock->Advance(500);
 }
 
 } // namespace
@@ -211,15 +214,16 @@ TEST_F(HttpDownloader, AStalledBodyEndsAfterTheWaitLimitWithoutRealWaiting) {
     platform::ScopedClock guard(clock);
     g_clock = &clock;
     g_pumps = 0;
+    g_bodyStarted = false;
     server_->SetFaults(R"([{"path":"/pack.vxp.txt","fault":"stall","after":5000,"seconds":3}])");
     VXHttpDownloader d;
     d.onPump = AdvanceHalfSecond;
+    d.onProgress = [](int32_t, int32_t) { g_bodyStarted = true; };
     std::vector<uint8_t> buffer(VXHttpDownloader::kRangeBufferSize);
     int32_t received = 0;
     std::u16string url = Url("/pack.vxp.txt");
     EXPECT_EQ(d.DownloadRange(url.c_str(), buffer.data(), uint32_t(buffer.size()), &received, 0, 100), VXHTTP_BODY);
-    EXPECT_GE(g_pumps, 6);
-    EXPECT_LE(g_pumps, 20);
+    EXPECT_EQ(g_pumps, 6); // 3000 ms without data
     g_clock = nullptr;
 }
 
