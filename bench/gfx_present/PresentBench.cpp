@@ -1,0 +1,92 @@
+// Presenting a 1024x768 5-6-5 frame through the window's presenter, against copying the frame's
+// bytes; and how closely the frame timer holds 60 frames a second on the real clock.
+#include "bench/common/BenchRatio.h"
+#include "gfx/CGfxTimer.h"
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+std::vector<uint16_t> Frame() {
+    std::vector<uint16_t> frame(size_t(kWidth) * kHeight);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint16_t(i * 2654435761u >> 7);
+    return frame;
+}
+
+void BM_Present(benchmark::State& state) {
+    // Without a screen, SDL's dummy driver still runs the whole renderer path.
+    if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
+    std::string error;
+    platform::WindowConfig config;
+    config.title = u"present";
+    config.width = kWidth;
+    config.height = kHeight;
+    auto window = platform::GetWindowSystem().CreateWindow(config, error);
+    if (!window) {
+        state.SkipWithError(("no window: " + error).c_str());
+        return;
+    }
+    auto presenter = window->CreatePresenter(kWidth, kHeight, platform::PixelFormat::Rgb565, false);
+    if (!presenter) {
+        state.SkipWithError("no presenter");
+        return;
+    }
+    std::vector<uint16_t> frame = Frame();
+    for (auto _ : state) {
+        presenter->Present(frame.data(), kWidth * 2);
+        platform::Event e;
+        while (window->PollEvent(e)) {
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size() * 2));
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<uint16_t> frame = Frame(), target(frame.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), frame.data(), frame.size() * 2);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size() * 2));
+}
+
+// Average distance, in milliseconds, between when each frame ended and when it should have:
+// 60 frames at 60 frames a second on the real clock, with 5 ms of work each.
+void BM_FramePacing(benchmark::State& state) {
+    platform::Clock& clock = platform::GetClock();
+    double error = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        CGfxTimer timer(nullptr);
+        timer.StartTimer(60);
+        uint64_t start = clock.Counter();
+        double freq = double(clock.CounterFrequency());
+        for (int i = 1; i <= 60; ++i) {
+            platform::Sleep(5);
+            timer.WaitForNextFrame();
+            double ms = double(clock.Counter() - start) * 1000.0 / freq;
+            error += std::fabs(ms - double(i) * 1000.0 / 60.0);
+            ++frames;
+        }
+    }
+    double mean = frames ? error / frames : 0;
+    state.counters["pacing_error_ms"] = mean;
+    vxbench::ReportRatio("gfx.present.pacing_error_ms", mean);
+}
+
+} // namespace
+
+BENCHMARK(BM_Present)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FramePacing)->Iterations(1)->Unit(benchmark::kMillisecond);
+VX_BENCH_RATIO("gfx.present.vs_memcpy", "BM_Present", "BM_Memcpy");
