@@ -84,8 +84,7 @@ private:
 
     // Decoded Ogg frames (stereo) at the stream's own rate, and the resampler over them.
     std::vector<int16_t> pcm_;
-    uint32_t pcmStart_ = 0;  // first frame of pcm_ not yet consumed
-    uint64_t phase_ = 0;     // 32.32 position in pcm_ frames from pcmStart_
+    uint64_t phase_ = 0;     // 32.32 position in pcm_, in frames
     uint64_t step_ = 1ull << 32;
     uint32_t outputRate_ = 44100;
     bool oggEnded_ = false;
