@@ -178,6 +178,8 @@ bool AtomicFile::Commit() {
     mode_t mode = 0644;
     if (::stat(target_.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
+    if (executable_)
+        mode |= (mode & 0444) >> 2;
     if (ok)
         ::fchmod(::fileno(stream_), mode);
     ok = (std::fclose(stream_) == 0) && ok;

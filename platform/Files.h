@@ -45,11 +45,14 @@ public:
     // when any step fails. The file mode of an existing target is kept.
     bool Commit();
     void Abort();
+    // Commit also sets the run bit wherever the file may be read (a program file).
+    void SetExecutable(bool on) { executable_ = on; }
 
 private:
     FILE* stream_ = nullptr;
     std::string target_, temp_;
     bool failed_ = false;
+    bool executable_ = false;
 };
 
 } // namespace platform
