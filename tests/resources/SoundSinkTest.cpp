@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -54,6 +55,68 @@ TEST(SoundSink, RingTakesABufferAgainOnceOneIsPlayed) {
     EXPECT_FALSE(ring.Push(Filled(4, 3).data()));
     EXPECT_EQ(ring.Pull(out, 12), 2u);
     EXPECT_TRUE(ring.Push(Filled(4, 3).data()));
+}
+
+// Returns buffers from a thread of its own, as a driver does, while the mixer keeps queueing.
+class ThreadedSink : public platform::AudioSink {
+public:
+    bool Open(const platform::AudioFormat& format, DoneCallback onDone) override {
+        onDone_ = std::move(onDone);
+        running_ = true;
+        player_ = std::thread([this] {
+            while (running_) {
+                if (returned_ < queued_) {
+                    ++returned_;
+                    onDone_();
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        });
+        return true;
+    }
+    bool Queue(const int16_t*) override {
+        ++queued_;
+        return true;
+    }
+    void Close() override {
+        running_ = false;
+        if (player_.joinable())
+            player_.join();
+    }
+    // After Close: gives back what is still queued.
+    void Drain() {
+        while (returned_ < queued_) {
+            ++returned_;
+            onDone_();
+        }
+    }
+    uint64_t Queued() const { return queued_; }
+
+private:
+    DoneCallback onDone_;
+    std::atomic<bool> running_{false};
+    std::atomic<uint64_t> queued_{0}, returned_{0};
+    std::thread player_;
+};
+
+TEST(SoundSink, FreeCountStaysExactWithBuffersReturnedFromAnotherThread) {
+    VXSoundDevice device(44100, 64, 6);
+    auto owned = std::make_unique<ThreadedSink>();
+    ThreadedSink* sink = owned.get();
+    device.SetSink(std::move(owned));
+    ASSERT_EQ(device.Open(), VX_OK);
+    uint64_t mixed = 0;
+    while (mixed < 20000) {
+        VXResult result = device.MixNext();
+        ASSERT_TRUE(result == VX_OK || result == VX_E_NO_SOUND_BUFFER);
+        mixed += result == VX_OK;
+    }
+    sink->Close();
+    EXPECT_EQ(sink->Queued(), mixed);
+    sink->Drain();
+    EXPECT_EQ(device.GetFreeCount(), 6u);
+    device.Close();
 }
 
 TEST(SoundSink, SdlSinkOnTheDummyDriver) {
