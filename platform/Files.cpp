@@ -173,7 +173,7 @@ bool AtomicFile::Write(const void* data, size_t size) {
 bool AtomicFile::Commit() {
     if (!stream_)
         return false;
-    bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_) && ::fsync(::fileno(stream_)) == 0;
+    bool ok = !failed_ && std::fflush(stream_) == 0 && !std::ferror(stream_) && (!sync_ || ::fsync(::fileno(stream_)) == 0);
     struct stat st;
     mode_t mode = 0644;
     if (::stat(target_.c_str(), &st) == 0)
@@ -189,6 +189,15 @@ bool AtomicFile::Commit() {
     if (!ok)
         ::unlink(temp_.c_str());
     temp_.clear();
+    return ok;
+}
+
+bool SyncFileSystem(const std::string& hostPath) {
+    int fd = ::open(hostPath.empty() ? "." : hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
     return ok;
 }
 

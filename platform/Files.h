@@ -47,12 +47,20 @@ public:
     void Abort();
     // Commit also sets the run bit wherever the file may be read (a program file).
     void SetExecutable(bool on) { executable_ = on; }
+    // Without sync, Commit flushes and renames but leaves the data to the system; the caller
+    // then makes a batch of files durable at once with SyncFileSystem.
+    void SetSync(bool on) { sync_ = on; }
 
 private:
     FILE* stream_ = nullptr;
     std::string target_, temp_;
     bool failed_ = false;
     bool executable_ = false;
+    bool sync_ = true;
 };
+
+// Writes out everything cached for the file system that holds hostPath (syncfs); false when
+// the path cannot be opened or the sync fails.
+bool SyncFileSystem(const std::string& hostPath);
 
 } // namespace platform

@@ -182,6 +182,10 @@ PackError CPackCompress::WriteEntry(PackStream& pack, const VXString& path, int3
     if (!out.Open(platform::HostPath(path.View())))
         return kPackCannotCreate;
     out.SetExecutable(executable);
+    // Rename without a sync of each file: ExtractAll syncs the installation's file system once
+    // at the end, and the checkpoint syncs before it records a count, so a file that a power
+    // failure could lose is always one that the next run writes again.
+    out.SetSync(false);
     for (int32_t i = 0; i < chunks; ++i) {
         if (!pack.Read(word, 8))
             return kPackReadFailed;
@@ -275,6 +279,10 @@ int CPackCompress::ExtractAll(const VXChar* baseFolder, uint32_t* startIndex) {
         for (uint32_t i = 0; going && i < dir.files.GetCount(); ++i)
             going = pass(*dir.files[i], folder + u"\\" + Wide(dir.files[i]->name), false);
     }
+    if (!platform::SyncFileSystem(platform::HostPath(base.empty() ? u"." : std::u16string_view(base))) && going) {
+        Fail(kPackWriteFailed, VXString(std::u16string_view(base)));
+        going = false;
+    }
     if (startIndex)
         *startIndex = counter;
     return going ? 1 : 0;
@@ -293,6 +301,10 @@ VXResult CPackCompress::ExtractEntry(const VXChar* path, int32_t offset) {
         buffers.stored.resize(1024);
         buffers.plain.resize(1024);
         error = WriteEntry(pack, VXString(path), offset, false, buffers, false);
+        std::string host = platform::HostPath(std::u16string_view(path));
+        size_t slash = host.rfind('/');
+        if (error == kPackOk && !platform::SyncFileSystem(slash == std::string::npos ? "." : host.substr(0, slash + 1)))
+            error = kPackWriteFailed;
     }
     if (error != kPackOk) {
         Fail(error, VXString(path));

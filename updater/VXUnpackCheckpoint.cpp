@@ -1,5 +1,7 @@
 #include "updater/VXUnpackCheckpoint.h"
 
+#include "platform/Files.h"
+
 namespace {
 
 VXIniString CrcKey(const VXChar* baseName) {
@@ -25,6 +27,10 @@ uint32_t VXUnpackCheckpoint::StartIndex(const VXChar* baseName, const VXChar* pa
 bool VXUnpackCheckpoint::Save(const VXChar* baseName, const VXChar* packCrc, uint32_t filesDone) {
     if (!baseName || !packCrc)
         return false;
+    // The files counted must be on disk before the count is.
+    std::string host = platform::HostPath(ini_.GetPath().View());
+    size_t slash = host.rfind('/');
+    platform::SyncFileSystem(slash == std::string::npos ? "." : host.substr(0, slash + 1));
     ini_.SetString(u"main", CrcKey(baseName).GetBuffer(), packCrc);
     ini_.SetInt(u"main", baseName, int32_t(filesDone));
     return ini_.Save();
