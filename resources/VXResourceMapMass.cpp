@@ -1,0 +1,136 @@
+#include "resources/VXResourceMapMass.h"
+
+#include <new>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+// deflate cannot pack more than about 1032 bytes into one; a stated size beyond that is a lie
+// and must not decide how much memory is taken.
+constexpr uint64_t kMaxInflateRatio = 1032;
+} // namespace
+
+VXResourceMapMass::~VXResourceMapMass() {
+    Release();
+    if (file_)
+        file_->Close();
+}
+
+void VXResourceMapMass::Release() {
+    massInfo_ = nullptr;
+    covering_ = nullptr;
+    DeleteObjects();
+    if (fileId_)
+        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
+            registry->RemoveFileId(fileId_);
+    rootId_ = fileId_ = 0;
+}
+
+void VXResourceMapMass::TakeRoot() {
+    if (Objects().empty()) {
+        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
+            registry->RemoveFileId(fileId_);
+        fileId_ = 0;
+        return;
+    }
+    rootId_ = Objects().front()->GetId();
+    massInfo_ = VXResourceCast<VXMapMassInfo>(Objects().front());
+    covering_ = massInfo_ ? VXFindResource<VXConveringInfo>(massInfo_->GetNextSibling()) : nullptr;
+}
+
+VXResult VXResourceMapMass::CreateNew() {
+    Release();
+    VXResourceObjectManager* registry = VXGetResourceRegistry();
+    if (!registry)
+        return VX_E_BAD_ARG;
+    fileId_ = registry->NewFileId();
+    if (fileId_ == 0)
+        return VX_E_RANGE;
+    VXMapMassInfo* info = NewRecord<VXMapMassInfo>(fileId_);
+    VXConveringInfo* covering = NewRecord<VXConveringInfo>(fileId_);
+    if (!info || !covering) {
+        Release();
+        return VX_E_OUT_OF_MEMORY;
+    }
+    info->SetNextSibling(covering->GetId());
+    TakeRoot();
+    return VX_OK;
+}
+
+VXResult VXResourceMapMass::Save(const VXChar* path) {
+    if (!massInfo_)
+        return VX_E_DATA;
+    VXBufferFile buffer;
+    VXResult result = massInfo_->SaveSubtree(&buffer, rootId_);
+    if (result != VX_OK)
+        return result;
+    return VXWriteWholeFile(path, buffer.Data());
+}
+
+VXResult VXResourceMapMass::LoadFromFile(const VXChar* path) {
+    Release();
+    VXFile file;
+    if (!path || !file.Open(path, VXFILE_BINARY))
+        return VX_E_FILE;
+    VXResourceObjectManager* registry = VXGetResourceRegistry();
+    if (!registry)
+        return VX_E_BAD_ARG;
+    fileId_ = registry->NewFileId();
+    if (fileId_ == 0)
+        return VX_E_RANGE;
+    ReadAll(&file, fileId_);
+    file.Close();
+    TakeRoot();
+    return VX_OK;
+}
+
+VXResult VXResourceMapMass::LoadFromBuffer(const uint8_t* data, uint32_t dataSize, uint32_t offset,
+                                           uint32_t packedSize, uint32_t unpackedSize) {
+    Release();
+    if (!data || uint64_t(offset) + packedSize > dataSize)
+        return VX_E_BAD_ARG;
+    if (unpackedSize > uint64_t(packedSize) * kMaxInflateRatio + 64)
+        return VX_E_DATA;
+    VXResourceObjectManager* registry = VXGetResourceRegistry();
+    if (!registry)
+        return VX_E_BAD_ARG;
+    std::vector<uint8_t> unpacked;
+    try {
+        unpacked.resize(unpackedSize);
+    } catch (const std::bad_alloc&) {
+        return VX_E_OUT_OF_MEMORY;
+    }
+    uLongf produced = unpackedSize;
+    int status = uncompress(unpacked.data(), &produced, data + offset, packedSize);
+    if (status != Z_OK)
+        return VX_E_DATA;
+    fileId_ = registry->NewFileId();
+    if (fileId_ == 0)
+        return VX_E_RANGE;
+    ReadAll(unpacked.data(), static_cast<uint32_t>(produced), fileId_);
+    TakeRoot();
+    return VX_OK;
+}
+
+int16_t VXResourceMapMass::GetCell(uint16_t x, uint16_t y) const {
+    return massInfo_ ? massInfo_->GetCell(x, y) : int16_t(-1);
+}
+
+uint32_t VXResourceMapMass::GetImageSize() const { return massInfo_ ? massInfo_->GetImageSize() : 0; }
+
+const uint8_t* VXResourceMapMass::GetImageData() const { return massInfo_ ? massInfo_->GetImageData() : nullptr; }
+
+uint32_t VXResourceMapMass::GetCoveringCount() const { return covering_ ? covering_->GetEntryCount() : 0; }
+
+VXResult VXResourceMapMass::GetCovering(uint32_t i, uint32_t* first, uint32_t* second, uint32_t* third) const {
+    if (!covering_)
+        return VX_E_DATA;
+    uint32_t a = 0, b = 0, c = 0;
+    VXResult result = covering_->GetEntry(i, &a, &b, &c);
+    if (result != VX_OK)
+        return result;
+    *first = c;
+    *second = a;
+    *third = b;
+    return VX_OK;
+}

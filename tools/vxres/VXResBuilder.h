@@ -1,0 +1,29 @@
+// Builds resource files from a text description, with the resource layer's own writers.
+//
+// One block per output file; '#' starts a comment; file names are relative to the
+// description's folder:
+//
+//   animation <file>                    an Sca animation (".s01", ".s15")
+//     channel                           starts another animation channel (one exists at first)
+//     extent <a> <b>                    the current channel's extent pair
+//     frame <picture> <ms> <x> <y> [<second-file>]
+//     sounds                            starts another sound channel (one exists at first)
+//     sound <sound-id> <delay-ms>
+//   end
+//   mass <file>                         a map mass
+//     cell <x> <y> <value>
+//     image <picture>
+//     covering <a> <b> <c>
+//   end
+//   zone <file>                         a map zone and its ".s14" companion beside it
+//     info <w0> ... <w7>
+//     pack <width> <height>
+//     cell <x> <y> <d> <e> <f>
+//     companion <file>
+//   end
+#pragma once
+
+#include <string>
+
+// Builds every file the description names. False with a message (and the line) on error.
+bool VXResBuild(const std::string& description, const std::string& baseFolder, std::string* error);
