@@ -1,0 +1,70 @@
+#include "updater/VXUpdaterStartup.h"
+
+#include "platform/Utf.h"
+
+bool HasUpdaterCopyMarker(const std::vector<std::string>& arguments) {
+    for (const std::string& a : arguments)
+        if (a.find("*_*") != std::string::npos)
+            return true;
+    return false;
+}
+
+VXSelfCopy UpdaterSelfCopy(const std::vector<std::string>& arguments, std::string* message) {
+    if (HasUpdaterCopyMarker(arguments))
+        return VXSELFCOPY_IS_COPY;
+    const std::string self = platform::ProgramPath();
+    const std::string copy = self + ".tmp";
+    std::string why;
+    if (self.empty())
+        why = "the updater cannot find its own program file";
+    else if (!platform::CopyFileReplacing(self, copy))
+        why = "the updater cannot copy itself to " + copy;
+    else {
+        std::vector<std::string> args = arguments;
+        args.push_back(kUpdaterCopyMarker);
+        if (platform::StartProcess(copy, args) > 0)
+            return VXSELFCOPY_STARTED;
+        why = "the updater cannot start its copy " + copy;
+    }
+    if (message)
+        *message = "Note: " + why + "; it runs in place, so a new updater cannot replace it until it ends.";
+    return VXSELFCOPY_RUN_IN_PLACE;
+}
+
+bool TakeUpdaterLock(platform::InstanceLock& lock, const std::string& lockPath, std::string* message) {
+    const std::string path = lockPath.empty() ? platform::InstanceLock::PathForName("Vexmoor") : lockPath;
+    switch (lock.Acquire(path)) {
+    case platform::InstanceLock::kAcquired:
+        return true;
+    case platform::InstanceLock::kHeldElsewhere:
+        if (message)
+            *message = "Vexmoor Updater is already running.";
+        return false;
+    case platform::InstanceLock::kFailed:
+        break;
+    }
+    // A lock file that cannot be made must not keep the user from updating.
+    return true;
+}
+
+std::string HostProgramFileName(const VXChar* fileName) {
+    std::string name = platform::ToUtf8(fileName ? std::u16string_view(fileName) : std::u16string_view());
+    if (name.size() > 4) {
+        std::string tail = name.substr(name.size() - 4);
+        for (char& c : tail)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (tail == ".exe")
+            name.resize(name.size() - 4);
+    }
+    return name;
+}
+
+int LaunchProgram(const std::string& folder, const VXChar* fileName) {
+    const std::string path = folder + HostProgramFileName(fileName);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        int pid = platform::StartProcess(path, {});
+        if (pid > 0)
+            return pid;
+    }
+    return -1;
+}
