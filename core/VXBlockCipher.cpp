@@ -3,6 +3,106 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// The byte orders are a template argument, so the round loop carries no test of them.
+template <bool Standard> struct Order {
+    static uint32_t Round(const uint32_t (&s)[4][256], uint32_t x) {
+        uint8_t b0 = x & 0xFF, b1 = (x >> 8) & 0xFF, b2 = (x >> 16) & 0xFF, b3 = x >> 24;
+        if constexpr (Standard)
+            return ((s[0][b3] + s[1][b2]) ^ s[2][b1]) + s[3][b0];
+        else // S-box i takes byte i counted from the lowest
+            return ((s[1][b1] + s[0][b0]) ^ s[2][b2]) + s[3][b3];
+    }
+
+    static void Encrypt(const uint32_t* p, const uint32_t (&s)[4][256], uint32_t* left, uint32_t* right) {
+        uint32_t l = *left, r = *right;
+        l ^= p[0];
+        for (int k = 1; k <= 16; k += 2) {
+            r ^= Round(s, l) ^ p[k];
+            l ^= Round(s, r) ^ p[k + 1];
+        }
+        r ^= p[17];
+        *left = r;
+        *right = l;
+    }
+
+    static void Decrypt(const uint32_t* p, const uint32_t (&s)[4][256], uint32_t* left, uint32_t* right) {
+        uint32_t l = *left, r = *right;
+        l ^= p[17];
+        for (int k = 16; k >= 1; k -= 2) {
+            r ^= Round(s, l) ^ p[k];
+            l ^= Round(s, r) ^ p[k - 1];
+        }
+        r ^= p[0];
+        *left = r;
+        *right = l;
+    }
+
+    static uint32_t Load(const uint8_t* b) {
+        if constexpr (Standard)
+            return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+        else
+            return b[0] | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+
+    static void Store(uint8_t* b, uint32_t v) {
+        if constexpr (Standard) {
+            b[0] = uint8_t(v >> 24), b[1] = uint8_t(v >> 16), b[2] = uint8_t(v >> 8), b[3] = uint8_t(v);
+        } else {
+            b[0] = uint8_t(v), b[1] = uint8_t(v >> 8), b[2] = uint8_t(v >> 16), b[3] = uint8_t(v >> 24);
+        }
+    }
+
+    // Key words: low byte first here, high byte first in standard Blowfish.
+    static uint32_t KeyWord(const uint8_t* key, uint32_t length, uint32_t j) {
+        uint32_t b0 = key[j % length], b1 = key[(j + 1) % length];
+        uint32_t b2 = key[(j + 2) % length], b3 = key[(j + 3) % length];
+        if constexpr (Standard)
+            return b0 << 24 | b1 << 16 | b2 << 8 | b3;
+        else
+            return b0 | b1 << 8 | b2 << 16 | b3 << 24;
+    }
+
+    template <bool Forward>
+    static void Buffer(const uint32_t* p, const uint32_t (&s)[4][256], uint32_t n, uint8_t* buffer) {
+        for (uint32_t at = 0; n - at >= 8; at += 8) {
+            uint32_t l = Load(buffer + at), r = Load(buffer + at + 4);
+            if constexpr (Forward)
+                Encrypt(p, s, &l, &r);
+            else
+                Decrypt(p, s, &l, &r);
+            Store(buffer + at, l);
+            Store(buffer + at + 4, r);
+        }
+    }
+
+    static void Schedule(uint32_t* p, uint32_t (&s)[4][256], const uint8_t* key, uint32_t length) {
+        std::memcpy(p, kVXCipherInitialP, sizeof kVXCipherInitialP);
+        std::memcpy(s, kVXCipherInitialS, sizeof kVXCipherInitialS);
+        uint32_t j = 0;
+        for (int i = 0; i < 18; ++i) {
+            p[i] ^= KeyWord(key, length, j);
+            j = (j + 4) % length;
+        }
+        uint32_t l = 0, r = 0;
+        for (int i = 0; i < 18; i += 2) {
+            Encrypt(p, s, &l, &r);
+            p[i] = l;
+            p[i + 1] = r;
+        }
+        for (auto& box : s) {
+            for (int i = 0; i < 256; i += 2) {
+                Encrypt(p, s, &l, &r);
+                box[i] = l;
+                box[i + 1] = r;
+            }
+        }
+    }
+};
+
+} // namespace
+
 VXResult VXBlockCipher::Init() {
     if (!context_) {
         context_.reset(new (std::nothrow) Context);
@@ -17,45 +117,6 @@ VXResult VXBlockCipher::Init() {
 
 void VXBlockCipher::Free() { context_.reset(); }
 
-uint32_t VXBlockCipher::Round(uint32_t x) const {
-    const auto& s = context_->s;
-    uint8_t b0 = x & 0xFF, b1 = (x >> 8) & 0xFF, b2 = (x >> 16) & 0xFF, b3 = x >> 24;
-    if (order_ == ByteOrder::kStandard)
-        return ((s[0][b3] + s[1][b2]) ^ s[2][b1]) + s[3][b0];
-    // S-box i takes byte i counted from the lowest.
-    return ((s[1][b1] + s[0][b0]) ^ s[2][b2]) + s[3][b3];
-}
-
-void VXBlockCipher::EncryptBlock(uint32_t* left, uint32_t* right) const {
-    if (!context_)
-        return;
-    const uint32_t* p = context_->p;
-    uint32_t l = *left, r = *right;
-    l ^= p[0];
-    for (int k = 1; k <= 16; k += 2) {
-        r ^= Round(l) ^ p[k];
-        l ^= Round(r) ^ p[k + 1];
-    }
-    r ^= p[17];
-    *left = r;
-    *right = l;
-}
-
-void VXBlockCipher::DecryptBlock(uint32_t* left, uint32_t* right) const {
-    if (!context_)
-        return;
-    const uint32_t* p = context_->p;
-    uint32_t l = *left, r = *right;
-    l ^= p[17];
-    for (int k = 16; k >= 1; k -= 2) {
-        r ^= Round(l) ^ p[k];
-        l ^= Round(r) ^ p[k - 1];
-    }
-    r ^= p[0];
-    *left = r;
-    *right = l;
-}
-
 VXResult VXBlockCipher::SetKey(uint32_t length, const uint8_t* key) {
     if (!context_)
         return VX_E_NOTHING;
@@ -64,48 +125,29 @@ VXResult VXBlockCipher::SetKey(uint32_t length, const uint8_t* key) {
     Context& c = *context_;
     std::memcpy(c.key, key, length);
     c.keyLength = length;
-    std::memcpy(c.p, kVXCipherInitialP, sizeof c.p);
-    std::memcpy(c.s, kVXCipherInitialS, sizeof c.s);
-
-    uint32_t j = 0;
-    for (uint32_t& entry : c.p) {
-        uint32_t b0 = key[j % length], b1 = key[(j + 1) % length];
-        uint32_t b2 = key[(j + 2) % length], b3 = key[(j + 3) % length];
-        if (order_ == ByteOrder::kStandard)
-            entry ^= b0 << 24 | b1 << 16 | b2 << 8 | b3;
-        else
-            entry ^= b0 | b1 << 8 | b2 << 16 | b3 << 24;
-        j = (j + 4) % length;
-    }
-
-    uint32_t l = 0, r = 0;
-    for (int i = 0; i < 18; i += 2) {
-        EncryptBlock(&l, &r);
-        c.p[i] = l;
-        c.p[i + 1] = r;
-    }
-    for (auto& box : c.s) {
-        for (int i = 0; i < 256; i += 2) {
-            EncryptBlock(&l, &r);
-            box[i] = l;
-            box[i + 1] = r;
-        }
-    }
+    if (order_ == ByteOrder::kStandard)
+        Order<true>::Schedule(c.p, c.s, c.key, length);
+    else
+        Order<false>::Schedule(c.p, c.s, c.key, length);
     return VX_OK;
 }
 
-uint32_t VXBlockCipher::LoadHalf(const uint8_t* b) const {
+void VXBlockCipher::EncryptBlock(uint32_t* left, uint32_t* right) const {
+    if (!context_)
+        return;
     if (order_ == ByteOrder::kStandard)
-        return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-    return b[0] | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        Order<true>::Encrypt(context_->p, context_->s, left, right);
+    else
+        Order<false>::Encrypt(context_->p, context_->s, left, right);
 }
 
-void VXBlockCipher::StoreHalf(uint8_t* b, uint32_t v) const {
-    if (order_ == ByteOrder::kStandard) {
-        b[0] = uint8_t(v >> 24), b[1] = uint8_t(v >> 16), b[2] = uint8_t(v >> 8), b[3] = uint8_t(v);
-    } else {
-        b[0] = uint8_t(v), b[1] = uint8_t(v >> 8), b[2] = uint8_t(v >> 16), b[3] = uint8_t(v >> 24);
-    }
+void VXBlockCipher::DecryptBlock(uint32_t* left, uint32_t* right) const {
+    if (!context_)
+        return;
+    if (order_ == ByteOrder::kStandard)
+        Order<true>::Decrypt(context_->p, context_->s, left, right);
+    else
+        Order<false>::Decrypt(context_->p, context_->s, left, right);
 }
 
 VXResult VXBlockCipher::EncryptBuffer(uint32_t n, uint8_t* buffer) const {
@@ -113,12 +155,10 @@ VXResult VXBlockCipher::EncryptBuffer(uint32_t n, uint8_t* buffer) const {
         return VX_E_NOTHING;
     if (!buffer)
         return VX_OK;
-    for (uint32_t at = 0; n - at >= 8 && at < n; at += 8) {
-        uint32_t l = LoadHalf(buffer + at), r = LoadHalf(buffer + at + 4);
-        EncryptBlock(&l, &r);
-        StoreHalf(buffer + at, l);
-        StoreHalf(buffer + at + 4, r);
-    }
+    if (order_ == ByteOrder::kStandard)
+        Order<true>::Buffer<true>(context_->p, context_->s, n, buffer);
+    else
+        Order<false>::Buffer<true>(context_->p, context_->s, n, buffer);
     return VX_OK;
 }
 
@@ -127,11 +167,9 @@ VXResult VXBlockCipher::DecryptBuffer(uint32_t n, uint8_t* buffer) const {
         return VX_E_NOTHING;
     if (!buffer)
         return VX_OK;
-    for (uint32_t at = 0; n - at >= 8 && at < n; at += 8) {
-        uint32_t l = LoadHalf(buffer + at), r = LoadHalf(buffer + at + 4);
-        DecryptBlock(&l, &r);
-        StoreHalf(buffer + at, l);
-        StoreHalf(buffer + at + 4, r);
-    }
+    if (order_ == ByteOrder::kStandard)
+        Order<true>::Buffer<false>(context_->p, context_->s, n, buffer);
+    else
+        Order<false>::Buffer<false>(context_->p, context_->s, n, buffer);
     return VX_OK;
 }

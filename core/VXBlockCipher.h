@@ -52,10 +52,6 @@ private:
         uint32_t keyLength;
     };
 
-    uint32_t Round(uint32_t x) const;
-    uint32_t LoadHalf(const uint8_t* bytes) const;
-    void StoreHalf(uint8_t* bytes, uint32_t value) const;
-
     ByteOrder order_;
     std::unique_ptr<Context> context_;
 };
