@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 #include "updater/VXUpdateLog.h"
 
+#include <algorithm>
 #include <zlib.h>
 
 namespace {
@@ -98,6 +99,15 @@ PackError OpenPack(const VXString& path, Stream& pack, PackTrailer* trailer) {
 }
 
 } // namespace
+
+uint8_t* CPackCompress::Buffer::Reserve(size_t n, size_t minimum) {
+    if (n > size || !data) {
+        size_t grown = std::max(n, minimum);
+        data.reset(new uint8_t[grown ? grown : 1]);
+        size = grown;
+    }
+    return data.get();
+}
 
 CPackCompress::CPackCompress() { index_.scramble = int32_t(platform::TickCount()); }
 
@@ -195,17 +205,16 @@ PackError CPackCompress::WriteEntry(PackStream& pack, const VXString& path, int3
         if (stored < 0 || plain < 0 || stored > plain || uint32_t(plain) > kPackMaxChunkLength ||
             uint64_t(stored) > pack.dataEnd - pack.position)
             return kPackBadChunk;
-        if (buffers.stored.size() < size_t(stored))
-            buffers.stored.resize(size_t(stored));
-        if (!pack.Read(buffers.stored.data(), size_t(stored)))
+        // Buffers start at 1 MiB when first used and only grow.
+        uint8_t* storedBytes = buffers.stored.Reserve(size_t(stored), buffers.start);
+        if (!pack.Read(storedBytes, size_t(stored)))
             return kPackReadFailed;
-        const uint8_t* bytes = buffers.stored.data();
+        const uint8_t* bytes = storedBytes;
         if (stored < plain) {
-            if (buffers.plain.size() < size_t(plain))
-                buffers.plain.resize(size_t(plain));
-            if (!pack.inflater.Run(buffers.stored.data(), uint32_t(stored), buffers.plain.data(), uint32_t(plain)))
+            uint8_t* plainBytes = buffers.plain.Reserve(size_t(plain), buffers.start);
+            if (!pack.inflater.Run(storedBytes, uint32_t(stored), plainBytes, uint32_t(plain)))
                 return kPackInflateFailed;
-            bytes = buffers.plain.data();
+            bytes = plainBytes;
         }
         if (!out.Write(bytes, size_t(plain)))
             return kPackWriteFailed;
@@ -237,8 +246,7 @@ int CPackCompress::ExtractAll(const VXChar* baseFolder, uint32_t* startIndex) {
         return 0;
     }
     Buffers buffers;
-    buffers.stored.resize(kStartBuffer);
-    buffers.plain.resize(kStartBuffer);
+    buffers.start = kStartBuffer;
     std::u16string base(baseFolder ? baseFolder : u"");
     uint32_t counter = 0;
     uint64_t bytes = 0;
@@ -298,8 +306,7 @@ VXResult CPackCompress::ExtractEntry(const VXChar* path, int32_t offset) {
     PackError error = OpenPack(packPath_, pack, &trailer);
     if (error == kPackOk) {
         Buffers buffers;
-        buffers.stored.resize(1024);
-        buffers.plain.resize(1024);
+        buffers.start = 1024;
         error = WriteEntry(pack, VXString(path), offset, false, buffers, false);
         std::string host = platform::HostPath(std::u16string_view(path));
         size_t slash = host.rfind('/');

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,15 @@ public:
     static VXString HostProgramName(const VXString& rootName, bool* isProgram);
 
 private:
+    // A buffer that only grows; its bytes are not cleared (every byte used is written first).
+    struct Buffer {
+        std::unique_ptr<uint8_t[]> data;
+        size_t size = 0;
+        uint8_t* Reserve(size_t n, size_t minimum);
+    };
     struct Buffers {
-        std::vector<uint8_t> stored, plain;
+        Buffer stored, plain;
+        size_t start = 0;
     };
     struct PackStream;
     PackError WriteEntry(PackStream& pack, const VXString& path, int32_t offset, bool executable, Buffers& buffers,

@@ -62,6 +62,10 @@ PackError DecodePackTrailer(const uint8_t* tail, uint64_t packSize, PackTrailer*
     uint32_t inflated = ReadLE32(tail + 4) ^ kPackLengthMask;
     if (compressed == 0 || compressed > packSize - kPackTrailerSize || inflated < 12 || inflated > kPackMaxIndexLength)
         return kPackBadIndexLength;
+    // Deflate never expands more than about 1032 to 1: a larger claim is false, and believing
+    // it would make a tiny pack claim tens of MiB of memory.
+    if (uint64_t(inflated) > uint64_t(compressed) * 1032 + 64)
+        return kPackBadIndexLength;
     trailer->compressedLength = compressed;
     trailer->indexLength = inflated;
     trailer->indexOffset = packSize - kPackTrailerSize - compressed;

@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "updater/CPackCompress.h"
 #include "updater/VXUnpackCheckpoint.h"
 #include "updater/VXUpdateLog.h"
@@ -418,4 +419,34 @@ TEST_F(PackTest, CheckpointTable) {
     vxtest::WriteAll(dir.File("record.ini"), "[main]\r\n00.02.00.05=3\r\n");
     checkpoint.Load(path.c_str());
     EXPECT_EQ(checkpoint.StartIndex(u"00.02.00.05", u"1A2B3C4D", 5), 0u);
+}
+
+namespace {
+
+// A clock that moves 600 ms on every reading.
+class SteppingClock : public platform::FakeClock {
+public:
+    uint32_t TickCount() override {
+        Advance(600);
+        return FakeClock::TickCount();
+    }
+};
+
+} // namespace
+
+TEST_F(PackTest, RateCountsStoredBytesPerSecondOfUnpacking) {
+    vxpack::PackBuilder b;
+    ASSERT_TRUE(b.Open(dir.File("p.vxp")));
+    b.File(u"f", b.AddFileData(Pattern(3000, 7, false), 1000, 0), 3000);
+    ASSERT_TRUE(b.Finish());
+    SteppingClock clock;
+    platform::ScopedClock scoped(clock);
+    CPackCompress pack;
+    ASSERT_EQ(Read(pack), 1);
+    EXPECT_EQ(pack.Rate(), 0u);
+    uint32_t start = 0;
+    ASSERT_EQ(pack.ExtractAll(out.c_str(), &start), 1);
+    EXPECT_EQ(pack.UnpackedBytes(), 3000u);
+    EXPECT_EQ(pack.UnpackMilliseconds(), 1800u); // one reading before the file, one after each chunk
+    EXPECT_EQ(pack.Rate(), 3000u);               // 3000 bytes over one 1024 ms unit
 }
