@@ -244,5 +244,21 @@ GfxResult CGfxContext::ClipLine(const VXRect& clip, int32_t* x1, int32_t* y1, in
 }
 
 void CGfxContext::FillSpan16(uint16_t* destination, size_t count, uint16_t colour) {
+#if defined(__x86_64__)
+    if (count >= 1024) {
+        // Long runs use the processor's fast string store, as the C library's memset does:
+        // single pixels up to an 8-byte boundary, then 64-bit words of four pixels.
+        while (reinterpret_cast<uintptr_t>(destination) & 7) {
+            *destination++ = colour;
+            --count;
+        }
+        const uint64_t pattern = static_cast<uint64_t>(colour) * 0x0001000100010001ull;
+        size_t words = count / 4;
+        void* d = destination;
+        __asm__ volatile("rep stosq" : "+D"(d), "+c"(words) : "a"(pattern) : "memory");
+        for (size_t i = count & ~size_t{3}; i < count; ++i) destination[i] = colour;
+        return;
+    }
+#endif
     GfxKernels().fillSpan16(destination, count, colour);
 }

@@ -21,3 +21,15 @@ struct GfxTestDisplay {
     std::unique_ptr<CGfxDisplay> display;
     GfxResult result = 0;
 };
+
+// Native pixel (x, y) of a surface, through its walk.
+inline uint16_t& Px(CGfxSurface& s, int32_t x, int32_t y) {
+    return s.GetPixels()[s.GetOrigin() + static_cast<ptrdiff_t>(x) * s.GetXStep() +
+                         static_cast<ptrdiff_t>(y) * s.GetYStep()];
+}
+
+// Fills a surface with a pattern no two pixels share (for the sizes the tests use).
+inline void Pattern(CGfxSurface& s, uint16_t seed = 0) {
+    for (int32_t y = 0; y < s.GetHeight(); ++y)
+        for (int32_t x = 0; x < s.GetWidth(); ++x) Px(s, x, y) = static_cast<uint16_t>(seed + y * 256 + x + 1);
+}

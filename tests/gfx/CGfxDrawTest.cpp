@@ -1,0 +1,432 @@
+// Drawing operations: validation order, clipping, lines, rectangles, fills and blits.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/gfx/GfxPixelModel.h"
+#include "tests/gfx/GfxTestSupport.h"
+
+namespace {
+
+std::vector<uint16_t> Snapshot(CGfxSurface& s) {
+    std::vector<uint16_t> v;
+    for (int32_t y = 0; y < s.GetHeight(); ++y)
+        for (int32_t x = 0; x < s.GetWidth(); ++x) v.push_back(Px(s, x, y));
+    return v;
+}
+
+struct Surfaces {
+    explicit Surfaces(uint32_t format = GFX_FORMAT_565, int32_t w = 16, int32_t h = 12) : t(format), a(&t.context), b(&t.context) {
+        EXPECT_EQ(a.CreateSurface(GFX_SURF_CLEAR, w, h), GFX_OK);
+        EXPECT_EQ(b.CreateSurface(GFX_SURF_CLEAR, w, h), GFX_OK);
+    }
+    GfxTestDisplay t;
+    CGfxSurface a, b;
+};
+
+} // namespace
+
+TEST(CGfxDraw, VerticalLineEitherWay) {
+    Surfaces s;
+    ASSERT_EQ(s.a.DrawLine(5, 9, 5, 2, 0xFFFFFF, 0, nullptr), GFX_OK);
+    ASSERT_EQ(s.b.DrawLine(5, 2, 5, 9, 0xFFFFFF, 0, nullptr), GFX_OK);
+    EXPECT_EQ(Snapshot(s.a), Snapshot(s.b));
+    EXPECT_EQ(Px(s.a, 5, 2), 0xFFFF);
+    EXPECT_EQ(Px(s.a, 5, 9), 0xFFFF);
+    EXPECT_EQ(Px(s.a, 5, 10), 0);
+}
+
+TEST(CGfxDraw, LineValidation) {
+    Surfaces s;
+    EXPECT_EQ(s.a.DrawLine(0, 0, 16, 0, 0, 0, nullptr), GFX_E_OUTSIDE);
+    EXPECT_EQ(s.a.DrawLine(-1, 0, 3, 3, 0, 0, nullptr), GFX_E_OUTSIDE);
+    EXPECT_EQ(s.a.DrawLine(0, 0, 3, 3, 0, GFX_DRAW_OPACITY, nullptr), GFX_E_INVALIDARG);
+    CGfxBltFx fx;
+    fx[0] = 256;
+    EXPECT_EQ(s.a.DrawLine(0, 0, 3, 3, 0, GFX_DRAW_OPACITY, &fx), GFX_E_INVALIDARG);
+    fx[0] = 0;
+    EXPECT_EQ(s.a.DrawLine(0, 0, 3, 3, 0xFFFFFF, GFX_DRAW_OPACITY, &fx), GFX_OK);
+    EXPECT_EQ(Px(s.a, 0, 0), 0);
+}
+
+TEST(CGfxDraw, LineIsCutAtTheClipRectangle) {
+    Surfaces s;
+    const VXRect clip{4, 4, 8, 8};
+    s.a.SetClipRect(&clip);
+    ASSERT_EQ(s.a.DrawLine(0, 6, 15, 6, 0xFFFFFF, 0, nullptr), GFX_OK);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(Px(s.a, x, 6), (x >= 4 && x < 8) ? 0xFFFF : 0) << x;
+    // A line wholly outside draws nothing and succeeds, even beyond the surface.
+    EXPECT_EQ(s.a.DrawLine(0, 0, 100, 2, 0xFFFFFF, 0, nullptr), GFX_OK);
+    EXPECT_EQ(Px(s.a, 0, 0), 0);
+    // The diagonal from outside is cut at the corner.
+    ASSERT_EQ(s.a.DrawLine(0, 0, 11, 11, 0x00FF00, 0, nullptr), GFX_OK);
+    EXPECT_EQ(Px(s.a, 4, 4), 0x07E0);
+    EXPECT_EQ(Px(s.a, 7, 7), 0x07E0);
+    EXPECT_EQ(Px(s.a, 8, 8), 0);
+}
+
+TEST(CGfxDraw, RectOutlineBlendsEachPixelOnce) {
+    Surfaces s(GFX_FORMAT_555);
+    CGfxBltFx fx;
+    fx[0] = 128;
+    s.a.FillRect(nullptr, 0x00FFFFFF, 0, nullptr);
+    const uint16_t once = model::Half({false}, 0, 0x7FFF);
+    const VXRect line{2, 3, 9, 4};
+    ASSERT_EQ(s.a.DrawRect(&line, 0, GFX_DRAW_OPACITY, &fx), GFX_OK);
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(Px(s.a, x, 3), (x >= 2 && x < 9) ? once : 0x7FFF) << x;
+    const VXRect box{9, 5, 5, 9};   // reversed corners are ordered
+    ASSERT_EQ(s.a.DrawRect(&box, 0, GFX_DRAW_OPACITY, &fx), GFX_OK);
+    for (int y = 5; y < 9; ++y)
+        for (int x = 5; x < 9; ++x) {
+            const bool edge = x == 5 || x == 8 || y == 5 || y == 8;
+            EXPECT_EQ(Px(s.a, x, y), edge ? once : 0x7FFF) << x << "," << y;
+        }
+    const VXRect empty{3, 3, 3, 8};
+    EXPECT_EQ(s.a.DrawRect(&empty, 0, 0, nullptr), GFX_E_OUTSIDE);
+}
+
+TEST(CGfxDraw, SetPixelAndClip) {
+    Surfaces s;
+    const VXRect clip{2, 2, 40, 40};
+    s.a.SetClipRect(&clip);
+    EXPECT_EQ(s.a.SetPixel(1, 1, 0xFFFFFF), GFX_OK);
+    EXPECT_EQ(Px(s.a, 1, 1), 0);
+    EXPECT_EQ(s.a.SetPixel(20, 3, 0xFFFFFF), GFX_E_OUTSIDE);
+    EXPECT_EQ(s.a.SetPixel(3, 3, 0xFFFFFF), GFX_OK);
+    EXPECT_EQ(Px(s.a, 3, 3), 0xFFFF);
+    uint32_t c;
+    EXPECT_EQ(s.a.GetPixel(16, 0, &c), GFX_E_OUTSIDE);
+    EXPECT_EQ(s.a.GetPixel(0, 0, nullptr), GFX_E_INVALIDARG);
+}
+
+TEST(CGfxDraw, FillRectClipsOrdersAndBlends) {
+    Surfaces s;
+    const VXRect clip{0, 0, 6, 6};
+    s.a.SetClipRect(&clip);
+    const VXRect r{8, 8, 4, 4};
+    ASSERT_EQ(s.a.FillRect(&r, 0x0000FF, 0, nullptr), GFX_OK);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(Px(s.a, x, y), (x >= 4 && x < 6 && y >= 4 && y < 6) ? 0xF800 : 0) << x << "," << y;
+    const VXRect outside{10, 10, 12, 12};
+    EXPECT_EQ(s.a.FillRect(&outside, 0xFFFFFF, 0, nullptr), GFX_OK);
+    s.a.SetClipRect(nullptr);
+    const VXRect beyond{10, 10, 17, 12};
+    EXPECT_EQ(s.a.FillRect(&beyond, 0xFFFFFF, 0, nullptr), GFX_E_OUTSIDE);
+    CGfxBltFx fx;
+    fx[0] = 100;
+    ASSERT_EQ(s.a.FillRect(nullptr, 0xFFFFFF, GFX_DRAW_OPACITY, &fx), GFX_OK);
+    EXPECT_EQ(Px(s.a, 0, 0), model::Blend({true}, 0xFFFF, 0, 12));
+    EXPECT_EQ(Px(s.a, 4, 4), model::Blend({true}, 0xFFFF, 0xF800, 12));
+}
+
+TEST(CGfxDraw, BltFastOpacityAndFillRules) {
+    Surfaces s;
+    Pattern(s.b);
+    const auto before = Snapshot(s.a);
+    CGfxBltFx fx;
+    fx[1] = 0;
+    EXPECT_EQ(s.a.BltFast(0, 0, &s.b, nullptr, GFX_BLT_OPACITY, &fx), GFX_OK);
+    EXPECT_EQ(Snapshot(s.a), before);
+    fx[1] = 256;
+    EXPECT_EQ(s.a.BltFast(0, 0, &s.b, nullptr, GFX_BLT_OPACITY, &fx), GFX_E_INVALIDARG);
+    EXPECT_EQ(s.a.BltFast(0, 0, &s.b, nullptr, GFX_BLT_COLORFILL, nullptr), GFX_E_INVALIDARG);
+    EXPECT_EQ(s.a.BltFast(0, 0, nullptr, nullptr, 0, nullptr), GFX_E_INVALIDARG);
+    // Flags 6: the destination rectangle filled with dword 0 at opacity dword 1.
+    fx[0] = 0xFFFFFF;
+    fx[1] = 128;
+    const VXRect part{0, 0, 3, 2};
+    ASSERT_EQ(s.a.BltFast(5, 4, &s.b, &part, GFX_BLT_COLORFILL | GFX_BLT_OPACITY, &fx), GFX_OK);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(Px(s.a, x, y), (x >= 5 && x < 8 && y >= 4 && y < 6) ? 0x7BEF : 0) << x << "," << y;
+}
+
+TEST(CGfxDraw, BltFastBoundsAndClip) {
+    Surfaces s;
+    Pattern(s.b);
+    EXPECT_EQ(s.a.BltFast(1, 0, &s.b, nullptr, 0, nullptr), GFX_E_OUTSIDE);
+    const VXRect tooBig{0, 0, 17, 2};
+    EXPECT_EQ(s.a.BltFast(0, 0, &s.b, &tooBig, 0, nullptr), GFX_E_OUTSIDE);
+    const VXRect clip{3, 3, 7, 6};
+    s.a.SetClipRect(&clip);
+    EXPECT_EQ(s.a.BltFast(10, 10, &s.b, nullptr, 0, nullptr), GFX_OK);   // wholly outside the clip
+    ASSERT_EQ(s.a.BltFast(1, 2, &s.b, nullptr, 0, nullptr), GFX_OK);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool in = x >= 3 && x < 7 && y >= 3 && y < 6;
+            EXPECT_EQ(Px(s.a, x, y), in ? Px(s.b, x - 1, y - 2) : 0) << x << "," << y;
+        }
+}
+
+TEST(CGfxDraw, BltFastKeyUsesTheSourceKey) {
+    Surfaces s(GFX_FORMAT_555);
+    Pattern(s.b);
+    s.b.SetColorKey(0x00FF00FF);
+    Px(s.b, 1, 0) = 0x7C1F;   // native magenta
+    s.a.FillRect(nullptr, 0x00FFFFFF, 0, nullptr);
+    const VXRect row{0, 0, 4, 1};
+    ASSERT_EQ(s.a.BltFast(0, 0, &s.b, &row, GFX_BLT_KEYSRC, nullptr), GFX_OK);
+    EXPECT_EQ(Px(s.a, 0, 0), Px(s.b, 0, 0));
+    EXPECT_EQ(Px(s.a, 1, 0), 0x7FFF);
+    EXPECT_EQ(Px(s.a, 2, 0), Px(s.b, 2, 0));
+    // Key with fill: a silhouette.
+    CGfxBltFx fx;
+    fx[0] = 0x000000FF;
+    ASSERT_EQ(s.a.BltFast(0, 1, &s.b, &row, GFX_BLT_KEYSRC | GFX_BLT_COLORFILL, &fx), GFX_OK);
+    EXPECT_EQ(Px(s.a, 0, 1), 0x7C00);
+    EXPECT_EQ(Px(s.a, 1, 1), 0x7FFF);
+    EXPECT_EQ(Px(s.a, 2, 1), 0x7C00);
+}
+
+TEST(CGfxDraw, BltFastMatchesTheModelOnRandomRectangles) {
+    std::mt19937 rng(21);
+    for (uint32_t format : {GFX_FORMAT_555, GFX_FORMAT_565}) {
+        Surfaces s(format, 23, 17);
+        const model::Format f{format == GFX_FORMAT_565};
+        for (int n = 0; n < 300; ++n) {
+            for (int32_t y = 0; y < 17; ++y)
+                for (int32_t x = 0; x < 23; ++x) {
+                    Px(s.a, x, y) = static_cast<uint16_t>(rng());
+                    Px(s.b, x, y) = rng() % 3 ? static_cast<uint16_t>(rng()) : model::FromColor(f, 0x00FF00FF);
+                }
+            s.b.SetColorKey(0x00FF00FF);
+            const VXRect clip = rng() % 2 ? VXRect{} : VXRect{int32_t(rng() % 12), int32_t(rng() % 9), int32_t(rng() % 30), int32_t(rng() % 20)};
+            s.a.SetClipRect(&clip);
+            VXRect sr{int32_t(rng() % 23), int32_t(rng() % 17), 0, 0};
+            sr.right = sr.left + int32_t(rng() % (24 - sr.left));
+            sr.bottom = sr.top + int32_t(rng() % (18 - sr.top));
+            const int32_t x = int32_t(rng() % 30) - 5, y = int32_t(rng() % 24) - 5;
+            const uint32_t flags = rng() % 8;
+            CGfxBltFx fx;
+            fx[0] = rng() & 0xFFFFFF;
+            const uint32_t opacities[] = {0, 128, 255, 77, 200};
+            fx[1] = opacities[rng() % 5];
+            const auto before = Snapshot(s.a);
+            const GfxResult r = s.a.BltFast(x, y, &s.b, &sr, flags, &fx);
+            const auto after = Snapshot(s.a);
+            const bool clipOn = !CGfxContext::IsRectEmpty(clip);
+            for (int32_t py = 0; py < 17; ++py)
+                for (int32_t px = 0; px < 23; ++px) {
+                    const uint16_t old = before[static_cast<size_t>(py) * 23 + px];
+                    const uint16_t now = after[static_cast<size_t>(py) * 23 + px];
+                    const bool inClip = !clipOn || (px >= clip.left && px < clip.right && py >= clip.top && py < clip.bottom);
+                    const bool inBlit = px >= x && px < x + sr.Width() && py >= y && py < y + sr.Height();
+                    uint16_t expect = old;
+                    if (r == GFX_OK && inClip && inBlit) {
+                        const uint16_t sp = Px(s.b, sr.left + px - x, sr.top + py - y);
+                        const uint32_t opacity = (flags & 4) ? fx[1] : 255;
+                        const bool keyed = (flags & 1) && sp == model::FromColor(f, 0x00FF00FF);
+                        const uint16_t value = (flags & 2) ? model::FromColor(f, fx[0]) : sp;
+                        if (opacity != 0 && !keyed) expect = model::Over(f, value, old, opacity);
+                    }
+                    ASSERT_EQ(now, expect) << "case " << n << " result " << std::hex << r << std::dec << " at " << px << ","
+                                           << py << " flags " << flags;
+                }
+        }
+    }
+}
+
+TEST(CGfxDraw, StretchRepeatsAndMirrors) {
+    GfxTestDisplay t;
+    CGfxSurface src(&t.context), dst(&t.context);
+    ASSERT_EQ(src.CreateSurface(0, 4, 3), GFX_OK);
+    ASSERT_EQ(dst.CreateSurface(GFX_SURF_CLEAR, 8, 6), GFX_OK);
+    Pattern(src);
+    ASSERT_EQ(dst.Blt(nullptr, &src, nullptr, 0, nullptr), GFX_OK);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, x / 2, y / 2)) << x << "," << y;
+    const VXRect same{0, 0, 4, 3};
+    ASSERT_EQ(dst.Blt(&same, &src, nullptr, GFX_BLT_MIRRORLEFTRIGHT, nullptr), GFX_OK);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, 3 - x, y));
+    ASSERT_EQ(dst.Blt(&same, &src, nullptr, GFX_BLT_MIRRORUPDOWN, nullptr), GFX_OK);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, x, 2 - y));
+    // A shrink reads every other pixel.
+    CGfxSurface small(&t.context);
+    ASSERT_EQ(small.CreateSurface(0, 2, 3), GFX_OK);
+    ASSERT_EQ(small.Blt(nullptr, &src, nullptr, 0, nullptr), GFX_OK);
+    EXPECT_EQ(Px(small, 1, 2), Px(src, 2, 2));
+}
+
+TEST(CGfxDraw, StretchUnderAClipNeverReadsPastTheSourceRectangle) {
+    GfxTestDisplay t;
+    CGfxSurface src(&t.context), dst(&t.context);
+    ASSERT_EQ(src.CreateSurface(0, 101, 34), GFX_OK);
+    ASSERT_EQ(dst.CreateSurface(GFX_SURF_CLEAR, 300, 100), GFX_OK);
+    src.FillRect(nullptr, 0x0000FF, 0, nullptr);
+    const VXRect guardColumn{100, 0, 101, 34}, guardRow{0, 33, 101, 34};
+    src.FillRect(&guardColumn, 0x00FF00, 0, nullptr);
+    src.FillRect(&guardRow, 0x00FF00, 0, nullptr);
+    const VXRect clip{0, 0, 300, 100};
+    dst.SetClipRect(&clip);
+    const VXRect from{0, 0, 100, 33};
+    ASSERT_EQ(dst.Blt(nullptr, &src, &from, 0, nullptr), GFX_OK);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 300; ++x) ASSERT_EQ(Px(dst, x, y), 0xF800) << x << "," << y;
+}
+
+TEST(CGfxDraw, BltRefusesAnEmptyDestinationBeforeScaling) {
+    Surfaces s;
+    const VXRect flat{3, 3, 3, 9}, thin{3, 3, 9, 3};
+    EXPECT_EQ(s.a.Blt(&flat, &s.b, nullptr, 0, nullptr), GFX_E_OUTSIDE);
+    EXPECT_EQ(s.a.Blt(&thin, &s.b, nullptr, 0, nullptr), GFX_E_OUTSIDE);
+    const VXRect clip{0, 0, 8, 8};
+    s.a.SetClipRect(&clip);
+    EXPECT_EQ(s.a.Blt(&flat, &s.b, nullptr, 0, nullptr), GFX_E_OUTSIDE);
+    VXRect dest = flat, source{0, 0, 4, 4};
+    int32_t xs = 0, ys = 0;
+    EXPECT_EQ(CGfxContext::ClipStretchRects(clip, &dest, &source, {16, 12}, &xs, &ys), GFX_E_OUTSIDE);
+}
+
+TEST(CGfxDraw, BltFillWithoutSource) {
+    Surfaces s;
+    CGfxBltFx fx;
+    fx[0] = 0x00FF0000;   // blue
+    const VXRect r{2, 2, 5, 4};
+    ASSERT_EQ(s.a.Blt(&r, nullptr, nullptr, GFX_BLT_COLORFILL, &fx), GFX_OK);
+    EXPECT_EQ(Px(s.a, 2, 2), 0x001F);
+    EXPECT_EQ(Px(s.a, 4, 3), 0x001F);
+    EXPECT_EQ(Px(s.a, 5, 3), 0);
+    EXPECT_EQ(s.a.Blt(&r, nullptr, nullptr, 0, nullptr), GFX_E_INVALIDARG);
+}
+
+TEST(CGfxDraw, RotateQuarterTurnAndIdentity) {
+    GfxTestDisplay t;
+    CGfxSurface src(&t.context), dst(&t.context);
+    ASSERT_EQ(src.CreateSurface(0, 6, 6), GFX_OK);
+    ASSERT_EQ(dst.CreateSurface(GFX_SURF_CLEAR, 6, 6), GFX_OK);
+    Pattern(src);
+    CGfxBltFx fx;
+    fx[2] = 0;
+    ASSERT_EQ(dst.Blt(nullptr, &src, nullptr, GFX_BLT_ROTATE, &fx), GFX_OK);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, x, y)) << x << "," << y;
+    fx[2] = 9000;
+    ASSERT_EQ(dst.Blt(nullptr, &src, nullptr, GFX_BLT_ROTATE, &fx), GFX_OK);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(Px(dst, x, y), Px(src, y, 5 - x)) << x << "," << y;
+    // Zoom 0 draws nothing; zoom 100 at angle 0 onto a larger area leaves the rest alone.
+    dst.FillRect(nullptr, 0, 0, nullptr);
+    fx[3] = 0;
+    EXPECT_EQ(dst.Blt(nullptr, &src, nullptr, GFX_BLT_ZOOM, &fx), GFX_OK);
+    EXPECT_EQ(Px(dst, 3, 3), 0);
+    CGfxSurface big(&t.context);
+    ASSERT_EQ(big.CreateSurface(GFX_SURF_CLEAR, 10, 10), GFX_OK);
+    fx[3] = 100;
+    ASSERT_EQ(big.Blt(nullptr, &src, nullptr, GFX_BLT_ZOOM, &fx), GFX_OK);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool in = x >= 2 && x < 8 && y >= 2 && y < 8;
+            EXPECT_EQ(Px(big, x, y), in ? Px(src, x - 2, y - 2) : 0) << x << "," << y;
+        }
+}
+
+TEST(CGfxDraw, RandomRotationsStayInsideSurfaceAndClip) {
+    GfxTestDisplay t;
+    CGfxSurface src(&t.context), dst(&t.context);
+    ASSERT_EQ(src.CreateSurface(0, 13, 7), GFX_OK);
+    ASSERT_EQ(dst.CreateSurface(0, 20, 16), GFX_OK);
+    Pattern(src);
+    std::mt19937 rng(3);
+    for (int n = 0; n < 200; ++n) {
+        Pattern(dst, 0x4000);
+        const auto before = Snapshot(dst);
+        const VXRect clip{int32_t(rng() % 10), int32_t(rng() % 8), int32_t(rng() % 22), int32_t(rng() % 18)};
+        dst.SetClipRect(&clip);
+        CGfxBltFx fx;
+        fx[0] = rng() & 0xFFFFFF;
+        fx[1] = rng() % 256;
+        fx[2] = static_cast<uint32_t>(static_cast<int32_t>(rng() % 72000) - 36000);
+        fx[3] = 1 + rng() % 400;
+        fx[4] = rng() % 24;
+        fx[5] = rng() % 20;
+        const uint32_t flags = GFX_BLT_ROTATE | GFX_BLT_ZOOM | (rng() % 2 ? GFX_BLT_CENTER : 0) | (rng() % 8) |
+                               (rng() % 2 ? GFX_BLT_MIRRORLEFTRIGHT : 0);
+        const GfxResult r = dst.Blt(nullptr, &src, nullptr, flags, &fx);
+        EXPECT_TRUE(r == GFX_OK || r == GFX_E_OUTSIDE) << std::hex << r;
+        const auto after = Snapshot(dst);
+        const bool clipOn = !CGfxContext::IsRectEmpty(clip);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 20; ++x) {
+                const bool inClip = !clipOn || (x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom);
+                if (!inClip) {
+                    ASSERT_EQ(after[static_cast<size_t>(y) * 20 + x], before[static_cast<size_t>(y) * 20 + x]);
+                }
+            }
+    }
+}
+
+TEST(CGfxDraw, AlphaBltFastChecksItsRectangles) {
+    GfxTestDisplay t(GFX_FORMAT_555);
+    CGfxSurface dst(&t.context), src(&t.context), alpha(&t.context);
+    ASSERT_EQ(dst.CreateSurface(GFX_SURF_CLEAR, 8, 8), GFX_OK);
+    ASSERT_EQ(src.CreateSurface(0, 4, 4), GFX_OK);
+    ASSERT_EQ(alpha.CreateSurface(GFX_SURF_CLEAR, 4, 4), GFX_OK);
+    src.FillRect(nullptr, 0xFFFFFF, 0, nullptr);
+    EXPECT_EQ(dst.AlphaBltFast(0, 0, nullptr, nullptr, &alpha, nullptr, 0, nullptr), GFX_E_INVALIDARG);
+    const VXRect small{0, 0, 2, 4};
+    EXPECT_EQ(dst.AlphaBltFast(0, 0, &src, &small, &alpha, nullptr, 0, nullptr), GFX_E_OUTSIDE);
+    Px(alpha, 1, 1) = 31 << 5;
+    Px(alpha, 2, 1) = 16 << 5;
+    ASSERT_EQ(dst.AlphaBltFast(2, 3, &src, nullptr, &alpha, nullptr, 0, nullptr), GFX_OK);
+    EXPECT_EQ(Px(dst, 3, 4), 0x7FFF);
+    EXPECT_EQ(Px(dst, 4, 4), model::Pack({false}, 15, 15, 15));
+    EXPECT_EQ(Px(dst, 2, 3), 0);
+    CGfxBltFx fx;
+    fx[0] = 300;
+    EXPECT_EQ(dst.AlphaBltFast(0, 0, &src, nullptr, &alpha, nullptr, GFX_DRAW_OPACITY, &fx), GFX_E_INVALIDARG);
+}
+
+TEST(CGfxDraw, ColourEffects) {
+    GfxTestDisplay t(GFX_FORMAT_565);
+    CGfxSurface dst(&t.context), src(&t.context);
+    ASSERT_EQ(dst.CreateSurface(GFX_SURF_CLEAR, 4, 1), GFX_OK);
+    ASSERT_EQ(src.CreateSurface(0, 4, 1), GFX_OK);
+    // Grey, white, a colour and magenta.
+    src.SetPixel(0, 0, 0x808080);
+    src.SetPixel(1, 0, 0xFFFFFF);
+    src.SetPixel(2, 0, 0x2040C0);
+    src.SetPixel(3, 0, 0xFF00FF);
+    src.SetColorKey(0xFF00FF);
+    CGfxBltFx fx;
+    EXPECT_EQ(dst.BltFast(0, 0, &src, nullptr, 9, &fx), GFX_E_INVALIDARG);
+    EXPECT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x10, nullptr), GFX_E_INVALIDARG);
+    fx[4] = 256;
+    EXPECT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x18, &fx), GFX_E_INVALIDARG);
+
+    auto channels = [&](int x) {
+        uint32_t c = 0;
+        dst.GetPixel(x, 0, &c);
+        return c;
+    };
+    // Multiply by white: c * 255 >> 8 per channel; by black: black.
+    fx[3] = 0xFFFFFF;
+    ASSERT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x11, &fx), GFX_OK);
+    EXPECT_EQ(Px(dst, 1, 0), model::Pack({true}, (248 * 255 >> 8) >> 3, (252 * 255 >> 8) >> 2, (248 * 255 >> 8) >> 3));
+    EXPECT_EQ(Px(dst, 3, 0), 0);   // the key pixel is skipped
+    fx[3] = 0;
+    ASSERT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x10, &fx), GFX_OK);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, 0), 0) << x;
+
+    // Hue 0 keeps grey grey; beyond 180 degrees every pixel becomes its grey level.
+    fx[2] = 0;
+    ASSERT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x100, &fx), GFX_OK);
+    const uint32_t grey = channels(0);
+    EXPECT_EQ(grey & 0xFF, (grey >> 16) & 0xFF);
+    fx[2] = 200;
+    ASSERT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x101, &fx), GFX_OK);
+    const int r = 0xC0 & 0xF8, g = 0x40 & 0xFC, b = 0x20 & 0xF8;   // 0x2040C0 is BGR
+    const int y = (76 * r + 150 * g + 29 * b) >> 8;
+    EXPECT_EQ(Px(dst, 2, 0), model::Pack({true}, y >> 3, y >> 2, y >> 3));
+    // 0x110 is the hue rotation alone.
+    CGfxSurface other(&t.context);
+    ASSERT_EQ(other.CreateSurface(GFX_SURF_CLEAR, 4, 1), GFX_OK);
+    fx[2] = 60;
+    fx[3] = 0x123456;
+    ASSERT_EQ(dst.BltFast(0, 0, &src, nullptr, 0x110, &fx), GFX_OK);
+    ASSERT_EQ(other.BltFast(0, 0, &src, nullptr, 0x100, &fx), GFX_OK);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, 0), Px(other, x, 0));
+}
