@@ -83,7 +83,10 @@ VXResult VXIdHashMap::RemoveEntry(uint32_t id, Value value) {
     if (!buckets_)
         return VX_E_NOT_FOUND;
     VXIdBucket& bucket = *BucketOf(id);
-    for (uint32_t i = 0; i < bucket.ids.GetCount() && i < bucket.values.GetCount(); ++i) {
+    // From the back: the value names the entry, and the objects of a file just released are
+    // usually the latest ones in a long bucket.
+    uint32_t n = bucket.ids.GetCount() < bucket.values.GetCount() ? bucket.ids.GetCount() : bucket.values.GetCount();
+    for (uint32_t i = n; i-- > 0;) {
         if (bucket.ids[i] == VXPointerArray::Slot(id) && bucket.values[i] == value)
             return RemoveAt(bucket, i);
     }

@@ -1,3 +1,4 @@
+#include "gfx/CGfxImageCodec.h"
 #include "resources/VXResourceAnimation.h"
 #include "tests/resources/ResourceTestSupport.h"
 
@@ -79,6 +80,13 @@ TEST_F(VXResourceAnimationTest, BuiltFileLoadsIntoTwoManagersUnderDifferentFileI
     EXPECT_EQ(std::vector<uint8_t>(frame->GetImageData(), frame->GetImageData() + frame->GetImageSize()), red);
     EXPECT_EQ(frame->GetAnchorX(), -3);
     EXPECT_EQ(frame->GetAnchorY(), 7);
+    // The frame's bytes are a picture the graphics library decodes.
+    CGfxImage picture;
+    ASSERT_EQ(DecodeImageData(frame->GetImageData(), frame->GetImageSize(), picture), 0);
+    EXPECT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.height, 2);
+    EXPECT_EQ(picture.Pixel(2, 1)[0], 255);
+    EXPECT_EQ(picture.Pixel(2, 1)[2], 0);
     frame = first.GetFrame(1, 0);
     EXPECT_EQ(std::vector<uint8_t>(frame->GetImageData(), frame->GetImageData() + frame->GetImageSize()), blue);
     EXPECT_EQ(frame->GetAnchorY(), -9);

@@ -1,5 +1,6 @@
 #include "tools/vxres/VXResBuilder.h"
 
+#include "core/RecordTable.h"
 #include "platform/Utf.h"
 #include "resources/VXMapRecords.h"
 #include "resources/VXResourceAnimation.h"
@@ -84,7 +85,7 @@ void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
 class Block {
 public:
     virtual ~Block() = default;
-    virtual void Line(const Words& words) = 0;
+    virtual void Line(const Words& words, const std::string& line) = 0;
     virtual void Finish() = 0;
 };
 
@@ -100,7 +101,7 @@ public:
         info_ = VXFindResource<VXSoundInfo>(animation_.FindSoundChannel(0)->GetFirstChild());
     }
 
-    void Line(const Words& w) override {
+    void Line(const Words& w, const std::string&) override {
         const std::string& op = w[0];
         if (op == "channel") {
             Expect(w, 1, "channel");
@@ -179,7 +180,7 @@ public:
             throw Failure{"cannot create a map mass"};
     }
 
-    void Line(const Words& w) override {
+    void Line(const Words& w, const std::string&) override {
         const std::string& op = w[0];
         if (op == "cell") {
             Expect(w, 4, "cell <x> <y> <value>");
@@ -232,7 +233,7 @@ public:
         paths->SetNextSibling(pack_->GetId());
     }
 
-    void Line(const Words& w) override {
+    void Line(const Words& w, const std::string&) override {
         const std::string& op = w[0];
         if (op == "info") {
             Expect(w, 9, "info <w0> ... <w7>");
@@ -285,6 +286,42 @@ private:
     std::vector<uint8_t> companion_;
 };
 
+class StringsBlock : public Block {
+public:
+    StringsBlock(std::string folder, std::string output, uint32_t form)
+        : folder_(std::move(folder)), output_(std::move(output)), form_(form) {
+        table_.Init();
+    }
+
+    void Line(const Words& w, const std::string& line) override {
+        if (w[0] != "string" || w.size() < 2)
+            throw Failure{"expected: string <id> <text>"};
+        // The text is the rest of the line after the id, as written.
+        size_t at = line.find(w[1], line.find("string") + 6) + w[1].size();
+        size_t start = line.find_first_not_of(" \t", at);
+        std::string text = start == std::string::npos ? "" : line.substr(start);
+        while (!text.empty() && (text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
+        RecordTableRecord* record = table_.AddRecord(table_.RecordCount() + 1);
+        std::u16string id = Wide(std::to_string(U32(w[1])));
+        std::u16string content = Wide(text);
+        if (!record || table_.SetValue(record, u"ID", id.c_str()) != VX_OK ||
+            table_.SetValue(record, u"CONTENT", content.c_str()) != VX_OK)
+            throw Failure{"cannot add a string"};
+    }
+
+    void Finish() override {
+        std::u16string path = Wide(OutputPath(folder_, output_));
+        if (table_.Save(path.c_str(), form_) != VX_OK)
+            throw Failure{"cannot write " + OutputPath(folder_, output_)};
+    }
+
+private:
+    std::string folder_, output_;
+    uint32_t form_;
+    RecordTable table_;
+};
+
 Words Split(const std::string& line) {
     Words words;
     std::istringstream in(line);
@@ -302,14 +339,19 @@ bool VXResBuild(const std::string& description, const std::string& baseFolder, s
     try {
         for (std::string line; std::getline(in, line);) {
             ++number;
-            size_t hash = line.find('#');
-            if (hash != std::string::npos)
-                line.erase(hash);
             Words words = Split(line);
-            if (words.empty())
+            if (words.empty() || words[0].starts_with('#'))
                 continue;
-            if (!block) {
-                Expect(words, 2, "animation|mass|zone <file>");
+            if (!block && words[0] == "strings") {
+                if (words.size() != 2 && words.size() != 3)
+                    throw Failure{"expected: strings <file> [plain|enciphered]"};
+                std::string form = words.size() == 3 ? words[2] : "enciphered";
+                if (form != "plain" && form != "enciphered")
+                    throw Failure{"unknown form: " + form};
+                block = std::make_unique<StringsBlock>(baseFolder, words[1],
+                                                       form == "plain" ? kRecordTablePlain : kRecordTableEnciphered);
+            } else if (!block) {
+                Expect(words, 2, "animation|mass|zone|strings <file>");
                 if (words[0] == "animation")
                     block = std::make_unique<AnimationBlock>(baseFolder, words[1]);
                 else if (words[0] == "mass")
@@ -322,7 +364,7 @@ bool VXResBuild(const std::string& description, const std::string& baseFolder, s
                 block->Finish();
                 block.reset();
             } else {
-                block->Line(words);
+                block->Line(words, line);
             }
         }
         if (block)

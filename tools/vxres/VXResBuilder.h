@@ -1,7 +1,7 @@
 // Builds resource files from a text description, with the resource layer's own writers.
 //
-// One block per output file; '#' starts a comment; file names are relative to the
-// description's folder:
+// One block per output file; a line starting with '#' is a comment; file names are relative
+// to the description's folder:
 //
 //   animation <file>                    an Sca animation (".s01", ".s15")
 //     channel                           starts another animation channel (one exists at first)
@@ -20,6 +20,9 @@
 //     pack <width> <height>
 //     cell <x> <y> <d> <e> <f>
 //     companion <file>
+//   end
+//   strings <file> [plain|enciphered]   a string table (enciphered unless told)
+//     string <id> <text>                the text is the rest of the line (UTF-8)
 //   end
 #pragma once
 
