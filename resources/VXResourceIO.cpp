@@ -9,6 +9,7 @@
 
 namespace {
 constexpr uint32_t kChunk = 1u << 20;
+constexpr uint32_t kFirstChunk = 1u << 16;
 }
 
 bool VXResourceReader::ReadU32(uint32_t* value) {
@@ -53,7 +54,9 @@ bool VXStreamReader::ReadBlock(std::vector<uint8_t>& out, uint64_t n) {
     out.clear();
     uint64_t got = 0;
     while (got < n) {
-        uint32_t step = static_cast<uint32_t>(std::min<uint64_t>(n - got, kChunk));
+        // Chunks grow with what has arrived, so a lying count costs little.
+        uint64_t chunk = std::clamp<uint64_t>(got, kFirstChunk, kChunk);
+        uint32_t step = static_cast<uint32_t>(std::min<uint64_t>(n - got, chunk));
         out.resize(got + step);
         if (!Read(out.data() + got, step)) {
             out.clear();

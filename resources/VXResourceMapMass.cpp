@@ -1,8 +1,9 @@
 #include "resources/VXResourceMapMass.h"
 
+#include "core/ZContext.h"
+
 #include <new>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 // deflate cannot pack more than about 1032 bytes into one; a stated size beyond that is a lie
@@ -100,14 +101,14 @@ VXResult VXResourceMapMass::LoadFromBuffer(const uint8_t* data, uint32_t dataSiz
     } catch (const std::bad_alloc&) {
         return VX_E_OUT_OF_MEMORY;
     }
-    uLongf produced = unpackedSize;
-    int status = uncompress(unpacked.data(), &produced, data + offset, packedSize);
-    if (status != Z_OK)
+    ZContext inflater;
+    uint32_t produced = unpackedSize;
+    if (inflater.Uncompress(data + offset, packedSize, unpacked.data(), &produced) != VX_OK)
         return VX_E_DATA;
     fileId_ = registry->NewFileId();
     if (fileId_ == 0)
         return VX_E_RANGE;
-    ReadAll(unpacked.data(), static_cast<uint32_t>(produced), fileId_);
+    ReadAll(unpacked.data(), produced, fileId_);
     TakeRoot();
     return VX_OK;
 }
