@@ -20,5 +20,11 @@ inline constexpr VXResult VX_E_STEP_TIMEOUT = 0x1000f;     // a performer's step
 inline constexpr VXResult VX_E_STEP_PENDING = 0x10010;     // intermediate step state, treated as success
 inline constexpr VXResult VX_E_NO_SOUND_BUFFER = 0x10011;
 
+// The script compiler's own failures.
+inline constexpr VXResult VX_E_SCRIPT_COMPILE = 1101;      // expression does not compile
+inline constexpr VXResult VX_E_SCRIPT_EMPTY_OPERAND = 1102;
+inline constexpr VXResult VX_E_SCRIPT_TYPE = 1103;         // type mismatch (reported as 1101)
+inline constexpr VXResult VX_E_SCRIPT_VALUE_KIND = 2000;
+
 // The network connection of the client reports every failure with this one code.
 inline constexpr VXResult VX_E_NETWORK = 6;
