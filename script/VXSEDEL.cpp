@@ -196,7 +196,10 @@ void VXScriptLoader::Load(const std::vector<std::u16string>& lines) {
         if (line.size() >= 2 && line[0] == u'\r' && line[1] == u'\n')
             continue;
         ++engine_->lineCounter_;
-        if (line.size() > VX_SCRIPT_LINE_LIMIT) {
+        size_t length = line.size();
+        while (length > 0 && (line[length - 1] == u'\n' || line[length - 1] == u'\r'))
+            --length;
+        if (length > VX_SCRIPT_LINE_LIMIT) {
             Stop(u"line too long");
             break;
         }
