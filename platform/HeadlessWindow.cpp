@@ -119,6 +119,8 @@ bool HeadlessWindow::PollEvent(Event& event) {
 }
 
 void HeadlessWindow::WaitEvent(uint32_t timeoutMs) {
+    if (!posted_.empty() || !input_.empty()) return;
+    if (system_.onIdleWait) system_.onIdleWait();
     if (posted_.empty() && input_.empty()) Sleep(timeoutMs);
 }
 

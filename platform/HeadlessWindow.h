@@ -46,6 +46,9 @@ public:
     // Called after each presented frame with the frame's number (from 1); a test scripts
     // input frame by frame through it.
     std::function<void(uint64_t frame)> onPresent;
+    // Called when a window waits for input with nothing queued (before the clock sleeps);
+    // a test plays the user coming back here.
+    std::function<void()> onIdleWait;
 
     uint64_t FrameCount() const { return frameCount_; }
     const CapturedFrame& LastFrame() const { return lastFrame_; }

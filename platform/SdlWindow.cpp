@@ -212,6 +212,9 @@ public:
             SDL_DestroyRenderer(renderer);
             return nullptr;
         }
+        // A full-screen frame keeps its proportions, and SDL hands pointer positions in frame
+        // pixels; in a window the frame fills the client area and positions stay in window pixels.
+        if (IsFullScreen()) SDL_RenderSetLogicalSize(renderer, width, height);
         return std::make_unique<SdlPresenter>(renderer, texture, width, height);
     }
 
