@@ -337,7 +337,9 @@ void SdlWindowSystem::GetWorkArea(int& x, int& y, int& width, int& height) {
 void SdlWindowSystem::ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) {
     std::string c = ToUtf8(caption), t = ToUtf8(text);
     std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
-    // Under SDL's dummy driver (tests, CI) there is nobody to press the button.
+    // Under SDL's dummy driver (tests, CI) there is nobody to press the button; a test on a
+    // real but unattended screen says so with VX_NO_MESSAGE_BOX.
+    if (SDL_getenv("VX_NO_MESSAGE_BOX")) return;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && std::string_view(driver) == "dummy") return;
     if (!driver) {
