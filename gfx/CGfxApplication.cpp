@@ -1,5 +1,6 @@
 #include "gfx/CGfxApplication.h"
 
+#include <cstdio>
 #include <new>
 
 #include "gfx/CGfxContext.h"
@@ -135,6 +136,7 @@ GfxResult CGfxApplication::CreateMainWindow() {
     std::string error;
     m_window = system.CreateWindow(wc, error);
     if (!m_window) {
+        std::fprintf(stderr, "main window: %s\n", error.c_str()); // the box text stays the system's own
         SetErrorText(u"Could not create main window.", 0);
         return GFX_E_FAIL;
     }
