@@ -2,6 +2,7 @@
 
 #include "core/VXString.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "platform/Utf.h"
 
 #include <cstdio>
@@ -10,14 +11,17 @@
 
 namespace {
 
+// Unset: the folder of the running program.
 std::u16string& LogFolder() {
-    static std::u16string folder;
+    static std::u16string folder = platform::FromUtf8(platform::FolderOf(platform::ProgramPath()));
     return folder;
 }
 
 } // namespace
 
-void SetUpdaterLogFolder(const VXChar* folder) { LogFolder() = folder ? folder : u""; }
+void SetUpdaterLogFolder(const VXChar* folder) {
+    LogFolder() = folder ? std::u16string(folder) : platform::FromUtf8(platform::FolderOf(platform::ProgramPath()));
+}
 
 std::string UpdaterLogPath() { return platform::HostPath(LogFolder() + u"debug.txt"); }
 

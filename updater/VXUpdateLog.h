@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// The folder that holds "debug.txt": the program folder, with its trailing separator. Start-up
-// sets it; until then the log goes to the current folder.
+// The folder that holds "debug.txt", with its trailing separator: the folder of the running
+// program unless set; null sets it back to that.
 void SetUpdaterLogFolder(const VXChar* folder);
 // The host path of "debug.txt".
 std::string UpdaterLogPath();

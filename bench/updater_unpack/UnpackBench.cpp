@@ -1,6 +1,7 @@
 // Unpacking a pack of 200 MiB in 2000 files against plain zlib inflating the same chunks and
 // writing the same bytes; and CRC-32 of a file against zlib's crc32 over the same bytes in memory.
 #include "bench/common/BenchRatio.h"
+#include "platform/Files.h"
 #include "platform/Utf.h"
 #include "tools/vxpack/PackWriter.h"
 #include "updater/CPackCompress.h"
@@ -90,7 +91,8 @@ uint32_t Word(std::FILE* f) {
     return ~((uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24) ^ 0x5A17C3E1u);
 }
 
-void BM_ZlibReference(benchmark::State& state) {
+// synced: one file-system sync at the end, the durability the unpacker gives its files.
+void ZlibReference(benchmark::State& state, bool synced) {
     Fixture& fx = Get();
     std::vector<uint8_t> stored(vxpack::kBlockSize), plain(vxpack::kBlockSize);
     for (auto _ : state) {
@@ -111,9 +113,14 @@ void BM_ZlibReference(benchmark::State& state) {
             std::fclose(out);
         }
         std::fclose(in);
+        if (synced)
+            platform::SyncFileSystem(fx.root + "/reference");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFiles * kFileSize));
 }
+
+void BM_ZlibReference(benchmark::State& state) { ZlibReference(state, false); }
+void BM_ZlibReferenceSynced(benchmark::State& state) { ZlibReference(state, true); }
 
 void BM_FileCrc32(benchmark::State& state) {
     Fixture& fx = Get();
@@ -135,7 +142,9 @@ void BM_Crc32Memory(benchmark::State& state) {
 
 BENCHMARK(BM_Unpack)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ZlibReference)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ZlibReferenceSynced)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_FileCrc32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Crc32Memory)->Unit(benchmark::kMillisecond);
 VX_BENCH_RATIO("updater.unpack.vs_zlib", "BM_Unpack/iterations:2", "BM_ZlibReference/iterations:2");
+VX_BENCH_RATIO("updater.unpack.vs_zlib_synced", "BM_Unpack/iterations:2", "BM_ZlibReferenceSynced/iterations:2");
 VX_BENCH_RATIO("updater.crc32.file_vs_memory", "BM_FileCrc32", "BM_Crc32Memory");
