@@ -11,11 +11,7 @@ namespace {
 constexpr uint64_t kMaxInflateRatio = 1032;
 } // namespace
 
-VXResourceMapMass::~VXResourceMapMass() {
-    Release();
-    if (file_)
-        file_->Close();
-}
+VXResourceMapMass::~VXResourceMapMass() { Release(); }
 
 void VXResourceMapMass::Release() {
     massInfo_ = nullptr;

@@ -6,7 +6,6 @@
 #include "resources/VXResourceObjectManager.h"
 
 #include <cstdint>
-#include <memory>
 
 class VXResourceMapMass : public VXLocalResourceObjectManager {
 public:
@@ -48,6 +47,4 @@ private:
     uint32_t fileId_ = 0;
     VXMapMassInfo* massInfo_ = nullptr;
     VXConveringInfo* covering_ = nullptr;
-    // Kept for the world's use; closed and deleted with the manager.
-    std::unique_ptr<VXFile> file_;
 };

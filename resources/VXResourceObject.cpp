@@ -48,11 +48,6 @@ VXResult VXResourceObject::Load(VXResourceReader& reader, uint32_t fileId) {
     uint32_t stored = 0;
     if (!reader.ReadU32(&stored))
         return VX_E_DATA;
-    if (fileId == 0) {
-        fileId = registry->NewFileId();
-        if (fileId == 0)
-            return VX_E_RANGE;
-    }
     uint32_t fields[5];
     for (uint32_t& field : fields) {
         if (!reader.ReadU32(&field))
@@ -60,6 +55,11 @@ VXResult VXResourceObject::Load(VXResourceReader& reader, uint32_t fileId) {
     }
     if (stored < kCommonSize)
         return VX_E_DATA;
+    if (fileId == 0) {
+        fileId = registry->NewFileId();
+        if (fileId == 0)
+            return VX_E_RANGE;
+    }
     id_ = Rebase(fields[0], fileId);
     word_ = fields[1];
     parent_ = Rebase(fields[2], fileId);
