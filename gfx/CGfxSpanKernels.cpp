@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include <immintrin.h>
+
 #include "gfx/CGfxPixel.h"
 
 // The same kernel source is compiled twice, each time in its own namespace so that no

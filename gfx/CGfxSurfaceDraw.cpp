@@ -183,15 +183,19 @@ GfxResult CGfxSurface::BltFast(int32_t x, int32_t y, CGfxSurface* source, const 
                            m_yStep == source->m_yStep && m_bufferSize == source->m_bufferSize &&
                            !(m_ownership & GFX_OWN_DISPLAY) && !(source->m_ownership & GFX_OWN_DISPLAY);
         if (whole) {
-            std::memmove(m_pixels, source->m_pixels, m_bufferSize);
+            if (source != this) std::memcpy(m_pixels, source->m_pixels, m_bufferSize);
             return GFX_OK;
         }
         const Spans d = MapSpans(m_pixels, m_origin, m_xStep, m_yStep, dr);
         const Spans s = MapSpans(source->m_pixels, source->m_origin, source->m_xStep, source->m_yStep, sr);
         uint16_t* dp = d.start;
         const uint16_t* sp = s.start;
-        for (int32_t i = 0; i < d.count; ++i, dp += d.step, sp += s.step)
-            std::memmove(dp, sp, static_cast<size_t>(d.length) * 2);
+        const size_t bytes = static_cast<size_t>(d.length) * 2;
+        if (source != this) {
+            for (int32_t i = 0; i < d.count; ++i, dp += d.step, sp += s.step) std::memcpy(dp, sp, bytes);
+        } else {
+            for (int32_t i = 0; i < d.count; ++i, dp += d.step, sp += s.step) std::memmove(dp, sp, bytes);
+        }
         return GFX_OK;
     }
     const Spans d = MapSpans(m_pixels, m_origin, m_xStep, m_yStep, dr);
