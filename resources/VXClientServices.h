@@ -1,0 +1,33 @@
+// What resource and media code needs of the client, published by the client at start-up:
+// the graphics context that new surfaces bind to, the installation folder, the font manager
+// and the play-sound service. Until published each is empty and its users fail softly.
+#pragma once
+
+#include "core/VXResult.h"
+#include "core/VXString.h"
+
+#include <cstdint>
+
+class CGfxContext;
+class VXFontManager;
+
+// Plays numbered sounds for the playback controls ("resource\sound\%05d.s03").
+class VXSoundService {
+public:
+    virtual ~VXSoundService() = default;
+    virtual VXResult PlaySound(uint32_t soundId, uint32_t music, uint32_t* handle, uint32_t delayMs,
+                               uint32_t volume, uint32_t loop) = 0;
+};
+
+CGfxContext* VXClientGetGfxContext();
+void VXClientSetGfxContext(CGfxContext* context);
+
+// The installation folder, without a trailing backslash.
+const VXString& VXClientGetRootFolder();
+void VXClientSetRootFolder(const VXChar* folder);
+
+VXFontManager* VXClientGetFontManager();
+void VXClientSetFontManager(VXFontManager* manager);
+
+VXSoundService* VXClientGetSoundService();
+void VXClientSetSoundService(VXSoundService* service);

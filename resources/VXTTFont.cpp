@@ -1,0 +1,550 @@
+#include "resources/VXTTFont.h"
+
+#include "gfx/CGfxSurface.h"
+#include "resources/VXDataStream.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+FT_Library g_library = nullptr;
+int g_users = 0;
+
+constexpr float kItalicShear = 0.207f;
+
+inline int32_t Floor26(FT_Pos v) { return static_cast<int32_t>((v & -64) / 64); }
+inline int32_t Ceil26(FT_Pos v) { return static_cast<int32_t>(((v + 63) & -64) / 64); }
+
+enum : uint32_t { kStoredBitmap = 0x01, kStoredPixmap = 0x02, kStoredMetrics = 0x10 };
+
+// One rendered glyph image: 1 byte a pixel (0/1 for the bitmap, coverage for the pixmap).
+struct GlyphImage {
+    int32_t rows = 0, width = 0, pitch = 0;
+    std::vector<uint8_t> buffer;
+};
+
+} // namespace
+
+struct VXGlyphSlot {
+    uint32_t stored = 0;
+    uint32_t index = 0;
+    GlyphImage bitmap, pixmap;
+    int32_t minx = 0, maxx = 0, miny = 0, maxy = 0, yoffset = 0, advance = 0;
+    uint16_t cached = 0;
+    uint32_t style = 0; // the style the images were made in
+
+    void Flush() {
+        stored = 0;
+        bitmap = GlyphImage();
+        pixmap = GlyphImage();
+    }
+};
+
+struct VXFontRecord {
+    FT_Face face = nullptr;
+    int32_t height = 0, ascent = 0, descent = 0, lineskip = 0;
+    uint32_t style = 0;
+    int32_t glyphOverhang = 0;
+    float glyphItalics = 0;
+    int32_t underlineOffset = 0, underlineHeight = 1;
+    VXGlyphSlot* current = nullptr;
+    VXGlyphSlot cache[256];
+    VXGlyphSlot scratch;
+    DataStream* stream = nullptr;
+    uint32_t streamOwned = 0;
+    FT_StreamRec ftStream{};
+    uint32_t scratchLoads = 0;
+
+    int32_t ItalicWidening() const { return static_cast<int32_t>(std::ceil(glyphItalics)); }
+};
+
+uint32_t TTFontInit() {
+    if (g_users == 0) {
+        if (FT_Init_FreeType(&g_library) != 0) {
+            g_library = nullptr;
+            return TTF_E_INIT;
+        }
+    }
+    ++g_users;
+    return TTF_OK;
+}
+
+void TTFontQuit() {
+    if (g_users > 0 && --g_users == 0) {
+        FT_Done_FreeType(g_library);
+        g_library = nullptr;
+    }
+}
+
+namespace {
+
+// FreeType's stream callback: a count of 0 asks for a seek only (0 means it worked); any
+// other count is a read that answers the bytes delivered.
+unsigned long StreamRead(FT_Stream stream, unsigned long offset, unsigned char* buffer, unsigned long count) {
+    auto* source = static_cast<DataStream*>(stream->descriptor.pointer);
+    if (offset > 0x7FFFFFFFul)
+        return count ? 0 : 1;
+    if (source->Seek(static_cast<int32_t>(offset), 0) < 0)
+        return count ? 0 : 1;
+    if (count == 0)
+        return 0;
+    return source->Read(buffer, 1, static_cast<uint32_t>(count));
+}
+
+// Copies FreeType's rendered bitmap into an image widened by `extra` columns; mono images
+// become 0/1, grey ones keep their coverage.
+bool CopyBitmap(const FT_Bitmap& src, bool wantMono, int32_t extra, GlyphImage& out) {
+    out.rows = static_cast<int32_t>(src.rows);
+    out.width = static_cast<int32_t>(src.width) + extra;
+    out.pitch = out.width;
+    out.buffer.assign(size_t(out.rows) * size_t(out.pitch), 0);
+    for (int32_t r = 0; r < out.rows; ++r) {
+        const uint8_t* row = src.buffer + ptrdiff_t(r) * src.pitch;
+        uint8_t* dst = out.buffer.data() + size_t(r) * size_t(out.pitch);
+        for (uint32_t c = 0; c < src.width; ++c) {
+            uint8_t v;
+            if (src.pixel_mode == FT_PIXEL_MODE_MONO)
+                v = ((row[c >> 3] >> (7 - (c & 7))) & 1) ? (wantMono ? 1 : 255) : 0;
+            else if (src.pixel_mode == FT_PIXEL_MODE_GRAY)
+                v = wantMono ? (row[c] >= 128 ? 1 : 0) : row[c];
+            else
+                return false;
+            dst[c] = v;
+        }
+    }
+    return true;
+}
+
+// Synthetic bold: each pixel is smeared to the right over the overhang.
+void Embolden(GlyphImage& image, int32_t overhang) {
+    if (overhang <= 0)
+        return;
+    for (int32_t r = 0; r < image.rows; ++r) {
+        uint8_t* row = image.buffer.data() + size_t(r) * size_t(image.pitch);
+        for (int32_t c = image.width - 1; c >= 0; --c)
+            for (int32_t k = 1; k <= overhang && c - k >= 0; ++k)
+                row[c] = std::max(row[c], row[c - k]);
+    }
+}
+
+uint32_t LoadGlyph(VXFontRecord& font, VXGlyphSlot& slot, VXChar code, uint32_t want) {
+    FT_Face face = font.face;
+    if (!(slot.stored & (kStoredMetrics | kStoredBitmap | kStoredPixmap)))
+        slot.index = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, slot.index, FT_LOAD_DEFAULT) != 0)
+        return TTF_E_GLYPH;
+    FT_GlyphSlot glyph = face->glyph;
+    const FT_Glyph_Metrics& m = glyph->metrics;
+    if ((want & kStoredMetrics) && !(slot.stored & kStoredMetrics)) {
+        if (FT_IS_SCALABLE(face)) {
+            slot.minx = Floor26(m.horiBearingX);
+            slot.maxx = slot.minx + Ceil26(m.width);
+            slot.maxy = Floor26(m.horiBearingY);
+            slot.miny = slot.maxy - Ceil26(m.height);
+            slot.yoffset = font.ascent - slot.maxy;
+            slot.advance = Ceil26(m.horiAdvance);
+        } else {
+            slot.minx = Floor26(m.horiBearingX);
+            slot.maxx = slot.minx + Ceil26(m.horiAdvance);
+            slot.maxy = Floor26(m.horiBearingY);
+            slot.miny = slot.maxy - Ceil26(m.height);
+            slot.yoffset = 0;
+            slot.advance = Ceil26(m.horiAdvance);
+        }
+        if (font.style & TTF_STYLE_BOLD)
+            slot.maxx += font.glyphOverhang;
+        if (font.style & TTF_STYLE_ITALIC)
+            slot.maxx += font.ItalicWidening();
+        slot.stored |= kStoredMetrics;
+    }
+    for (uint32_t part : {kStoredBitmap, kStoredPixmap}) {
+        if (!(want & part) || (slot.stored & part))
+            continue;
+        if (FT_Load_Glyph(face, slot.index, FT_LOAD_DEFAULT) != 0)
+            return TTF_E_GLYPH;
+        glyph = face->glyph;
+        bool italic = (font.style & TTF_STYLE_ITALIC) != 0;
+        if (italic && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_Matrix shear;
+            shear.xx = 1 << 16;
+            shear.xy = static_cast<FT_Fixed>(kItalicShear * (1 << 16));
+            shear.yx = 0;
+            shear.yy = 1 << 16;
+            FT_Outline_Transform(&glyph->outline, &shear);
+        }
+        bool mono = part == kStoredBitmap;
+        if (FT_Render_Glyph(glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0)
+            return TTF_E_GLYPH;
+        int32_t extra = 0;
+        if (font.style & TTF_STYLE_BOLD)
+            extra += font.glyphOverhang;
+        if (italic)
+            extra += font.ItalicWidening();
+        GlyphImage& image = mono ? slot.bitmap : slot.pixmap;
+        if (!CopyBitmap(glyph->bitmap, mono, extra, image))
+            return TTF_E_GLYPH;
+        if (font.style & TTF_STYLE_BOLD)
+            Embolden(image, font.glyphOverhang);
+        slot.stored |= part;
+    }
+    return TTF_OK;
+}
+
+// Chooses the slot for a code and loads what is missing of it.
+uint32_t FindGlyph(VXFontRecord& font, VXChar code, uint32_t want) {
+    VXGlyphSlot* slot;
+    if (code < 256) {
+        slot = &font.cache[code];
+    } else {
+        slot = &font.scratch;
+        if (slot->cached != code || !slot->stored) {
+            if (slot->stored)
+                ++font.scratchLoads;
+            slot->Flush();
+        }
+    }
+    // Images made in another style are stale.
+    if (slot->stored && slot->style != font.style)
+        slot->Flush();
+    slot->cached = code;
+    slot->style = font.style;
+    font.current = slot;
+    if ((slot->stored & want) == want)
+        return TTF_OK;
+    return LoadGlyph(font, *slot, code, want);
+}
+
+// Walks a text the way drawing and measuring both do: byte-order marks switch the order of
+// the following code units and are not drawn.
+template <class Visit> uint32_t WalkText(VXFontRecord& font, const VXChar* text, uint32_t want, Visit&& visit) {
+    bool swapped = false;
+    FT_UInt previous = 0;
+    int32_t x = 0;
+    bool kerning = FT_HAS_KERNING(font.face);
+    for (const VXChar* p = text; *p; ++p) {
+        VXChar code = *p;
+        if (code == 0xFEFF) {
+            swapped = false;
+            continue;
+        }
+        if (code == 0xFFFE) {
+            swapped = true;
+            continue;
+        }
+        if (swapped)
+            code = static_cast<VXChar>((code << 8) | (code >> 8));
+        uint32_t result = FindGlyph(font, code, want);
+        if (result != TTF_OK)
+            return result;
+        VXGlyphSlot& glyph = *font.current;
+        if (kerning && previous && glyph.index) {
+            FT_Vector delta;
+            if (FT_Get_Kerning(font.face, previous, glyph.index, FT_KERNING_DEFAULT, &delta) == 0)
+                x += static_cast<int32_t>(delta.x >> 6);
+        }
+        visit(glyph, x);
+        x += glyph.advance;
+        if (font.style & TTF_STYLE_BOLD)
+            x += font.glyphOverhang;
+        previous = glyph.index;
+    }
+    return TTF_OK;
+}
+
+// Rows of the underline inside the line box.
+void UnderlineRows(const VXFontRecord& font, int32_t* first, int32_t* count) {
+    int32_t top = font.ascent - font.underlineOffset - 1;
+    int32_t height = std::max(font.underlineHeight, 1);
+    top = std::clamp(top, 0, std::max(font.height - height, 0));
+    *first = top;
+    *count = std::min(height, font.height - top);
+}
+
+} // namespace
+
+uint32_t VXTTFont::Open(const VXChar* path, int32_t pointSize) {
+    Close();
+    if (g_users == 0 || !g_library)
+        return TTF_E_NOT_INITIALISED;
+    auto stream = std::make_unique<FileDataStream>();
+    if (!stream->Open(path, 0x8000))
+        return TTF_E_OPEN;
+    if (stream->Seek(0, 0) != 0)
+        return TTF_E_POSITION;
+    auto font = std::make_unique<VXFontRecord>();
+    if (stream->Seek(0, 2) < 0)
+        return TTF_E_POSITION;
+    int32_t size = stream->Tell();
+    if (size <= 0 || stream->Seek(0, 0) != 0)
+        return TTF_E_POSITION;
+    font->stream = stream.release();
+    font->streamOwned = 1;
+    font->ftStream.descriptor.pointer = font->stream;
+    font->ftStream.read = StreamRead;
+    font->ftStream.size = static_cast<unsigned long>(size);
+    font->ftStream.pos = 0;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &font->ftStream;
+    m_font = font.release();
+    FT_Error error = FT_Open_Face(g_library, &args, 0, &m_font->face);
+    if (error != 0) {
+        m_font->face = nullptr;
+        // Anything but a shortage of memory means the file holds no usable face.
+        uint32_t code = error == FT_Err_Out_Of_Memory ? TTF_E_FACE : TTF_E_BAD_FACE;
+        Close();
+        return code;
+    }
+    FT_Face face = m_font->face;
+    if (pointSize <= 0)
+        pointSize = 1;
+    if (FT_IS_SCALABLE(face)) {
+        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(pointSize) * 64, 72, 72) != 0) {
+            Close();
+            return TTF_E_FACE_SIZE;
+        }
+        FT_Fixed scale = face->size->metrics.y_scale;
+        m_font->ascent = Ceil26(FT_MulFix(face->ascender, scale));
+        m_font->descent = Floor26(FT_MulFix(face->descender, scale));
+        m_font->height = m_font->ascent - m_font->descent + 1;
+        m_font->lineskip = Ceil26(FT_MulFix(face->height, scale));
+        m_font->underlineOffset = Floor26(FT_MulFix(face->underline_position, scale));
+        m_font->underlineHeight = Floor26(FT_MulFix(face->underline_thickness, scale));
+    } else {
+        // A bitmap face: the strike nearest the asked size.
+        if (face->num_fixed_sizes <= 0) {
+            Close();
+            return TTF_E_FACE_SIZE;
+        }
+        int best = 0;
+        for (int i = 1; i < face->num_fixed_sizes; ++i)
+            if (std::abs(face->available_sizes[i].height - pointSize) <
+                std::abs(face->available_sizes[best].height - pointSize))
+                best = i;
+        if (FT_Select_Size(face, best) != 0) {
+            Close();
+            return TTF_E_FACE_SIZE;
+        }
+        m_font->ascent = face->available_sizes[best].height;
+        m_font->descent = 0;
+        m_font->height = face->available_sizes[best].height;
+        m_font->lineskip = m_font->height;
+        m_font->underlineOffset = Floor26(face->underline_position);
+        m_font->underlineHeight = Floor26(face->underline_thickness);
+    }
+    if (m_font->height <= 0) {
+        Close();
+        return TTF_E_FACE_METRICS;
+    }
+    if (m_font->underlineHeight < 1)
+        m_font->underlineHeight = 1;
+    m_font->style = 0;
+    m_font->glyphOverhang = face->size->metrics.y_ppem / 10;
+    m_font->glyphItalics = kItalicShear * float(m_font->height);
+    return TTF_OK;
+}
+
+void VXTTFont::Close() {
+    if (!m_font)
+        return;
+    if (m_font->face)
+        FT_Done_Face(m_font->face);
+    if (m_font->streamOwned)
+        delete m_font->stream;
+    delete m_font;
+    m_font = nullptr;
+}
+
+uint32_t VXTTFont::GetHeight(int32_t* height) const {
+    if (!m_font)
+        return TTF_E_NO_FONT;
+    if (height)
+        *height = m_font->height;
+    return TTF_OK;
+}
+
+int32_t VXTTFont::GetAscent() const { return m_font ? m_font->ascent : 0; }
+int32_t VXTTFont::GetDescent() const { return m_font ? m_font->descent : 0; }
+int32_t VXTTFont::GetLineSkip() const { return m_font ? m_font->lineskip : 0; }
+uint32_t VXTTFont::GetStyle() const { return m_font ? m_font->style : 0; }
+uint32_t VXTTFont::GetScratchLoads() const { return m_font ? m_font->scratchLoads : 0; }
+
+void VXTTFont::SetStyle(uint32_t style) {
+    if (m_font)
+        m_font->style = style & (TTF_STYLE_BOLD | TTF_STYLE_ITALIC | TTF_STYLE_UNDERLINE);
+}
+
+uint32_t VXTTFont::SizeText(const VXChar* text, int32_t* width, int32_t* height) {
+    if (!g_library)
+        return TTF_E_NOT_INITIALISED;
+    if (!m_font)
+        return TTF_E_NO_FONT;
+    int32_t minx = 0, maxx = 0;
+    const VXFontRecord& font = *m_font;
+    uint32_t result = TTF_OK;
+    if (text) {
+        result = WalkText(*m_font, text, kStoredMetrics, [&](const VXGlyphSlot& g, int32_t x) {
+            minx = std::min(minx, x + g.minx);
+            int32_t bold = (font.style & TTF_STYLE_BOLD) ? font.glyphOverhang : 0;
+            maxx = std::max(maxx, x + bold + std::max(g.advance, g.maxx));
+        });
+    }
+    if (result != TTF_OK)
+        return result;
+    if (width)
+        *width = maxx - minx;
+    if (height)
+        *height = font.height;
+    return TTF_OK;
+}
+
+uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, int32_t x, int32_t y, uint32_t colour,
+                                     uint32_t style) {
+    if (!m_font)
+        return TTF_E_NO_FONT;
+    if (!target || !target->GetContext())
+        return TTF_E_NO_DISPLAY;
+    uint32_t saved = m_font->style;
+    if (style != TTF_STYLE_KEEP)
+        SetStyle(style);
+    int32_t width = 0, height = 0;
+    if (SizeText(text, &width, &height) != TTF_OK || width <= 0) {
+        m_font->style = saved;
+        return TTF_E_NOTHING;
+    }
+    CGfxSurface colourSurface(target->GetContext()), alphaSurface(target->GetContext());
+    if (colourSurface.CreateSurface(0, width, height) != GFX_OK ||
+        alphaSurface.CreateSurface(GFX_SURF_CLEAR, width, height) != GFX_OK) {
+        m_font->style = saved;
+        return TTF_E_NO_DISPLAY;
+    }
+    VXRect whole{0, 0, width, height};
+    colourSurface.FillRect(&whole, colour, 0, nullptr);
+    // Coverage becomes a grey level in the alpha surface's own pixel format.
+    uint16_t grey[256];
+    for (uint32_t g = 0; g < 256; ++g)
+        alphaSurface.ColorToNative(g | (g << 8) | (g << 16), &grey[g]);
+    CGfxLockInfo lock;
+    if (alphaSurface.Lock(&lock) != GFX_OK) {
+        m_font->style = saved;
+        return TTF_E_NO_DISPLAY;
+    }
+    auto* bits = reinterpret_cast<uint8_t*>(lock.bits);
+    bool first = true;
+    int32_t shift = 0;
+    uint32_t result = WalkText(*m_font, text, kStoredMetrics | kStoredPixmap, [&](const VXGlyphSlot& g, int32_t gx) {
+        if (first) {
+            if (g.minx < 0)
+                shift = -g.minx;
+            first = false;
+        }
+        const GlyphImage& image = g.pixmap;
+        for (int32_t row = 0; row < image.rows; ++row) {
+            int32_t py = g.yoffset + row;
+            if (py < 0 || py >= height)
+                continue;
+            const uint8_t* src = image.buffer.data() + size_t(row) * size_t(image.pitch);
+            for (int32_t col = 0; col < image.width; ++col) {
+                uint8_t coverage = src[col];
+                int32_t px = shift + gx + g.minx + col;
+                if (!coverage || px < 0 || px >= width)
+                    continue;
+                *reinterpret_cast<uint16_t*>(bits + ptrdiff_t(px) * lock.xPitch + ptrdiff_t(py) * lock.yPitch) =
+                    grey[coverage];
+            }
+        }
+    });
+    if (result == TTF_OK && (m_font->style & TTF_STYLE_UNDERLINE)) {
+        int32_t top, count;
+        UnderlineRows(*m_font, &top, &count);
+        for (int32_t row = top; row < top + count; ++row)
+            for (int32_t px = 0; px < width; ++px)
+                *reinterpret_cast<uint16_t*>(bits + ptrdiff_t(px) * lock.xPitch + ptrdiff_t(row) * lock.yPitch) =
+                    grey[255];
+    }
+    alphaSurface.Unlock();
+    m_font->style = saved;
+    if (result != TTF_OK)
+        return result;
+    // Clip the text box against the target.
+    VXRect source{0, 0, width, height};
+    int32_t dx = x, dy = y;
+    if (dx < 0) {
+        source.left = -dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        source.top = -dy;
+        dy = 0;
+    }
+    if (dx + source.Width() > target->GetWidth())
+        source.right = source.left + (target->GetWidth() - dx);
+    if (dy + source.Height() > target->GetHeight())
+        source.bottom = source.top + (target->GetHeight() - dy);
+    if (source.right <= source.left || source.bottom <= source.top)
+        return TTF_OK;
+    target->AlphaBltFast(dx, dy, &colourSurface, &source, &alphaSurface, &source, 0, nullptr);
+    return TTF_OK;
+}
+
+uint32_t VXTTFont::RenderTextSolid(CGfxSurface* target, const VXChar* text, int32_t x, int32_t y, uint32_t colour,
+                                   uint32_t style) {
+    if (!m_font)
+        return TTF_E_NO_FONT;
+    if (!target)
+        return TTF_E_NO_DISPLAY;
+    uint32_t saved = m_font->style;
+    if (style != TTF_STYLE_KEEP)
+        SetStyle(style);
+    int32_t width = 0, height = 0;
+    if (!text || SizeText(text, &width, &height) != TTF_OK || width <= 0) {
+        m_font->style = saved;
+        return TTF_E_NOTHING;
+    }
+    uint16_t native = 0;
+    CGfxLockInfo lock;
+    if (target->ColorToNative(colour, &native) != GFX_OK || target->Lock(&lock) != GFX_OK) {
+        m_font->style = saved;
+        return TTF_E_NO_DISPLAY;
+    }
+    auto* bits = reinterpret_cast<uint8_t*>(lock.bits);
+    // Every pixel is checked against the target in both axes: italics, bold and the
+    // byte-swap mark can all place glyphs beyond the measured box.
+    auto plot = [&](int32_t px, int32_t py) {
+        if (px < 0 || py < 0 || px >= lock.width || py >= lock.height)
+            return;
+        *reinterpret_cast<uint16_t*>(bits + ptrdiff_t(px) * lock.xPitch + ptrdiff_t(py) * lock.yPitch) = native;
+    };
+    bool first = true;
+    int32_t shift = 0;
+    uint32_t result = WalkText(*m_font, text, kStoredMetrics | kStoredBitmap, [&](const VXGlyphSlot& g, int32_t gx) {
+        if (first) {
+            if (g.minx < 0)
+                shift = -g.minx;
+            first = false;
+        }
+        const GlyphImage& image = g.bitmap;
+        for (int32_t row = 0; row < image.rows; ++row) {
+            const uint8_t* src = image.buffer.data() + size_t(row) * size_t(image.pitch);
+            for (int32_t col = 0; col < image.width; ++col)
+                if (src[col])
+                    plot(x + shift + gx + g.minx + col, y + g.yoffset + row);
+        }
+    });
+    if (result == TTF_OK && (m_font->style & TTF_STYLE_UNDERLINE)) {
+        int32_t top, count;
+        UnderlineRows(*m_font, &top, &count);
+        for (int32_t row = top; row < top + count; ++row)
+            for (int32_t px = 0; px < width; ++px)
+                plot(x + px, y + row);
+    }
+    target->Unlock();
+    m_font->style = saved;
+    return result;
+}

@@ -1,0 +1,211 @@
+#include "resources/TextLines.h"
+#include "resources/VXClientServices.h"
+#include "resources/VXFontManager.h"
+#include "resources/VXSurfaceHolder.h"
+#include "resources/VXTTFont.h"
+#include "tests/gfx/GfxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+class TTFontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kDejaVu))
+            GTEST_SKIP() << "DejaVu fonts are not installed";
+        ASSERT_EQ(display.result, GFX_OK);
+        ASSERT_EQ(TTFontInit(), TTF_OK);
+        engine = true;
+    }
+    void TearDown() override {
+        if (engine)
+            TTFontQuit();
+    }
+    uint16_t Pixel(CGfxSurface& s, int x, int y) {
+        CGfxLockInfo lock;
+        s.Lock(&lock);
+        uint16_t v = *reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(lock.bits) + x * lock.xPitch +
+                                                  y * lock.yPitch);
+        s.Unlock();
+        return v;
+    }
+    GfxTestDisplay display{GFX_FORMAT_565, 256, 64};
+    bool engine = false;
+};
+
+} // namespace
+
+TEST(TTFontErrors, EngineFileAndFaceFailures) {
+    VXTTFont font;
+    EXPECT_EQ(font.Open(Wide(kDejaVu).c_str(), 12), TTF_E_NOT_INITIALISED);
+    ASSERT_EQ(TTFontInit(), TTF_OK);
+    EXPECT_EQ(font.Open(u"/nonexistent/font.fnt", 12), TTF_E_OPEN);
+    std::string garbage = ::testing::TempDir() + "/vx-garbage.fnt";
+    std::ofstream(garbage) << "this is not a font file at all, not even close";
+    EXPECT_EQ(font.Open(Wide(garbage).c_str(), 12), TTF_E_BAD_FACE);
+    int32_t h = 0;
+    EXPECT_EQ(font.GetHeight(&h), TTF_E_NO_FONT);
+    EXPECT_EQ(font.SizeText(u"x", &h, &h), TTF_E_NO_FONT);
+    TTFontQuit();
+}
+
+TEST_F(TTFontTest, MetricsAgreeWithTheFontTables) {
+    // The font's own tables read with an independent tool when it is there.
+    std::string command = "python3 -c \"from fontTools.ttLib import TTFont; f=TTFont('" + kDejaVu +
+                          "'); print(f['head'].unitsPerEm, f['hhea'].ascent, f['hhea'].descent)\" 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    int upem = 0, asc = 0, desc = 0;
+    bool haveTables = pipe && std::fscanf(pipe, "%d %d %d", &upem, &asc, &desc) == 3;
+    if (pipe)
+        pclose(pipe);
+    for (int points : {12, 14, 18}) {
+        VXTTFont font;
+        ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), points), TTF_OK);
+        int32_t height = 0;
+        ASSERT_EQ(font.GetHeight(&height), TTF_OK);
+        EXPECT_EQ(height, font.GetAscent() - font.GetDescent() + 1);
+        if (haveTables) {
+            double ascent = double(asc) * points / upem, descent = double(desc) * points / upem;
+            EXPECT_NEAR(font.GetAscent(), std::ceil(ascent), 1) << points;
+            EXPECT_NEAR(font.GetDescent(), std::floor(descent), 1) << points;
+        }
+        int32_t w = 0, h = 0;
+        ASSERT_EQ(font.SizeText(u"", &w, &h), TTF_OK);
+        EXPECT_EQ(w, 0);
+        EXPECT_EQ(h, height);
+        int32_t plain = 0, marked = 0, swapped = 0;
+        font.SizeText(u"Hello", &plain, &h);
+        font.SizeText(u"\xFEFFHello", &marked, &h);
+        // "He" with its bytes exchanged after the swap mark reads as "He" again.
+        const char16_t swappedText[] = {0xFFFE, 0x4800, 0x6500, 0x6C00, 0x6C00, 0x6F00, 0};
+        font.SizeText(swappedText, &swapped, &h);
+        EXPECT_GT(plain, 10);
+        EXPECT_EQ(marked, plain);
+        EXPECT_EQ(swapped, plain);
+        int32_t bold = 0;
+        font.SetStyle(TTF_STYLE_BOLD);
+        font.SizeText(u"Hello", &bold, &h);
+        EXPECT_GT(bold, plain);
+    }
+}
+
+TEST_F(TTFontTest, BlendedGlyphMatchesFreeTypesOwnBitmap) {
+    VXTTFont font;
+    ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 18), TTF_OK);
+    CGfxSurface target(&display.context);
+    ASSERT_EQ(target.CreateSurface(GFX_SURF_CLEAR, 64, 48), GFX_OK);
+    ASSERT_EQ(font.RenderTextBlended(&target, u"A", 10, 5, 0xFFFFFF, 0), TTF_OK);
+
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(library, kDejaVu.c_str(), 0, &face), 0);
+    FT_Set_Char_Size(face, 0, 18 * 64, 72, 72);
+    ASSERT_EQ(FT_Load_Char(face, 'A', FT_LOAD_RENDER), 0);
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    int left = 10 + std::max(0, -face->glyph->bitmap_left) + face->glyph->bitmap_left;
+    int top = 5 + font.GetAscent() - face->glyph->bitmap_top;
+    int lit = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            int col = x - left, row = y - top;
+            int coverage = (col >= 0 && row >= 0 && col < int(bitmap.width) && row < int(bitmap.rows))
+                               ? bitmap.buffer[row * bitmap.pitch + col]
+                               : 0;
+            uint16_t pixel = Pixel(target, x, y);
+            if (coverage == 0)
+                EXPECT_EQ(pixel, 0) << x << "," << y;
+            else if (coverage >= 32) {
+                EXPECT_NE(pixel, 0) << x << "," << y;
+                ++lit;
+            }
+        }
+    }
+    EXPECT_GT(lit, 20);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
+
+TEST_F(TTFontTest, DrawingAtTheEdgesStaysOnTheSurface) {
+    VXTTFont font;
+    ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 18), TTF_OK);
+    CGfxSurface target(&display.context);
+    ASSERT_EQ(target.CreateSurface(GFX_SURF_CLEAR, 20, 12), GFX_OK);
+    const char16_t swapped[] = {0xFFFE, 0x5700, 0x5700, 0x3E4E, 0};
+    for (uint32_t style : {0u, TTF_STYLE_BOLD, TTF_STYLE_ITALIC, TTF_STYLE_BOLD | TTF_STYLE_ITALIC | TTF_STYLE_UNDERLINE}) {
+        for (auto [x, y] : {std::pair{-7, -5}, {15, 8}, {-100, 0}, {0, -100}, {19, 11}}) {
+            font.RenderTextBlended(&target, u"WjgQ\u00e9\u4e2d", x, y, 0x00FF00, style);
+            font.RenderTextSolid(&target, u"WjgQ\u00e9\u4e2d", x, y, 0x0000FF, style);
+            font.RenderTextSolid(&target, swapped, x, y, 0x0000FF, style);
+            font.RenderTextBlended(&target, swapped, x, y, 0x0000FF, style);
+        }
+    }
+    // Something of a text drawn partly off the left edge shows.
+    CGfxSurface fresh(&display.context);
+    ASSERT_EQ(fresh.CreateSurface(GFX_SURF_CLEAR, 40, 30), GFX_OK);
+    ASSERT_EQ(font.RenderTextSolid(&fresh, u"HH", -8, 0, 0xFFFFFF, 0), TTF_OK);
+    int lit = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            lit += Pixel(fresh, x, y) != 0;
+    EXPECT_GT(lit, 5);
+    EXPECT_EQ(font.GetStyle(), 0u); // the style argument does not stick
+}
+
+TEST_F(TTFontTest, ScratchSlotReloadsOnlyWhenTheCodeChanges) {
+    VXTTFont font;
+    ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 12), TTF_OK);
+    int32_t w, h;
+    font.SizeText(u"\u4e2d\u4e2d\u4e2d", &w, &h);
+    EXPECT_EQ(font.GetScratchLoads(), 0u);
+    font.SizeText(u"\u4e2d\u6587\u4e2d", &w, &h);
+    EXPECT_EQ(font.GetScratchLoads(), 2u);
+}
+
+TEST_F(TTFontTest, FontManagerLoadsFourFontsFromTheResourceFolder) {
+    std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "vx-fonts-manager";
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "resource" / "font");
+    for (const char* name : {"00001.fnt", "00002.fnt", "00004.fnt"}) // the third is missing
+        std::filesystem::copy_file(kDejaVu, root / "resource" / "font" / name);
+    VXClientSetGfxContext(&display.context);
+    for (std::u16string folder : {Wide(root.string()), Wide(root.string()) + u"\\"}) {
+        VXFontManager fonts;
+        ASSERT_EQ(fonts.LoadFonts(folder.c_str()), 1);
+        EXPECT_GT(fonts.GetHeight(0), 0);
+        EXPECT_GT(fonts.GetHeight(2 - 1), fonts.GetHeight(0)); // 14 points over 12
+        EXPECT_EQ(fonts.GetHeight(2), 0);                        // missing file: empty slot
+        EXPECT_EQ(fonts.GetTextWidth(u"abc", 2), 0);
+        EXPECT_EQ(fonts.GetTextWidth(u"abc", 4), 0);             // outside 0 to 3: empty
+        EXPECT_EQ(fonts.GetTextWidth(u"abc", -1), 0);
+        EXPECT_GT(fonts.GetTextWidth(u"abc", 3), fonts.GetTextWidth(u"abc", 0));
+        VXSurfaceHolder holder;
+        ASSERT_EQ(holder.CreateSurface(GFX_SURF_CLEAR, 100, 30), GFX_OK);
+        fonts.Draw(&holder, 2, 2, u"Hi", 0, 0xFFFFFF, 0);
+        fonts.Draw(&holder, 2, 2, u"Hi", 2, 0xFFFFFF, 0); // empty slot: nothing
+        fonts.DrawSolid(&holder, 2, 2, u"Hi", 9, 0xFFFFFF, 0);
+        // One line-breaking case on the real font through the client's font manager.
+        VXClientSetFontManager(&fonts);
+        int32_t width = fonts.GetTextWidth(u"one two", 0);
+        TextLines lines(u"one two three", 0, width);
+        ASSERT_EQ(lines.GetLineCount(), 2u);
+        EXPECT_EQ(std::u16string(lines.GetLine(0)), u"one two");
+        EXPECT_EQ(std::u16string(lines.GetLine(1)), u"three");
+        VXClientSetFontManager(nullptr);
+    }
+    VXClientSetGfxContext(nullptr);
+}
