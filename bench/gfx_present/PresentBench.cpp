@@ -1,7 +1,11 @@
 // Presenting a 1024x768 5-6-5 frame through the window's presenter, against copying the frame's
 // bytes; and how closely the frame timer holds 60 frames a second on the real clock.
 #include "bench/common/BenchRatio.h"
+#include "gfx/CGfxContext.h"
+#include "gfx/CGfxDisplay.h"
+#include "gfx/CGfxSurface.h"
 #include "gfx/CGfxTimer.h"
+#include "gfx/CGfxWindowPresenter.h"
 #include "platform/Clock.h"
 #include "platform/Window.h"
 
@@ -10,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -22,6 +27,8 @@ std::vector<uint16_t> Frame() {
     return frame;
 }
 
+// The whole presentation path: the display's Flip hands the back buffer to the window
+// presenter, which streams it into the SDL texture and shows it.
 void BM_Present(benchmark::State& state) {
     // Without a screen, SDL's dummy driver still runs the whole renderer path.
     if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -35,19 +42,30 @@ void BM_Present(benchmark::State& state) {
         state.SkipWithError(("no window: " + error).c_str());
         return;
     }
-    auto presenter = window->CreatePresenter(kWidth, kHeight, platform::PixelFormat::Rgb565, false);
-    if (!presenter) {
-        state.SkipWithError("no presenter");
+    CGfxContext context;
+    CGfxWindowPresenter presenter(window.get());
+    auto display = std::make_unique<CGfxDisplay>(&context);
+    if (display->OpenDisplay(0, &presenter, kWidth, kHeight, 0, 0, 0, 0) != 0) {
+        state.SkipWithError("display did not open");
         return;
     }
+    CGfxLockInfo info;
+    CGfxSurface* back = display->GetBackBuffer();
     std::vector<uint16_t> frame = Frame();
+    if (back->Lock(&info) == 0) {
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(reinterpret_cast<uint8_t*>(info.bits) + ptrdiff_t(y) * info.yPitch, &frame[size_t(y) * kWidth],
+                        kWidth * 2);
+        back->Unlock();
+    }
     for (auto _ : state) {
-        presenter->Present(frame.data(), kWidth * 2);
+        display->Flip();
         platform::Event e;
         while (window->PollEvent(e)) {
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size() * 2));
+    display.reset();
 }
 
 void BM_Memcpy(benchmark::State& state) {

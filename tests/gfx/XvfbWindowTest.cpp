@@ -10,16 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -83,34 +82,46 @@ bool ReadXwd(const std::string& path, Screen& out) {
 
 class Xvfb {
 public:
+    // Xvfb picks a free display itself and writes its number to a pipe once it accepts
+    // connections (-displayfd), so parallel tests never race for a number.
     bool Start() {
         if (!fs::exists("/usr/bin/Xvfb")) return false;
         dir_ = fs::temp_directory_path() / ("vx_xvfb_" + std::to_string(getpid()));
         fs::create_directories(dir_);
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            display_ = 100 + (getpid() * 7 + attempt * 131) % 800;
-            if (fs::exists("/tmp/.X" + std::to_string(display_) + "-lock")) continue;
-            std::string name = ":" + std::to_string(display_), fbdir = dir_.string();
-            const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-fbdir", fbdir.c_str(),
-                                  "-nolisten", "tcp", nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            int rc = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc != 0) return false;
-            // Starting a server takes real time; wait for its socket, at most ten seconds.
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(display_);
-            for (int i = 0; i < 200; ++i) {
-                if (fs::exists(socket) && fs::exists(ScreenFile())) return true;
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) break; // it gave up (display taken?)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            Stop();
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        std::string fbdir = dir_.string();
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-fbdir", fbdir.c_str(),
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = -1;
+            close(fds[0]);
+            return false;
         }
-        return false;
+        // Starting a server takes real time: at most twenty seconds on a loaded machine.
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        while (poll(&pfd, 1, 20000) == 1) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty() || !fs::exists(ScreenFile())) {
+            Stop();
+            return false;
+        }
+        display_ = std::atoi(number.c_str());
+        return true;
     }
     void Stop() {
         if (pid_ > 0) {
