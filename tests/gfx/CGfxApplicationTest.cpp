@@ -314,3 +314,30 @@ TEST(CGfxApplication, ErrorTextsAreKeptWithinTheirBuffer) {
     TestApp named(c);
     EXPECT_EQ(std::u16string(named.GetClassName()).size(), CGfxApplication::kTextSize - 1);
 }
+
+TEST_F(Harness, FullScreenByApplyWindowModeScalesThePointerToTheFrame) {
+    CGfxApplicationConfig c = Config();
+    c.width = 1024;
+    c.height = 768;
+    TestApp app(c);
+    app.onFrame = [&](int frame) {
+        if (frame == 1) {
+            EXPECT_EQ(app.ApplyWindowMode(true), 0);
+            EXPECT_TRUE(app.GetWindow()->IsFullScreen());
+            EXPECT_EQ(app.GetConfig().zoomWidth, 1920);
+            system.PushPointer(EventKind::PointerDown, 960, 540); // the screen's centre
+        }
+        if (frame == 2) {
+            EXPECT_EQ(app.ApplyWindowMode(false), 0);
+            EXPECT_FALSE(app.GetWindow()->IsFullScreen());
+            int x = 0, y = 0;
+            app.GetWindow()->GetPosition(x, y);
+            EXPECT_EQ(x, (1920 - 1024) / 2);
+            EXPECT_EQ(y, (1080 - 768) / 2);
+            system.PushPointer(EventKind::PointerDown, 100, 200);
+        }
+        if (frame == 3) app.Shutdown();
+    };
+    ASSERT_EQ(app.Run(), 0);
+    EXPECT_EQ(Input(app), (std::vector<std::string>{"pen down 512,384", "pen down 100,200"}));
+}

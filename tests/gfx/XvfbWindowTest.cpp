@@ -227,3 +227,19 @@ TEST(XvfbWindow, TheRealWindowShowsItsFramesAt1024x768) {
     EXPECT_EQ(screen.At(wx + 512, wy + 384) & 0xF8F8F8, 0x00F800u);
     EXPECT_EQ(screen.At(wx + 399, wy + 384) & 0xF8F8F8, 0xF80000u); // the box's edge is sharp
 }
+
+// The same frame over SDL's dummy video driver: the SDL path runs wherever there is no screen.
+TEST(SdlDummyWindow, TheFrameRunsOverSdlWithoutAScreen) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    static const int instance = 0;
+    CGfxApplicationConfig config;
+    config.hInstance = &instance;
+    config.title = u"Vexmoor";
+    config.frameRate = 0; // no pacing: as fast as it goes
+    config.width = 320;
+    config.height = 240;
+    ShowApp app(config);
+    ASSERT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.frames, 12);
+    EXPECT_EQ(app.GetErrorText()[0], 0);
+}
