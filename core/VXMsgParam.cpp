@@ -65,13 +65,6 @@ void VXMsgParam::CopyFrom(const VXMsgParam& other) {
     }
 }
 
-void VXMsgParam::SetInteger(int32_t value) {
-    FreeText();
-    type_ = VX_PARAM_INTEGER;
-    nullFlag_ = 0;
-    word_ = static_cast<uint32_t>(value);
-}
-
 void VXMsgParam::SetString(const VXChar* text) { SetString(text, text ? WideLength(text) : 0); }
 
 void VXMsgParam::SetString(const VXChar* text, size_t count) {

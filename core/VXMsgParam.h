@@ -23,14 +23,23 @@ inline constexpr int16_t VX_PARAM_MAX_LENGTH = 32767;
 class VXMsgParam {
 public:
     VXMsgParam() = default;
-    ~VXMsgParam() { FreeText(); }
+    ~VXMsgParam() {
+        if (type_ == VX_PARAM_STRING)
+            FreeText();
+    }
     VXMsgParam(const VXMsgParam& other) { CopyFrom(other); }
     VXMsgParam(VXMsgParam&& other) noexcept;
     VXMsgParam& operator=(const VXMsgParam& other);
     VXMsgParam& operator=(VXMsgParam&& other) noexcept;
 
     // Frees an owned text, then type 2 and the value; the length field stays; the null flag clears.
-    void SetInteger(int32_t value);
+    void SetInteger(int32_t value) {
+        if (type_ == VX_PARAM_STRING)
+            FreeText();
+        type_ = VX_PARAM_INTEGER;
+        nullFlag_ = 0;
+        word_ = static_cast<uint32_t>(value);
+    }
     // Frees an owned text, then type 3 with a copy of the text (an empty text for null).
     void SetString(const VXChar* text);
     void SetString(const VXChar* text, size_t count);

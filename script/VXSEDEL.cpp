@@ -434,6 +434,7 @@ VXResult VXSEDEL::CallScript(uint32_t kind, uint32_t id, uint32_t count, VXMsgPa
     std::shared_ptr<VXScript> keep = script_;
     VXScriptContext context;
     context.host = host_;
+    context.globals = host_ ? host_->GetScriptGlobals() : nullptr;
     context.args = values;
     context.argCount = values ? count : 0;
     ++callDepth_;
@@ -472,7 +473,7 @@ VXResult VXSEDEL::RunStatement(const VXScriptStatement& s, const VXScriptContext
     case VX_STMT_EXPRESSION: {
         VXMsgParam result = EvalExpression(s.expr, context);
         if (s.targetKind == VX_TARGET_GLOBAL) {
-            VXMsgParam* globals = host_ ? host_->GetScriptGlobals() : nullptr;
+            VXMsgParam* globals = context.globals;
             if (globals && s.target >= 0 && uint32_t(s.target) < VX_SCRIPT_GLOBAL_COUNT)
                 globals[s.target] = std::move(result);
         } else if (s.targetKind == VX_TARGET_UI) {

@@ -412,6 +412,12 @@ Text StringOf(const VXMsgParam& v) {
     return t ? Text(t) : Text();
 }
 
+VXMsgParam* GlobalsOf(const VXScriptContext& context) {
+    if (context.globals)
+        return context.globals;
+    return context.host ? context.host->GetScriptGlobals() : nullptr;
+}
+
 VXMsgParam NullValue() {
     VXMsgParam v;
     v.SetNull();
@@ -447,13 +453,38 @@ bool IntegerLike(const VXMsgParam& v) {
 VXMsgParam EvalOperator(const VXScriptCompiledExpr& expr, size_t index, const VXScriptContext& context,
                         size_t depth);
 
-VXMsgParam EvalOperand(const VXScriptCompiledExpr& expr, uint8_t kind, uint8_t number,
-                       const VXScriptContext& context, size_t depth) {
-    if (kind == VX_OPERAND_OPERATOR && number < expr.operators.size())
-        return EvalOperator(expr, number, context, depth + 1);
-    if (kind == VX_OPERAND_LEAF && number < expr.leaves.size())
-        return ResolveReference(expr.leaves[number], context);
-    return VXMsgParam();
+const VXMsgParam& NullRef() {
+    static const VXMsgParam null = NullValue();
+    return null;
+}
+
+// An operand's value, read in place where it already exists (constants, globals, arguments);
+// computed values go into scratch.
+const VXMsgParam& Operand(const VXScriptCompiledExpr& expr, uint8_t kind, uint8_t number,
+                          const VXScriptContext& context, size_t depth, VXMsgParam& scratch) {
+    if (kind == VX_OPERAND_OPERATOR && number < expr.operators.size()) {
+        scratch = EvalOperator(expr, number, context, depth + 1);
+        return scratch;
+    }
+    if (kind != VX_OPERAND_LEAF || number >= expr.leaves.size()) {
+        static const VXMsgParam empty;
+        return empty;
+    }
+    const VXMsgParam& leaf = expr.leaves[number];
+    if (leaf.GetType() != VX_PARAM_REFERENCE)
+        return leaf;
+    uint32_t n = leaf.GetReferenceNumber();
+    switch (leaf.GetReferenceKind()) {
+    case VX_SCRIPT_REF_GLOBAL: {
+        VXMsgParam* globals = GlobalsOf(context);
+        return (globals && n < VX_SCRIPT_GLOBAL_COUNT) ? globals[n] : NullRef();
+    }
+    case VX_SCRIPT_REF_ARGUMENT:
+        return (n >= 1 && n <= context.argCount && context.args) ? context.args[n - 1] : NullRef();
+    default:
+        scratch = ResolveReference(leaf, context);
+        return scratch;
+    }
 }
 
 VXMsgParam EvalOperator(const VXScriptCompiledExpr& expr, size_t index, const VXScriptContext& context,
@@ -462,8 +493,9 @@ VXMsgParam EvalOperator(const VXScriptCompiledExpr& expr, size_t index, const VX
     if (depth > expr.operators.size())
         return NullValue();
     const VXScriptOperator& op = expr.operators[index];
-    VXMsgParam a = EvalOperand(expr, op.leftKind, op.left, context, depth);
-    VXMsgParam b = EvalOperand(expr, op.rightKind, op.right, context, depth);
+    VXMsgParam scratchA, scratchB;
+    const VXMsgParam& a = Operand(expr, op.leftKind, op.left, context, depth, scratchA);
+    const VXMsgParam& b = Operand(expr, op.rightKind, op.right, context, depth, scratchB);
     return ApplyOperator(op.code, a, b);
 }
 
@@ -602,7 +634,7 @@ VXMsgParam ResolveReference(const VXMsgParam& value, const VXScriptContext& cont
     uint32_t n = value.GetReferenceNumber();
     switch (value.GetReferenceKind()) {
     case VX_SCRIPT_REF_GLOBAL: {
-        VXMsgParam* globals = context.host ? context.host->GetScriptGlobals() : nullptr;
+        VXMsgParam* globals = GlobalsOf(context);
         if (!globals || n >= VX_SCRIPT_GLOBAL_COUNT)
             return NullValue();
         return globals[n];
@@ -681,6 +713,26 @@ int CompareValues(const VXMsgParam* a, const VXMsgParam* b) {
 }
 
 VXMsgParam ApplyOperator(uint16_t code, const VXMsgParam& a, const VXMsgParam& b) {
+    // The common case of loops and counters: two plain integers.
+    if (a.GetType() == VX_PARAM_INTEGER && b.GetType() == VX_PARAM_INTEGER && !a.IsNull() && !b.IsNull()) {
+        int32_t x = a.GetWordInt(), y = b.GetWordInt();
+        switch (code) {
+        case VX_OP_ADD:
+            return IntegerValue(uint32_t(x) + uint32_t(y));
+        case VX_OP_SUB:
+            return IntegerValue(uint32_t(x) - uint32_t(y));
+        case VX_OP_LT:
+            return FlagValue(x < y);
+        case VX_OP_GT:
+            return FlagValue(x > y);
+        case VX_OP_EQ:
+            return FlagValue(x == y);
+        case VX_OP_NE:
+            return FlagValue(x != y);
+        default:
+            break;
+        }
+    }
     uint32_t ta = a.IsNull() ? VX_PARAM_NONE : a.GetType();
     uint32_t tb = b.IsNull() ? VX_PARAM_NONE : b.GetType();
     bool ints = ta == VX_PARAM_INTEGER && tb == VX_PARAM_INTEGER;

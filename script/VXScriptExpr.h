@@ -78,6 +78,8 @@ struct VXScriptCompiledExpr {
 // What references resolve against while an expression is evaluated.
 struct VXScriptContext {
     VXScriptHost* host = nullptr;
+    // The host's 256 globals (null: read from the host).
+    VXMsgParam* globals = nullptr;
     // The arguments of the running call (null and 0 when none).
     const VXMsgParam* args = nullptr;
     uint32_t argCount = 0;
