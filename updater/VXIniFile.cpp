@@ -70,8 +70,11 @@ void VXIniFile::Load(const VXChar* path) {
 }
 
 void VXIniFile::EndLine(VXIniString& line, Section*& current) {
-    line.TrimLeft(u' ');
-    line.TrimLeft(u'\r');
+    // Blanks and CRs in any order at the start, so that a saved line reads back the same.
+    size_t lead = 0;
+    while (lead < line.GetLength() && (line.View()[lead] == u' ' || line.View()[lead] == u'\r'))
+        ++lead;
+    line.Delete(0, lead);
     line.TrimRight(u' ');
     line.TrimRight(u'\r');
     if (line.GetLength() >= 3) {

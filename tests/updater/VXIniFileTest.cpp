@@ -35,6 +35,7 @@ TEST(VXIniFile, LookupTable) {
         {"[Main]\nk= v \n", u"Main", u"k", u" v"},                   // blank after "=" kept, trailing trimmed
         {"[Main]\nk   =v\n", u"Main", u"k", u"v"},                   // blanks before "=" ignored
         {"  [Main]  \n  k=v\n", u"Main", u"k", u"v"},
+        {"[Main]\n\r \r k=v\n", u"Main", u"k", u"v"},               // leading blanks and CRs mixed
         {"[Main]\nab\n", u"Main", u"ab", u""},                       // two-character line dropped
         {"[Main]\na=\n", u"Main", u"a", u""},
         {"[Main]\nkey=1\nkeyX=2\n", u"Main", u"key", u"1"},          // a longer key is another key
