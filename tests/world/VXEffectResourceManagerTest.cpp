@@ -83,3 +83,55 @@ TEST_F(EffectResourcesTest, BitmapsAreCachedEvenWhenMissing) {
     const uint8_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(manager.CreateSurfaceHolderFromMemory(junk, sizeof junk, 256), nullptr);
 }
+
+#include "resources/VXClientServices.h"
+#include "resources/VXScaCtrl.h"
+#include "tests/gfx/GfxTestSupport.h"
+
+TEST_F(EffectResourcesTest, PlaybackDrawsTheFramePictureAtItsAnchor) {
+    GfxTestDisplay display(GFX_FORMAT_565, 64, 48);
+    ASSERT_EQ(display.result, GFX_OK);
+    VXClientSetGfxContext(&display.context);
+    {
+        // A 4 x 3 red picture saved as PNG, then an animation of one frame anchored at (1, 2).
+        CGfxSurface picture(&display.context);
+        ASSERT_EQ(picture.CreateSurface(GFX_SURF_CLEAR, 4, 3), GFX_OK);
+        VXRect all{0, 0, 4, 3};
+        picture.FillRect(&all, 0x0000FF, 0, nullptr);
+        ASSERT_EQ(picture.SaveSurface((root / "red.png").string().c_str(), 2), GFX_OK);
+        std::string description = (root / "red.txt").string();
+        std::ofstream(description) << "animation red.s01\n  frame " << (root / "red.png").string() << " 100 1 2\nend\n";
+        ASSERT_EQ(std::system(("'" VXRES_EXE "' '" + description + "'").c_str()), 0);
+        std::filesystem::copy_file(root / "red.s01", root / "resource" / "effect" / "00200.s01");
+
+        VXEffectResourceManager manager;
+        ASSERT_EQ(manager.Init(), VX_OK);
+        manager.SetBasePath((Wide(root.string()) + u"\\").c_str());
+        VXScaCtrl ctrl;
+        ctrl.SetSource(&manager);
+        ASSERT_EQ(ctrl.Init(), VX_OK);
+        ASSERT_EQ(ctrl.Load(200, -1), VX_OK);
+        ctrl.SetPosition(10, 20);
+        ctrl.Play(1);
+        VXSurfaceHolder target;
+        ASSERT_EQ(target.CreateSurface(GFX_SURF_CLEAR, 64, 48), GFX_OK);
+        ctrl.Update(&target, platform::TickCount() + 10);
+        EXPECT_EQ(ctrl.GetFrameWidth(0), 4);
+        EXPECT_EQ(ctrl.GetFrameHeight(0), 3);
+        uint32_t colour = 0;
+        ASSERT_EQ(target.GetPixel(9, 18, &colour), GFX_OK); // position less the anchor
+        EXPECT_EQ(colour & 0xF8, 0xF8u);
+        ASSERT_EQ(target.GetPixel(12, 20, &colour), GFX_OK);
+        EXPECT_EQ(colour & 0xF8, 0xF8u);
+        ASSERT_EQ(target.GetPixel(13, 20, &colour), GFX_OK); // right of the picture
+        EXPECT_EQ(colour, 0u);
+        ASSERT_EQ(target.GetPixel(8, 18, &colour), GFX_OK);
+        EXPECT_EQ(colour, 0u);
+        // Drawn partly off the target's top-left corner: clipped, nothing else touched.
+        ctrl.SetPosition(0, 0);
+        ctrl.DrawFrame(&target, 0);
+        ASSERT_EQ(target.GetPixel(0, 0, &colour), GFX_OK);
+        EXPECT_EQ(colour & 0xF8, 0xF8u);
+    }
+    VXClientSetGfxContext(nullptr);
+}
