@@ -118,8 +118,9 @@ void VXMsgParam::Reset() {
 int VXMsgParam::GetString(const VXChar** text) const {
     if (type_ != VX_PARAM_STRING)
         return 0;
+    // A string without storage (the script's empty literal) reads as an empty text.
     if (text)
-        *text = reinterpret_cast<const VXChar*>(word_);
+        *text = word_ ? reinterpret_cast<const VXChar*>(word_) : u"";
     return 1;
 }
 

@@ -54,7 +54,7 @@ public:
     // Back to the constructed state (type 0, everything 0).
     void Reset();
 
-    // 1 and the text when the value is a string, else 0 and the out-value untouched.
+    // 1 and the text (never null) when the value is a string, else 0 and the out-value untouched.
     int GetString(const VXChar** text) const;
     // 1 and the integer when the value is an integer, else 0 and the out-value untouched.
     int GetInteger(int32_t* value) const;

@@ -15,6 +15,13 @@ TEST(VXMsgParam, SettersAndGetters) {
     EXPECT_EQ(text[0], 0);
     EXPECT_EQ(v.GetLength(), 0);
 
+    v.SetBareString();
+    text = nullptr;
+    ASSERT_EQ(v.GetString(&text), 1);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text[0], 0);
+    EXPECT_EQ(v.GetText(), nullptr);
+
     v.SetString(u"abc");
     EXPECT_EQ(v.GetLength(), 3);
     int32_t n = 77;
