@@ -248,6 +248,9 @@ int CPackCompress::ExtractAll(const VXChar* baseFolder, uint32_t* startIndex) {
     Buffers buffers;
     buffers.start = kStartBuffer;
     std::u16string base(baseFolder ? baseFolder : u"");
+    // A folder given without its separator still receives the files inside it.
+    if (!base.empty() && base.back() != u'\\' && base.back() != u'/')
+        base += u'\\';
     uint32_t counter = 0;
     uint64_t bytes = 0;
 

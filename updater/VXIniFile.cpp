@@ -94,7 +94,7 @@ void VXIniFile::EndLine(VXIniString& line, Section*& current) {
             }
             current = found;
         } else if (current) {
-            current->lines.Append(line);
+            current->Add(line);
         }
     }
     line.Clear();
@@ -125,21 +125,50 @@ VXIniFile::Section* VXIniFile::FindSection(std::u16string_view name) const {
     return nullptr;
 }
 
+namespace {
+
+// The key part of a line: the text before its first "=", less trailing blanks.
+std::u16string_view KeyOf(std::u16string_view line, size_t eq) {
+    std::u16string_view name = line.substr(0, eq);
+    while (!name.empty() && name.back() == u' ')
+        name.remove_suffix(1);
+    return name;
+}
+
+} // namespace
+
+// Reading the lines from the last to the first, the first that begins with the key decides:
+// without "=" it ends the lookup, with its key part equal to the key it is the line. So the
+// answer is the last line of the key, unless a line without "=" that begins with the key
+// comes after it.
 ptrdiff_t VXIniFile::FindLine(const Section& section, std::u16string_view key) {
-    for (uint32_t i = section.lines.GetCount(); i > 0; --i) {
-        const VXIniString& line = section.lines[i - 1];
-        if (!line.StartsWith(key))
-            continue;
-        ptrdiff_t eq = line.FindEquals();
-        if (eq < 0)
-            return -2;
-        std::u16string_view name = line.View().substr(0, size_t(eq));
-        while (!name.empty() && name.back() == u' ')
-            name.remove_suffix(1);
-        if (name == key)
-            return ptrdiff_t(i - 1);
+    if (!section.indexed) {
+        section.lastOfKey.clear();
+        section.withoutEquals.clear();
+        for (uint32_t i = 0; i < section.lines.GetCount(); ++i) {
+            std::u16string_view line = section.lines[i].View();
+            size_t eq = line.find(u'=');
+            if (eq == std::u16string_view::npos)
+                section.withoutEquals.push_back(i);
+            else
+                section.lastOfKey[std::u16string(KeyOf(line, eq))] = i;
+        }
+        section.indexed = true;
     }
-    return -1;
+    ptrdiff_t found = -1;
+    auto it = section.lastOfKey.find(std::u16string(key));
+    // Key parts carry no trailing blanks, so a key ending in a blank is never found, as when
+    // the lines are read one by one.
+    if (it != section.lastOfKey.end())
+        found = ptrdiff_t(it->second);
+    for (size_t j = section.withoutEquals.size(); j > 0; --j) {
+        uint32_t index = section.withoutEquals[j - 1];
+        if (ptrdiff_t(index) <= found)
+            break;
+        if (section.lines[index].StartsWith(key))
+            return -2;
+    }
+    return found;
 }
 
 VXIniString VXIniFile::GetString(const VXChar* section, const VXChar* key) const {
@@ -177,14 +206,14 @@ void VXIniFile::SetString(const VXChar* section, const VXChar* key, const VXChar
             delete found;
             return;
         }
-        found->lines.Append(line);
+        found->Add(line);
         return;
     }
     ptrdiff_t index = FindLine(*found, key);
     if (index == -2)
         return;
     if (index == -1) {
-        found->lines.Append(line);
+        found->Add(line);
         return;
     }
     VXIniString& existing = found->lines[uint32_t(index)];

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 // The C library's decimal conversion as the ini values need it: leading white space, an
 // optional sign, digits up to the first other character; no digits give 0. Values beyond 32
@@ -21,6 +23,15 @@ public:
     struct Section {
         VXIniString name; // the whole header line, brackets included
         VXGrowArray<VXIniString> lines;
+        // Lookup index, built on first use and dropped when a line is added: the last line of
+        // each key, and the lines without "=". Keeps a list of thousands of keys fast to read.
+        mutable std::unordered_map<std::u16string, uint32_t> lastOfKey;
+        mutable std::vector<uint32_t> withoutEquals;
+        mutable bool indexed = false;
+        void Add(const VXIniString& line) {
+            lines.Append(line);
+            indexed = false;
+        }
     };
 
     // Files bigger than this read as empty: no ini file of ours comes near it.

@@ -170,7 +170,8 @@ TEST_F(PackTest, RestartAtTheCheckpointLeavesEarlierFilesAlone) {
     CPackCompress pack;
     ASSERT_EQ(Read(pack), 1);
     uint32_t start = 2; // resume at the third file
-    EXPECT_EQ(pack.ExtractAll(out.c_str(), &start), 1);
+    std::u16string noSeparator = out.substr(0, out.size() - 1);
+    EXPECT_EQ(pack.ExtractAll(noSeparator.c_str(), &start), 1);
     EXPECT_EQ(start, 5u);
     EXPECT_EQ(vxtest::ReadAll(dir.File("out/f1")), "old1");
     EXPECT_EQ(vxtest::ReadAll(dir.File("out/f2")), "old2");

@@ -204,3 +204,73 @@ TEST(VXGrowArray, AppendsAndDoubles) {
     text.Assign(u"changed");
     EXPECT_TRUE(records[1].Equals(u"copied"));
 }
+
+namespace {
+
+// The lookup rule read line by line, newest first, for comparison with the indexed lookup:
+// the line's index, -1 when absent, -2 when a line without "=" stops the lookup.
+ptrdiff_t ReferenceFind(const std::vector<std::u16string>& lines, const std::u16string& key) {
+    for (size_t i = lines.size(); i > 0; --i) {
+        const std::u16string& line = lines[i - 1];
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        size_t eq = line.find(u'=');
+        if (eq == std::u16string::npos)
+            return -2;
+        std::u16string name = line.substr(0, eq);
+        while (!name.empty() && name.back() == u' ')
+            name.pop_back();
+        if (name == key)
+            return ptrdiff_t(i - 1);
+    }
+    return -1;
+}
+
+std::u16string ReferenceLookup(const std::vector<std::u16string>& lines, const std::u16string& key) {
+    ptrdiff_t i = ReferenceFind(lines, key);
+    return i < 0 ? u"" : lines[size_t(i)].substr(lines[size_t(i)].find(u'=') + 1);
+}
+
+} // namespace
+
+TEST(VXIniFile, IndexedLookupFollowsTheLineRule) {
+    const char* pieces[] = {"a", "ab", "b", "=", " ", "1", "a=", "ab=", "a =", "="};
+    const char16_t* keys[] = {u"a", u"ab", u"b", u"a ", u"", u"a=", u"x"};
+    uint32_t x = 7;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = "[S]\n";
+        std::vector<std::u16string> lines;
+        int count = 1 + round % 12;
+        for (int l = 0; l < count; ++l) {
+            std::string line;
+            int parts = 1 + (x >> 7) % 4;
+            for (int p = 0; p < parts; ++p) {
+                x = x * 1103515245u + 12345u;
+                line += pieces[(x >> 16) % 10];
+            }
+            x = x * 1103515245u + 12345u;
+            text += line + "\n";
+            // What the parser keeps of the line: trimmed, at least three characters.
+            std::u16string kept(line.begin(), line.end());
+            while (!kept.empty() && kept.front() == u' ')
+                kept.erase(kept.begin());
+            while (!kept.empty() && kept.back() == u' ')
+                kept.pop_back();
+            if (kept.size() >= 3 && kept[0] != u'[')
+                lines.push_back(kept);
+        }
+        VXIniFile ini;
+        ParseText(ini, text);
+        for (const char16_t* key : keys)
+            EXPECT_EQ(Get(ini, u"S", key), ReferenceLookup(lines, key)) << text << " key '" << platform::ToUtf8(key) << "'";
+        // After a change the index is rebuilt.
+        ptrdiff_t at = ReferenceFind(lines, u"a");
+        ini.SetString(u"S", u"a", u"new");
+        if (at == -1)
+            lines.push_back(u"a=new");
+        else if (at >= 0)
+            lines[size_t(at)] = lines[size_t(at)].substr(0, lines[size_t(at)].find(u'=') + 1) + u"new";
+        for (const char16_t* key : keys)
+            EXPECT_EQ(Get(ini, u"S", key), ReferenceLookup(lines, key)) << text;
+    }
+}
