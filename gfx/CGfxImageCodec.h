@@ -26,7 +26,7 @@ struct CGfxImage {
 // Largest side and area a decoder accepts: surfaces have sides of at most 65534 pixels, and a
 // small file must not make us allocate gigabytes.
 inline constexpr int32_t GFX_IMAGE_MAX_SIDE = 65534;
-inline constexpr uint64_t GFX_IMAGE_MAX_PIXELS = uint64_t(1) << 26;
+inline constexpr uint64_t GFX_IMAGE_MAX_PIXELS = uint64_t(1) << 24;
 
 enum class CGfxImageType { Png, Bmp, Other };
 
