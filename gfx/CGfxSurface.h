@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/VXText.h"
 #include "core/VXTypes.h"
 #include "gfx/CGfxResult.h"
 
@@ -177,3 +178,11 @@ protected:
     uint16_t* m_pixels = nullptr;
     CGfxDC* m_dc = nullptr;
 };
+
+// The text helpers' blit clip over two surfaces (a null surface counts as missing): 1 when
+// something of rect remains to draw at (x, y), else 0.
+inline int ClipBlitRect(const CGfxSurface* source, const CGfxSurface* target, VXRect* rect, int32_t* x, int32_t* y) {
+    const VXSize s = source ? VXSize{source->GetWidth(), source->GetHeight()} : VXSize{};
+    const VXSize t = target ? VXSize{target->GetWidth(), target->GetHeight()} : VXSize{};
+    return ClipBlitRect(source ? &s : nullptr, target ? &t : nullptr, rect, x, y);
+}

@@ -430,3 +430,57 @@ TEST(CGfxDraw, ColourEffects) {
     ASSERT_EQ(other.BltFast(0, 0, &src, nullptr, 0x100, &fx), GFX_OK);
     for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, 0), Px(other, x, 0));
 }
+
+TEST(CGfxDraw, StretchedBlitsMatchTheModel) {
+    // Without a clip rectangle: destination pixel i of row j reads source column
+    // floor(i * xs / 65536) of row floor(j * ys / 65536), xs truncated from single precision.
+    std::mt19937 rng(31);
+    for (uint32_t format : {GFX_FORMAT_555, GFX_FORMAT_565}) {
+        const model::Format f{format == GFX_FORMAT_565};
+        GfxTestDisplay t(format);
+        CGfxSurface src(&t.context), dst(&t.context);
+        ASSERT_EQ(src.CreateSurface(0, 13, 11), GFX_OK);
+        ASSERT_EQ(dst.CreateSurface(0, 29, 23), GFX_OK);
+        for (int n = 0; n < 300; ++n) {
+            for (int32_t y = 0; y < 11; ++y)
+                for (int32_t x = 0; x < 13; ++x)
+                    Px(src, x, y) = rng() % 3 ? static_cast<uint16_t>(rng()) : model::FromColor(f, 0x0000FF00);
+            Pattern(dst, static_cast<uint16_t>(rng()));
+            src.SetColorKey(0x0000FF00);
+            VXRect sr{int32_t(rng() % 12), int32_t(rng() % 10), 0, 0};
+            sr.right = sr.left + 1 + int32_t(rng() % (13 - sr.left));
+            sr.bottom = sr.top + 1 + int32_t(rng() % (11 - sr.top));
+            VXRect dr{int32_t(rng() % 28), int32_t(rng() % 22), 0, 0};
+            dr.right = dr.left + 1 + int32_t(rng() % (29 - dr.left));
+            dr.bottom = dr.top + 1 + int32_t(rng() % (23 - dr.top));
+            const uint32_t flags = (rng() % 8) | (rng() % 2 ? GFX_BLT_MIRRORLEFTRIGHT : 0) | (rng() % 2 ? GFX_BLT_MIRRORUPDOWN : 0);
+            CGfxBltFx fx;
+            fx[0] = rng() & 0xFFFFFF;
+            const uint32_t opacities[] = {255, 128, 60, 0};
+            fx[1] = opacities[rng() % 4];
+            std::vector<uint16_t> expect;
+            for (int32_t y = 0; y < 23; ++y)
+                for (int32_t x = 0; x < 29; ++x) expect.push_back(Px(dst, x, y));
+            const uint32_t xs = static_cast<uint32_t>(static_cast<float>(sr.Width()) * 65536.0f / static_cast<float>(dr.Width()));
+            const uint32_t ys = static_cast<uint32_t>(static_cast<float>(sr.Height()) * 65536.0f / static_cast<float>(dr.Height()));
+            const uint32_t opacity = (flags & 4) ? fx[1] : 255;
+            for (int32_t j = 0; j < dr.Height(); ++j)
+                for (int32_t i = 0; i < dr.Width(); ++i) {
+                    const int32_t col = std::min<int32_t>(static_cast<int32_t>(uint64_t{uint32_t(i)} * xs >> 16), sr.Width() - 1);
+                    const int32_t row = std::min<int32_t>(static_cast<int32_t>(uint64_t{uint32_t(j)} * ys >> 16), sr.Height() - 1);
+                    const int32_t dx = (flags & GFX_BLT_MIRRORLEFTRIGHT) ? dr.right - 1 - i : dr.left + i;
+                    const int32_t dy = (flags & GFX_BLT_MIRRORUPDOWN) ? dr.bottom - 1 - j : dr.top + j;
+                    const uint16_t sp = Px(src, sr.left + col, sr.top + row);
+                    if ((flags & 1) && sp == model::FromColor(f, 0x0000FF00)) continue;
+                    if (opacity == 0) continue;
+                    uint16_t& d = expect[static_cast<size_t>(dy) * 29 + dx];
+                    d = model::Over(f, (flags & 2) ? model::FromColor(f, fx[0]) : sp, d, opacity);
+                }
+            ASSERT_EQ(dst.Blt(&dr, &src, &sr, flags, &fx), GFX_OK);
+            std::vector<uint16_t> got;
+            for (int32_t y = 0; y < 23; ++y)
+                for (int32_t x = 0; x < 29; ++x) got.push_back(Px(dst, x, y));
+            ASSERT_EQ(got, expect) << "case " << n << " flags " << flags;
+        }
+    }
+}

@@ -168,3 +168,18 @@ TEST(CGfxSurface, ColourConversionBothFormats) {
     EXPECT_EQ(c, 0x00F8FCF8u);
     EXPECT_EQ(a.ColorToNative(0, nullptr), GFX_E_INVALIDARG);
 }
+
+TEST(CGfxSurface, ClipBlitRectOverSurfaces) {
+    GfxTestDisplay t;
+    CGfxSurface src(&t.context), dst(&t.context);
+    ASSERT_EQ(src.CreateSurface(0, 10, 10), GFX_OK);
+    ASSERT_EQ(dst.CreateSurface(0, 20, 20), GFX_OK);
+    VXRect r{-2, 0, 8, 12};
+    int32_t x = 15, y = -3;
+    EXPECT_EQ(ClipBlitRect(&src, &dst, &r, &x, &y), 1);
+    EXPECT_EQ(r, (VXRect{0, 3, 5, 10}));
+    EXPECT_EQ(x, 15);
+    EXPECT_EQ(y, 0);
+    const CGfxSurface* missing = nullptr;
+    EXPECT_EQ(ClipBlitRect(missing, &dst, &r, &x, &y), 0);
+}
