@@ -1,37 +1,53 @@
 #include "resources/VXResourceAnimation.h"
 
+#include <algorithm>
 #include <climits>
-#include <unordered_map>
 
 namespace {
 
 // The objects of one loaded file by id, so that the tables are built in one walk of each
 // chain without a registry search per step. The first object with an id wins, as in the
-// registry.
+// registry. An object joins at most one chain: a damaged file that links one object from two
+// places (or in a circle) cannot put it in two tables or loop.
 class LocalIndex {
 public:
-    explicit LocalIndex(const std::vector<VXResourceObject*>& objects) {
-        map_.reserve(objects.size());
-        for (VXResourceObject* object : objects)
-            map_.emplace(object->GetId(), object);
+    explicit LocalIndex(const std::vector<VXResourceObject*>& objects) : objects_(objects), taken_(objects.size()) {
+        byId_.reserve(objects.size());
+        for (uint32_t i = 0; i < objects.size(); ++i)
+            byId_.push_back({objects[i]->GetId(), i});
+        std::stable_sort(byId_.begin(), byId_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
     }
     VXResourceObject* Find(uint32_t id) const {
-        auto it = id ? map_.find(id) : map_.end();
-        return it == map_.end() ? nullptr : it->second;
+        int32_t position = Position(id);
+        return position < 0 ? nullptr : objects_[position];
     }
     // The objects along a first-child / next-sibling chain, up to limit of them; ends at an
-    // unknown id or at the first id met twice.
-    std::vector<VXResourceObject*> Chain(uint32_t first, uint64_t limit) const {
+    // unknown id or at an object already taken.
+    std::vector<VXResourceObject*> Chain(uint32_t first, uint64_t limit) {
         std::vector<VXResourceObject*> chain;
-        VXChainGuard guard;
-        for (VXResourceObject* object = Find(first); object && chain.size() < limit && guard.Visit(object->GetId());
-             object = Find(object->GetNextSibling()))
-            chain.push_back(object);
+        for (int32_t at = Position(first); at >= 0 && chain.size() < limit && !taken_[at];
+             at = Position(objects_[at]->GetNextSibling())) {
+            taken_[at] = true;
+            chain.push_back(objects_[at]);
+        }
         return chain;
     }
 
 private:
-    std::unordered_map<uint32_t, VXResourceObject*> map_;
+    struct Entry {
+        uint32_t id;
+        uint32_t position;
+    };
+    int32_t Position(uint32_t id) const {
+        if (id == 0)
+            return -1;
+        auto it = std::lower_bound(byId_.begin(), byId_.end(), id, [](const Entry& e, uint32_t v) { return e.id < v; });
+        return it != byId_.end() && it->id == id ? int32_t(it->position) : -1;
+    }
+
+    const std::vector<VXResourceObject*>& objects_;
+    std::vector<Entry> byId_;
+    std::vector<bool> taken_;
 };
 
 constexpr uint64_t kNoLimit = ~uint64_t(0);

@@ -45,14 +45,14 @@ VXResult VXResourceObject::Load(VXResourceReader& reader, uint32_t fileId) {
     VXResourceObjectManager* registry = VXGetResourceRegistry();
     if (!registry)
         return VX_E_BAD_ARG;
-    uint32_t stored = 0;
-    if (!reader.ReadU32(&stored))
+    // size, id, word, parent, first child, next sibling
+    uint8_t common[24];
+    if (!reader.Read(common, sizeof common))
         return VX_E_DATA;
+    uint32_t stored = VXLoadLE32(common);
     uint32_t fields[5];
-    for (uint32_t& field : fields) {
-        if (!reader.ReadU32(&field))
-            return VX_E_DATA;
-    }
+    for (uint32_t i = 0; i < 5; ++i)
+        fields[i] = VXLoadLE32(common + 4 + 4 * i);
     if (stored < kCommonSize)
         return VX_E_DATA;
     if (fileId == 0) {
