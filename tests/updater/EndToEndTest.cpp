@@ -1,0 +1,333 @@
+// Whole updates of a fresh installation folder by the console front end, from nginx (and, for
+// the interrupted run, from the fault server), with packs made by the pack writer.
+#include "Nginx.h"
+#include "PatchServer.h"
+#include "tools/vxpack/PackWriter.h"
+
+#include "platform/Files.h"
+#include "platform/Process.h"
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kMiB = 1048576;
+const std::string kClientStub = "#!/bin/sh\necho started >> \"$(dirname \"$0\")/client-started\"\n";
+const std::string kUpdaterStub = "#!/bin/sh\necho started >> \"$(dirname \"$0\")/updater-started\"\n";
+
+std::string Console() { return std::string(VX_BINARY_DIR) + "/tools/vxupdate-console/vxupdate-console"; }
+
+void WriteTree(const std::string& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) {
+        std::string path = folder + name;
+        platform::MakeDirectories(platform::FolderOf(path));
+        vxtest::WriteFile(path, bytes);
+    }
+}
+
+struct Version {
+    std::string text, base;
+    std::map<std::string, std::string> files;
+    vxpack::Summary summary;
+};
+
+// The patch server's folder: packs and block lists under patch/ (with ".txt" added), the
+// version list, and the patch notes.
+class PatchTree {
+public:
+    explicit PatchTree(int toolSubVer = 0) {
+        Version v1{"0.0.0.1", "00.00.00.01", {}, {}};
+        v1.files = {{"VEXClient.exe", kClientStub},
+                    {"readme.txt", "version one\n"},
+                    {"resource/ui/00001.s02", "page one"},
+                    {"resource/big.bin", vxtest::PatternBytes(2 * kMiB + kMiB / 2, 3)}};
+        Version v2{"0.0.0.2", "00.00.00.02", {}, {}};
+        v2.files = {{"readme.txt", "version two\n"}, {"resource/new.txt", "new in two"}};
+        versions = {v1, v2};
+        tool.files = {{"VEXUpdater.exe", kUpdaterStub}};
+        std::string www = root.Path() + "www/";
+        platform::MakeDirectories(www + "patch");
+        WriteTree(www, {{"PatchNotes/0.0.0.txt", "Notes of 0.0.0: new readme.\n"}});
+        for (Version& v : versions)
+            Build(v.files, www + "patch/" + v.base, &v.summary);
+        Build(tool.files, www + "patch/updatertool", &tool.summary);
+
+        std::string list = "[Main]\r\nLastVer=2\r\n";
+        for (size_t i = 0; i < versions.size(); ++i) {
+            std::string n = std::to_string(i + 1);
+            char crc[16];
+            snprintf(crc, sizeof crc, "%08X", versions[i].summary.blockListCrc);
+            list += n + "=" + versions[i].text + "\r\ncrc_" + n + "=" + crc + "\r\nZipSize_" + n + "=" +
+                    std::to_string(versions[i].summary.packSize) + "\r\nUnzipSize_" + n + "=" +
+                    std::to_string(versions[i].summary.plainSize) + "\r\n";
+        }
+        char crc[16];
+        snprintf(crc, sizeof crc, "%08X", tool.summary.blockListCrc);
+        list += "[ToolVersion]\r\nMainVer=0\r\nSubVer=" + std::to_string(toolSubVer) + "\r\nCRC=" + crc + "\r\n";
+        vxtest::WriteFile(www + "patch/versionlist.htm", list);
+    }
+    std::string Www() const { return root.Path() + "www/"; }
+    // Every file of the installation after version count versions.
+    std::map<std::string, std::string> Installed(size_t count) const {
+        std::map<std::string, std::string> all;
+        for (size_t i = 0; i < count; ++i)
+            for (const auto& [name, bytes] : versions[i].files)
+                all[name == "VEXClient.exe" ? "VEXClient" : name] = bytes;
+        return all;
+    }
+
+    vxtest::TempFolder root;
+    std::vector<Version> versions;
+    Version tool;
+
+private:
+    void Build(const std::map<std::string, std::string>& files, const std::string& outBase, vxpack::Summary* s) {
+        vxtest::TempFolder src;
+        WriteTree(src.Path(), files);
+        std::string error;
+        ASSERT_TRUE(vxpack::BuildPack(src.Path(), outBase, vxpack::Options{}, s, &error)) << error;
+        std::rename((outBase + ".vxp").c_str(), (outBase + ".vxp.txt").c_str());
+        std::rename((outBase + ".vxs").c_str(), (outBase + ".vxs.txt").c_str());
+    }
+};
+
+// A fresh installation folder that knows one patch server.
+struct Installation {
+    vxtest::TempFolder folder;
+    explicit Installation(const std::string& serverUrl) {
+        vxtest::WriteFile(folder.Path() + "server.ini", "[Main]\r\nZoneCount=1\r\n[Zone1]\r\nName=Local\r\nserverCount=1\r\n"
+                                                        "serverName1=Local\r\nserverAddr1=" + serverUrl + "/patch\r\n"
+                                                        "patchnotes1=" + serverUrl + "\r\n");
+        platform::MakeDirectories(folder.Path() + "packs");
+    }
+    std::string Path() const { return folder.Path(); }
+};
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+int StartConsole(const Installation& inst, const std::string& outFile) {
+    return platform::StartProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" > '" + outFile + "' 2>&1", Console(),
+                                              "--folder", inst.Path(), "--server", "0", "--lock",
+                                              inst.Path() + "updater.lock"});
+}
+
+RunResult RunConsole(const Installation& inst) {
+    RunResult r;
+    std::string out = inst.Path() + "console-output.txt";
+    int pid = StartConsole(inst, out);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.exitCode = WEXITSTATUS(status);
+    r.output = vxtest::ReadFile(out);
+    return r;
+}
+
+// Waits for a file that another process writes; the programs started are quick stubs.
+bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (::access(path.c_str(), F_OK) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::map<std::string, int> Count(const std::vector<std::string>& lines) {
+    std::map<std::string, int> m;
+    for (const std::string& l : lines)
+        ++m[l.substr(0, l.rfind(' ', l.rfind(' ') - 1))]; // drop status and bytes
+    return m;
+}
+
+// Texts that must appear in this order in the output.
+void ExpectInOrder(const std::string& output, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& t : texts) {
+        size_t found = output.find(t, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << t << "\n" << output;
+        at = found + t.size();
+    }
+}
+
+} // namespace
+
+TEST(UpdateEndToEnd, AFreshInstallationGetsBothVersionsFromNginx) {
+    PatchTree tree;
+    vxtest::Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+
+    RunResult run = RunConsole(inst);
+    nginx.Stop(); // its log is complete once it has stopped
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    for (const auto& [name, bytes] : tree.Installed(2))
+        EXPECT_TRUE(vxtest::ReadFile(inst.Path() + name) == bytes) << name;
+    struct stat st {};
+    ASSERT_EQ(::stat((inst.Path() + "VEXClient").c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    EXPECT_EQ(vxtest::ReadFile(inst.Path() + "version.ver"), "[Main]\r\nMainVer=0\r\nSubVer=0\r\nMicroVer=0\r\nAttachVer=2\r\n");
+
+    ExpectInOrder(run.output, {"Fetching " + nginx.Url("/patch/versionlist.htm"),
+                               "Fetching " + nginx.Url("/patch/00.00.00.01.vxp"), "Fetching Patch Notes of 0.0.0",
+                               "Notes of 0.0.0", "Download finish", "Unpacking 00.00.00.01 ( 0%)...",
+                               "Fetching " + nginx.Url("/patch/00.00.00.02.vxp"), "Download finish",
+                               "Unpacking 00.00.00.02", "All finish", "Starting the client"});
+    EXPECT_EQ(run.output.find("Patch Notes of 0.0.0", run.output.find("00.00.00.02.vxp")), std::string::npos)
+        << "the notes of 0.0.0 are fetched once";
+
+    ASSERT_TRUE(WaitForFile(inst.Path() + "client-started"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(vxtest::ReadFile(inst.Path() + "client-started"), "started\n"); // once
+
+    // Every request once: the list, the notes, and per pack its block list and each block.
+    std::map<std::string, int> fetched = Count(nginx.AccessLines());
+    std::map<std::string, int> expected = {{"/patch/versionlist.htm -", 1},
+                                           {"/PatchNotes/0.0.0.txt -", 1},
+                                           {"/patch/00.00.00.01.vxs.txt -", 1},
+                                           {"/patch/00.00.00.02.vxs.txt -", 1},
+                                           {"/patch/00.00.00.02.vxp.txt bytes=0-1048575", 1}};
+    uint64_t size1 = tree.versions[0].summary.packSize;
+    ASSERT_GT(size1, 2 * kMiB);
+    for (uint64_t start = 0; start < size1; start += kMiB)
+        expected["/patch/00.00.00.01.vxp.txt bytes=" + std::to_string(start) + "-" + std::to_string(start + kMiB - 1)] = 1;
+    EXPECT_EQ(fetched, expected);
+
+    // A second run finds nothing newer and starts the client again.
+    vxtest::Nginx again;
+    ASSERT_TRUE(again.Start(tree.Www()));
+    vxtest::WriteFile(inst.Path() + "server.ini",
+                      vxtest::ReadFile(inst.Path() + "server.ini").replace(
+                          vxtest::ReadFile(inst.Path() + "server.ini").find(nginx.Url("")), nginx.Url("").size(),
+                          again.Url("")));
+    RunResult second = RunConsole(inst);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    ExpectInOrder(second.output, {"The client is up to date.", "Starting the client"});
+}
+
+TEST(UpdateEndToEnd, ATruncatedPackResumesFromItsFirstMissingBlock) {
+    PatchTree tree;
+    vxtest::Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    vxtest::WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\nClearTempFiles=1\r\n");
+    std::string pack = vxtest::ReadFile(tree.Www() + "patch/00.00.00.01.vxp.txt");
+    vxtest::WriteFile(inst.Path() + "packs/00.00.00.01.vxp", pack.substr(0, kMiB + kMiB / 2));
+
+    RunResult run = RunConsole(inst);
+    nginx.Stop();
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& [name, bytes] : tree.Installed(2))
+        EXPECT_TRUE(vxtest::ReadFile(inst.Path() + name) == bytes) << name;
+    std::map<std::string, int> fetched = Count(nginx.AccessLines());
+    EXPECT_EQ(fetched.count("/patch/00.00.00.01.vxp.txt bytes=0-1048575"), 0u);
+    EXPECT_EQ(fetched["/patch/00.00.00.01.vxp.txt bytes=1048576-2097151"], 1);
+    EXPECT_EQ(::access((inst.Path() + "client-started").c_str(), F_OK), -1); // StartClient=0
+    EXPECT_EQ(::access((inst.Path() + "packs/00.00.00.01.vxp").c_str(), F_OK), -1); // ClearTempFiles=1
+}
+
+TEST(UpdateEndToEnd, AKilledRunResumesFromTheBlockItWasFetching) {
+    PatchTree tree;
+    vxtest::PatchServer server;
+    ASSERT_TRUE(server.Start(tree.Www()));
+    Installation inst(server.Url(""));
+    vxtest::WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+    const std::string block1 = "/patch/00.00.00.01.vxp.txt 1048576";
+    server.SetFaults(R"([{"path":"/patch/00.00.00.01.vxp.txt","start":1048576,"fault":"stall","after":300000,"seconds":20}])");
+
+    int pid = StartConsole(inst, inst.Path() + "first-output.txt");
+    ASSERT_GT(pid, 0);
+    bool seen = false;
+    for (int i = 0; i < 2000 && !seen; ++i) {
+        for (const std::string& l : server.LogLines())
+            seen = seen || l.rfind(block1, 0) == 0;
+        if (!seen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(vxtest::ReadFile(inst.Path() + "packs/00.00.00.01.vxp").size(), kMiB); // block 0 only
+
+    server.SetFaults("[]");
+    server.ClearLog();
+    RunResult run = RunConsole(inst);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& [name, bytes] : tree.Installed(2))
+        EXPECT_TRUE(vxtest::ReadFile(inst.Path() + name) == bytes) << name;
+    std::map<std::string, int> fetched;
+    for (const std::string& l : server.LogLines())
+        ++fetched[l.substr(0, l.rfind(' ', l.rfind(' ') - 1))];
+    EXPECT_EQ(fetched.count("/patch/00.00.00.01.vxp.txt 0"), 0u);
+    EXPECT_EQ(fetched[block1], 1);
+}
+
+TEST(UpdateEndToEnd, ARaisedToolVersionReplacesTheUpdaterOnly) {
+    PatchTree tree(/*toolSubVer=*/2);
+    vxtest::Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+
+    RunResult run = RunConsole(inst);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ExpectInOrder(run.output, {"Fetching " + nginx.Url("/patch/updatertool.vxp"), "Download finish", "Unpacking updatetool",
+                               "Starting the new updater"});
+    ASSERT_TRUE(WaitForFile(inst.Path() + "updater-started"));
+    EXPECT_TRUE(vxtest::ReadFile(inst.Path() + "VEXUpdater") == kUpdaterStub);
+    EXPECT_EQ(::access((inst.Path() + "version.ver").c_str(), F_OK), -1);
+    EXPECT_EQ(::access((inst.Path() + "readme.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(::access((inst.Path() + "client-started").c_str(), F_OK), -1);
+}
+
+TEST(UpdateEndToEnd, ASecondUpdaterIsTurnedAwayAndTheCopyRunsTheUpdate) {
+    PatchTree tree;
+    vxtest::Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    vxtest::WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+
+    platform::InstanceLock held;
+    ASSERT_EQ(held.Acquire(inst.Path() + "updater.lock"), platform::InstanceLock::kAcquired);
+    RunResult refused = RunConsole(inst);
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_NE(refused.output.find("Vexmoor Updater is already running."), std::string::npos);
+    EXPECT_EQ(::access((inst.Path() + "version.ver").c_str(), F_OK), -1);
+    held.Release();
+
+    // Through a ".tmp" copy of the program placed in the installation folder.
+    std::string program = inst.Path() + "vxupdate-console";
+    ASSERT_TRUE(platform::CopyFileReplacing(Console(), program));
+    std::string out = inst.Path() + "copy-output.txt";
+    int pid = platform::StartProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" > '" + out + "' 2>&1", program, "--folder",
+                                                 inst.Path(), "--lock", inst.Path() + "updater.lock", "--self-copy"});
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(::access((program + ".tmp").c_str(), X_OK), 0);
+    // The copy runs on after the first process ended; its output goes to the same file.
+    bool finished = false;
+    for (int i = 0; i < 3000 && !finished; ++i) {
+        finished = vxtest::ReadFile(out).find("All finish") != std::string::npos;
+        if (!finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(finished) << vxtest::ReadFile(out);
+    for (const auto& [name, bytes] : tree.Installed(2))
+        EXPECT_TRUE(vxtest::ReadFile(inst.Path() + name) == bytes) << name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the copy end before the folder goes
+}

@@ -1,0 +1,281 @@
+// vxupdate-console: runs one update of an installation folder from its patch server and
+// prints what the updater window would show: the status texts, the percent of the current
+// file and of the whole update, the rate and the time left.
+//
+//   vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy]
+//
+// --folder   the installation folder (default: the folder of this program)
+// --server   row of the server in the first zone of server.ini (default: SelectedServer)
+// --lock     the single-instance lock file (default: the updater's own)
+// --self-copy  first restart from a ".tmp" copy of this program, as the updater does
+//
+// Exit status: 0 done or a notice, 1 an error, 2 stopped, 3 another updater is running.
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "platform/Utf.h"
+#include "updater/VXIniFile.h"
+#include "updater/VXUpdateLog.h"
+#include "updater/VXUpdater.h"
+#include "updater/VXUpdaterStartup.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+VXUpdater* g_updater = nullptr;
+std::string g_folder; // host path with a trailing '/'
+bool g_startClient = true;
+bool g_clearTempFiles = false;
+int g_exit = 0;
+volatile std::sig_atomic_t g_stop = 0;
+
+enum class Phase { kDownload, kUnpack };
+Phase g_phase = Phase::kDownload;
+int g_lastPercent = -1;
+uint32_t g_lastPrint = 0;
+
+std::string Utf8(const VXChar* text) { return text ? platform::ToUtf8(text) : std::string(); }
+
+std::string EntryName() { return Utf8(g_updater->GetEntryName()); }
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Sum of the pack sizes of the newer versions.
+uint64_t ZipTotal() {
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < g_updater->versions.GetCount(); ++i)
+        total += uint32_t(g_updater->versions.GetEntry(i)->zipSize);
+    return total;
+}
+
+// Every pack counts twice: once downloaded, once unpacked, both by its size.
+int TotalPercent(uint64_t bytes) {
+    uint64_t total = 2 * ZipTotal();
+    if (total == 0)
+        return 0;
+    uint64_t done = 0;
+    int32_t current = g_updater->currentIndex;
+    for (int32_t i = 0; i < current && i < int32_t(g_updater->versions.GetCount()); ++i)
+        done += 2 * uint64_t(uint32_t(g_updater->versions.GetEntry(uint32_t(i))->zipSize));
+    if (g_phase == Phase::kUnpack) {
+        const VXVersionEntry* e = current >= 0 ? g_updater->versions.GetEntry(uint32_t(current)) : nullptr;
+        done += e ? uint32_t(e->zipSize) : 0;
+    }
+    done += bytes;
+    uint64_t percent = done * 100 / total;
+    return int(percent > 100 ? 100 : percent);
+}
+
+// "<n>% of total, Download rate: ..., Time left: hh:mm:ss"; figures below zero count as zero.
+std::string Detail(uint64_t bytes) {
+    uint32_t rate = g_phase == Phase::kDownload ? g_updater->http.Rate() : g_updater->unpacker.Rate();
+    const char* what = g_phase == Phase::kDownload ? "Download" : "Unpack";
+    char rateText[64];
+    if (rate == 0)
+        std::snprintf(rateText, sizeof rateText, "%s rate:(estimating...)", what);
+    else
+        std::snprintf(rateText, sizeof rateText, "%s rate: %0.02f KB/S", what, rate / 1024.0);
+    uint64_t total = ZipTotal(), seconds = 0;
+    uint64_t got = g_updater->http.ByteCount(), unpacked = g_updater->unpacker.UnpackedBytes();
+    if (uint32_t r = g_updater->http.Rate())
+        seconds += (total > got ? total - got : 0) / r;
+    if (uint32_t r = g_updater->unpacker.Rate())
+        seconds += (total > unpacked ? total - unpacked : 0) / r;
+    char line[256];
+    std::snprintf(line, sizeof line, "%d%% of total, %s, Time left: %02u:%02u:%02u", TotalPercent(bytes), rateText,
+                  unsigned(seconds / 3600), unsigned(seconds / 60 % 60), unsigned(seconds % 60));
+    return line;
+}
+
+// Prints a progress line when the file's percent moved by ten or half a second passed.
+void Progress(int percent, const std::string& status, uint64_t bytes) {
+    uint32_t now = platform::TickCount();
+    if (percent == g_lastPercent || (percent / 10 == g_lastPercent / 10 && percent != 100 &&
+                                     ElapsedTicks(g_lastPrint, now) < 500))
+        return;
+    g_lastPercent = percent;
+    g_lastPrint = now;
+    Say(status + "  " + Detail(bytes));
+}
+
+void OnDownloadStart(const VXChar* text) {
+    g_phase = Phase::kDownload;
+    g_lastPercent = -1;
+    Say("Fetching " + Utf8(text));
+}
+void OnDownloadFinished() { Say("Download finish"); }
+void OnInfo(const VXChar* text) { Say(Utf8(text)); }
+void OnError(const VXChar* text) {
+    Say("Error: " + Utf8(text));
+    g_exit = 1;
+}
+void OnUnpackStart(int32_t) {
+    g_phase = Phase::kUnpack;
+    g_lastPercent = -1;
+    std::string name = EntryName();
+    Say(name.empty() ? "Unpacking" : "Unpacking " + name + " ( 0%)...");
+}
+void OnUnpackDone(int32_t index) {
+    std::string name = EntryName();
+    if (g_clearTempFiles && !name.empty() && !g_stop) {
+        platform::RemoveFile(g_folder + "packs/" + name + ".vxp");
+        platform::RemoveFile(g_folder + "packs/" + name + ".vxs");
+    }
+    if (uint32_t(index) + 1 >= g_updater->versions.GetCount())
+        Say("All finish");
+}
+void OnConnectionFailed(const VXChar* url, int32_t code) {
+    std::string name = EntryName();
+    Say(name.empty() ? "Connection failed while downloading version list, retrying..."
+                     : "Connection failed while downloading " + name + ", retrying...");
+    // A server that stays away for hours must not fill the disk with the log.
+    static int logged = 0;
+    if (logged++ < 256) {
+        VXString line;
+        line.Format(u"%d, %s", code, url);
+        UpdaterLog(line.GetBuffer());
+    }
+}
+int IsClosing() { return g_stop ? 1 : 0; }
+void OnAllDone() {
+    if (g_startClient) {
+        int pid = LaunchProgram(g_folder, u"VEXClient.exe");
+        Say(pid > 0 ? "Starting the client" : "Error: the client could not be started");
+        if (pid <= 0)
+            g_exit = 1;
+    }
+}
+void OnToolUpdated() {
+    int pid = LaunchProgram(g_folder, u"VEXUpdater.exe");
+    Say(pid > 0 ? "Starting the new updater" : "Error: the new updater could not be started");
+    if (pid <= 0)
+        g_exit = 1;
+}
+void OnPatchNotes(const VXChar*, const VXChar* localPath) {
+    FILE* f = platform::OpenFile(std::u16string_view(localPath), "rb");
+    if (!f)
+        return;
+    char notes[2048];
+    size_t n = std::fread(notes, 1, sizeof notes - 1, f);
+    std::fclose(f);
+    Say("Patch notes:\n" + std::string(notes, n));
+}
+
+void OnHttpStart(int32_t) { g_lastPercent = -1; }
+void OnHttpProgress(int32_t position, int32_t total) {
+    int percent = 0;
+    if (total > 0) {
+        int64_t p = int64_t(position) * 100 / total;
+        percent = int(p > 100 ? 100 : p < 0 ? 0 : p);
+    }
+    std::string name = EntryName();
+    char status[160];
+    if (name.empty())
+        std::snprintf(status, sizeof status, "Downloading Version List...");
+    else
+        std::snprintf(status, sizeof status, "Downloading %s.%s (%2d%%)...", name.c_str(),
+                      g_updater->blockListPhase ? "vxs" : "vxp", percent);
+    Progress(percent, status, position > 0 ? uint64_t(position) : 0);
+}
+void OnUnpackProgress(uint32_t done, uint32_t start, uint32_t count, uint64_t bytes) {
+    if (done < start)
+        return; // skipped by the checkpoint
+    g_updater->SaveUnpackCheckpoint(done);
+    int percent = count ? int(uint64_t(done) * 100 / count) : 100;
+    std::string name = EntryName();
+    char status[160];
+    std::snprintf(status, sizeof status, "Unpacking %s (%2d%%)...", name.c_str(), percent > 100 ? 100 : percent);
+    Progress(percent, status, bytes);
+}
+
+void OnSignal(int) { g_stop = 1; }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string folder, lockPath;
+    int server = -1;
+    bool selfCopy = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--folder" && i + 1 < args.size())
+            folder = args[++i];
+        else if (a == "--server" && i + 1 < args.size())
+            server = std::atoi(args[++i].c_str());
+        else if (a == "--lock" && i + 1 < args.size())
+            lockPath = args[++i];
+        else if (a == "--self-copy")
+            selfCopy = true;
+        else if (a.find("*_*") == std::string::npos) {
+            std::fprintf(stderr, "usage: vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy]\n");
+            return 2;
+        }
+    }
+    if (selfCopy) {
+        std::string message;
+        switch (UpdaterSelfCopy(args, &message)) {
+        case VXSELFCOPY_STARTED: return 0;
+        case VXSELFCOPY_RUN_IN_PLACE: Say(message); break;
+        case VXSELFCOPY_IS_COPY: break;
+        }
+    }
+    platform::InstanceLock lock;
+    std::string message;
+    if (!TakeUpdaterLock(lock, lockPath, &message)) {
+        Say("Info: " + message);
+        return 3;
+    }
+    if (folder.empty())
+        folder = platform::FolderOf(platform::ProgramPath());
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    g_folder = folder;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    static VXUpdater updater;
+    g_updater = &updater;
+    std::u16string wideFolder = platform::FromUtf8(folder);
+    updater.SetProgramFolder(wideFolder.c_str());
+
+    // Options as the window keeps them; a stored 0 is taken as it is.
+    VXIniFile config((wideFolder + u"UpdatetoolConfig.ini").c_str());
+    VXIniString startClient = config.GetString(u"Main", u"StartClient");
+    g_startClient = startClient.View().empty() || IniTextToInt(startClient.View()) != 0;
+    g_clearTempFiles = config.GetInt(u"Main", u"ClearTempFiles", 0) != 0;
+    if (server < 0)
+        server = config.GetInt(u"Main", u"SelectedServer", 0);
+
+    updater.OnDownloadStart = OnDownloadStart;
+    updater.OnDownloadFinished = OnDownloadFinished;
+    updater.OnInfo = OnInfo;
+    updater.OnError = OnError;
+    updater.OnUnpackStart = OnUnpackStart;
+    updater.OnUnpackDone = OnUnpackDone;
+    updater.OnConnectionFailed = OnConnectionFailed;
+    updater.IsClosing = IsClosing;
+    updater.OnAllDone = OnAllDone;
+    updater.OnToolUpdated = OnToolUpdated;
+    updater.OnPatchNotes = OnPatchNotes;
+    updater.http.onStart = OnHttpStart;
+    updater.http.onProgress = OnHttpProgress;
+    updater.http.isAborting = IsClosing;
+    updater.unpacker.onProgress = OnUnpackProgress;
+    updater.unpacker.isAborting = IsClosing;
+
+    updater.Init();
+    updater.Run(uint32_t(server));
+    if (g_stop && g_exit == 0)
+        g_exit = 2;
+    return g_exit;
+}

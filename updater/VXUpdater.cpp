@@ -1,0 +1,279 @@
+#include "updater/VXUpdater.h"
+
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
+#include "updater/VXIniFile.h"
+#include "updater/VXUpdateLog.h"
+
+namespace {
+
+// The project's web site, named when the updater itself is too old to go on.
+constexpr const VXChar* kWebSite = u"www.vexmoor.example";
+
+VXString Joined(const VXString& a, const VXChar* b) {
+    VXString s(a);
+    s += b;
+    return s;
+}
+
+} // namespace
+
+void VXUpdater::SetProgramFolder(const VXChar* folder) {
+    programFolder_ = folder ? folder : u"";
+    SetUpdaterLogFolder(programFolder_.GetBuffer());
+}
+
+VXString VXUpdater::Path(const VXChar* relative) const { return Joined(programFolder_, relative); }
+
+void VXUpdater::Init() {
+    SetUpdaterLogFolder(programFolder_.GetBuffer());
+    servers.Load(Path(u"server.ini").GetBuffer());
+    VXIniFile version(Path(u"version.ver").GetBuffer());
+    local.SetVersion(version.GetInt(u"Main", u"MainVer", 0), version.GetInt(u"Main", u"SubVer", 0),
+                     version.GetInt(u"Main", u"MicroVer", 0), version.GetInt(u"Main", u"AttachVer", 0));
+    record.Load(Path(u"record.ini").GetBuffer());
+}
+
+const VXChar* VXUpdater::GetEntryName() const {
+    if (currentIndex == -1)
+        return u"updatetool";
+    if (currentIndex < 0)
+        return nullptr;
+    const VXVersionEntry* entry = versions.GetEntry(uint32_t(currentIndex));
+    return entry ? entry->baseName.GetBuffer() : nullptr;
+}
+
+void VXUpdater::SaveUnpackCheckpoint(uint32_t filesDone) {
+    const uint32_t now = platform::TickCount();
+    if (!checkpointClockStarted_) {
+        checkpointClockStarted_ = true;
+        lastCheckpointTick_ = now;
+        return;
+    }
+    if (ElapsedTicks(lastCheckpointTick_, now) < kCheckpointIntervalMs)
+        return;
+    lastCheckpointTick_ = now;
+    if (currentIndex < 0)
+        return; // the updater's own pack is always unpacked whole
+    const VXVersionEntry* entry = versions.GetEntry(uint32_t(currentIndex));
+    if (entry)
+        record.Save(entry->baseName.GetBuffer(), entry->crc.GetBuffer(), filesDone);
+}
+
+bool VXUpdater::SaveVersion() {
+    VXIniFile file(Path(u"version.ver").GetBuffer());
+    file.SetInt(u"Main", u"MainVer", local.a);
+    file.SetInt(u"Main", u"SubVer", local.b);
+    file.SetInt(u"Main", u"MicroVer", local.c);
+    file.SetInt(u"Main", u"AttachVer", local.d);
+    return file.Save();
+}
+
+bool VXUpdater::CheckDiskSpace(uint64_t bytes) const {
+    int64_t free = platform::FreeDiskSpace(platform::HostPath(programFolder_.GetLength() ? programFolder_.View()
+                                                                                          : std::u16string_view(u".")));
+    if (free < 0)
+        return true; // unknown: let the writes themselves report a full disk
+    return bytes < uint64_t(free);
+}
+
+int32_t VXUpdater::DownloadVersionList(const VXChar* url, const VXChar* localPath) {
+    const std::string host = platform::HostPath(std::u16string_view(localPath ? localPath : u""));
+    uint32_t delay = kFirstRetryDelayMs;
+    for (;;) {
+        platform::RemoveFile(host); // a failed attempt's bytes never lead the next one's
+        int32_t r = http.DownloadFile(url, localPath);
+        if (r == VXHTTP_OK || r == VXHTTP_NOT_SATISFIABLE)
+            return 0;
+        if (OnConnectionFailed)
+            OnConnectionFailed(url, r);
+        if (BackOff(&delay))
+            return r;
+    }
+}
+
+int32_t VXUpdater::DownloadPatchNotes(const VXVersionEntry& entry, const VXServerInfo& server) {
+    if (entry.a == notesVersion_[0] && entry.b == notesVersion_[1] && entry.c == notesVersion_[2])
+        return 0;
+    VXString tail;
+    tail.Format(u"/PatchNotes/%d.%d.%d.txt", entry.a, entry.b, entry.c);
+    const VXString url = Joined(server.patchnotes, tail.GetBuffer());
+    const VXString localPath = Path(u"PatchNotes.txt");
+    VXString title;
+    title.Format(u"Patch Notes of %d.%d.%d", entry.a, entry.b, entry.c);
+    if (OnDownloadStart)
+        OnDownloadStart(title.GetBuffer());
+    int32_t r = VXHTTP_CONNECT;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        platform::RemoveFile(platform::HostPath(localPath.View()));
+        r = http.DownloadFile(url.GetBuffer(), localPath.GetBuffer());
+        if (r == VXHTTP_OK || r == VXHTTP_NOT_SATISFIABLE)
+            break;
+        if (OnConnectionFailed)
+            OnConnectionFailed(url.GetBuffer(), r);
+        if (Closing())
+            return r;
+    }
+    if (r == VXHTTP_OK && OnPatchNotes)
+        OnPatchNotes(url.GetBuffer(), localPath.GetBuffer());
+    // Once per MainVer.SubVer.MicroVer and run, also when both attempts failed.
+    notesVersion_[0] = entry.a;
+    notesVersion_[1] = entry.b;
+    notesVersion_[2] = entry.c;
+    return 0;
+}
+
+bool VXUpdater::Unpack(const VXString& packPath, const VXChar* baseName, const VXChar* crc, bool useCheckpoint) {
+    VXString text;
+    unpacker.SetPackPath(packPath.GetBuffer());
+    if (!unpacker.ReadIndex()) {
+        text.Format(u"Can not read the pack %s: %s", baseName, PackErrorText(unpacker.GetLastError()));
+        Error(text.GetBuffer());
+        return false;
+    }
+    uint32_t start = useCheckpoint ? record.StartIndex(baseName, crc, unpacker.FileCount()) : 0;
+    if (!unpacker.ExtractAll(programFolder_.GetBuffer(), &start)) {
+        if (unpacker.GetLastError() != kPackOk) {
+            text.Format(u"Can not unpack %s: %s %s", baseName, PackErrorText(unpacker.GetLastError()),
+                        unpacker.GetLastErrorFile().GetBuffer());
+            Error(text.GetBuffer());
+        }
+        return false; // stopped by the user, or reported above
+    }
+    return true;
+}
+
+void VXUpdater::UpdateTool(const VXServerInfo& server) {
+    currentIndex = -1;
+    const VXString remoteBase = Joined(server.serverAddr, u"updatertool");
+    if (OnDownloadStart)
+        OnDownloadStart(Joined(remoteBase, u".vxp").GetBuffer());
+    const VXString localBase = Path(u"packs/updatertool");
+    int32_t r = DownloadPack(localBase.GetBuffer(), remoteBase.GetBuffer(), versions.toolCrc.GetBuffer());
+    http.Close();
+    if (OnDownloadFinished)
+        OnDownloadFinished();
+    if (Closing())
+        return;
+    if (r != VXPACK_OK) {
+        VXString text;
+        if (r == VXPACK_DISK_FULL)
+            text = u"Disk space is not enough.";
+        else
+            text.Format(u"Download of the pack %s failed (#%d)", u"updatertool", r);
+        Error(text.GetBuffer());
+        return;
+    }
+    if (OnUnpackStart)
+        OnUnpackStart(-1);
+    // A half-written updater must not be started: the failure is reported instead.
+    if (!Unpack(Joined(localBase, u".vxp"), u"updatertool", versions.toolCrc.GetBuffer(), false))
+        return;
+    if (OnToolUpdated)
+        OnToolUpdated();
+}
+
+void VXUpdater::Run(uint32_t row) {
+    const VXServerInfo* server = servers.GetServer(row);
+    if (!server) {
+        Info(u"Can not find server info");
+        return;
+    }
+    VXString text;
+    const VXString listUrl = Joined(server->serverAddr, u"versionlist.htm");
+    if (OnDownloadStart)
+        OnDownloadStart(listUrl.GetBuffer());
+    platform::MakeDirectories(platform::HostPath(Path(u"packs").View()));
+    const VXString listPath = Path(u"packs/versionlist.htm");
+    currentIndex = -2; // no entry yet: the texts speak of the version list
+    int32_t r = DownloadVersionList(listUrl.GetBuffer(), listPath.GetBuffer());
+    if (r != 0) {
+        text.Format(u"Download the version-list-file faild(#%d)", r);
+        Info(text.GetBuffer());
+        return;
+    }
+    versions.Load(listPath.GetBuffer(), &local);
+
+    if (versions.toolMainVer > 0) {
+        text = u"Please download the new version of VEX updater from ";
+        text += kWebSite;
+        text += u".";
+        Error(text.GetBuffer());
+        return;
+    }
+
+    uint64_t needed = versions.unzipTotal;
+    const VXVersionEntry* largest = nullptr;
+    for (uint32_t i = 0; i < versions.GetCount(); ++i) {
+        const VXVersionEntry* e = versions.GetEntry(i);
+        if (!largest || uint32_t(e->zipSize) > uint32_t(largest->zipSize))
+            largest = e;
+    }
+    if (largest) {
+        VXString pack = Path(u"packs/");
+        pack += largest->baseName;
+        pack += u".vxp";
+        if (!platform::FileExists(platform::HostPath(pack.View())))
+            needed += uint32_t(largest->zipSize);
+    }
+    if (!CheckDiskSpace(needed)) {
+        Error(u"Disk space is not enough.");
+        return;
+    }
+
+    if (versions.toolSubVer > 1) {
+        UpdateTool(*server);
+        return;
+    }
+    if (versions.GetCount() == 0) {
+        Info(u"The client is up to date.");
+        if (OnAllDone)
+            OnAllDone();
+        return;
+    }
+
+    for (uint32_t i = 0; i < versions.GetCount(); ++i) {
+        currentIndex = int32_t(i);
+        const VXVersionEntry* entry = versions.GetEntry(i);
+        if (!entry) {
+            Error(u"Can not file the version in version list");
+            return;
+        }
+        const VXString remoteBase = Joined(server->serverAddr, entry->baseName.GetBuffer());
+        if (OnDownloadStart)
+            OnDownloadStart(Joined(remoteBase, u".vxp").GetBuffer());
+        DownloadPatchNotes(*entry, *server);
+        VXString localBase = Path(u"packs/");
+        localBase += entry->baseName;
+        r = Closing() ? VXPACK_OK : DownloadPack(localBase.GetBuffer(), remoteBase.GetBuffer(), entry->crc.GetBuffer());
+        http.Close();
+        if (OnDownloadFinished)
+            OnDownloadFinished();
+        if (Closing())
+            return;
+        if (r != VXPACK_OK) {
+            if (r == VXPACK_DISK_FULL)
+                text = u"Disk space is not enough.";
+            else
+                text.Format(u"Download of the pack %s failed (#%d)", entry->baseName.GetBuffer(), r);
+            Error(text.GetBuffer());
+            return;
+        }
+        if (OnUnpackStart)
+            OnUnpackStart(int32_t(i));
+        if (!Unpack(Joined(localBase, u".vxp"), entry->baseName.GetBuffer(), entry->crc.GetBuffer(), true))
+            return;
+        local.SetVersion(entry->a, entry->b, entry->c, entry->d);
+        if (!SaveVersion()) {
+            Error(u"Can not write version.ver");
+            return;
+        }
+        if (OnUnpackDone)
+            OnUnpackDone(int32_t(i));
+        if (Closing())
+            return;
+    }
+    if (OnAllDone)
+        OnAllDone();
+}
