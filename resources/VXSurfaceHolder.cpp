@@ -1,8 +1,11 @@
 #include "resources/VXSurfaceHolder.h"
 
+#include "gfx/CGfxContext.h"
+#include "gfx/CGfxPixel.h"
 #include "resources/VXClientServices.h"
 
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -162,20 +165,47 @@ void VXSurfaceHolder::SetJpegMemorySource(jpeg_decompress_struct* decompressor, 
     source->ranOut = false;
 }
 
+namespace {
+
+// Channel tables: each channel packs on its own in both 16-bit formats, so a pixel converts
+// with three look-ups.
+struct NativeTables {
+    uint16_t red[256], green[256], blue[256];
+    // The display's format decides the packing; false when no display is open.
+    bool Build(CGfxSurface* surface) {
+        CGfxContext* context = surface->GetContext();
+        uint32_t format = context && context->GetHelper() ? context->GetHelper()->PixelFormat() : 0;
+        if (format != GFX_FORMAT_555 && format != GFX_FORMAT_565)
+            return false;
+        for (uint32_t v = 0; v < 256; ++v) {
+            bool f565 = format == GFX_FORMAT_565;
+            red[v] = f565 ? CGfxDisplay565::FromColor(v) : CGfxDisplay555::FromColor(v);
+            green[v] = f565 ? CGfxDisplay565::FromColor(v << 8) : CGfxDisplay555::FromColor(v << 8);
+            blue[v] = f565 ? CGfxDisplay565::FromColor(v << 16) : CGfxDisplay555::FromColor(v << 16);
+        }
+        return true;
+    }
+};
+
+} // namespace
+
 int VXSurfaceHolder::LoadJpeg(const uint8_t* data, uint32_t length) {
     if (!m_surface || !data || length == 0)
+        return 0;
+    NativeTables tables;
+    if (!tables.Build(m_surface))
         return 0;
     jpeg_decompress_struct info;
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = ErrorExit;
     errors.pub.output_message = OutputMessage;
-    // Decoded rows are kept outside the jump's reach; the surface is only touched once the
-    // whole image decoded, so a damaged file leaves it as it was.
-    std::vector<uint32_t>* pixels = new std::vector<uint32_t>;
+    // Decoded pixels wait in a buffer of their own (reused between pieces): the surface is only
+    // touched once the whole image decoded, so a damaged file leaves it as it was. Nothing that
+    // needs a destructor lives in this frame across the jump.
+    static thread_local std::vector<uint16_t> pixels;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        delete pixels;
         return 0;
     }
     jpeg_create_decompress(&info);
@@ -188,59 +218,43 @@ int VXSurfaceHolder::LoadJpeg(const uint8_t* data, uint32_t length) {
         uint64_t(info.output_width) * info.output_height > uint64_t(4096) * 4096) {
         jpeg_abort_decompress(&info);
         jpeg_destroy_decompress(&info);
-        delete pixels;
         return 0;
     }
     uint32_t width = info.output_width, height = info.output_height;
-    pixels->resize(size_t(width) * height);
+    if (pixels.size() < size_t(width) * height)
+        pixels.resize(size_t(width) * height);
     JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 3, 1);
     while (info.output_scanline < height) {
         uint32_t y = info.output_scanline;
         if (jpeg_read_scanlines(&info, row, 1) != 1)
             break;
         const JSAMPLE* s = row[0];
-        uint32_t* out = pixels->data() + size_t(y) * width;
-        for (uint32_t x = 0; x < width; ++x)
-            out[x] = uint32_t(s[3 * x]) | (uint32_t(s[3 * x + 1]) << 8) | (uint32_t(s[3 * x + 2]) << 16);
+        uint16_t* out = pixels.data() + size_t(y) * width;
+        for (uint32_t x = 0; x < width; ++x, s += 3)
+            out[x] = uint16_t(tables.red[s[0]] | tables.green[s[1]] | tables.blue[s[2]]);
     }
     jpeg_finish_decompress(&info);
     bool truncated = reinterpret_cast<MemorySource*>(info.src)->ranOut;
     jpeg_destroy_decompress(&info);
-    if (truncated) {
-        delete pixels;
+    if (truncated)
         return 0;
-    }
-    int ok = 0;
-    m_surface->CreateSurface(0, 0, 0);
-    if (m_surface->CreateSurface(0, int32_t(width), int32_t(height)) == GFX_OK) {
-        // Each channel packs on its own in both 16-bit formats, so one table a channel
-        // converts a pixel with three look-ups instead of a checked SetPixel.
-        uint16_t red[256], green[256], blue[256];
-        for (uint32_t v = 0; v < 256; ++v) {
-            m_surface->ColorToNative(v, &red[v]);
-            m_surface->ColorToNative(v << 8, &green[v]);
-            m_surface->ColorToNative(v << 16, &blue[v]);
-        }
-        CGfxLockInfo lock;
-        if (m_surface->Lock(&lock) == GFX_OK) {
-            auto* bits = reinterpret_cast<uint8_t*>(lock.bits);
-            for (uint32_t y = 0; y < height; ++y) {
-                const uint32_t* in = pixels->data() + size_t(y) * width;
-                for (uint32_t x = 0; x < width; ++x) {
-                    uint32_t c = in[x];
-                    *reinterpret_cast<uint16_t*>(bits + ptrdiff_t(x) * lock.xPitch + ptrdiff_t(y) * lock.yPitch) =
-                        uint16_t(red[c & 0xFF] | green[(c >> 8) & 0xFF] | blue[(c >> 16) & 0xFF]);
-                }
-            }
-            m_surface->Unlock();
-            ok = 1;
+    // A surface of the same size keeps its memory; any other is made anew.
+    if (m_surface->CreateSurface(0, int32_t(width), int32_t(height)) != GFX_OK)
+        return 0;
+    CGfxLockInfo lock;
+    if (m_surface->Lock(&lock) != GFX_OK)
+        return 0;
+    auto* bits = reinterpret_cast<uint8_t*>(lock.bits);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint16_t* in = pixels.data() + size_t(y) * width;
+        uint8_t* out = bits + ptrdiff_t(y) * lock.yPitch;
+        if (lock.xPitch == 2) {
+            std::memcpy(out, in, size_t(width) * 2);
         } else {
-            for (uint32_t y = 0; y < height; ++y)
-                for (uint32_t x = 0; x < width; ++x)
-                    m_surface->SetPixel(int32_t(x), int32_t(y), (*pixels)[size_t(y) * width + x]);
-            ok = 1;
+            for (uint32_t x = 0; x < width; ++x)
+                *reinterpret_cast<uint16_t*>(out + ptrdiff_t(x) * lock.xPitch) = in[x];
         }
     }
-    delete pixels;
-    return ok;
+    m_surface->Unlock();
+    return 1;
 }

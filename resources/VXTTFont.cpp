@@ -1,5 +1,7 @@
 #include "resources/VXTTFont.h"
 
+#include "gfx/CGfxContext.h"
+#include "gfx/CGfxPixel.h"
 #include "gfx/CGfxSurface.h"
 #include "resources/VXDataStream.h"
 
@@ -60,6 +62,12 @@ struct VXFontRecord {
     uint32_t streamOwned = 0;
     FT_StreamRec ftStream{};
     uint32_t scratchLoads = 0;
+    // Work surfaces of blended drawing, kept between calls and grown when a text needs more.
+    std::unique_ptr<CGfxSurface> workColour, workAlpha;
+    CGfxContext* workContext = nullptr;
+    // Coverage 0 to 255 as grey pixels of the display's format.
+    uint16_t grey[256] = {};
+    uint32_t greyFormat = 0;
 
     int32_t ItalicWidening() const { return static_cast<int32_t>(std::ceil(glyphItalics)); }
 };
@@ -418,18 +426,40 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
         m_font->style = saved;
         return TTF_E_NOTHING;
     }
-    CGfxSurface colourSurface(target->GetContext()), alphaSurface(target->GetContext());
-    if (colourSurface.CreateSurface(0, width, height) != GFX_OK ||
-        alphaSurface.CreateSurface(GFX_SURF_CLEAR, width, height) != GFX_OK) {
-        m_font->style = saved;
-        return TTF_E_NO_DISPLAY;
+    VXFontRecord& font = *m_font;
+    CGfxContext* context = target->GetContext();
+    if (!font.workColour || font.workContext != context || font.workColour->GetWidth() < width ||
+        font.workColour->GetHeight() < height) {
+        int32_t w = width, h = height;
+        if (font.workColour && font.workContext == context) {
+            w = std::max(w, font.workColour->GetWidth());
+            h = std::max(h, font.workColour->GetHeight());
+        }
+        font.workColour = std::make_unique<CGfxSurface>(context);
+        font.workAlpha = std::make_unique<CGfxSurface>(context);
+        font.workContext = context;
+        if (font.workColour->CreateSurface(0, w, h) != GFX_OK || font.workAlpha->CreateSurface(0, w, h) != GFX_OK) {
+            font.workColour.reset();
+            font.workAlpha.reset();
+            font.style = saved;
+            return TTF_E_NO_DISPLAY;
+        }
     }
+    CGfxSurface& colourSurface = *font.workColour;
+    CGfxSurface& alphaSurface = *font.workAlpha;
     VXRect whole{0, 0, width, height};
     colourSurface.FillRect(&whole, colour, 0, nullptr);
-    // Coverage becomes a grey level in the alpha surface's own pixel format.
-    uint16_t grey[256];
-    for (uint32_t g = 0; g < 256; ++g)
-        alphaSurface.ColorToNative(g | (g << 8) | (g << 16), &grey[g]);
+    alphaSurface.FillRect(&whole, 0, 0, nullptr);
+    // Coverage becomes a grey level in the display's pixel format.
+    uint32_t format = context->GetHelper() ? context->GetHelper()->PixelFormat() : 0;
+    if (format != font.greyFormat) {
+        for (uint32_t g = 0; g < 256; ++g) {
+            uint32_t c = g | (g << 8) | (g << 16);
+            font.grey[g] = format == GFX_FORMAT_565 ? CGfxDisplay565::FromColor(c) : CGfxDisplay555::FromColor(c);
+        }
+        font.greyFormat = format;
+    }
+    const uint16_t* grey = font.grey;
     CGfxLockInfo lock;
     if (alphaSurface.Lock(&lock) != GFX_OK) {
         m_font->style = saved;
