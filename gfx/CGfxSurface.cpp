@@ -28,7 +28,7 @@ void CGfxSurface::ComputeWalk(uint32_t orientation, int32_t rowPitch) {
     case 2:
         m_xStep = -rowPitch;
         m_yStep = 1;
-        m_origin = (m_width - 1) * rowPitch;
+        m_origin = static_cast<ptrdiff_t>(m_width - 1) * rowPitch;
         break;
     case 4:
         m_xStep = rowPitch;
@@ -38,7 +38,7 @@ void CGfxSurface::ComputeWalk(uint32_t orientation, int32_t rowPitch) {
     case 8:
         m_xStep = -1;
         m_yStep = -rowPitch;
-        m_origin = (m_height - 1) * rowPitch + m_width - 1;
+        m_origin = static_cast<ptrdiff_t>(m_height - 1) * rowPitch + m_width - 1;
         break;
     default:
         m_xStep = 1;
@@ -83,7 +83,8 @@ void CGfxSurface::Destroy() {
     m_pixels = nullptr;
     m_state = 0;
     m_width = m_height = 0;
-    m_xStep = m_yStep = m_origin = m_rowPitch = 0;
+    m_xStep = m_yStep = m_rowPitch = 0;
+    m_origin = 0;
     m_bufferSize = 0;
     m_clip = VXRect{};
     m_ownership = GFX_OWN_PIXELS;

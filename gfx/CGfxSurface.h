@@ -131,7 +131,7 @@ public:
     size_t GetBufferSize() const { return m_bufferSize; }
     int32_t GetXStep() const { return m_xStep; }
     int32_t GetYStep() const { return m_yStep; }
-    int32_t GetOrigin() const { return m_origin; }
+    ptrdiff_t GetOrigin() const { return m_origin; }
     bool IsCreated() const { return m_pixels != nullptr; }
 
 protected:
@@ -141,7 +141,7 @@ protected:
     // Walk of logical pixels for the display's orientation over rows of rowPitch pixels.
     void ComputeWalk(uint32_t orientation, int32_t rowPitch);
     uint16_t* PixelAddress(int32_t x, int32_t y) const {
-        return m_pixels + (static_cast<ptrdiff_t>(m_origin) + static_cast<ptrdiff_t>(x) * m_xStep +
+        return m_pixels + (m_origin + static_cast<ptrdiff_t>(x) * m_xStep +
                            static_cast<ptrdiff_t>(y) * m_yStep);
     }
     // Binds the surface to memory owned elsewhere (the display's surfaces).
@@ -169,7 +169,7 @@ protected:
     int32_t m_height = 0;
     int32_t m_xStep = 0;
     int32_t m_yStep = 0;
-    int32_t m_origin = 0;
+    ptrdiff_t m_origin = 0;          // pixels; far corners of the largest buffers pass 2^31
     int32_t m_rowPitch = 0;          // pixels in one buffer row
     size_t m_bufferSize = 0;         // bytes
     uint32_t m_orientation = 1;

@@ -34,9 +34,9 @@ struct Spans {
     ptrdiff_t step;   // from one span to the next
 };
 
-Spans MapSpans(uint16_t* pixels, int32_t origin, int32_t xStep, int32_t yStep, const VXRect& r) {
+Spans MapSpans(uint16_t* pixels, ptrdiff_t origin, int32_t xStep, int32_t yStep, const VXRect& r) {
     auto at = [&](int32_t x, int32_t y) {
-        return pixels + (static_cast<ptrdiff_t>(origin) + static_cast<ptrdiff_t>(x) * xStep +
+        return pixels + (origin + static_cast<ptrdiff_t>(x) * xStep +
                          static_cast<ptrdiff_t>(y) * yStep);
     };
     if (std::abs(yStep) < std::abs(xStep)) {

@@ -30,7 +30,7 @@ std::vector<uint16_t> Logical(CGfxSurface& s) {
     std::vector<uint16_t> v;
     for (int32_t y = 0; y < s.GetHeight(); ++y)
         for (int32_t x = 0; x < s.GetWidth(); ++x)
-            v.push_back(s.GetPixels()[s.GetOrigin() + x * s.GetXStep() + y * s.GetYStep()]);
+            v.push_back(s.GetPixels()[s.GetOrigin() + static_cast<ptrdiff_t>(x) * s.GetXStep() + static_cast<ptrdiff_t>(y) * s.GetYStep()]);
     return v;
 }
 

@@ -77,8 +77,7 @@ TEST(CGfxBitmapFont, MoreMarkerRunsThanGlyphsIsABadImage) {
     EXPECT_EQ(font.CreateFont(u"abc", &kOption), GFX_E_BAD_IMAGE);
     EXPECT_FALSE(font.IsFontCreated());
     EXPECT_EQ(font.GlyphLeft(), nullptr);
-    // With as many characters as runs but fewer glyphs the counts differ too; with the runs
-    // capped at the charset the extra run past the end is not counted.
+    // Read for two characters, the third run lies past the end of the charset and is not counted.
     EXPECT_EQ(font.CreateFont(u"ab", &kOption), GFX_OK);
 }
 
