@@ -130,6 +130,9 @@ VXResult VXResourceObject::AddChild(VXResourceObject* child) {
     for (VXResourceObject* next = Lookup(registry, firstChild_); next; next = Lookup(registry, next->GetNextSibling())) {
         if (!guard.Visit(next->GetId()))
             return VX_E_DATA;
+        // Appending a child that is on the list already would close it into a circle.
+        if (next == child)
+            return VX_E_BAD_ARG;
         last = next;
     }
     if (last)

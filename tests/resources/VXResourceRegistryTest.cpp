@@ -163,6 +163,8 @@ TEST_F(VXResourceRegistry, ChildWalks) {
     EXPECT_EQ(parent->GetChildId(3), c[3]->GetId());
     EXPECT_EQ(parent->GetChildId(4), 0u);
     EXPECT_EQ(parent->AddChild(0x12345678u), VX_E_NOT_FOUND);
+    EXPECT_EQ(parent->AddChild(c[1]), VX_E_BAD_ARG); // already a child
+    EXPECT_EQ(parent->AddChild(parent), VX_E_BAD_ARG);
 
     // An unknown identifier in the middle ends the list there.
     registry.Unregister(c[2]->GetId(), c[2]);
