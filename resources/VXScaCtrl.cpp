@@ -38,6 +38,30 @@ uint32_t NextPeriod(uint32_t total, uint32_t now, uint32_t& start, int16_t& coun
     return now - start;
 }
 
+// Play(loops): a count of periods to play, or a negative count for play without end.
+void StartPlay(int16_t loops, int16_t& limit, int16_t& counter, uint32_t& start) {
+    if (loops >= 0) {
+        limit = loops;
+        counter = 0;
+    } else {
+        limit = 0;
+        counter = loops;
+    }
+    start = platform::TickCount();
+}
+
+// Replaces a frame's picture and mask surfaces with ones made from its image bytes.
+void MakeFrameSurfaces(VXAnimationSource* source, const VXScaFrame* record, VXSurfaceHolder*& picture,
+                       VXSurfaceHolder*& mask) {
+    delete picture;
+    delete mask;
+    picture = mask = nullptr;
+    if (!source || !record || !record->GetImageData())
+        return;
+    picture = source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(), VX_SURFACE_FRAME);
+    mask = source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(), VX_SURFACE_MASK);
+}
+
 // Blits a frame (through the scratch surface when an effect is set) at the position less the
 // anchor, clipped against the target.
 void BlitFrame(VXSurfaceHolder* target, VXSurfaceHolder* frame, VXSurfaceHolder* mask, VXSurfaceHolder*& scratch,
@@ -139,16 +163,7 @@ void VXScaCtrl::Release() {
     m_scratch = nullptr;
 }
 
-void VXScaCtrl::Play(int16_t loops) {
-    if (loops >= 0) {
-        m_loopLimit = loops;
-        m_playCounter = 0;
-    } else {
-        m_loopLimit = 0;
-        m_playCounter = loops;
-    }
-    m_startTime = platform::TickCount();
-}
+void VXScaCtrl::Play(int16_t loops) { StartPlay(loops, m_loopLimit, m_playCounter, m_startTime); }
 
 uint32_t VXScaCtrl::FrameAtTime(uint32_t t) const {
     std::vector<uint32_t> durations;
@@ -169,14 +184,7 @@ void VXScaCtrl::Update(VXSurfaceHolder* target, uint32_t now) {
 void VXScaCtrl::BuildFrame(uint32_t frame) {
     if (int32_t(frame) == m_currentFrame)
         return;
-    FreeFrame();
-    VXScaFrame* record = m_animation->GetFrame(m_table[frame].frame, 0);
-    if (record && record->GetImageData() && m_source) {
-        m_frameSurface = m_source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(),
-                                                                 VX_SURFACE_FRAME);
-        m_mask = m_source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(),
-                                                         VX_SURFACE_MASK);
-    }
+    MakeFrameSurfaces(m_source, m_animation->GetFrame(m_table[frame].frame, 0), m_frameSurface, m_mask);
     m_currentFrame = int32_t(frame);
 }
 
@@ -247,16 +255,7 @@ VXResult VXScaBufferCtrl::Load(uint32_t animationId, int32_t variant) {
     return VX_OK;
 }
 
-void VXScaBufferCtrl::Play(int16_t loops) {
-    if (loops >= 0) {
-        m_loopLimit = loops;
-        m_playCounter = 0;
-    } else {
-        m_loopLimit = 0;
-        m_playCounter = loops;
-    }
-    m_startTime = platform::TickCount();
-}
+void VXScaBufferCtrl::Play(int16_t loops) { StartPlay(loops, m_loopLimit, m_playCounter, m_startTime); }
 
 uint32_t VXScaBufferCtrl::FrameAtTime(uint32_t t) const {
     std::vector<uint32_t> durations;
@@ -285,15 +284,7 @@ void VXScaBufferCtrl::DrawFrame(VXSurfaceHolder* target, uint32_t frame) {
     if (!record || record->GetImageSize() == 0)
         return;
     if (int32_t(frame) != m_currentFrame) {
-        delete m_mask;
-        delete m_frameSurface;
-        m_mask = m_frameSurface = nullptr;
-        if (m_source && record->GetImageData()) {
-            m_frameSurface =
-                m_source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(), VX_SURFACE_FRAME);
-            m_mask =
-                m_source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(), VX_SURFACE_MASK);
-        }
+        MakeFrameSurfaces(m_source, record, m_frameSurface, m_mask);
         m_anchorX = record->GetAnchorX();
         m_anchorY = record->GetAnchorY();
         m_currentFrame = int32_t(frame);
