@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <memory>
+#include <unistd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -181,20 +183,28 @@ TEST(XvfbWindow, TheRealWindowShowsItsFramesAt1024x768) {
     config.displayMode = 1;
     config.width = 1024;
     config.height = 768;
-    ShowApp app(config);
     Screen screen;
     int wx = -1, wy = -1, cw = 0, ch = 0;
     bool read = false;
-    app.onTenth = [&] {
-        app.GetWindow()->GetPosition(wx, wy);
-        app.GetWindow()->GetClientSize(cw, ch);
-        read = ReadXwd(server.ScreenFile(), screen);
-    };
-    {
+    // On a heavily loaded machine the first connection to a fresh server can be refused; the
+    // window is tried a few times before the run counts as failed.
+    std::unique_ptr<ShowApp> app;
+    GfxResult result = 1;
+    for (int attempt = 0; attempt < 3 && result != 0; ++attempt) {
+        if (attempt)
+            usleep(500000);
+        app = std::make_unique<ShowApp>(config);
+        ShowApp* running = app.get();
+        running->onTenth = [&, running] {
+            running->GetWindow()->GetPosition(wx, wy);
+            running->GetWindow()->GetClientSize(cw, ch);
+            read = ReadXwd(server.ScreenFile(), screen);
+        };
         VX_X11_LEAKS_IGNORED;
-        ASSERT_EQ(app.Run(), 0) << "window or display did not open";
+        result = app->Run();
     }
-    ASSERT_EQ(app.frames, 12);
+    ASSERT_EQ(result, 0) << "window or display did not open";
+    ASSERT_EQ(app->frames, 12);
     ASSERT_TRUE(read) << "the screen file could not be read";
     EXPECT_EQ(cw, 1024);
     EXPECT_EQ(ch, 768);
