@@ -19,7 +19,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 // A small picture with distinct colours, written as PPM and compressed by the reference
 // encoder; the reference decoder's output is the expected result.
 struct JpegFixture {
-    std::string folder = ::testing::TempDir() + "/vx-jpeg-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string folder = std::string(VX_BINARY_DIR) + "/test-output/vx-jpeg-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::vector<uint8_t> jpeg, grey;
     std::vector<uint8_t> decoded; // RGB from the reference decoder
     int width = 0, height = 0;

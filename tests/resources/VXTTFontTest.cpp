@@ -54,7 +54,8 @@ TEST(TTFontErrors, EngineFileAndFaceFailures) {
     EXPECT_EQ(font.Open(Wide(kDejaVu).c_str(), 12), TTF_E_NOT_INITIALISED);
     ASSERT_EQ(TTFontInit(), TTF_OK);
     EXPECT_EQ(font.Open(u"/nonexistent/font.fnt", 12), TTF_E_OPEN);
-    std::string garbage = ::testing::TempDir() + "/vx-garbage.fnt";
+    std::filesystem::create_directories(std::string(VX_BINARY_DIR) + "/test-output");
+    std::string garbage = std::string(VX_BINARY_DIR) + "/test-output/vx-garbage.fnt";
     std::ofstream(garbage) << "this is not a font file at all, not even close";
     EXPECT_EQ(font.Open(Wide(garbage).c_str(), 12), TTF_E_BAD_FACE);
     int32_t h = 0;
@@ -177,7 +178,7 @@ TEST_F(TTFontTest, ScratchSlotReloadsOnlyWhenTheCodeChanges) {
 }
 
 TEST_F(TTFontTest, FontManagerLoadsFourFontsFromTheResourceFolder) {
-    std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "vx-fonts-manager";
+    std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "vx-fonts-manager";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "resource" / "font");
     for (const char* name : {"00001.fnt", "00002.fnt", "00004.fnt"}) // the third is missing

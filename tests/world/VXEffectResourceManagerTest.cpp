@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(registry.Init(), VX_OK);
         scope = std::make_unique<VXResourceRegistryScope>(&registry);
-        root = std::filesystem::path(::testing::TempDir()) /
+        root = std::filesystem::path(VX_BINARY_DIR) / "test-output" /
                (std::string("vx-effects-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "resource" / "effect");
