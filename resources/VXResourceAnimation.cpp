@@ -75,10 +75,8 @@ void VXResourceAnimation::Release() {
     // Every object of the file goes, the kind nodes and channels with the frames: after a
     // reload nothing of the old file lingers.
     DeleteObjects();
-    if (fileId_)
-        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
-            registry->RemoveFileId(fileId_);
-    rootId_ = fileId_ = 0;
+    ReleaseFileId(&fileId_);
+    rootId_ = 0;
 }
 
 VXResult VXResourceAnimation::OpenFile(const VXChar* path) {
@@ -90,25 +88,9 @@ VXResult VXResourceAnimation::OpenFile(const VXChar* path) {
 
 VXResult VXResourceAnimation::Load(VXFile* file) {
     Release();
-    VXResourceObjectManager* registry = VXGetResourceRegistry();
-    if (!file)
-        return VX_E_BAD_ARG;
-    if (!registry) {
-        file->Close();
-        return VX_E_BAD_ARG;
-    }
-    fileId_ = registry->NewFileId();
-    if (fileId_ == 0) {
-        file->Close();
-        return VX_E_RANGE;
-    }
-    ReadAll(file, fileId_);
-    file->Close();
-    if (Objects().empty()) {
-        registry->RemoveFileId(fileId_);
-        fileId_ = 0;
-        return VX_OK;
-    }
+    VXResult result = ReadFileObjects(file, &fileId_);
+    if (result != VX_OK || fileId_ == 0)
+        return result;
     rootId_ = Objects().front()->GetId();
     BuildTables();
     return VX_OK;

@@ -17,17 +17,13 @@ void VXResourceMapMass::Release() {
     massInfo_ = nullptr;
     covering_ = nullptr;
     DeleteObjects();
-    if (fileId_)
-        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
-            registry->RemoveFileId(fileId_);
-    rootId_ = fileId_ = 0;
+    ReleaseFileId(&fileId_);
+    rootId_ = 0;
 }
 
 void VXResourceMapMass::TakeRoot() {
     if (Objects().empty()) {
-        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
-            registry->RemoveFileId(fileId_);
-        fileId_ = 0;
+        ReleaseFileId(&fileId_);
         return;
     }
     rootId_ = Objects().front()->GetId();
@@ -69,16 +65,10 @@ VXResult VXResourceMapMass::LoadFromFile(const VXChar* path) {
     VXFile file;
     if (!path || !file.Open(path, VXFILE_BINARY))
         return VX_E_FILE;
-    VXResourceObjectManager* registry = VXGetResourceRegistry();
-    if (!registry)
-        return VX_E_BAD_ARG;
-    fileId_ = registry->NewFileId();
-    if (fileId_ == 0)
-        return VX_E_RANGE;
-    ReadAll(&file, fileId_);
-    file.Close();
-    TakeRoot();
-    return VX_OK;
+    VXResult result = ReadFileObjects(&file, &fileId_);
+    if (result == VX_OK)
+        TakeRoot();
+    return result;
 }
 
 VXResult VXResourceMapMass::LoadFromBuffer(const uint8_t* data, uint32_t dataSize, uint32_t offset,

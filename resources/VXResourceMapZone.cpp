@@ -7,10 +7,8 @@ VXResourceMapZone::~VXResourceMapZone() { Release(); }
 void VXResourceMapZone::Release() {
     companion_ = {};
     DeleteObjects();
-    if (fileId_)
-        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
-            registry->RemoveFileId(fileId_);
-    rootId_ = fileId_ = 0;
+    ReleaseFileId(&fileId_);
+    rootId_ = 0;
 }
 
 VXResult VXResourceMapZone::LoadFile(const VXChar* path) {
@@ -18,20 +16,11 @@ VXResult VXResourceMapZone::LoadFile(const VXChar* path) {
     VXFile file;
     if (!path || !file.Open(path, VXFILE_BINARY))
         return VX_E_FILE;
-    VXResourceObjectManager* registry = VXGetResourceRegistry();
-    if (!registry)
-        return VX_E_BAD_ARG;
-    fileId_ = registry->NewFileId();
-    if (fileId_ == 0)
-        return VX_E_RANGE;
-    ReadAll(&file, fileId_);
-    file.Close();
-    if (Objects().empty()) {
-        registry->RemoveFileId(fileId_);
-        fileId_ = 0;
-    } else {
+    VXResult result = ReadFileObjects(&file, &fileId_);
+    if (result != VX_OK)
+        return result;
+    if (fileId_)
         rootId_ = Objects().front()->GetId();
-    }
 
     VXString companion(path);
     uint32_t length = companion.GetLength();

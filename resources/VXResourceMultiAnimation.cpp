@@ -6,37 +6,17 @@ VXResourceMultiAnimation::~VXResourceMultiAnimation() { Release(); }
 
 VXResult VXResourceMultiAnimation::Release() {
     DeleteObjects();
-    if (fileId_)
-        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
-            registry->RemoveFileId(fileId_);
-    rootId_ = fileId_ = 0;
+    ReleaseFileId(&fileId_);
+    rootId_ = 0;
     return VX_OK;
 }
 
 VXResult VXResourceMultiAnimation::LoadFromFile(VXFile* file) {
     Release();
-    if (!file)
-        return VX_E_BAD_ARG;
-    VXResourceObjectManager* registry = VXGetResourceRegistry();
-    if (!registry) {
-        file->Close();
-        return VX_E_BAD_ARG;
-    }
-    // Recorded like every drawn file id, so two files loaded in one tick never share one.
-    fileId_ = registry->NewFileId();
-    if (fileId_ == 0) {
-        file->Close();
-        return VX_E_RANGE;
-    }
-    ReadAll(file, fileId_);
-    file->Close();
-    if (Objects().empty()) {
-        registry->RemoveFileId(fileId_);
-        fileId_ = 0;
-    } else {
+    VXResult result = ReadFileObjects(file, &fileId_);
+    if (result == VX_OK && fileId_)
         rootId_ = Objects().front()->GetId();
-    }
-    return VX_OK;
+    return result;
 }
 
 VXResult VXResourceMultiAnimation::CreateNew() {

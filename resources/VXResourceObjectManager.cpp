@@ -133,6 +133,35 @@ void VXLocalResourceObjectManager::DeleteObjects() {
         delete object;
 }
 
+VXResult VXLocalResourceObjectManager::ReadFileObjects(VXFile* file, uint32_t* fileId) {
+    *fileId = 0;
+    if (!file)
+        return VX_E_BAD_ARG;
+    VXResourceObjectManager* registry = VXGetResourceRegistry();
+    if (!registry) {
+        file->Close();
+        return VX_E_BAD_ARG;
+    }
+    // Recorded like every drawn file id, so two files loaded in one tick never share one.
+    *fileId = registry->NewFileId();
+    if (*fileId == 0) {
+        file->Close();
+        return VX_E_RANGE;
+    }
+    ReadAll(file, *fileId);
+    file->Close();
+    if (objects_.empty())
+        ReleaseFileId(fileId);
+    return VX_OK;
+}
+
+void VXLocalResourceObjectManager::ReleaseFileId(uint32_t* fileId) {
+    if (*fileId)
+        if (VXResourceObjectManager* registry = VXGetResourceRegistry())
+            registry->RemoveFileId(*fileId);
+    *fileId = 0;
+}
+
 uint32_t VXLocalResourceObjectManager::ReadAll(VXFile* file, uint32_t fileId) {
     uint32_t n = 0;
     VXResourceObject* object = nullptr;

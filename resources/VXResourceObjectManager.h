@@ -107,6 +107,12 @@ public:
     }
 
 protected:
+    // Draws a file id, reads every record of the file under it and closes the file. When nothing
+    // was read the id goes back to the registry and *fileId is 0. VX_E_BAD_ARG without a file or
+    // a registry, VX_E_RANGE when no file id is left.
+    VXResult ReadFileObjects(VXFile* file, uint32_t* fileId);
+    // Gives a file id back to the registry (when there is one) and clears it.
+    static void ReleaseFileId(uint32_t* fileId);
     // Deletes every owned object (each unregisters itself) and empties the list.
     void DeleteObjects();
     // Reads records under fileId until the end or a failure; returns how many were read.
