@@ -6,7 +6,6 @@
 #include "resources/VXResourceAnimation.h"
 #include "resources/VXSurfaceHolder.h"
 
-#include <cstdlib>
 
 namespace {
 
@@ -91,23 +90,6 @@ void BlitFrame(VXSurfaceHolder* target, VXSurfaceHolder* frame, VXSurfaceHolder*
 
 } // namespace
 
-uint32_t ScaFrameAtTime(const std::vector<uint32_t>& durations, uint32_t t) {
-    size_t n = durations.size();
-    if (n <= 1)
-        return 0;
-    int32_t start = 0;
-    int32_t at = static_cast<int32_t>(t);
-    for (size_t i = 0; i < n; ++i) {
-        int32_t d = static_cast<int32_t>(durations[i]);
-        int64_t toStart = std::llabs(int64_t(start) - at);
-        int64_t toEnd = std::llabs(int64_t(start) + d - at);
-        if (toStart < toEnd)
-            return static_cast<uint32_t>(i);
-        start += d;
-    }
-    return static_cast<uint32_t>(n - 1);
-}
-
 // ---- VXScaCtrl ----
 
 VXScaCtrl::~VXScaCtrl() { Release(); }
@@ -166,11 +148,7 @@ void VXScaCtrl::Release() {
 void VXScaCtrl::Play(int16_t loops) { StartPlay(loops, m_loopLimit, m_playCounter, m_startTime); }
 
 uint32_t VXScaCtrl::FrameAtTime(uint32_t t) const {
-    std::vector<uint32_t> durations;
-    durations.reserve(m_table.size());
-    for (const Entry& e : m_table)
-        durations.push_back(e.duration);
-    return ScaFrameAtTime(durations, t);
+    return ScaFrameAtTime(static_cast<uint32_t>(m_table.size()), t, [this](uint32_t i) { return m_table[i].duration; });
 }
 
 void VXScaCtrl::Update(VXSurfaceHolder* target, uint32_t now) {
@@ -258,15 +236,12 @@ VXResult VXScaBufferCtrl::Load(uint32_t animationId, int32_t variant) {
 void VXScaBufferCtrl::Play(int16_t loops) { StartPlay(loops, m_loopLimit, m_playCounter, m_startTime); }
 
 uint32_t VXScaBufferCtrl::FrameAtTime(uint32_t t) const {
-    std::vector<uint32_t> durations;
-    if (m_animation) {
-        durations.reserve(m_frameCount);
-        for (uint32_t i = 0; i < m_frameCount; ++i) {
-            VXScaFrame* frame = m_animation->GetFrame(i, 0);
-            durations.push_back(frame ? frame->GetDuration() : 0);
-        }
-    }
-    return ScaFrameAtTime(durations, t);
+    if (!m_animation)
+        return 0;
+    return ScaFrameAtTime(m_frameCount, t, [this](uint32_t i) {
+        VXScaFrame* frame = m_animation->GetFrame(i, 0);
+        return frame ? frame->GetDuration() : 0u;
+    });
 }
 
 void VXScaBufferCtrl::Update(VXSurfaceHolder* target, uint32_t now) {

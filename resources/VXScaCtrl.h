@@ -29,7 +29,24 @@ inline constexpr uint32_t VX_SCA_CUE_VOLUME = 4096;
 
 // The frame playing at time t of frames with the given durations: the first whose start lies
 // nearer to t than its end; the last when none does.
-uint32_t ScaFrameAtTime(const std::vector<uint32_t>& durations, uint32_t t);
+// duration(i) gives frame i's duration; no table is built on the per-frame path.
+template <class Duration> uint32_t ScaFrameAtTime(uint32_t count, uint32_t t, Duration&& duration) {
+    if (count <= 1)
+        return 0;
+    int64_t start = 0;
+    int64_t at = static_cast<int32_t>(t);
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t d = static_cast<int32_t>(duration(i));
+        int64_t toStart = start - at, toEnd = start + d - at;
+        if ((toStart < 0 ? -toStart : toStart) < (toEnd < 0 ? -toEnd : toEnd))
+            return i;
+        start += d;
+    }
+    return count - 1;
+}
+inline uint32_t ScaFrameAtTime(const std::vector<uint32_t>& durations, uint32_t t) {
+    return ScaFrameAtTime(static_cast<uint32_t>(durations.size()), t, [&](uint32_t i) { return durations[i]; });
+}
 
 class VXScaCtrl {
 public:

@@ -2,6 +2,8 @@
 #include "core/EncTextFile.h"
 #include "platform/Utf.h"
 
+#include "tests/core/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,32 +15,7 @@
 
 namespace {
 
-class RecordTableTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vx-records-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-
-    std::string Host(const std::string& name) const { return dir_ + "/" + name; }
-    std::u16string Path(const std::string& name) const { return platform::FromUtf8(Host(name)); }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Host(name), std::ios::binary) << bytes;
-    }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(Host(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    std::string dir_;
-};
-
-std::string Fixture(const char* name) {
-    std::ifstream in(std::string(VX_SOURCE_DIR) + "/tests/data/core/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+class RecordTableTest : public ScratchFolderTest {};
 
 // The table as text: "id:name{key=value;...}" per record, for compact expectations.
 std::u16string Describe(RecordTable& table) {
