@@ -27,6 +27,8 @@ std::vector<std::pair<std::string, double>>& Extras() {
 // Keeps the console output and remembers the time per iteration of each benchmark.
 class CapturingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colours: the ratio lines are read by scripts and must start their line.
+    CapturingReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
