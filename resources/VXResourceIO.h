@@ -2,6 +2,7 @@
 // really there: a count read from a file only makes a buffer grow as its bytes arrive.
 #pragma once
 
+#include "core/VXByteReader.h"
 #include "core/VXFile.h"
 #include "core/VXResult.h"
 #include "core/VXTypes.h"
@@ -9,16 +10,6 @@
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
-
-inline uint32_t VXLoadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline void VXStoreLE32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 class VXResourceReader {
 public:
