@@ -96,7 +96,9 @@ bool IsSafePackName(const VXString& name) {
         if (end == std::u16string_view::npos)
             end = text.size();
         std::u16string_view part = text.substr(start, end - start);
-        if (part.empty() || part == u"." || part == u"..")
+        // Other systems trim a trailing "." or " " from a component, so ".. " or "..." would name
+        // the parent there and "a." would name "a": refused like "." and "..".
+        if (part.empty() || part.back() == u'.' || part.back() == u' ')
             return false;
         for (VXChar c : part)
             if (c == u':' || c == 0)

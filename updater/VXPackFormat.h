@@ -33,7 +33,7 @@ enum PackError : uint32_t {
     kPackBadIndexData,   // the index does not inflate to exactly its announced length
     kPackBadRecord,      // a record runs past the index's end
     kPackNoEndRecord,
-    kPackUnsafeName,     // absolute, empty, ".", "..", ":" or a drive in a name
+    kPackUnsafeName,     // absolute, empty, ".", "..", a trailing "." or " ", ":" or a drive in a name
     kPackBadOffset,      // a file's data offset lies outside the data area
     kPackBadChunk,       // chunk count or lengths do not fit the pack or the caps
     kPackInflateFailed,
@@ -98,7 +98,8 @@ PackError ParsePackIndex(const uint8_t* data, size_t size, uint64_t dataEnd, Pac
 // A whole pack held in memory: trailer, index and records.
 PackError ReadPackIndexFromMemory(const uint8_t* pack, size_t size, PackIndex* out);
 
-// True when name is a relative path of plain components ("\" or "/" between them).
+// True when name is a relative path of plain components ("\" or "/" between them): none empty,
+// none ending in "." or " " (so neither "." nor ".."), none holding ":" or a NUL.
 bool IsSafePackName(const VXString& name);
 
 // The unscrambled value of a stored word: NOT(v XOR scramble).

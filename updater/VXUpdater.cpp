@@ -84,7 +84,9 @@ int32_t VXUpdater::DownloadVersionList(const VXChar* url, const VXChar* localPat
     for (;;) {
         platform::RemoveFile(host); // a failed attempt's bytes never lead the next one's
         int32_t r = http.DownloadFile(url, localPath);
-        if (r == VXHTTP_OK || r == VXHTTP_NOT_SATISFIABLE)
+        // The list is fetched whole, without a range: a 416 brings no list, so it is retried like
+        // any failure instead of going on with an empty list ("up to date" with an old client).
+        if (r == VXHTTP_OK)
             return 0;
         if (OnConnectionFailed)
             OnConnectionFailed(url, r);

@@ -249,6 +249,7 @@ TEST_F(PackTest, MalformedPacksWriteNothing) {
         {"drive letter", oneFile(u"C:\\evil"), nullptr, true, kPackUnsafeName, kPackOk},
         {"empty component", oneFile(u"a\\\\b"), nullptr, true, kPackUnsafeName, kPackOk},
         {"dot", oneFile(u"."), nullptr, true, kPackUnsafeName, kPackOk},
+        {"parent with a trailing blank", oneFile(u".. \\evil"), nullptr, true, kPackUnsafeName, kPackOk},
         {"empty name", oneFile(u""), nullptr, true, kPackUnsafeName, kPackOk},
         {"trailing separator", oneFile(u"a\\"), nullptr, true, kPackUnsafeName, kPackOk},
         {"unsafe folder",
@@ -354,6 +355,46 @@ TEST(PackFormat, TrailerOfTwoGibibytesIsRefused) {
     EXPECT_EQ(DecodePackTrailer(t, 0x7FFFFFFFull, &trailer), kPackOk);
     EXPECT_EQ(trailer.indexOffset, 0x7FFFFFFFull - 24 - 100);
     EXPECT_EQ(DecodePackTrailer(t, 100, &trailer), kPackBadIndexLength);
+}
+
+TEST(PackFormat, NamesThatCouldLeaveTheInstallationAreRefused) {
+    struct Case {
+        const char16_t* name;
+        bool safe;
+    } cases[] = {
+        {u"readme.txt", true},
+        {u"resource\\ui\\00001.s02", true},
+        {u"resource/ui", true},
+        {u".hidden", true},
+        {u"..a", true},
+        {u"a b", true},
+        {u" lead", true},
+        {u"", false},
+        {u".", false},
+        {u"..", false},
+        {u"...", false},
+        {u".. ", false},
+        {u". ", false},
+        {u"..\\t", false},
+        {u"a\\.. \\b", false},
+        {u"a/... /b", false},
+        {u"name.", false},
+        {u"name ", false},
+        {u"dir.\\file", false},
+        {u"dir \\file", false},
+        {u"dir\\file.", false},
+        {u"a\\\\b", false},
+        {u"\\a", false},
+        {u"a/", false},
+        {u"C:a", false},
+        {u"a:b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        EXPECT_EQ(IsSafePackName(VXString(c.name)), c.safe);
+    }
+    // A NUL inside a stored name.
+    EXPECT_FALSE(IsSafePackName(VXString(std::u16string_view(u"a\0b", 3))));
 }
 
 TEST(PackFormat, ProgramNames) {

@@ -103,6 +103,29 @@ TEST_F(UpdateDriver, AVersionListRetryStartsFromAnEmptyFileAndAStopIsReported) {
     EXPECT_EQ(failures, 3);
 }
 
+TEST_F(UpdateDriver, A416ToTheVersionListIsRetriedNotTakenAsAnEmptyList) {
+    // The list names a newer updater: a run that read it reports so, one that took the 416 as an
+    // empty list would say the client is up to date.
+    Serve("patch/versionlist.htm", "[Main]\r\nLastVer=0\r\n[ToolVersion]\r\nMainVer=1\r\n");
+    server_.SetFaults(R"([{"path":"/patch/versionlist.htm","fault":"status","code":416,"times":2}])");
+    Init();
+    u_.Run(0);
+    EXPECT_EQ(Events(), "start " + server_.Url("/patch/versionlist.htm") + "\nfailed 8\nfailed 8\n" +
+                            "error Please download the new version of VEX updater from www.vexmoor.example.\n");
+
+    // A server that always answers 416 never ends the retries by itself; only a stop does.
+    server_.SetFaults(R"([{"path":"/patch/versionlist.htm","fault":"status","code":416,"times":-1}])");
+    static int failures;
+    failures = 0;
+    u_.IsClosing = [] { return failures >= 2 ? 1 : 0; };
+    u_.OnConnectionFailed = [](const VXChar*, int32_t) { ++failures; };
+    g_events.clear();
+    u_.Run(0);
+    EXPECT_EQ(g_events.back(), "info Download the version-list-file faild(#8)");
+    EXPECT_EQ(Events().find("up to date"), std::string::npos);
+    EXPECT_EQ(failures, 2);
+}
+
 TEST_F(UpdateDriver, ABrokenPackIsReportedAndTheVersionIsNotRecorded) {
     // A block list and pack whose blocks check out but whose index is not a pack's.
     std::string pack(3000, 'x');
