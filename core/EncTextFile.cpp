@@ -1,6 +1,7 @@
 #include "core/EncTextFile.h"
 
 #include "core/VXBlockCipher.h"
+#include "core/VXByteReader.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -14,14 +15,6 @@ const uint8_t kContainerKey[16] = {'w', 'm', 'h', 'g', 'g', 'r', 'y', 'y',
                                    'j', 't', 'i', 'l', 'f', 's', 'x', 'z'};
 
 EncTextPageReader g_pageReader = nullptr;
-
-uint32_t LoadU32(const uint8_t* b) {
-    return b[0] | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void StoreU32(uint8_t* b, uint32_t v) {
-    b[0] = uint8_t(v), b[1] = uint8_t(v >> 8), b[2] = uint8_t(v >> 16), b[3] = uint8_t(v >> 24);
-}
 
 VXResult PrepareCipher(VXBlockCipher& cipher) {
     VXResult r = cipher.Init();
@@ -66,12 +59,16 @@ VXResult EncTextFile::ReadStream(FILE* stream, void** page) {
     try {
         uint8_t header[kEncTextHeaderSize];
         size_t got = std::fread(header, 1, sizeof header, stream);
-        if (got < sizeof header || LoadU32(header) != kEncTextMagic) {
+        VXByteReader in(header, got);
+        if (in.U32() != kEncTextMagic) {
             result = ReadPlain(stream);
+        } else if (got < sizeof header) {
+            // The magic without a whole header: a container cut short, not text.
+            magic_ = kEncTextMagic;
         } else {
             magic_ = kEncTextMagic;
-            count_ = LoadU32(header + 4);
-            kind_ = LoadU32(header + 8);
+            count_ = in.U32();
+            kind_ = in.U32();
             if (kind_ == kEncTextKindLines) {
                 result = ReadLines(stream);
             } else if (kind_ == kEncTextKindPage) {
@@ -97,10 +94,14 @@ VXResult EncTextFile::ReadPlain(FILE* stream) {
     // Text mode of the C runtime in the C locale: each byte is one character, CR LF becomes LF,
     // and a line keeps its line feed.
     std::u16string line;
+    // A NUL ends the line's text, as it ends the string a line is read into; the rest up to the
+    // line feed is dropped, so every reader of the lines sees the same text.
+    bool cut = false;
     auto finish = [&] {
         lines_.push_back(EncTextLine{PaddedLength(line.size()), line});
         ++count_;
         line.clear();
+        cut = false;
     };
     int c;
     while ((c = std::getc(stream)) != EOF) {
@@ -111,11 +112,20 @@ VXResult EncTextFile::ReadPlain(FILE* stream) {
             else if (next != EOF)
                 std::ungetc(next, stream);
         }
+        if (cut) {
+            if (c == '\n')
+                finish();
+            continue;
+        }
+        if (c == 0) {
+            cut = true;
+            continue;
+        }
         line.push_back(static_cast<VXChar>(static_cast<uint8_t>(c)));
         if (c == '\n' || line.size() >= kEncTextMaxPlainLine)
             finish();
     }
-    if (!line.empty())
+    if (!line.empty() || cut)
         finish();
     return VX_OK;
 }
@@ -128,9 +138,13 @@ VXResult EncTextFile::ReadLines(FILE* stream) {
     std::vector<uint8_t> data;
     uint8_t record[kEncTextRecordHeaderSize];
     while (std::fread(record, 1, sizeof record, stream) == sizeof record) {
+        // Lines are whole blocks; a length that is not is damage, and nothing from it on can be
+        // trusted to be text.
+        uint32_t length = VXLoadLE32(record);
+        if (length % 8 != 0)
+            break;
         // The stored length is only trusted as far as the file really goes: read in pieces,
         // so a huge length in a short file allocates no more than the file holds.
-        uint32_t length = LoadU32(record);
         data.clear();
         while (data.size() < length) {
             size_t piece = std::min<size_t>(length - data.size(), 64 * 1024);
@@ -141,20 +155,21 @@ VXResult EncTextFile::ReadLines(FILE* stream) {
             if (got < piece)
                 break;
         }
-        // Only whole blocks can be deciphered; a damaged tail is dropped.
-        uint32_t whole = static_cast<uint32_t>(data.size()) & ~7u;
-        cipher.DecryptBuffer(whole, data.data());
+        // A line cut short by the end of the file would decipher to a wrong or shortened text
+        // ("Damage = 12" for "Damage = 1200"): it is not a line, and the reading ends before it.
+        if (data.size() < length)
+            break;
+        cipher.DecryptBuffer(length, data.data());
         EncTextLine line;
-        for (uint32_t i = 0; i + 1 < whole; i += 2) {
-            VXChar ch = static_cast<VXChar>(data[i] | data[i + 1] << 8);
+        VXByteReader text(data);
+        while (text.Left() >= 2) {
+            VXChar ch = static_cast<VXChar>(text.U16());
             if (ch == 0)
                 break;
             line.text.push_back(ch);
         }
         line.length = PaddedLength(line.text.size());
         lines_.push_back(std::move(line));
-        if (data.size() < length)
-            break; // the file ended inside this line
     }
     return VX_OK;
 }
@@ -198,28 +213,27 @@ VXResult EncTextFile::Write(const VXChar* path) {
     platform::AtomicFile out;
     if (!out.Open(platform::HostPath(std::u16string_view(path))))
         return VX_E_FILE;
-    uint8_t header[kEncTextHeaderSize] = {};
-    StoreU32(header, kEncTextMagic);
-    StoreU32(header + 4, 0);
-    StoreU32(header + 8, kEncTextKindLines);
-    bool ok = out.Write(header, sizeof header);
+    bool ok;
     try {
-        std::vector<uint8_t> data;
+        VXByteWriter header;
+        header.U32(kEncTextMagic);
+        header.U32(0);
+        header.U32(kEncTextKindLines);
+        header.U32(0);
+        ok = out.Write(header.Bytes().data(), header.Size());
         for (size_t i = 0; ok && i < lines_.size(); ++i) {
             // Enciphered in a scratch buffer, so the lines in memory stay readable and a second
             // Write gives the same file.
             const std::u16string& text = lines_[i].text;
             uint32_t length = PaddedLength(text.size());
-            data.assign(length, 0);
-            for (size_t k = 0; k < text.size(); ++k) {
-                data[2 * k] = uint8_t(text[k]);
-                data[2 * k + 1] = uint8_t(text[k] >> 8);
-            }
-            cipher.EncryptBuffer(length, data.data());
-            uint8_t record[kEncTextRecordHeaderSize] = {};
-            StoreU32(record, length);
-            StoreU32(record + 8, i + 1 < lines_.size() ? 1 : 0);
-            ok = out.Write(record, sizeof record) && out.Write(data.data(), data.size());
+            VXByteWriter record;
+            record.U32(length);
+            record.U32(0);
+            record.U32(i + 1 < lines_.size() ? 1 : 0);
+            record.Chars(text);
+            record.Bytes().resize(kEncTextRecordHeaderSize + length, 0);
+            cipher.EncryptBuffer(length, record.Bytes().data() + kEncTextRecordHeaderSize);
+            ok = out.Write(record.Bytes().data(), record.Size());
         }
     } catch (const std::bad_alloc&) {
         return VX_E_OUT_OF_MEMORY;

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const EncTextLine* line = file.GetLineAt(i);
         if (line->length % 8 != 0 || line->length < line->text.size() * 2 + 2)
             __builtin_trap();
+        // A NUL always ends a line's text, in containers and plain files alike.
+        if (line->text.find(u'\0') != std::u16string::npos)
+            __builtin_trap();
     }
     return 0;
 }

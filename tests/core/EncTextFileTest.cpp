@@ -97,6 +97,35 @@ TEST_F(EncTextFileTest, PlainFilesAreReadOneBytePerCharacter) {
     EXPECT_EQ(AllLines(file), expected);
 }
 
+// A NUL ends a plain line's text: what follows up to the line feed is dropped, never a line of
+// its own, so GetLine and every parser of the lines read the same text.
+TEST_F(EncTextFileTest, NulEndsAPlainLine) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {"inside a line", "ab\0cd\nef\n"s, {u"ab", u"ef\n"}},
+        {"at the start", "\0x = 1\ny\n"s, {u"", u"y\n"}},
+        {"before CR LF", "a\0\r\nb"s, {u"a", u"b"}},
+        {"on the last line", "a\nb\0c"s, {u"a\n", u"b"}},
+        {"alone", "\0"s, {u""}},
+        {"past the piece limit", std::string(kEncTextMaxPlainLine + 3, 'a') + "\0"s + std::string(9000, 'b') + "\nz\n",
+         {std::u16string(kEncTextMaxPlainLine, u'a'), u"aaa", u"z\n"}},
+        {"a long tail after it", "k\0"s + std::string(20000, 'b') + "\nz", {u"k", u"z"}},
+    };
+    for (const auto& c : cases) {
+        Put("nul.txt", c.bytes);
+        EncTextFile file;
+        ASSERT_EQ(file.Read(Path("nul.txt").c_str()), VX_OK) << c.what;
+        EXPECT_EQ(AllLines(file), c.lines) << c.what;
+        ASSERT_EQ(file.GetLineCount(), c.lines.size()) << c.what;
+        for (uint32_t i = 0; i < file.GetLineCount(); ++i)
+            EXPECT_EQ(file.GetLineAt(i)->text, c.lines[i]) << c.what << " line " << i;
+    }
+}
+
 TEST_F(EncTextFileTest, PlainLinesLongerThanTheLimitArriveInPieces) {
     Put("long.txt", std::string(kEncTextMaxPlainLine + 5, 'a') + "\nb\n");
     EncTextFile file;
@@ -116,11 +145,18 @@ TEST_F(EncTextFileTest, EmptyShortAndMissingFiles) {
     VXChar buffer[8];
     EXPECT_EQ(file.GetLine(buffer, 8), 0);
 
-    // The magic alone, without a whole header, is plain text.
-    Put("short", U32(kEncTextMagic));
+    // The magic without a whole header is a cut container: no lines, not a line of control
+    // characters. Fewer bytes than the magic are plain text.
+    for (size_t size : {4u, 5u, 15u}) {
+        Put("short", Header(kEncTextKindLines).substr(0, size));
+        ASSERT_EQ(file.Read(Path("short").c_str()), VX_OK) << size;
+        EXPECT_EQ(file.GetLineCount(), 0u) << size;
+        EXPECT_EQ(file.GetMagic(), kEncTextMagic) << size;
+    }
+    Put("short", U32(kEncTextMagic).substr(0, 3));
     ASSERT_EQ(file.Read(Path("short").c_str()), VX_OK);
     ASSERT_EQ(file.GetLineCount(), 1u);
-    EXPECT_EQ(file.GetLineAt(0)->text, std::u16string({0x10, 0x10, 0, 0}));
+    EXPECT_EQ(file.GetLineAt(0)->text, u"\x10\x10"); // its NUL ends the line
 
     void* page = &file;
     EXPECT_EQ(file.Read(Path("missing").c_str(), &page), VX_E_FILE);
@@ -128,25 +164,31 @@ TEST_F(EncTextFileTest, EmptyShortAndMissingFiles) {
     EXPECT_EQ(file.Read(platform::FromUtf8(dir_).c_str()), VX_E_FILE); // a folder
 }
 
-// Damaged containers: the stored length is trusted only as far as the file goes, only whole
-// blocks are deciphered and the text always ends.
+// Damaged containers: a record cut short by the end of the file, or whose length is not whole
+// blocks, is no line and ends the reading; the lines before it stay, and the text always ends.
 TEST_F(EncTextFileTest, DamagedContainersGiveTheLinesUpToTheDamage) {
     std::string good = Fixture("lines.s04");
     std::string firstRecord = good.substr(16, 12 + 8); // "abc"
     std::string cipherAbc = firstRecord.substr(12);
+    std::string secondRecord = good.substr(16 + 20, 12 + 16); // "abcd"
     struct Case {
         const char* what;
         std::string body;
         std::vector<std::u16string> lines;
     } cases[] = {
-        // Only the first block of "abcd" survives: its four characters and no terminator.
-        {"cut inside the second line", good.substr(16, 20 + 12 + 9), {u"abc", u"abcd"}},
+        // The first block of "abcd" would decipher to "abcd" without its terminator.
+        {"cut after the first block of the second line", good.substr(16, 20 + 12 + 8), {u"abc"}},
+        {"cut one byte short of the second line's end", good.substr(16, 20 + 27), {u"abc"}},
         {"cut inside a record header", good.substr(16, 20 + 7), {u"abc"}},
-        {"length far past the end", U32(0xFFFFFFF8u) + U32(0) + U32(1) + cipherAbc, {u"abc"}},
-        {"length not a multiple of 8", U32(11) + U32(0) + U32(0) + cipherAbc + "xyz", {u"abc"}},
+        {"cut inside the first line", good.substr(16, 12 + 7), {}},
+        {"length far past the end", U32(0xFFFFFFF8u) + U32(0) + U32(1) + cipherAbc, {}},
+        {"length not a multiple of 8", U32(11) + U32(0) + U32(0) + cipherAbc + "xyz", {}},
+        {"length not a multiple of 8 after a good line",
+         firstRecord + U32(12) + U32(0) + U32(1) + secondRecord.substr(12, 12) + firstRecord, {u"abc"}},
         {"zero length", U32(0) + U32(0) + U32(1) + firstRecord, {u"", u"abc"}},
-        {"length shorter than a block", U32(5) + U32(0) + U32(0) + "12345", {u""}},
+        {"length shorter than a block", U32(5) + U32(0) + U32(0) + "12345", {}},
         {"continuation 0 is not the end", U32(8) + U32(0) + U32(0) + cipherAbc + firstRecord, {u"abc", u"abc"}},
+        {"the whole fixture", good.substr(16), std::vector<std::u16string>(std::begin(kFixtureLines), std::end(kFixtureLines))},
     };
     for (const auto& c : cases) {
         Put("bad.s04", Header(kEncTextKindLines) + c.body);

@@ -143,6 +143,41 @@ TEST_F(RecordTableTest, EncipheredFileMatchesTheSeparateWriter) {
     }
 }
 
+// A container cut anywhere inside a line loses that line whole: cut inside "Damage = 0x20" the
+// record keeps its name and has no Damage, never a shortened value.
+TEST_F(RecordTableTest, CutContainersDropTheCutLine) {
+    const std::string whole = Fixture("table.s04");
+    const size_t damageRecord = 88, damageEnd = 88 + 12 + 32; // the third line record
+    ASSERT_GT(whole.size(), damageEnd);
+    for (size_t cut = damageRecord; cut < damageEnd; ++cut) {
+        Put("cut.s04", whole.substr(0, cut));
+        RecordTable table;
+        ASSERT_EQ(table.Load(Path("cut.s04").c_str()), VX_OK) << cut;
+        EXPECT_EQ(Describe(table), u"7:Sword{}") << cut;
+    }
+    Put("cut.s04", whole.substr(0, damageEnd));
+    RecordTable table;
+    ASSERT_EQ(table.Load(Path("cut.s04").c_str()), VX_OK);
+    EXPECT_EQ(Describe(table), u"7:Sword{Damage=0x20;}");
+}
+
+// A NUL ends a plain line for the table as it does for GetLine.
+TEST_F(RecordTableTest, NulEndsAPlainLineAsForGetLine) {
+    using namespace std::string_literals;
+    Put("nul.txt", "[1]\0junk\nName = A\0B\nKey\0 = v\nx = 1\0\"2\"\n[2\0]\ny=2\n"s);
+    RecordTable table;
+    ASSERT_EQ(table.Load(Path("nul.txt").c_str()), VX_OK);
+    EXPECT_EQ(Describe(table), u"1:A{x=1;y=2;}");
+
+    EncTextFile file;
+    ASSERT_EQ(file.Read(Path("nul.txt").c_str()), VX_OK);
+    RecordTable byLines;
+    VXChar buffer[256];
+    while (file.GetLine(buffer, 256))
+        byLines.ParseLine(buffer);
+    EXPECT_EQ(Describe(byLines), Describe(table));
+}
+
 TEST_F(RecordTableTest, PlainFormIsOneBytePerCharacter) {
     RecordTable table;
     RecordTableRecord* r = table.AddRecord(100);
