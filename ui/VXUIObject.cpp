@@ -1,0 +1,246 @@
+#include "ui/VXUIObject.h"
+
+#include "core/VXEvent.h"
+#include "core/VXRandom.h"
+#include "resources/VXSurfaceHolder.h"
+
+#include <new>
+
+namespace {
+// Deepest parent chain GetScreenRect follows; a chain that loops back stops here.
+constexpr int kMaxParentWalk = 64;
+} // namespace
+
+int VXRectContains(const VXUIRect& rect, int32_t x, int32_t y) {
+    return x > rect.left && x < rect.right && y > rect.top && y < rect.bottom;
+}
+
+VXUIObject::VXUIObject() = default;
+VXUIObject::~VXUIObject() = default;
+
+VXResult VXUIObject::Init() {
+    if (childTableReady_)
+        return VX_OK;
+    if (childCapacity > VX_UI_INLINE_CHILDREN) {
+        VXResult result = childIds.Reserve(childCapacity);
+        if (result != VX_OK)
+            return VX_E_OUT_OF_MEMORY;
+    }
+    childTableReady_ = true;
+    return VX_OK;
+}
+
+VXResult VXUIObject::SetRect(const VXUIRect& rect) {
+    left = rect.left;
+    top = rect.top;
+    right = rect.right;
+    bottom = rect.bottom;
+    return VX_OK;
+}
+
+VXResult VXUIObject::SetTextColor(uint32_t colour) {
+    textColour = colour;
+    return VX_OK;
+}
+
+VXResult VXUIObject::SetActive(bool on) {
+    active = on ? 1 : 0;
+    return VX_OK;
+}
+
+VXResult VXUIObject::SetFocus(bool on) {
+    highlighted = on ? 1 : 0;
+    return VX_OK;
+}
+
+int VXUIObject::HitTest(int32_t x, int32_t y) {
+    VXUIRect screen;
+    GetScreenRect(&screen);
+    return VXRectContains(screen, x, y);
+}
+
+VXResult VXUIObject::CenterOnSurface() {
+    centred = 1;
+    if (!surface)
+        return VX_OK;
+    int32_t width = right - left + 1;
+    int32_t height = bottom - top + 1;
+    if (width > 2 && height > 2) {
+        left = (surface->GetWidth() - width) >> 1;
+        top = (surface->GetHeight() - height) >> 1;
+        right = left + width - 1;
+        bottom = top + height - 1;
+    }
+    return VX_OK;
+}
+
+VXResult VXUIObject::DrawFocusFrame() {
+    if (!surface)
+        return VX_OK;
+    switch (GetClassId()) {
+    case VX_CLASS_UI_EDITOR:
+    case VX_CLASS_UI_ANIMATION:
+    case VX_CLASS_UI_SMALL_MAP:
+    case VX_CLASS_UI_MARQUEE:
+    case VX_CLASS_UI_CHAT_BULLETIN:
+    case VX_CLASS_UI_PROGRESS:
+    case VX_CLASS_UI_HIDE_OBJECT:
+    case VX_CLASS_UI_SYSTEM_BULLETIN:
+    case VX_CLASS_UI_CHAT_EDITOR:
+        return VX_OK;
+    default:
+        break;
+    }
+    // The surface's rectangles end before their right and bottom, so the far edges clamp to the
+    // surface's size.
+    VXRect frame{left + 2, top + 2, right - 2, bottom - 2};
+    if (frame.left < 0)
+        frame.left = 0;
+    if (frame.top < 0)
+        frame.top = 0;
+    if (frame.right > surface->GetWidth())
+        frame.right = surface->GetWidth();
+    if (frame.bottom > surface->GetHeight())
+        frame.bottom = surface->GetHeight();
+    surface->DrawRect(&frame, VX_UI_FOCUS_COLOUR, 0, 0);
+    return VX_OK;
+}
+
+int VXUIObject::HandleMessage(VXUserEvent* event) {
+    if (userCallback && (flags & VX_UI_ENABLED))
+        return userCallback(event, this);
+    return 0;
+}
+
+void VXUIObject::GetScreenRect(VXUIRect* rect) const {
+    *rect = GetRect();
+    if (!relativeToParent || !objectMap || !parentId)
+        return;
+    uint32_t next = parentId;
+    for (int level = 0; next && level < kMaxParentWalk; ++level) {
+        VXUIObject* parent = nullptr;
+        if (objectMap->Find(next, &parent) != VX_OK || !parent || parent == this)
+            break;
+        rect->left += parent->left;
+        rect->top += parent->top;
+        rect->right += parent->left;
+        rect->bottom += parent->top;
+        next = parent->parentId;
+    }
+}
+
+uint32_t VXUIObject::GetChildId(uint32_t i) const {
+    VXPointerArray::Slot slot = 0;
+    if (childIds.GetAt(i, &slot) != VX_OK)
+        return 0;
+    return static_cast<uint32_t>(slot);
+}
+
+VXResult VXUIObject::AddChild(VXUIObject* child) {
+    return child ? AddChildId(child->id) : VX_E_BAD_ARG;
+}
+
+VXResult VXUIObject::AddChildId(uint32_t childId) {
+    return childIds.Append(static_cast<VXPointerArray::Slot>(childId));
+}
+
+VXResult VXUIObject::SetItemCapacity(uint16_t n) {
+    items.reset();
+    itemCapacity = 0;
+    if (n == 0)
+        return VX_OK;
+    items.reset(new (std::nothrow) VXUIBindItem[n]);
+    if (!items)
+        return VX_E_OUT_OF_MEMORY;
+    itemCapacity = n;
+    return VX_OK;
+}
+
+VXResult VXUIObject::AddItem(uint32_t index, uint32_t kindWord, uint32_t dataWord, uint32_t extra) {
+    if (!items || index >= itemCapacity)
+        return VX_E_NOT_FOUND;
+    std::unique_ptr<VXScriptDataRef> ref(new (std::nothrow) VXScriptDataRef());
+    if (!ref)
+        return VX_E_OUT_OF_MEMORY;
+    ref->Set(kindWord, 0, dataWord, extra);
+    VXUIBindItem& item = items[index];
+    item.index = index;
+    item.kindWord = kindWord;
+    item.dataWord = dataWord;
+    item.ref = std::move(ref); // a reference held before is freed, never leaked
+    return VX_OK;
+}
+
+uint32_t VXUIObject::GetItemData(uint32_t i) const {
+    return items && i < itemCapacity ? items[i].dataWord : 0;
+}
+
+// Bound values and the event road need the UI manager and the client's data access; they are
+// completed with the UI manager. Until then they act as a control without bindings or records.
+void VXUIObject::GetBoundInteger(uint32_t, int32_t*) {}
+void VXUIObject::GetBoundString(uint32_t, const VXChar**) {}
+void VXUIObject::SetBoundInteger(uint32_t, int32_t) {}
+void VXUIObject::RunChangedEvent() {}
+int VXUIObject::HandlePenClick(VXUserEvent*) { return 0; }
+int VXUIObject::HandlePenMove(VXUserEvent*) { return 0; }
+
+void VXUIObject::SetEvent(VXUIEventSlot slot, VXUIPageScript* record) {
+    if (slot < VX_UI_EVENT_COUNT)
+        events[slot].reset(record);
+    else
+        VXUIFreePageScript(record);
+}
+
+// ---- object map ----
+
+VXResult VXUIObjectMananger::Init() {
+    return map_.Init();
+}
+
+VXResult VXUIObjectMananger::Insert(VXUIObject* object, uint32_t id) {
+    if (!object)
+        return VX_E_BAD_ARG;
+    if (id == 0) {
+        id = NewId();
+        object->id = id;
+    }
+    return map_.Insert(id, object);
+}
+
+VXResult VXUIObjectMananger::Find(uint32_t id, VXUIObject** object) const {
+    *object = nullptr;
+    if (!map_.HasBuckets())
+        return VX_E_NOT_FOUND;
+    return map_.Find(id, object);
+}
+
+VXResult VXUIObjectMananger::Remove(uint32_t id) {
+    if (map_.HasBuckets())
+        map_.Remove(id);
+    return VX_OK;
+}
+
+VXResult VXUIObjectMananger::RemoveObject(VXUIObject* object) {
+    if (object && map_.HasBuckets())
+        map_.RemoveEntry(object->id, reinterpret_cast<VXIdHashMap::Value>(object));
+    return VX_OK;
+}
+
+void VXUIObjectMananger::Clear() {
+    if (!map_.HasBuckets())
+        return;
+    map_.Free();
+    map_.Init();
+}
+
+uint32_t VXUIObjectMananger::NewId() const {
+    VXRandom random;
+    for (;;) {
+        uint32_t candidate = random.Next();
+        if (candidate == 0)
+            continue;
+        VXIdHashMap::Value value = 0;
+        if (!map_.HasBuckets() || map_.Find(candidate, &value) != VX_OK)
+            return candidate;
+    }
+}

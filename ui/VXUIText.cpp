@@ -1,0 +1,96 @@
+#include "ui/VXUIText.h"
+
+namespace {
+VXChar Fold(VXChar c) { return c >= u'A' && c <= u'Z' ? VXChar(c + 32) : c; }
+} // namespace
+
+int32_t VXUIReadNumber(std::u16string_view text, size_t* end) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    uint32_t value = 0;
+    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        i += 2;
+        for (; i < text.size(); ++i) {
+            VXChar c = text[i];
+            uint32_t digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                break;
+            value = value * 16u + digit;
+        }
+    } else {
+        bool negative = false;
+        if (i < text.size() && text[i] == u'-') {
+            negative = true;
+            ++i;
+        }
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            value = value * 10u + uint32_t(text[i] - u'0');
+        if (negative)
+            value = 0u - value;
+    }
+    if (end)
+        *end = i;
+    return static_cast<int32_t>(value);
+}
+
+bool VXUIHasNumber(std::u16string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        VXChar c = text[i + 2];
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    }
+    if (i < text.size() && text[i] == u'-')
+        ++i;
+    return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
+}
+
+std::u16string_view VXUITrimLeft(std::u16string_view text) {
+    size_t i = 0;
+    while (i < text.size() && VXUIIsSpace(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+std::u16string_view VXUITrimRight(std::u16string_view text) {
+    size_t n = text.size();
+    while (n > 0 && VXUIIsSpace(text[n - 1]))
+        --n;
+    return text.substr(0, n);
+}
+
+std::u16string_view VXUITrim(std::u16string_view text) { return VXUITrimRight(VXUITrimLeft(text)); }
+
+bool VXUIEqualsNoCase(std::u16string_view a, std::string_view ascii) {
+    if (a.size() != ascii.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(VXChar(static_cast<unsigned char>(ascii[i]))))
+            return false;
+    return true;
+}
+
+bool VXUIEqualsNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    return true;
+}
+
+std::u16string VXUIWiden(std::string_view ascii) {
+    std::u16string out;
+    out.reserve(ascii.size());
+    for (char c : ascii)
+        out.push_back(VXChar(static_cast<unsigned char>(c)));
+    return out;
+}
