@@ -151,35 +151,61 @@ GfxResult CGfxContext::ClipFillRect(const VXRect& clip, VXRect* rect) {
     return IsRectEmpty(*rect) ? GFX_E_OUTSIDE : GFX_OK;
 }
 
+namespace {
+
+// One axis of a blit into a rectangle. Walk index i covers destination d0 + i (d1 - 1 - i when
+// mirrored) and reads source s0 + min(floor(i * step / 65536), s1 - s0 - 1), which never
+// decreases with i; the visible indices are therefore one run.
+bool ClipStretchAxis(int32_t clipLo, int32_t clipHi, int32_t* d0, int32_t* d1, int32_t* s0, int32_t* s1,
+                     int32_t surfaceExtent, uint32_t step, bool mirrored, uint32_t* fraction) {
+    const int64_t n = int64_t{*d1} - *d0, sw = int64_t{*s1} - *s0;
+    if (n <= 0 || sw <= 0) return false;
+    int64_t lo = mirrored ? int64_t{*d1} - clipHi : int64_t{clipLo} - *d0;
+    int64_t hi = mirrored ? int64_t{*d1} - clipLo : int64_t{clipHi} - *d0;
+    // First walk index reading at least `offset` source pixels past s0 (n when none does).
+    auto firstReaching = [&](int64_t offset) -> int64_t {
+        if (offset <= 0) return 0;
+        if (offset > sw - 1 || step == 0) return n;
+        return std::min(n, (offset * 65536 + step - 1) / step);
+    };
+    lo = std::max({lo, int64_t{0}, firstReaching(-int64_t{*s0})});
+    hi = std::min({hi, n, firstReaching(int64_t{surfaceExtent} - *s0)});
+    if (lo >= hi) return false;
+    const uint64_t start = static_cast<uint64_t>(lo) * step;
+    const int64_t whole = static_cast<int64_t>(start >> 16);
+    // Past the last source pixel every read is clamped to it; no fraction matters then.
+    *fraction = whole < sw ? static_cast<uint32_t>(start & 0xFFFF) : 0;
+    const int64_t newS0 = *s0 + std::min(whole, sw - 1);
+    const int64_t newS1 = std::min<int64_t>(*s1, surfaceExtent);
+    const int64_t newD0 = mirrored ? *d1 - hi : *d0 + lo;
+    const int64_t newD1 = mirrored ? *d1 - lo : *d0 + hi;
+    *d0 = static_cast<int32_t>(newD0);
+    *d1 = static_cast<int32_t>(newD1);
+    *s0 = static_cast<int32_t>(newS0);
+    *s1 = static_cast<int32_t>(newS1);
+    return true;
+}
+
+} // namespace
+
 GfxResult CGfxContext::ClipStretchRects(const VXRect& clip, VXRect* dest, VXRect* src, VXSize sourceSize,
-                                        int32_t* xStep, int32_t* yStep) {
+                                        uint32_t xStep, uint32_t yStep, bool mirrorX, bool mirrorY, uint32_t* xStart,
+                                        uint32_t* yStart) {
+    *xStart = *yStart = 0;
     if (IsRectEmpty(clip)) return GFX_OK;
-    const int64_t dw = dest->Width(), dh = dest->Height();
     // An empty destination has no scale: nothing to divide by.
-    if (dw <= 0 || dh <= 0 || src->Width() <= 0 || src->Height() <= 0) return GFX_E_OUTSIDE;
-    const int64_t xs = (int64_t{src->Width()} * 65536 + 32768) / dw;
-    const int64_t ys = (int64_t{src->Height()} * 65536 + 32768) / dh;
-    VXRect d = *dest;
-    d.left = std::max(d.left, clip.left);
-    d.top = std::max(d.top, clip.top);
-    d.right = std::min(d.right, clip.right);
-    d.bottom = std::min(d.bottom, clip.bottom);
-    if (IsRectEmpty(d)) return GFX_E_OUTSIDE;
-    // Source edges in 16.16 for the clipped destination edges.
-    const int64_t sl = (int64_t{src->left} << 16) + (d.left - dest->left) * xs;
-    const int64_t st = (int64_t{src->top} << 16) + (d.top - dest->top) * ys;
-    const int64_t sr = (int64_t{src->left} << 16) + (d.right - dest->left) * xs;
-    const int64_t sb = (int64_t{src->top} << 16) + (d.bottom - dest->top) * ys;
-    VXRect s;
-    s.left = static_cast<int32_t>(std::max<int64_t>(sl >> 16, 0));
-    s.top = static_cast<int32_t>(std::max<int64_t>(st >> 16, 0));
-    s.right = static_cast<int32_t>(std::min<int64_t>({(sr + 0xFFFF) >> 16, src->right, sourceSize.width}));
-    s.bottom = static_cast<int32_t>(std::min<int64_t>({(sb + 0xFFFF) >> 16, src->bottom, sourceSize.height}));
-    if (IsRectEmpty(s)) return GFX_E_OUTSIDE;
+    if (IsRectEmpty(*dest) || IsRectEmpty(*src)) return GFX_E_OUTSIDE;
+    VXRect d = *dest, s = *src;
+    uint32_t fx = 0, fy = 0;
+    if (!ClipStretchAxis(clip.left, clip.right, &d.left, &d.right, &s.left, &s.right, sourceSize.width, xStep,
+                         mirrorX, &fx) ||
+        !ClipStretchAxis(clip.top, clip.bottom, &d.top, &d.bottom, &s.top, &s.bottom, sourceSize.height, yStep,
+                         mirrorY, &fy))
+        return GFX_E_OUTSIDE;
     *dest = d;
     *src = s;
-    *xStep = static_cast<int32_t>((int64_t{s.Width()} * 65536 + 32768) / d.Width());
-    *yStep = static_cast<int32_t>((int64_t{s.Height()} * 65536 + 32768) / d.Height());
+    *xStart = fx;
+    *yStart = fy;
     return GFX_OK;
 }
 

@@ -99,10 +99,14 @@ public:
     static GfxResult ClipAlphaBltRects(const VXRect& clip, VXRect* sourceRect, VXRect* alphaRect, int32_t* x,
                                        int32_t* y);
     static GfxResult ClipFillRect(const VXRect& clip, VXRect* rect);
-    // Scale steps in 16.16 (source size * 65536 + 32768) / destination size, recomputed from
-    // the clipped sizes; the source is also clipped to sourceSize.
+    // Cuts a blit into a rectangle without changing which source pixel lands where: the 16.16
+    // steps are the whole blit's, and the cut walk starts where the whole one stands at the
+    // first visible destination pixel (its fraction in xStart, yStart). A mirrored axis walks
+    // from the far destination edge. Destination pixels whose source pixel lies outside
+    // sourceSize are cut as well.
     static GfxResult ClipStretchRects(const VXRect& clip, VXRect* destRect, VXRect* sourceRect, VXSize sourceSize,
-                                      int32_t* xStep, int32_t* yStep);
+                                      uint32_t xStep, uint32_t yStep, bool mirrorX, bool mirrorY, uint32_t* xStart,
+                                      uint32_t* yStart);
     // Destination area a rotated, scaled source of sourceSize can cover around the centre,
     // cut to rect and to a non-empty clip rectangle.
     static GfxResult ClipRotatedRect(const VXRect& clip, VXRect* rect, VXPoint centre, VXSize sourceSize,

@@ -119,12 +119,13 @@ inline int AntialiasLineKernel(uint16_t* start, int32_t x1, int32_t y1, int32_t 
     return 0;
 }
 
-// Source index of destination index i for a 16.16 step: floor(i * step / 65536), walked with
-// the accumulator the kernel uses, clamped to the last source index so that a rounded-up step
-// never reads past the source rectangle.
-inline void GfxStretchIndices(int32_t count, uint32_t step, int32_t limit, int32_t* out) {
+// Source index of destination index i for a 16.16 step: floor((start + i * step) / 65536),
+// walked with the accumulator the kernel uses, clamped to the last source index so that a
+// rounded-up step never reads past the source rectangle. start is the fraction (below 65536) a
+// clipped walk keeps from the whole one.
+inline void GfxStretchIndices(int32_t count, uint32_t step, int32_t limit, int32_t* out, uint32_t start = 0) {
     uint64_t index = 0;
-    uint32_t acc = 0;
+    uint32_t acc = start & 0xFFFF;
     for (int32_t i = 0; i < count; ++i) {
         out[i] = static_cast<int32_t>(std::min<uint64_t>(index, static_cast<uint64_t>(limit - 1)));
         acc = (acc & 0xFFFF) + step;
@@ -133,14 +134,15 @@ inline void GfxStretchIndices(int32_t count, uint32_t step, int32_t limit, int32
 }
 
 // Blit into a rectangle: destination pixel i of row j reads source column
-// floor(i * xStep / 65536) of row floor(j * yStep / 65536). Mirroring comes from the signs of
+// floor((xStart + i * xStep) / 65536) of row floor((yStart + j * yStep) / 65536); the starts
+// are the 16.16 fractions a clipped blit keeps (0 unclipped). Mirroring comes from the signs of
 // the destination steps. sourceWidth/Height bound the indices; reuseRows allows a plain copy
 // to repeat the previous destination row when two rows read the same source row.
 template <class Src, class Pred, class Px>
 inline int BltKernel(uint16_t* dst, ptrdiff_t dxStep, ptrdiff_t dyStep, const uint16_t* src, ptrdiff_t sxStep,
                      ptrdiff_t syStep, int32_t width, int32_t height, uint32_t xStep, uint32_t yStep,
-                     int32_t sourceWidth, int32_t sourceHeight, uint32_t key, uint32_t fill, uint32_t factor,
-                     bool reuseRows) {
+                     uint32_t xStart, uint32_t yStart, int32_t sourceWidth, int32_t sourceHeight, uint32_t key,
+                     uint32_t fill, uint32_t factor, bool reuseRows) {
     if (height < 1 || width < 1) return 0;
     if constexpr (Src::kFill && !Pred::kKeyed) {
         for (int32_t j = 0; j < height; ++j) {
@@ -150,11 +152,11 @@ inline int BltKernel(uint16_t* dst, ptrdiff_t dxStep, ptrdiff_t dyStep, const ui
         return 0;
     } else {
         std::vector<int32_t> columns(static_cast<size_t>(width));
-        GfxStretchIndices(width, xStep, sourceWidth, columns.data());
+        GfxStretchIndices(width, xStep, sourceWidth, columns.data(), xStart);
         constexpr bool plain = !Src::kFill && !Pred::kKeyed && Px::kMode == GfxOpacityMode::None;
         const bool contiguous = dxStep == 1 || dxStep == -1;
         uint64_t row = 0;
-        uint32_t racc = 0;
+        uint32_t racc = yStart & 0xFFFF;
         int64_t previous = -1;
         for (int32_t j = 0; j < height; ++j) {
             const int64_t r = std::min<uint64_t>(row, static_cast<uint64_t>(sourceHeight - 1));

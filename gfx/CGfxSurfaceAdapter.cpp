@@ -99,8 +99,8 @@ GfxResult CGfxSurfaceAdapter<F>::FillRect(uint16_t* start, int32_t spanLength, i
 template <class F>
 GfxResult CGfxSurfaceAdapter<F>::Blt(uint16_t* dst, const uint16_t* src, int32_t width, int32_t height,
                                      ptrdiff_t dxStep, ptrdiff_t dyStep, ptrdiff_t sxStep, ptrdiff_t syStep,
-                                     uint32_t xScale, uint32_t yScale, int32_t sourceWidth, int32_t sourceHeight,
-                                     uint32_t flags, const CGfxBltFx* fx, uint32_t colourKey, bool reuseRows) {
+                                     uint32_t xScale, uint32_t yScale, uint32_t xStart, uint32_t yStart,
+                                     int32_t sourceWidth, int32_t sourceHeight, uint32_t flags, const CGfxBltFx* fx, uint32_t colourKey, bool reuseRows) {
     if ((flags & 6) && !fx) return GFX_E_INVALIDARG;
     const uint32_t fill = (flags & 2) ? F::FromColor((*fx)[0]) : 0;
     uint32_t opacity;
@@ -111,8 +111,8 @@ GfxResult CGfxSurfaceAdapter<F>::Blt(uint16_t* dst, const uint16_t* src, int32_t
     return WithSource(flags & 1, flags & 2, [&](auto source, auto predicate) {
         return WithPixel<F>(opacity, [&](auto px) {
             return BltKernel<decltype(source), decltype(predicate), decltype(px)>(
-                dst, dxStep, dyStep, src, sxStep, syStep, width, height, xScale, yScale, sourceWidth, sourceHeight,
-                key, fill, opacity >> 3, reuseRows);
+                dst, dxStep, dyStep, src, sxStep, syStep, width, height, xScale, yScale, xStart, yStart, sourceWidth,
+                sourceHeight, key, fill, opacity >> 3, reuseRows);
         });
     });
 }

@@ -28,6 +28,7 @@ public:
     // Axis-aligned blit with 16.16 scale steps; mirroring lies in the destination steps.
     GfxResult Blt(uint16_t* dst, const uint16_t* src, int32_t width, int32_t height, ptrdiff_t dxStep,
                   ptrdiff_t dyStep, ptrdiff_t sxStep, ptrdiff_t syStep, uint32_t xScale, uint32_t yScale,
+                  uint32_t xStart, uint32_t yStart,
                   int32_t sourceWidth, int32_t sourceHeight, uint32_t flags, const CGfxBltFx* fx, uint32_t colourKey,
                   bool reuseRows);
     // Rotated and zoomed blit (and rotated fills, src null); centre in 16.16 relative to dst.

@@ -249,6 +249,7 @@ GfxResult CGfxSurface::Blt(const VXRect* destRect, CGfxSurface* source, const VX
     uint32_t yScale = sr.Height() > 0 ? fixedScale(sr.Height(), dr.Height()) : 0;
     VXSize sourceSize = source ? VXSize{source->m_width, source->m_height} : VXSize{};
     int32_t centreX = 0, centreY = 0;
+    uint32_t xStart = 0, yStart = 0;
     // The source size a rotated blit maps onto.
     VXSize mapped{sr.Width(), sr.Height()};
     if (CGfxContext::IsRectEmpty(sr) && source) mapped = sourceSize;
@@ -257,10 +258,12 @@ GfxResult CGfxSurface::Blt(const VXRect* destRect, CGfxSurface* source, const VX
         if (plainFill) {
             if (CGfxContext::ClipFillRect(m_clip, &dr) != GFX_OK) return GFX_OK;
         } else {
-            int32_t xs = static_cast<int32_t>(xScale), ys = static_cast<int32_t>(yScale);
-            if (CGfxContext::ClipStretchRects(m_clip, &dr, &sr, sourceSize, &xs, &ys) != GFX_OK) return GFX_OK;
-            xScale = static_cast<uint32_t>(xs);
-            yScale = static_cast<uint32_t>(ys);
+            // The clip only chooses which pixels of the whole blit are drawn: the scale stays
+            // the whole rectangles' and the cut walk keeps its fractional start.
+            if (CGfxContext::ClipStretchRects(m_clip, &dr, &sr, sourceSize, xScale, yScale,
+                                              flags & GFX_BLT_MIRRORLEFTRIGHT, flags & GFX_BLT_MIRRORUPDOWN, &xStart,
+                                              &yStart) != GFX_OK)
+                return GFX_OK;
         }
     } else {
         if (!fx) return GFX_E_INVALIDARG;
@@ -323,6 +326,6 @@ GfxResult CGfxSurface::Blt(const VXRect* destRect, CGfxSurface* source, const VX
     const uint16_t* src = source->PixelAddress(sr.left, sr.top);
     return WithAdapter(m_context, [&](auto& adapter) {
         return adapter.Blt(dst, src, dr.Width(), dr.Height(), dxs, dys, source->m_xStep, source->m_yStep, xScale, yScale,
-                           sr.Width(), sr.Height(), flags, fx, key, source != this);
+                           xStart, yStart, sr.Width(), sr.Height(), flags, fx, key, source != this);
     });
 }

@@ -82,17 +82,51 @@ TEST(CGfxContext, LineClipCutsAtTheEdges) {
     }
 }
 
-TEST(CGfxContext, StretchClipKeepsTheSourceInsideItsSurface) {
-    const VXRect clip{0, 0, 50, 50};
-    VXRect d{-10, 0, 90, 10}, s{0, 0, 10, 1};
-    int32_t xs = 0, ys = 0;
-    ASSERT_EQ(CGfxContext::ClipStretchRects(clip, &d, &s, {10, 1}, &xs, &ys), GFX_OK);
-    EXPECT_EQ(d, (VXRect{0, 0, 50, 10}));
-    EXPECT_EQ(s.left, 1);
-    EXPECT_LE(s.right, 10);
-    EXPECT_EQ(xs, (s.Width() * 65536 + 32768) / 50);
-    VXRect far{60, 0, 70, 10};
-    EXPECT_EQ(CGfxContext::ClipStretchRects(clip, &far, &s, {10, 1}, &xs, &ys), GFX_E_OUTSIDE);
+TEST(CGfxContext, StretchClipCutsTheWholeWalk) {
+    // The steps stay the whole blit's; the cut walk starts where the whole one stood, a
+    // mirrored axis from its far edge, and pixels reading outside the source surface go too.
+    struct Case {
+        const char* name;
+        VXRect dest, source;
+        VXSize sourceSize;
+        uint32_t step;
+        bool mirror;
+        VXRect clip;
+        VXRect wantDest, wantSource;
+        uint32_t wantStart;
+    } cases[] = {
+        {"1:1 bottom", {0, 0, 8, 8}, {0, 0, 8, 8}, {8, 8}, 65536, false, {0, 0, 8, 3}, {0, 0, 8, 3}, {0, 0, 8, 8}, 0},
+        {"1:1 top", {0, 0, 8, 8}, {0, 0, 8, 8}, {8, 8}, 65536, false, {0, 5, 8, 8}, {0, 5, 8, 8}, {0, 5, 8, 8}, 0},
+        {"mirrored, left cut", {0, 0, 8, 8}, {0, 0, 8, 8}, {8, 8}, 65536, true, {2, 0, 8, 8}, {2, 0, 8, 8},
+         {0, 0, 8, 8}, 0},
+        {"mirrored, right cut", {0, 0, 8, 8}, {0, 0, 8, 8}, {8, 8}, 65536, true, {0, 0, 6, 8}, {0, 0, 6, 8},
+         {2, 0, 8, 8}, 0},
+        {"2x keeps the half", {0, 0, 8, 8}, {0, 0, 4, 4}, {4, 4}, 32768, false, {3, 3, 8, 8}, {3, 3, 8, 8},
+         {1, 1, 4, 4}, 32768},
+        {"source overhangs", {0, 0, 8, 8}, {-2, -2, 6, 6}, {4, 4}, 65536, false, {0, 0, 8, 8}, {2, 2, 6, 6},
+         {0, 0, 4, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        VXRect d = c.dest, s = c.source;
+        uint32_t xStart = 7, yStart = 7;
+        ASSERT_EQ(CGfxContext::ClipStretchRects(c.clip, &d, &s, c.sourceSize, c.step, c.step, c.mirror, c.mirror,
+                                                &xStart, &yStart),
+                  GFX_OK)
+            << c.name;
+        EXPECT_EQ(d, c.wantDest) << c.name;
+        EXPECT_EQ(s, c.wantSource) << c.name;
+        EXPECT_EQ(xStart, c.wantStart) << c.name;
+        EXPECT_EQ(yStart, c.wantStart) << c.name;
+    }
+    VXRect far{60, 0, 70, 10}, s{0, 0, 10, 1};
+    uint32_t xStart, yStart;
+    EXPECT_EQ(CGfxContext::ClipStretchRects({0, 0, 50, 50}, &far, &s, {10, 1}, 65536, 6553, false, false, &xStart,
+                                            &yStart),
+              GFX_E_OUTSIDE);
+    VXRect left{0, 0, 10, 10}, beside{-20, 0, -10, 1};
+    EXPECT_EQ(CGfxContext::ClipStretchRects({0, 0, 50, 50}, &left, &beside, {10, 1}, 65536, 6553, false, false,
+                                            &xStart, &yStart),
+              GFX_E_OUTSIDE);
 }
 
 TEST(CGfxContext, RotatedClipBoundsTheTurnedSource) {

@@ -1,9 +1,11 @@
 // Drawing operations: validation order, clipping, lines, rectangles, fills and blits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "gfx/CGfxSpanKernels.h"
 #include "tests/gfx/GfxPixelModel.h"
 #include "tests/gfx/GfxTestSupport.h"
 
@@ -277,8 +279,10 @@ TEST(CGfxDraw, BltRefusesAnEmptyDestinationBeforeScaling) {
     s.a.SetClipRect(&clip);
     EXPECT_EQ(s.a.Blt(&flat, &s.b, nullptr, 0, nullptr), GFX_E_OUTSIDE);
     VXRect dest = flat, source{0, 0, 4, 4};
-    int32_t xs = 0, ys = 0;
-    EXPECT_EQ(CGfxContext::ClipStretchRects(clip, &dest, &source, {16, 12}, &xs, &ys), GFX_E_OUTSIDE);
+    uint32_t xStart = 0, yStart = 0;
+    EXPECT_EQ(CGfxContext::ClipStretchRects(clip, &dest, &source, {16, 12}, 65536, 65536, false, false, &xStart,
+                                            &yStart),
+              GFX_E_OUTSIDE);
 }
 
 TEST(CGfxDraw, BltFillWithoutSource) {
@@ -431,56 +435,157 @@ TEST(CGfxDraw, ColourEffects) {
     for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(dst, x, 0), Px(other, x, 0));
 }
 
-TEST(CGfxDraw, StretchedBlitsMatchTheModel) {
-    // Without a clip rectangle: destination pixel i of row j reads source column
-    // floor(i * xs / 65536) of row floor(j * ys / 65536), xs truncated from single precision.
-    std::mt19937 rng(31);
-    for (uint32_t format : {GFX_FORMAT_555, GFX_FORMAT_565}) {
-        const model::Format f{format == GFX_FORMAT_565};
-        GfxTestDisplay t(format);
-        CGfxSurface src(&t.context), dst(&t.context);
-        ASSERT_EQ(src.CreateSurface(0, 13, 11), GFX_OK);
-        ASSERT_EQ(dst.CreateSurface(0, 29, 23), GFX_OK);
-        for (int n = 0; n < 300; ++n) {
-            for (int32_t y = 0; y < 11; ++y)
-                for (int32_t x = 0; x < 13; ++x)
-                    Px(src, x, y) = rng() % 3 ? static_cast<uint16_t>(rng()) : model::FromColor(f, 0x0000FF00);
-            Pattern(dst, static_cast<uint16_t>(rng()));
-            src.SetColorKey(0x0000FF00);
-            VXRect sr{int32_t(rng() % 12), int32_t(rng() % 10), 0, 0};
-            sr.right = sr.left + 1 + int32_t(rng() % (13 - sr.left));
-            sr.bottom = sr.top + 1 + int32_t(rng() % (11 - sr.top));
-            VXRect dr{int32_t(rng() % 28), int32_t(rng() % 22), 0, 0};
-            dr.right = dr.left + 1 + int32_t(rng() % (29 - dr.left));
-            dr.bottom = dr.top + 1 + int32_t(rng() % (23 - dr.top));
-            const uint32_t flags = (rng() % 8) | (rng() % 2 ? GFX_BLT_MIRRORLEFTRIGHT : 0) | (rng() % 2 ? GFX_BLT_MIRRORUPDOWN : 0);
-            CGfxBltFx fx;
-            fx[0] = rng() & 0xFFFFFF;
-            const uint32_t opacities[] = {255, 128, 60, 0};
-            fx[1] = opacities[rng() % 4];
-            std::vector<uint16_t> expect;
-            for (int32_t y = 0; y < 23; ++y)
-                for (int32_t x = 0; x < 29; ++x) expect.push_back(Px(dst, x, y));
-            const uint32_t xs = static_cast<uint32_t>(static_cast<float>(sr.Width()) * 65536.0f / static_cast<float>(dr.Width()));
-            const uint32_t ys = static_cast<uint32_t>(static_cast<float>(sr.Height()) * 65536.0f / static_cast<float>(dr.Height()));
-            const uint32_t opacity = (flags & 4) ? fx[1] : 255;
-            for (int32_t j = 0; j < dr.Height(); ++j)
-                for (int32_t i = 0; i < dr.Width(); ++i) {
-                    const int32_t col = std::min<int32_t>(static_cast<int32_t>(uint64_t{uint32_t(i)} * xs >> 16), sr.Width() - 1);
-                    const int32_t row = std::min<int32_t>(static_cast<int32_t>(uint64_t{uint32_t(j)} * ys >> 16), sr.Height() - 1);
-                    const int32_t dx = (flags & GFX_BLT_MIRRORLEFTRIGHT) ? dr.right - 1 - i : dr.left + i;
-                    const int32_t dy = (flags & GFX_BLT_MIRRORUPDOWN) ? dr.bottom - 1 - j : dr.top + j;
-                    const uint16_t sp = Px(src, sr.left + col, sr.top + row);
-                    if ((flags & 1) && sp == model::FromColor(f, 0x0000FF00)) continue;
-                    if (opacity == 0) continue;
-                    uint16_t& d = expect[static_cast<size_t>(dy) * 29 + dx];
-                    d = model::Over(f, (flags & 2) ? model::FromColor(f, fx[0]) : sp, d, opacity);
-                }
-            ASSERT_EQ(dst.Blt(&dr, &src, &sr, flags, &fx), GFX_OK);
-            std::vector<uint16_t> got;
-            for (int32_t y = 0; y < 23; ++y)
-                for (int32_t x = 0; x < 29; ++x) got.push_back(Px(dst, x, y));
-            ASSERT_EQ(got, expect) << "case " << n << " flags " << flags;
+namespace {
+
+// Per-pixel model of a blit into a rectangle, from the walk: destination pixel i of row j of
+// the whole blit (counted from the far edge on a mirrored axis) reads source column
+// min(floor(i * xs / 65536), width - 1) of row min(floor(j * ys / 65536), height - 1), the steps
+// truncated from single precision. A clip rectangle, when not empty, only chooses which of these
+// pixels are drawn; pixels that would read outside the source surface are not drawn.
+void ModelStretch(std::vector<uint16_t>& expect, int32_t destWidth, CGfxSurface& src, const VXRect& sr,
+                  const VXRect& dr, const VXRect& clip, uint32_t flags, const CGfxBltFx& fx, model::Format f,
+                  uint16_t key) {
+    const uint32_t xs = static_cast<uint32_t>(static_cast<float>(sr.Width()) * 65536.0f / static_cast<float>(dr.Width()));
+    const uint32_t ys = static_cast<uint32_t>(static_cast<float>(sr.Height()) * 65536.0f / static_cast<float>(dr.Height()));
+    const uint32_t opacity = (flags & 4) ? fx[1] : 255;
+    const bool clipped = clip.right > clip.left && clip.bottom > clip.top;
+    for (int32_t j = 0; j < dr.Height(); ++j)
+        for (int32_t i = 0; i < dr.Width(); ++i) {
+            const int32_t col = std::min<int32_t>(static_cast<int32_t>(uint64_t{uint32_t(i)} * xs >> 16), sr.Width() - 1);
+            const int32_t row = std::min<int32_t>(static_cast<int32_t>(uint64_t{uint32_t(j)} * ys >> 16), sr.Height() - 1);
+            const int32_t dx = (flags & GFX_BLT_MIRRORLEFTRIGHT) ? dr.right - 1 - i : dr.left + i;
+            const int32_t dy = (flags & GFX_BLT_MIRRORUPDOWN) ? dr.bottom - 1 - j : dr.top + j;
+            if (clipped && (dx < clip.left || dx >= clip.right || dy < clip.top || dy >= clip.bottom)) continue;
+            if (opacity == 0) continue;
+            uint16_t& d = expect[static_cast<size_t>(dy) * destWidth + dx];
+            // A fill without key is a plain fill of the destination rectangle: no source is read.
+            if ((flags & 3) == 2) {
+                d = model::Over(f, model::FromColor(f, fx[0]), d, opacity);
+                continue;
+            }
+            const int32_t sx = sr.left + col, sy = sr.top + row;
+            if (sx < 0 || sy < 0 || sx >= src.GetWidth() || sy >= src.GetHeight()) continue;
+            const uint16_t sp = Px(src, sx, sy);
+            if ((flags & 1) && sp == key) continue;
+            d = model::Over(f, (flags & 2) ? model::FromColor(f, fx[0]) : sp, d, opacity);
         }
+}
+
+template <class Fn>
+void ForEachSimdLevel(Fn&& fn) {
+    const int saved = GfxSimdLevelInUse();
+    for (int level = kGfxSse2; level <= GfxBestSimdLevel(); ++level) {
+        GfxSetSimdLevel(level);
+        fn(level);
     }
+    GfxSetSimdLevel(saved);
+}
+
+} // namespace
+
+TEST(CGfxDraw, StretchedBlitsMatchTheModel) {
+    // Half the cases under a random clip rectangle, with destination and source rectangles that
+    // may reach past their surfaces there: the clip must only choose pixels of the whole blit.
+    ForEachSimdLevel([](int level) {
+        std::mt19937 rng(31);
+        for (uint32_t format : {GFX_FORMAT_555, GFX_FORMAT_565}) {
+            const model::Format f{format == GFX_FORMAT_565};
+            GfxTestDisplay t(format);
+            CGfxSurface src(&t.context), dst(&t.context);
+            ASSERT_EQ(src.CreateSurface(0, 13, 11), GFX_OK);
+            ASSERT_EQ(dst.CreateSurface(0, 29, 23), GFX_OK);
+            const uint16_t key = model::FromColor(f, 0x0000FF00);
+            for (int n = 0; n < 600; ++n) {
+                for (int32_t y = 0; y < 11; ++y)
+                    for (int32_t x = 0; x < 13; ++x) Px(src, x, y) = rng() % 3 ? static_cast<uint16_t>(rng()) : key;
+                Pattern(dst, static_cast<uint16_t>(rng()));
+                src.SetColorKey(0x0000FF00);
+                const bool clipped = n % 2;
+                VXRect sr, dr, clip{};
+                if (clipped) {
+                    sr.left = int32_t(rng() % 17) - 3;
+                    sr.top = int32_t(rng() % 15) - 3;
+                    sr.right = sr.left + 1 + int32_t(rng() % 16);
+                    sr.bottom = sr.top + 1 + int32_t(rng() % 14);
+                    dr.left = int32_t(rng() % 40) - 8;
+                    dr.top = int32_t(rng() % 32) - 6;
+                    dr.right = dr.left + 1 + int32_t(rng() % 40);
+                    dr.bottom = dr.top + 1 + int32_t(rng() % 32);
+                    clip.left = int32_t(rng() % 28);
+                    clip.top = int32_t(rng() % 22);
+                    clip.right = clip.left + 1 + int32_t(rng() % (29 - clip.left));
+                    clip.bottom = clip.top + 1 + int32_t(rng() % (23 - clip.top));
+                } else {
+                    sr = {int32_t(rng() % 12), int32_t(rng() % 10), 0, 0};
+                    sr.right = sr.left + 1 + int32_t(rng() % (13 - sr.left));
+                    sr.bottom = sr.top + 1 + int32_t(rng() % (11 - sr.top));
+                    dr = {int32_t(rng() % 28), int32_t(rng() % 22), 0, 0};
+                    dr.right = dr.left + 1 + int32_t(rng() % (29 - dr.left));
+                    dr.bottom = dr.top + 1 + int32_t(rng() % (23 - dr.top));
+                }
+                dst.SetClipRect(clipped ? &clip : nullptr);
+                const uint32_t flags = (rng() % 8) | (rng() % 2 ? GFX_BLT_MIRRORLEFTRIGHT : 0) |
+                                       (rng() % 2 ? GFX_BLT_MIRRORUPDOWN : 0);
+                CGfxBltFx fx;
+                fx[0] = rng() & 0xFFFFFF;
+                const uint32_t opacities[] = {255, 128, 60, 0};
+                fx[1] = opacities[rng() % 4];
+                std::vector<uint16_t> expect = Snapshot(dst);
+                ModelStretch(expect, 29, src, sr, dr, clip, flags, fx, f, key);
+                ASSERT_EQ(dst.Blt(&dr, &src, &sr, flags, &fx), GFX_OK);
+                ASSERT_EQ(Snapshot(dst), expect) << "level " << level << " case " << n << " flags " << flags;
+            }
+        }
+    });
+}
+
+TEST(CGfxDraw, ClippedStretchDrawsWhatTheWholeBlitDrawsThere) {
+    // Each blit cut on one side by the clip rectangle, 1:1, scaled up and down, mirrored.
+    struct Case {
+        const char* name;
+        VXRect source, dest, clip;
+        uint32_t flags;
+    } cases[] = {
+        {"1:1 cut at the bottom to 3 rows", {0, 0, 8, 8}, {4, 4, 12, 12}, {0, 0, 32, 7}, 0},
+        {"1:1 cut at the right to 3 columns", {0, 0, 8, 8}, {4, 4, 12, 12}, {0, 0, 7, 32}, 0},
+        {"1:1 cut at the top", {0, 0, 8, 8}, {4, 4, 12, 12}, {0, 9, 32, 32}, 0},
+        {"1:1 cut at the left", {0, 0, 8, 8}, {4, 4, 12, 12}, {9, 0, 32, 32}, 0},
+        {"1:1 large, cut at the right", {1, 1, 23, 19}, {2, 2, 24, 20}, {0, 0, 13, 32}, 0},
+        {"2x cut at an odd column", {0, 0, 8, 8}, {0, 0, 16, 16}, {5, 5, 32, 32}, 0},
+        {"3x cut at the bottom", {0, 0, 5, 5}, {1, 1, 16, 16}, {0, 0, 32, 9}, 0},
+        {"8 into 3 cut at the left", {0, 0, 8, 8}, {4, 4, 7, 7}, {5, 5, 32, 32}, 0},
+        {"5 into 13 cut on both sides", {1, 2, 6, 7}, {3, 3, 16, 16}, {6, 7, 12, 11}, 0},
+        {"mirrored left-right, cut at the left", {0, 0, 8, 8}, {4, 4, 12, 12}, {7, 0, 32, 32}, GFX_BLT_MIRRORLEFTRIGHT},
+        {"mirrored left-right, cut at the right", {0, 0, 8, 8}, {4, 4, 12, 12}, {0, 0, 9, 32}, GFX_BLT_MIRRORLEFTRIGHT},
+        {"mirrored up-down, cut at the top", {0, 0, 8, 8}, {4, 4, 12, 12}, {0, 7, 32, 32}, GFX_BLT_MIRRORUPDOWN},
+        {"mirrored up-down, cut at the bottom", {0, 0, 8, 8}, {4, 4, 12, 12}, {0, 0, 32, 9}, GFX_BLT_MIRRORUPDOWN},
+        {"mirrored both, scaled 3 into 7, cut", {2, 2, 5, 5}, {1, 1, 8, 8}, {3, 2, 6, 32},
+         GFX_BLT_MIRRORLEFTRIGHT | GFX_BLT_MIRRORUPDOWN},
+        {"keyed 2x mirrored, cut at the right", {0, 0, 8, 8}, {0, 0, 16, 16}, {0, 0, 11, 32},
+         GFX_BLT_KEYSRC | GFX_BLT_MIRRORLEFTRIGHT},
+        {"destination past the surface", {0, 0, 8, 8}, {-5, -5, 11, 11}, {0, 0, 32, 32}, 0},
+    };
+    ForEachSimdLevel([&](int level) {
+        for (uint32_t format : {GFX_FORMAT_555, GFX_FORMAT_565}) {
+            const model::Format f{format == GFX_FORMAT_565};
+            GfxTestDisplay t(format);
+            CGfxSurface src(&t.context), dst(&t.context);
+            ASSERT_EQ(src.CreateSurface(0, 24, 20), GFX_OK);
+            ASSERT_EQ(dst.CreateSurface(0, 32, 32), GFX_OK);
+            Pattern(src);
+            const uint16_t key = model::FromColor(f, 0x0000FF00);
+            src.SetColorKey(0x0000FF00);
+            for (int32_t y = 0; y < 20; ++y)
+                for (int32_t x = (y * 3) % 5; x < 24; x += 5) Px(src, x, y) = key;
+            for (const Case& c : cases) {
+                Pattern(dst, 0x4000);
+                dst.SetClipRect(&c.clip);
+                CGfxBltFx fx;
+                std::vector<uint16_t> expect = Snapshot(dst);
+                ModelStretch(expect, 32, src, c.source, c.dest, c.clip, c.flags, fx, f, key);
+                ASSERT_EQ(dst.Blt(&c.dest, &src, &c.source, c.flags, &fx), GFX_OK) << c.name;
+                EXPECT_EQ(Snapshot(dst), expect) << c.name << ", level " << level;
+            }
+        }
+    });
 }
