@@ -443,9 +443,11 @@ VXMsgParam StringValue(const std::u16string& text) {
 }
 
 // Integers and the word 0 of an empty value take part in bitwise operators.
-bool IntegerLike(const VXMsgParam& v) {
+// Operands whose value word the bitwise operators may read: all but strings (and references,
+// which are resolved before evaluation).
+bool WordOperand(const VXMsgParam& v) {
     if (v.IsNull())
-        return false;
+        return true;
     uint32_t t = v.GetType();
     return t == VX_PARAM_INTEGER || t == VX_PARAM_FLAG || t == VX_PARAM_NONE;
 }
@@ -748,9 +750,12 @@ VXMsgParam ApplyOperator(uint16_t code, const VXMsgParam& a, const VXMsgParam& b
     case VX_OP_BIT_XOR:
     case VX_OP_SHL:
     case VX_OP_SHR: {
-        // A string's word is its address, which means nothing to arithmetic.
-        if (!IntegerLike(a) || !IntegerLike(b))
+        // A string's word is its address, which means nothing to arithmetic; a null value's
+        // word is 0, and reads as 0 here as in the other integer operators.
+        if (!WordOperand(a) || !WordOperand(b))
             return NullValue();
+        wa = a.IsNull() ? 0 : wa;
+        wb = b.IsNull() ? 0 : wb;
         if (code == VX_OP_BIT_AND)
             return IntegerValue(wa & wb);
         if (code == VX_OP_BIT_OR)

@@ -174,6 +174,32 @@ TEST_F(ScriptExpr, CompilesAndEvaluates) {
         Check(c);
 }
 
+// A null operand of the bitwise and shift operators reads its value word, 0; only a string
+// operand (whose word is an address) gives null.
+TEST_F(ScriptExpr, BitwiseOperatorsReadANullOperandAsZero) {
+    const Case cases[] = {
+        {u"#9 & 4", kInt, 0},
+        {u"#9 | 6", kInt, 6},
+        {u"6 ^ #9", kInt, 6},
+        {u"#9 << 2", kInt, 0},
+        {u"8 >> #9", kInt, 8},
+        {u"1 << #9", kInt, 1},
+        {u"#9 & #9", kInt, 0},
+        {u"#3 | NULL", kInt, 5},
+        {u"$1 | 3", kInt, 3}, // no call running: the argument is null
+        {u"#300 ^ 5", kInt, 5},
+        {u"(#9 | 2) + 1", kInt, 3},
+        {u"#10 & 3", kInt, 1},
+        {u"#1 | #9", kNull, 0},
+        {u"#9 << #2", kNull, 0},
+        {u"@U7 ^ #9", kNull, 0},
+        // Constants still need two numbers.
+        {u"NULL & 1", kFail, 1101},
+    };
+    for (const Case& c : cases)
+        Check(c);
+}
+
 TEST_F(ScriptExpr, OperatorAndLeafLimits) {
     auto chain = [](int operators) {
         std::u16string s = u"#3";
