@@ -1,6 +1,7 @@
 #include "tools/vxres/VXResBuilder.h"
 
 #include "core/RecordTable.h"
+#include "platform/Files.h"
 #include "platform/Utf.h"
 #include "resources/VXMapRecords.h"
 #include "resources/VXResourceAnimation.h"
@@ -9,9 +10,11 @@
 #include "resources/VXResourceObjectManager.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -322,6 +325,420 @@ private:
     RecordTable table_;
 };
 
+// The default skill folder: one skill for each thing the skill code tells apart. Identifiers:
+// 1-9 MagicAim 0-8; 10 charge, 11 knock-back; 12-14 shield, absorb and reflect states
+// (StateControl 1), 15 a state operation (2), 16 a blocking state (3); 17 passive; 18-21
+// weapon types; 22-25 buffs at positions 0-3; 26-27 relative costs; 28 Effect1-5 with
+// EffectEight; 29 ten levels.
+const char kDefaultSkills[] = R"(
+skill 1
+  ScreenName = Mend
+  MagicShow = Heals a friend or yourself.
+  MagicAim = 0
+  GoodBad = 1
+  MagicAttributeType01 = 3007
+  ItemIconId = 1
+level
+  ConsumeMP = 10
+  MagicAct = 3
+  Assault = 6
+  Cooldown = 1500
+  MagicAttributeValue01 = 40
+  Effect1 = 1101
+level
+  ConsumeMP = 14
+  Assault = 6
+  Cooldown = 1500
+  MagicAttributeValue01 = 70
+  Effect1 = 1101
+skill 2
+  ScreenName = Firebolt
+  MagicAim = 1
+  MagicAttributeType01 = 3007
+  ItemIconId = 2
+level
+  ConsumeMP = 8
+  Assault = 8
+  Cooldown = 1000
+  MagicAttributeValue01 = -30
+  MagicAttackScale = 1024
+  MagicAct = 3
+  Effect3 = 1201
+  Effect5 = 1202
+skill 3
+  ScreenName = Fireball
+  MagicAim = 2
+  MagicAttributeType01 = 3007
+level
+  ConsumeMP = 20
+  Assault = 8
+  Cooldown = 4000
+  Bound = 3
+  AttackNub = 5
+  MagicAttributeValue01 = -25
+  Effect3 = 1301
+skill 4
+  ScreenName = Quake
+  MagicAim = 3
+  MagicAttributeType01 = 3007
+level
+  ConsumeMP = 25
+  Cooldown = 6000
+  Bound = 4
+  AttackNub = 0
+  MagicAttributeValue01 = -20
+  Effect2 = 1401
+skill 5
+  ScreenName = Blessing
+  MagicAim = 4
+  GoodBad = 1
+  MagicAttributeType01 = 3027
+level
+  ConsumeMP = 12
+  Assault = 6
+  Cooldown = 2000
+  Continuance = 60000
+  MagicAttributeValue01 = 10
+skill 6
+  ScreenName = Cleanse
+  MagicAim = 5
+  GoodBad = 1
+  StateRemove = 0x11
+level
+  ConsumeMP = 6
+  Assault = 6
+  Cooldown = 3000
+skill 7
+  ScreenName = Meteor Rain
+  MagicAim = 6
+  MagicAttributeType01 = 3007
+level
+  ConsumeMP = 40
+  Assault = 10
+  Cooldown = 8000
+  Bound = 5
+  AttackNub = 8
+  MagicAttributeValue01 = -35
+  Effect3 = 1701
+skill 8
+  ScreenName = Taunt
+  MagicAim = 7
+level
+  ConsumeMP = 5
+  Assault = 5
+  Cooldown = 5000
+skill 9
+  ScreenName = Chain Lightning
+  MagicAim = 8
+  StateContent = 0x2000
+  MagicAttributeType01 = 3007
+level
+  ConsumeMP = 30
+  Cooldown = 5000
+  Bound = 3
+  AttackNub = 4
+  MagicAttributeValue01 = -15
+  Effect4 = 1901
+skill 10
+  ScreenName = Charge
+  MagicAim = 1
+  SpecialSkill = 1
+level
+  ConsumeMP = 10
+  Assault = 6
+  Cooldown = 8000
+  Effect1 = 2001
+  Effect2 = 2002
+  Effect4 = 2004
+  Effect5 = 2005
+skill 11
+  ScreenName = Shield Bash
+  MagicAim = 1
+  SpecialSkill = 2
+level
+  ConsumeMP = 10
+  Assault = 2
+  Cooldown = 6000
+  SpecialSkillParam = 3
+  Effect4 = 2104
+skill 12
+  ScreenName = Mana Shield
+  MagicAim = 0
+  GoodBad = 1
+  StateControl = 1
+  StateContent = 0x400
+  StateType = 12
+  BufferEffectId = 3001
+  BufferEffectMode = 0
+level
+  ConsumeMP = 20
+  Cooldown = 10000
+  Continuance = 30000
+  StateValue01 = 3
+  StateValue02 = 200
+skill 13
+  ScreenName = Absorb
+  MagicAim = 0
+  GoodBad = 1
+  StateControl = 1
+  StateContent = 0x80
+  StateType = 13
+level
+  ConsumeMP = 20
+  Cooldown = 10000
+  Continuance = 20000
+  StateValue01 = 3
+  StateValue02 = 512
+skill 14
+  ScreenName = Reflect
+  MagicAim = 0
+  GoodBad = 1
+  StateControl = 1
+  StateContent = 0x800
+  StateType = 14
+level
+  ConsumeMP = 20
+  Cooldown = 10000
+  Continuance = 20000
+  StateValue01 = 3
+  StateValue02 = 256
+skill 15
+  ScreenName = Stun
+  MagicAim = 1
+  StateControl = 2
+  StateReason = 1
+  StateContent = 0x11
+  StateType = 15
+level
+  ConsumeMP = 15
+  Assault = 4
+  Cooldown = 12000
+  Continuance = 3000
+skill 16
+  ScreenName = Silence
+  MagicAim = 1
+  StateControl = 3
+  StateContent = 0x400
+  StateType = 16
+level
+  ConsumeMP = 15
+  Assault = 6
+  Cooldown = 15000
+  Continuance = 5000
+skill 17
+  ScreenName = Toughness
+  MagicType = 1
+  MagicAim = 0
+level
+  MagicAttributeValue01 = 5
+skill 18
+  ScreenName = Cleave
+  MagicAim = 1
+  WeaponType = 0x3
+level
+  Assault = 1
+  Cooldown = 3000
+skill 19
+  ScreenName = Piercing Shot
+  MagicAim = 1
+  WeaponType = 0x30
+level
+  Assault = 9
+  Cooldown = 3000
+skill 20
+  ScreenName = Empty Hands
+  MagicAim = 1
+  WeaponType = 1024
+level
+  Assault = 1
+  Cooldown = 2000
+skill 21
+  ScreenName = Arrow Storm
+  MagicAim = 1
+  WeaponType = 512
+level
+  Assault = 9
+  Cooldown = 2000
+skill 22
+  ScreenName = Aura Below
+  MagicAim = 4
+  GoodBad = 1
+  BufferEffectId = 3101
+  BufferEffectMode = 0
+  BufferEffectPostion = 0
+level
+  Continuance = 30000
+skill 23
+  ScreenName = Aura Body
+  MagicAim = 4
+  GoodBad = 1
+  BufferEffectId = 3102
+  BufferEffectMode = 0
+  BufferEffectPostion = 1
+level
+  Continuance = 30000
+skill 24
+  ScreenName = Aura Above
+  MagicAim = 4
+  GoodBad = 1
+  BufferEffectId = 3103
+  BufferEffectMode = 0
+  BufferEffectPostion = 2
+level
+  Continuance = 30000
+skill 25
+  ScreenName = Aura Front
+  MagicAim = 4
+  GoodBad = 1
+  BufferEffectId = 3104
+  BufferEffectMode = 0
+  BufferEffectPostion = 3
+level
+  Continuance = 30000
+skill 26
+  ScreenName = Soul Drain
+  MagicAim = 1
+level
+  ConsumeMP = 10512
+  Assault = 6
+  Cooldown = 5000
+skill 27
+  ScreenName = Overflow
+  MagicAim = 1
+level
+  ConsumeMP = -10256
+  Assault = 6
+  Cooldown = 5000
+skill 28
+  ScreenName = Starfall
+  MagicAim = 1
+level
+  ConsumeMP = 10
+  Assault = 8
+  Cooldown = 2000
+  Effect1 = 2801
+  Effect2 = 2802
+  Effect3 = 2803
+  Effect4 = 2804
+  Effect5 = 2805
+  EffectEight = 0x5
+skill 29
+  ScreenName = Sword Mastery
+  MagicAim = 1
+)";
+
+// The ten levels of skill 29, rising step by step.
+std::string TenLevels() {
+    std::string text;
+    for (int level = 1; level <= 10; ++level) {
+        text += "level\n";
+        text += "  ConsumeMP = " + std::to_string(5 + level) + "\n";
+        text += "  Assault = 2\n";
+        text += "  Cooldown = " + std::to_string(3000 - 100 * level) + "\n";
+        text += "  DamageMin = " + std::to_string(10 * level) + "\n";
+        text += "  DamageMax = " + std::to_string(15 * level) + "\n";
+        text += "  LearnLevel = " + std::to_string(5 * level) + "\n";
+    }
+    return text;
+}
+
+Words Split(const std::string& line);
+
+// A skill folder: "main.s07" with one record a skill, and "%04d.s07" with the levels of each
+// skill that has any.
+class SkillsBlock : public Block {
+public:
+    SkillsBlock(std::string folder, std::string output, uint32_t form)
+        : folder_(std::move(folder)), output_(std::move(output)), form_(form) {
+        main_.Init();
+    }
+
+    void Line(const Words& w, const std::string& line) override {
+        size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            Field(Trim(line.substr(0, equals)), Trim(line.substr(equals + 1)));
+        } else if (w[0] == "skill") {
+            Expect(w, 2, "skill <id>");
+            skillId_ = U32(w[1]);
+            current_ = main_.AddRecord(skillId_);
+            currentTable_ = &main_;
+            if (!current_)
+                throw Failure{"cannot add a skill"};
+            hasSkill_ = true;
+        } else if (w[0] == "level") {
+            if (w.size() > 2)
+                throw Failure{"expected: level [<number>]"};
+            if (!hasSkill_)
+                throw Failure{"level before any skill"};
+            auto& table = levels_[skillId_];
+            if (!table) {
+                table = std::make_unique<RecordTable>();
+                table->Init();
+            }
+            uint32_t number = w.size() == 2 ? U32(w[1]) : table->RecordCount() + 1;
+            current_ = table->AddRecord(number);
+            currentTable_ = table.get();
+            if (!current_)
+                throw Failure{"cannot add a level"};
+        } else if (w[0] == "default") {
+            Expect(w, 1, "default");
+            std::istringstream in(std::string(kDefaultSkills) + TenLevels());
+            for (std::string text; std::getline(in, text);) {
+                Words words = Split(text);
+                if (!words.empty())
+                    Line(words, text);
+            }
+        } else {
+            throw Failure{"expected: skill <id>, level [<number>], default or <key> = <value>"};
+        }
+    }
+
+    void Finish() override {
+        std::string folder = OutputPath(folder_, output_);
+        if (!platform::MakeDirectories(folder))
+            throw Failure{"cannot create " + folder};
+        Save(main_, folder + "/main.s07");
+        for (const auto& [id, table] : levels_) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%04u.s07", id);
+            Save(*table, folder + name);
+        }
+    }
+
+private:
+    static std::string Trim(const std::string& text) {
+        size_t begin = text.find_first_not_of(" \t\r");
+        if (begin == std::string::npos)
+            return "";
+        return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+    }
+
+    void Field(const std::string& key, const std::string& value) {
+        if (!current_)
+            throw Failure{"a field before any skill or level"};
+        if (key.empty())
+            throw Failure{"a field without a key"};
+        std::u16string k = Wide(key), v = Wide(value);
+        if (currentTable_->SetValue(current_, k.c_str(), v.c_str()) != VX_OK)
+            throw Failure{"cannot set " + key};
+    }
+
+    void Save(const RecordTable& table, const std::string& path) {
+        std::u16string wide = Wide(path);
+        if (table.Save(wide.c_str(), form_) != VX_OK)
+            throw Failure{"cannot write " + path};
+    }
+
+    std::string folder_, output_;
+    uint32_t form_;
+    RecordTable main_;
+    std::map<uint32_t, std::unique_ptr<RecordTable>> levels_;
+    RecordTable* currentTable_ = nullptr;
+    RecordTableRecord* current_ = nullptr;
+    uint32_t skillId_ = 0;
+    bool hasSkill_ = false;
+};
+
 Words Split(const std::string& line) {
     Words words;
     std::istringstream in(line);
@@ -342,16 +759,19 @@ bool VXResBuild(const std::string& description, const std::string& baseFolder, s
             Words words = Split(line);
             if (words.empty() || words[0].starts_with('#'))
                 continue;
-            if (!block && words[0] == "strings") {
+            if (!block && (words[0] == "strings" || words[0] == "skills")) {
                 if (words.size() != 2 && words.size() != 3)
-                    throw Failure{"expected: strings <file> [plain|enciphered]"};
+                    throw Failure{"expected: " + words[0] + " <file> [plain|enciphered]"};
                 std::string form = words.size() == 3 ? words[2] : "enciphered";
                 if (form != "plain" && form != "enciphered")
                     throw Failure{"unknown form: " + form};
-                block = std::make_unique<StringsBlock>(baseFolder, words[1],
-                                                       form == "plain" ? kRecordTablePlain : kRecordTableEnciphered);
+                uint32_t code = form == "plain" ? kRecordTablePlain : kRecordTableEnciphered;
+                if (words[0] == "strings")
+                    block = std::make_unique<StringsBlock>(baseFolder, words[1], code);
+                else
+                    block = std::make_unique<SkillsBlock>(baseFolder, words[1], code);
             } else if (!block) {
-                Expect(words, 2, "animation|mass|zone|strings <file>");
+                Expect(words, 2, "animation|mass|zone|strings|skills <file>");
                 if (words[0] == "animation")
                     block = std::make_unique<AnimationBlock>(baseFolder, words[1]);
                 else if (words[0] == "mass")

@@ -24,6 +24,14 @@
 //   strings <file> [plain|enciphered]   a string table (enciphered unless told)
 //     string <id> <text>                the text is the rest of the line (UTF-8)
 //   end
+//   skills <folder> [plain|enciphered]  a skill folder: "main.s07" and "%04d.s07" for each skill
+//                                       with levels (enciphered unless told); made when missing
+//     skill <id>                        a skill record; the fields below it are the skill's
+//     level [<number>]                  the skill's next level record ("[n]" counts from 1
+//                                       unless given); the fields below it are the level's
+//     <key> = <value>                   a field of the record above, written as it stands
+//     default                           the default skills (tools/vxres/VXResBuilder.cpp)
+//   end
 #pragma once
 
 #include <string>
