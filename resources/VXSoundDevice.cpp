@@ -10,8 +10,8 @@
 namespace {
 
 // A Q14 product of two volumes, kept within 16 bits rather than wrapped.
-inline int64_t Gain(uint32_t volume, uint32_t master) {
-    return static_cast<int64_t>(std::min<uint64_t>((uint64_t(volume) * master) >> 14, 0xFFFF));
+inline uint16_t Gain(uint32_t volume, uint32_t master) {
+    return static_cast<uint16_t>(std::min<uint64_t>((uint64_t(volume) * master) >> 14, 0xFFFF));
 }
 
 } // namespace
@@ -33,11 +33,12 @@ VXResult VXSoundDevice::Open() {
         return VX_E_BAD_ARG;
     try {
         sources_.reserve(16);
-        accumulator_.assign(bytesPerBuffer_ / 2, 0);
         scratch_.assign(bytesPerBuffer_ / 2, 0);
     } catch (const std::bad_alloc&) {
         return VX_E_OUT_OF_MEMORY;
     }
+    if (!mix_.Reset(bytesPerBuffer_ / 2))
+        return VX_E_OUT_OF_MEMORY;
     {
         std::lock_guard<std::mutex> guard(lock_);
         freeCount_ = bufferCount_;
@@ -59,7 +60,7 @@ void VXSoundDevice::Close() {
     if (!opened_)
         return;
     opened_ = 0;
-    accumulator_ = {};
+    mix_ = VXMixBuffer();
     scratch_ = {};
 }
 
@@ -150,12 +151,11 @@ VXResult VXSoundDevice::MixNext() {
     }
 
     const uint32_t n = bytesPerBuffer_ / 2;
-    int64_t* acc = accumulator_.data();
     int16_t* scratch = scratch_.data();
-    std::fill(accumulator_.begin(), accumulator_.end(), 0);
+    mix_.Reset(n); // the same size as at Open: nothing is allocated
     for (size_t i = 0; i < sources_.size();) {
         VXSoundSource& source = *sources_[i].source;
-        std::memset(scratch, 0, size_t(n) * sizeof(int16_t));
+        // Only the samples read are mixed, so the scratch needs no clearing first.
         int32_t got = source.ReadBuffer(scratch, n);
         if (got == VXSoundSource::kWaiting) {
             ++i;
@@ -167,19 +167,11 @@ VXResult VXSoundDevice::MixNext() {
             continue;
         }
         const uint32_t master = source.music ? musicVolume_ : effectVolume_;
-        const int64_t left = Gain(source.leftVolume, master);
-        const int64_t right = Gain(source.rightVolume, master);
-        const uint32_t samples = std::min<uint32_t>(static_cast<uint32_t>(got), n);
-        for (uint32_t s = 0; s + 1 < samples; s += 2) { // samples is even: whole frames
-            acc[s] += scratch[s] * left;
-            acc[s + 1] += scratch[s + 1] * right;
-        }
+        const uint32_t samples = std::min<uint32_t>(static_cast<uint32_t>(got), n) & ~1u; // whole frames
+        mix_.Add(scratch, samples, Gain(source.leftVolume, master), Gain(source.rightVolume, master));
         ++i;
     }
-    for (uint32_t s = 0; s < n; ++s) {
-        int64_t value = acc[s] >> 14;
-        scratch[s] = static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767));
-    }
+    mix_.Out(scratch);
     if (!sink_->Queue(scratch)) {
         std::lock_guard<std::mutex> guard(lock_);
         if (freeCount_ < bufferCount_)

@@ -7,6 +7,7 @@
 #include "core/VXResult.h"
 #include "core/VXTypes.h"
 #include "platform/AudioSink.h"
+#include "resources/VXSoundMix.h"
 #include "resources/VXSoundSource.h"
 
 #include <cstdint>
@@ -74,6 +75,6 @@ private:
     uint32_t nextIndex_ = 0;
     std::vector<Entry> sources_; // in the order sounds were started
     uint32_t opened_ = 0;
-    std::vector<int64_t> accumulator_;
+    VXMixBuffer mix_; // 32-bit sums that stick at their limits
     std::vector<int16_t> scratch_;
 };

@@ -1,7 +1,5 @@
 // Mixing one second of audio (43 buffers of 1024 frames) against real time, and the same raw
-// sources mixed by SDL2_mixer. SDL2_mixer mixes on its device thread; it runs on SDL's disk
-// driver writing to /dev/null without pacing, and the driver's own cost (measured with nothing
-// playing) is taken off its time, so what is compared is the mixing.
+// sources mixed by SDL2_mixer in the same process, on the same thread.
 #include "bench/common/BenchRatio.h"
 #include "platform/AudioSink.h"
 #include "resources/VXSoundDevice.h"
@@ -10,15 +8,12 @@
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -137,35 +132,43 @@ void BM_RealTime(benchmark::State& state) {
 }
 BENCHMARK(BM_RealTime)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-std::atomic<uint64_t> g_mixedBytes{0};
-void CountMixed(void*, Uint8*, int len) { g_mixedBytes += uint64_t(len); }
+// SDL2_mixer's own mixer, run in this process on this thread. The benchmark stands in for
+// SDL's audio device: Mix_OpenAudio hands its mixing callback here instead of to a device
+// thread, and the benchmark calls it for each buffer, as the device thread would. Timing a
+// device thread from outside measured its scheduling more than its mixing.
+SDL_AudioCallback g_mixerCallback = nullptr;
+void* g_mixerUserdata = nullptr;
+constexpr SDL_AudioDeviceID kFakeDevice = 77;
 
-// Wall time for SDL2_mixer's device thread to produce `bytes` more bytes.
-double WaitForMixed(uint64_t bytes) {
-    uint64_t start = g_mixedBytes.load();
-    auto t0 = std::chrono::steady_clock::now();
-    while (g_mixedBytes.load() - start < bytes)
-        std::this_thread::yield();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+} // namespace
+
+extern "C" {
+SDL_AudioDeviceID SDL_OpenAudioDevice(const char*, int, const SDL_AudioSpec* desired, SDL_AudioSpec* obtained, int) {
+    g_mixerCallback = desired->callback;
+    g_mixerUserdata = desired->userdata;
+    if (obtained) {
+        *obtained = *desired;
+        obtained->silence = 0;
+        obtained->size = Uint32(desired->samples) * desired->channels * 2;
+    }
+    return kFakeDevice;
 }
+void SDL_PauseAudioDevice(SDL_AudioDeviceID, int) {}
+void SDL_LockAudioDevice(SDL_AudioDeviceID) {}
+void SDL_UnlockAudioDevice(SDL_AudioDeviceID) {}
+void SDL_CloseAudioDevice(SDL_AudioDeviceID) { g_mixerCallback = nullptr; }
+}
+
+namespace {
 
 void BM_SdlMixerRaw(benchmark::State& state) {
     Fixtures& f = Files();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferBytes / 4) != 0) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferBytes / 4) != 0 ||
+        !g_mixerCallback) {
         state.SkipWithError("SDL2_mixer did not open");
         return;
     }
-    Mix_SetPostMix(&CountMixed, nullptr);
-    const uint64_t bytesPerIteration = uint64_t(kBuffersPerSecond) * kBufferBytes;
-    // The driver's cost with nothing playing.
-    WaitForMixed(bytesPerIteration);
-    double idle = 1e9;
-    for (int i = 0; i < 5; ++i)
-        idle = std::min(idle, WaitForMixed(bytesPerIteration));
-
     Mix_AllocateChannels(32);
     std::vector<Mix_Chunk*> chunks;
     for (int i = 0; i < 32; ++i) {
@@ -174,19 +177,23 @@ void BM_SdlMixerRaw(benchmark::State& state) {
         chunks.push_back(chunk);
         Mix_PlayChannel(i, chunk, -1);
     }
-    WaitForMixed(bytesPerIteration);
-    for (auto _ : state)
-        state.SetIterationTime(std::max(WaitForMixed(bytesPerIteration) - idle, 1e-6));
+    std::vector<Uint8> buffer(kBufferBytes);
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kBuffersPerSecond; ++i) {
+            g_mixerCallback(g_mixerUserdata, buffer.data(), int(buffer.size()));
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
     Mix_HaltChannel(-1);
     Mix_CloseAudio();
     for (Mix_Chunk* chunk : chunks)
         Mix_FreeChunk(chunk);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
-BENCHMARK(BM_SdlMixerRaw)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlMixerRaw)->Unit(benchmark::kMillisecond);
 
 VX_BENCH_RATIO("sound.mix_ogg.vs_realtime", "BM_MixOgg", "BM_RealTime/manual_time");
 VX_BENCH_RATIO("sound.mix_raw.vs_realtime", "BM_MixRaw", "BM_RealTime/manual_time");
-VX_BENCH_RATIO("sound.mix_raw.vs_sdl_mixer", "BM_MixRaw", "BM_SdlMixerRaw/manual_time");
+VX_BENCH_RATIO("sound.mix_raw.vs_sdl_mixer", "BM_MixRaw", "BM_SdlMixerRaw");
 
 } // namespace
