@@ -1,9 +1,10 @@
 #include "resources/VXSurfaceHolder.h"
 
 #include "gfx/CGfxContext.h"
-#include "gfx/CGfxPixel.h"
 #include "resources/VXClientServices.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <cstdio>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include <jpeglib.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 VXSurfaceHolder::VXSurfaceHolder() : VXSurfaceHolder(VXClientGetGfxContext()) {}
 
@@ -167,33 +172,51 @@ void VXSurfaceHolder::SetJpegMemorySource(jpeg_decompress_struct* decompressor, 
 
 namespace {
 
-// Channel tables: each channel packs on its own in both 16-bit formats, so a pixel converts
-// with three look-ups.
-struct NativeTables {
-    uint16_t red[256], green[256], blue[256];
-    // The display's format decides the packing; false when no display is open.
-    bool Build(CGfxSurface* surface) {
-        CGfxContext* context = surface->GetContext();
-        uint32_t format = context && context->GetHelper() ? context->GetHelper()->PixelFormat() : 0;
-        if (format != GFX_FORMAT_555 && format != GFX_FORMAT_565)
-            return false;
-        for (uint32_t v = 0; v < 256; ++v) {
-            bool f565 = format == GFX_FORMAT_565;
-            red[v] = f565 ? CGfxDisplay565::FromColor(v) : CGfxDisplay555::FromColor(v);
-            green[v] = f565 ? CGfxDisplay565::FromColor(v << 8) : CGfxDisplay555::FromColor(v << 8);
-            blue[v] = f565 ? CGfxDisplay565::FromColor(v << 16) : CGfxDisplay555::FromColor(v << 16);
-        }
-        return true;
+// Packs decoded R, G, B, X bytes into the display's 16-bit format, each channel cut to its top
+// bits as the library's colour conversion does (red >> 3, green >> 2 or >> 3, blue >> 3).
+template <bool k565>
+inline uint16_t PackPixel(uint32_t v) {
+    if constexpr (k565)
+        return uint16_t(((v << 8) & 0xF800) | ((v >> 5) & 0x07E0) | ((v >> 19) & 0x001F));
+    else
+        return uint16_t(((v << 7) & 0x7C00) | ((v >> 6) & 0x03E0) | ((v >> 19) & 0x001F));
+}
+
+template <bool k565>
+void PackRow(uint16_t* out, const uint8_t* in, uint32_t count) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i red = _mm_set1_epi32(k565 ? 0xF800 : 0x7C00), green = _mm_set1_epi32(k565 ? 0x07E0 : 0x03E0),
+                  blue = _mm_set1_epi32(0x001F);
+    auto pack4 = [&](__m128i v) {
+        __m128i p = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_slli_epi32(v, k565 ? 8 : 7), red),
+                         _mm_and_si128(_mm_srli_epi32(v, k565 ? 5 : 6), green)),
+            _mm_and_si128(_mm_srli_epi32(v, 19), blue));
+        // Sign-extend the low halves so the saturating pack keeps every 16-bit value.
+        return _mm_srai_epi32(_mm_slli_epi32(p, 16), 16);
+    };
+    for (; x + 8 <= count; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + size_t(x) * 4 + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi32(pack4(a), pack4(b)));
     }
-};
+#endif
+    for (; x < count; ++x) {
+        uint32_t v;
+        std::memcpy(&v, in + size_t(x) * 4, 4);
+        out[x] = PackPixel<k565>(v);
+    }
+}
 
 } // namespace
 
 int VXSurfaceHolder::LoadJpeg(const uint8_t* data, uint32_t length) {
     if (!m_surface || !data || length == 0)
         return 0;
-    NativeTables tables;
-    if (!tables.Build(m_surface))
+    CGfxContext* context = m_surface->GetContext();
+    const uint32_t format = context && context->GetHelper() ? context->GetHelper()->PixelFormat() : 0;
+    if (format != GFX_FORMAT_555 && format != GFX_FORMAT_565)
         return 0;
     jpeg_decompress_struct info;
     ErrorManager errors;
@@ -204,6 +227,7 @@ int VXSurfaceHolder::LoadJpeg(const uint8_t* data, uint32_t length) {
     // touched once the whole image decoded, so a damaged file leaves it as it was. Nothing that
     // needs a destructor lives in this frame across the jump.
     static thread_local std::vector<uint16_t> pixels;
+    static thread_local std::vector<uint8_t> rows;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return 0;
@@ -211,9 +235,15 @@ int VXSurfaceHolder::LoadJpeg(const uint8_t* data, uint32_t length) {
     jpeg_create_decompress(&info);
     SetJpegMemorySource(&info, data, length);
     jpeg_read_header(&info, TRUE);
+    // Colour pictures come out as R, G, B and a pad byte, which the decoder's own vector code
+    // writes and which packs four pixels a step; grey and other pictures keep their colour
+    // space and are refused below.
+    const bool colour = info.out_color_space == JCS_RGB;
+    if (colour)
+        info.out_color_space = JCS_EXT_RGBX;
     jpeg_start_decompress(&info);
     // Map pieces are small; a header claiming a huge picture is refused before any allocation.
-    if (info.output_components != 3 || info.output_width == 0 || info.output_height == 0 ||
+    if (!colour || info.output_components != 4 || info.output_width == 0 || info.output_height == 0 ||
         info.output_width > 8192 || info.output_height > 8192 ||
         uint64_t(info.output_width) * info.output_height > uint64_t(4096) * 4096) {
         jpeg_abort_decompress(&info);
@@ -223,15 +253,29 @@ int VXSurfaceHolder::LoadJpeg(const uint8_t* data, uint32_t length) {
     uint32_t width = info.output_width, height = info.output_height;
     if (pixels.size() < size_t(width) * height)
         pixels.resize(size_t(width) * height);
-    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 3, 1);
+    // A few rows at a time, small enough to stay in the cache until packed. The rows start off
+    // the vector alignment on purpose: aligned rows are written around the cache, and reading
+    // them back would then come from memory.
+    constexpr uint32_t kBatch = 8;
+    const size_t pitch = (size_t(width) * 4 + 63) / 64 * 64;
+    if (rows.size() < pitch * kBatch + 64)
+        rows.resize(pitch * kBatch + 64);
+    uint8_t* base = rows.data() + (64 - reinterpret_cast<uintptr_t>(rows.data()) % 64) % 64 + 4;
+    JSAMPROW batch[kBatch];
+    for (uint32_t i = 0; i < kBatch; ++i)
+        batch[i] = base + pitch * i;
     while (info.output_scanline < height) {
-        uint32_t y = info.output_scanline;
-        if (jpeg_read_scanlines(&info, row, 1) != 1)
+        const uint32_t y = info.output_scanline;
+        const JDIMENSION got = jpeg_read_scanlines(&info, batch, std::min(kBatch, height - y));
+        if (got == 0)
             break;
-        const JSAMPLE* s = row[0];
-        uint16_t* out = pixels.data() + size_t(y) * width;
-        for (uint32_t x = 0; x < width; ++x, s += 3)
-            out[x] = uint16_t(tables.red[s[0]] | tables.green[s[1]] | tables.blue[s[2]]);
+        for (uint32_t i = 0; i < got; ++i) {
+            uint16_t* out = pixels.data() + size_t(y + i) * width;
+            if (format == GFX_FORMAT_565)
+                PackRow<true>(out, batch[i], width);
+            else
+                PackRow<false>(out, batch[i], width);
+        }
     }
     jpeg_finish_decompress(&info);
     bool truncated = reinterpret_cast<MemorySource*>(info.src)->ranOut;

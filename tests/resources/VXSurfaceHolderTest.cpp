@@ -25,18 +25,18 @@ struct JpegFixture {
     int width = 0, height = 0;
     bool ok = false;
 
-    JpegFixture() {
+    explicit JpegFixture(int w = 7, int h = 5, const std::string& options = "-quality 95") {
         std::system(("mkdir -p '" + folder + "'").c_str());
         std::string ppm = folder + "/in.ppm";
         {
             std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n7 5\n255\n";
-            for (int y = 0; y < 5; ++y)
-                for (int x = 0; x < 7; ++x)
-                    out << char(x * 36) << char(y * 60) << char(255 - x * 30 - y * 10);
+            out << "P6\n" << w << " " << h << "\n255\n";
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    out << char(x * 36) << char(y * 60) << char(255 - x * 30 - y * 10 + x * y);
         }
         std::string jpg = folder + "/in.jpg", gray = folder + "/grey.jpg", ref = folder + "/ref.ppm";
-        if (std::system(("cjpeg -quality 95 '" + ppm + "' > '" + jpg + "' && cjpeg -grayscale '" + ppm + "' > '" +
+        if (std::system(("cjpeg " + options + " '" + ppm + "' > '" + jpg + "' && cjpeg -grayscale '" + ppm + "' > '" +
                          gray + "' && djpeg -ppm '" + jpg + "' > '" + ref + "'")
                             .c_str()) != 0)
             return;
@@ -66,26 +66,41 @@ uint16_t NativeAt(CGfxSurface* s, int x, int y) {
 } // namespace
 
 TEST(VXSurfaceHolder, JpegMatchesTheReferenceDecoderExactly) {
-    for (uint32_t format : {GFX_FORMAT_565, GFX_FORMAT_555}) {
-        GfxTestDisplay display(format);
-        ASSERT_EQ(display.result, GFX_OK);
-        VXClientSetGfxContext(&display.context);
-        JpegFixture fixture;
-        if (!fixture.ok)
-            GTEST_SKIP() << "cjpeg/djpeg not available";
-        VXSurfaceHolder holder;
-        ASSERT_EQ(holder.LoadJpeg(fixture.jpeg.data(), uint32_t(fixture.jpeg.size())), 1);
-        ASSERT_EQ(holder.GetWidth(), fixture.width);
-        ASSERT_EQ(holder.GetHeight(), fixture.height);
-        for (int y = 0; y < fixture.height; ++y)
-            for (int x = 0; x < fixture.width; ++x) {
-                const uint8_t* rgb = &fixture.decoded[size_t(y * fixture.width + x) * 3];
-                uint16_t expected = 0;
-                holder.GetSurface()->ColorToNative(rgb[0] | (rgb[1] << 8) | (rgb[2] << 16), &expected);
-                ASSERT_EQ(NativeAt(holder.GetSurface(), x, y), expected) << x << "," << y;
-            }
-        VXClientSetGfxContext(nullptr);
-    }
+    // Each pixel is the reference decoder's colour converted as the surface converts colours;
+    // sizes off the vector width and the row batches, every chroma sampling, progressive.
+    struct Case {
+        int width, height;
+        const char* options;
+    } cases[] = {
+        {7, 5, "-quality 95"},
+        {37, 29, "-quality 90 -sample 1x1"},
+        {37, 29, "-quality 90 -sample 2x1"},
+        {61, 43, "-quality 80 -progressive"},
+        {300, 17, "-quality 85"},
+    };
+    for (const Case& c : cases)
+        for (uint32_t format : {GFX_FORMAT_565, GFX_FORMAT_555}) {
+            GfxTestDisplay display(format);
+            ASSERT_EQ(display.result, GFX_OK);
+            VXClientSetGfxContext(&display.context);
+            JpegFixture fixture(c.width, c.height, c.options);
+            if (!fixture.ok)
+                GTEST_SKIP() << "cjpeg/djpeg not available";
+            VXSurfaceHolder holder;
+            ASSERT_EQ(holder.LoadJpeg(fixture.jpeg.data(), uint32_t(fixture.jpeg.size())), 1) << c.options;
+            ASSERT_EQ(holder.GetWidth(), fixture.width);
+            ASSERT_EQ(holder.GetHeight(), fixture.height);
+            for (int y = 0; y < fixture.height; ++y)
+                for (int x = 0; x < fixture.width; ++x) {
+                    const uint8_t* rgb = &fixture.decoded[size_t(y * fixture.width + x) * 3];
+                    uint16_t expected = 0;
+                    holder.GetSurface()->ColorToNative(rgb[0] | (rgb[1] << 8) | (rgb[2] << 16), &expected);
+                    ASSERT_EQ(NativeAt(holder.GetSurface(), x, y), expected)
+                        << c.width << "x" << c.height << " " << c.options << " format " << format << " at " << x
+                        << "," << y;
+                }
+            VXClientSetGfxContext(nullptr);
+        }
 }
 
 TEST(VXSurfaceHolder, GreyTruncatedAndDamagedJpegsFailAndLeaveTheSurface) {
