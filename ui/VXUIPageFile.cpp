@@ -1,0 +1,472 @@
+#include "ui/VXUIPageFile.h"
+
+#include "core/EncTextFile.h"
+#include "ui/VXUIText.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::u16string g_lastError;
+
+// Longest line the loader looks at.
+constexpr size_t kMaxLine = 8192;
+
+using Text = std::u16string_view;
+
+void SetError(std::initializer_list<std::u16string_view> parts) {
+    g_lastError.clear();
+    for (std::u16string_view p : parts)
+        g_lastError.append(p);
+}
+
+size_t Find(Text text, VXChar c, size_t from = 0) {
+    size_t at = text.find(c, from);
+    return at == Text::npos ? text.size() : at;
+}
+
+// Splits at every separator (an empty text gives one empty part).
+std::vector<Text> Split(Text text, VXChar separator) {
+    std::vector<Text> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        if (at == Text::npos) {
+            parts.push_back(text.substr(start));
+            return parts;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+uint32_t Number(Text value) { return static_cast<uint32_t>(VXUIReadNumber(value)); }
+
+void CopyInline(VXChar* field, size_t units, Text text) {
+    size_t n = std::min(text.size(), units - 1);
+    std::fill(field, field + units, VXChar(0));
+    std::copy(text.begin(), text.begin() + n, field);
+}
+
+size_t CountTabs(Text line) {
+    size_t n = 0;
+    while (n < line.size() && line[n] == u'\t')
+        ++n;
+    return n;
+}
+
+uint32_t LevelOf(const TItemBase* record) {
+    uint32_t level = 1;
+    for (const TItemBase* p = record->parent; p && level <= VX_UI_MAX_DEPTH; p = p->parent)
+        ++level;
+    return level;
+}
+
+VXUIPageRecord* ParseMenuLine(VXUIPageParser& parser, Text line) {
+    VXUIPageRecord* page = parser.page;
+    size_t start = CountTabs(line);
+    line = line.substr(start);
+    size_t colon = line.find(u':');
+    if (colon == Text::npos || !page)
+        return nullptr;
+    Text key = line.substr(0, colon);
+    Text value = VXUITrim(line.substr(colon + 1));
+    if (!value.empty() && value.back() == u';')
+        value = VXUITrim(value.substr(0, value.size() - 1));
+
+    VXUIPageMenuItem* item = nullptr;
+    if (parser.menu >= 0 && parser.menu < int32_t(page->menus.size()) && parser.item >= 0 &&
+        parser.item < int32_t(page->menus[parser.menu].items.size()))
+        item = &page->menus[parser.menu].items[parser.item];
+
+    if (!key.empty() && key[0] == u'.') {
+        Text name = VXUITrim(key.substr(1));
+        if (!item)
+            return nullptr;
+        if (VXUIEqualsNoCase(name, "Title"))
+            item->title = value;
+        else if (VXUIEqualsNoCase(name, "MenuEvent"))
+            item->event = value;
+        else if (VXUIEqualsNoCase(name, "MenuItemID"))
+            item->itemId = Number(value);
+        else if (VXUIEqualsNoCase(name, "MenuStatus") && VXUIEqualsNoCase(value, "FALSE"))
+            item->enabled = 0;
+        return nullptr;
+    }
+    key = VXUITrim(key);
+    if (VXUIEqualsNoCase(key, "MenuItem")) {
+        if (parser.menu < 0 || parser.menu >= int32_t(page->menus.size())) {
+            parser.item = -1;
+            return nullptr;
+        }
+        VXUIPageMenu& menu = page->menus[parser.menu];
+        VXUIPageMenuItem fresh;
+        fresh.enabled = 1;
+        fresh.separator = VXUIEqualsNoCase(value, "Separator") ? 1 : 0;
+        menu.items.push_back(std::move(fresh));
+        parser.item = int32_t(menu.items.size()) - 1;
+    } else if (VXUIEqualsNoCase(key, "MenuResource")) {
+        VXUIPageMenu menu;
+        menu.menuId = Number(value);
+        page->menus.push_back(std::move(menu));
+        parser.menu = int32_t(page->menus.size()) - 1;
+        parser.item = -1;
+    }
+    return nullptr;
+}
+
+VXUIPageRecord* ParsePage(Text value) {
+    std::vector<Text> fields = Split(value, u';');
+    if (fields.size() < 3)
+        return nullptr; // fewer than two ";"
+    VXUIPageRecord* page = new (std::nothrow) VXUIPageRecord();
+    if (!page)
+        return nullptr;
+    page->id = Number(VXUITrim(fields[0]));
+    page->resolution = VXUIResolutionCode(VXUITrim(fields[1]));
+    Text name = VXUITrim(fields[2]);
+    if (!name.empty() && name.front() == u'"')
+        name.remove_prefix(1);
+    if (!name.empty() && name.back() == u'"')
+        name.remove_suffix(1);
+    CopyInline(page->name, VX_UI_PAGE_NAME_UNITS, VXUITrim(name));
+    if (fields.size() > 3) {
+        Text layout = fields[3];
+        size_t colon = layout.find(u':');
+        if (colon != Text::npos && VXUIEqualsNoCase(VXUITrim(layout.substr(0, colon)), "PageLayout"))
+            page->PageLayout = Number(layout.substr(colon + 1));
+    }
+    return page;
+}
+
+} // namespace
+
+const VXChar* VXUIGetLastError() { return g_lastError.c_str(); }
+void VXUISetLastError(std::u16string_view text) { g_lastError.assign(text); }
+void VXUIClearLastError() { g_lastError.clear(); }
+
+// ---- values ----
+
+uint32_t VXUIParseIntTuple(Text text, VXChar separator, int32_t* values, uint32_t count) {
+    uint32_t found = 0;
+    size_t start = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        values[i] = 0;
+        if (start > text.size())
+            continue;
+        size_t end = Find(text, separator, start);
+        Text part = text.substr(start, end - start);
+        values[i] = VXUIReadNumber(part);
+        ++found;
+        start = end + 1;
+    }
+    return found;
+}
+
+uint32_t VXUIParseColor(Text text) {
+    text = VXUITrimLeft(text);
+    if (!text.empty() && text[0] == u'(')
+        text = VXUITrimLeft(text.substr(1));
+    int32_t rgb[3];
+    VXUIParseIntTuple(text, u',', rgb, 3);
+    return uint32_t(rgb[0] & 0xFF) | uint32_t(rgb[1] & 0xFF) << 8 | uint32_t(rgb[2] & 0xFF) << 16;
+}
+
+VXUIRect VXUIParseRect(Text text) {
+    int32_t v[4];
+    VXUIParseIntTuple(text, u',', v, 4);
+    // In 64 bits: a huge width must not overflow the corner.
+    auto corner = [](int32_t origin, int32_t size) {
+        return static_cast<int32_t>(static_cast<uint32_t>(int64_t(origin) + size - 1));
+    };
+    return VXUIRect{v[0], v[1], corner(v[0], v[2]), corner(v[1], v[3])};
+}
+
+uint32_t VXUIParseAnimationId(Text text) { return Number(text.substr(0, Find(text, u'.'))); }
+
+uint32_t VXUIResolutionCode(Text text) {
+    static const char* const kNames[] = {"800X600", "480X320", "320X480",  "320X320", "320X240",
+                                         "240X320", "240X240", "1024X768", "640X480"};
+    for (uint32_t i = 0; i < 9; ++i)
+        if (VXUIEqualsNoCase(text, kNames[i]))
+            return i + 1;
+    return 0;
+}
+
+uint32_t VXUIControlTypeFromText(Text name) {
+    if (VXUIEqualsNoCase(name, "Lable"))
+        return VX_UI_TYPE_LABEL;
+    for (uint32_t type = 1; type <= VX_UI_TYPE_LAST; ++type)
+        if (VXUIEqualsNoCase(name, VXUIControlTypeName(type)))
+            return type;
+    return 0;
+}
+
+void VXUIParseColumnType(VXUIColumnInfo& column, Text entry) {
+    if (entry.find(u',') == Text::npos)
+        return; // an entry without "," leaves the column as prepared
+    std::vector<Text> tokens = Split(entry, u',');
+    column.width = static_cast<uint16_t>(VXUIReadNumber(tokens[0]));
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        Text token = VXUITrim(tokens[i]);
+        if (VXUIEqualsNoCase(token, "CTAnimation"))
+            column.kind = 1;
+        else if (VXUIEqualsNoCase(token, "CTInteger"))
+            column.kind = 2;
+        else if (VXUIEqualsNoCase(token, "CTText"))
+            column.kind = 0;
+        else if (uint32_t n = Number(token); n != 0)
+            column.referenceNumber = n;
+        else
+            column.referenceText = token;
+    }
+}
+
+void VXUIParseColumnsInfo(TUIAniList& list, Text value) {
+    std::vector<Text> entries = Split(value, u'|');
+    if (!entries.empty() && VXUITrim(entries.back()).empty())
+        entries.pop_back();
+    // More entries than a list has columns are dropped.
+    if (entries.size() > VX_UI_MAX_COLUMNS)
+        entries.resize(VX_UI_MAX_COLUMNS);
+    list.Columns.assign(VX_UI_MAX_COLUMNS, VXUIColumnInfo());
+    for (uint32_t i = 0; i < VX_UI_MAX_COLUMNS; ++i)
+        list.Columns[i].columnNumber = static_cast<uint16_t>(i + 1);
+    for (size_t k = 0; k < entries.size(); ++k)
+        VXUIParseColumnType(list.Columns[k], VXUITrim(entries[k]));
+    list.ColumnCount = static_cast<uint16_t>(entries.size());
+}
+
+namespace {
+template <class Apply> void EachColumnNumber(TUIAniList& list, Text value, Apply apply) {
+    if (list.ColumnCount == 0)
+        return;
+    std::vector<Text> tokens = Split(value, u'|');
+    if (!tokens.empty() && VXUITrim(tokens.back()).empty())
+        tokens.pop_back();
+    size_t count = std::min<size_t>({tokens.size(), list.ColumnCount, list.Columns.size()});
+    for (size_t i = 0; i < count; ++i)
+        apply(list.Columns[i], Number(VXUITrim(tokens[i])));
+}
+} // namespace
+
+void VXUIParseColumnsFont(TUIAniList& list, Text value) {
+    EachColumnNumber(list, value, [](VXUIColumnInfo& c, uint32_t n) { c.font = static_cast<uint16_t>(n); });
+}
+
+void VXUIParseColumnsReference(TUIAniList& list, Text value) {
+    EachColumnNumber(list, value, [](VXUIColumnInfo& c, uint32_t n) { c.columnNumber = static_cast<uint16_t>(n); });
+}
+
+void VXUIParseColumnsCountRef(TUIAniList& list, Text value) {
+    for (Text entry : Split(value, u'|')) {
+        int32_t pair[2];
+        VXUIParseIntTuple(VXUITrim(entry), u',', pair, 2);
+        int32_t c = pair[0];
+        if (c >= 1 && c < int32_t(list.ColumnCount) && size_t(c) <= list.Columns.size())
+            list.Columns[c - 1].countReference = static_cast<uint32_t>(pair[1]);
+    }
+}
+
+void VXUIParseListSortInfo(TUIAniList& list, Text value) {
+    std::vector<Text> parts = Split(value, u',');
+    list.SortColumn = static_cast<uint8_t>(VXUIReadNumber(parts[0]));
+    if (parts.size() > 1)
+        list.SortKey = static_cast<uint16_t>(VXUIReadNumber(parts[1]));
+    list.SortDescending = parts.size() > 2 && VXUIEqualsNoCase(VXUITrim(parts[2]), "Desc") ? 1 : 0;
+}
+
+// ---- lines ----
+
+TItemBase* VXUIControlTypeFromName(Text typeName, Text rest) {
+    uint32_t type = VXUIControlTypeFromText(typeName);
+    if (type == 0)
+        return nullptr;
+    rest = VXUITrimLeft(rest);
+    size_t idEnd = rest.find(u';');
+    if (idEnd == Text::npos)
+        return nullptr;
+    size_t rectEnd = rest.find(u';', idEnd + 1);
+    if (rectEnd == Text::npos)
+        return nullptr;
+    TItemBase* record = VXUIRecordFactory(type);
+    if (!record)
+        return nullptr;
+    record->id = Number(rest.substr(0, idEnd));
+    record->rect = VXUIParseRect(rest.substr(idEnd + 1, rectEnd - idEnd - 1));
+
+    Text pairs = rest.substr(rectEnd + 1);
+    for (;;) {
+        size_t i = 0;
+        while (i < pairs.size() && (pairs[i] == u' ' || pairs[i] == u'\t'))
+            ++i;
+        pairs = pairs.substr(i);
+        if (pairs.empty() || pairs[0] == u'\r' || pairs[0] == u'\n')
+            break;
+        size_t end = pairs.find(u';');
+        if (end == Text::npos)
+            break; // a last pair without its ";" is not read
+        Text pair = pairs.substr(0, end);
+        pairs = pairs.substr(end + 1);
+        size_t colon = pair.find(u':');
+        if (colon == Text::npos)
+            continue;
+        Text key = VXUITrimLeft(pair.substr(0, colon));
+        Text value = VXUITrimLeft(pair.substr(colon + 1));
+        if (VXUIEqualsNoCase(key, "TxtColor"))
+            record->TxtColor = VXUIParseColor(value);
+        else if (VXUIEqualsNoCase(key, "Attr"))
+            record->Attr = static_cast<uint16_t>(Number(value));
+        else if (VXUIEqualsNoCase(key, "Opacity"))
+            record->Opacity = static_cast<uint16_t>(Number(value));
+        else if (VXUIEqualsNoCase(key, "AutoResize"))
+            record->AutoResize = static_cast<uint16_t>(Number(value));
+    }
+    return record;
+}
+
+void VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBase* record, uint32_t depth) {
+    record->layout = static_cast<uint16_t>(page->PageLayout);
+    TItemBase* current = parser.control;
+    if (!page->controls || !current) {
+        if (!page->controls) {
+            page->controls = record;
+            return;
+        }
+        // No current record on this page (cannot happen after a control line): behind the roots.
+        TItemBase* last = page->controls;
+        while (last->next)
+            last = last->next;
+        last->next = record;
+        return;
+    }
+    uint32_t level = LevelOf(current);
+    // A line may go at most one level deeper than the one before, never past the deepest
+    // level, and never above the top.
+    depth = std::clamp<uint32_t>(depth, 1, std::min<uint32_t>(level + 1, VX_UI_MAX_DEPTH));
+    if (depth == level + 1) {
+        record->parent = current;
+        if (!current->firstChild) {
+            current->firstChild = record;
+            return;
+        }
+        current = current->firstChild;
+        while (current->next)
+            current = current->next;
+        current->next = record;
+        return;
+    }
+    for (uint32_t up = level; up > depth && current->parent; --up)
+        current = current->parent;
+    while (current->next)
+        current = current->next;
+    current->next = record;
+    record->parent = current->parent;
+}
+
+VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* current, Text line) {
+    if (parser.menuMode)
+        return ParseMenuLine(parser, line);
+    size_t colon = line.find(u':');
+    if (colon == Text::npos)
+        return nullptr;
+    Text key = VXUITrim(line.substr(0, colon));
+    Text value = line.substr(colon + 1);
+    if (VXUIEqualsNoCase(key, "Page")) {
+        VXUIPageRecord* page = ParsePage(value);
+        if (page)
+            parser.control = nullptr;
+        return page;
+    }
+    if (VXUIEqualsNoCase(key, "MenuResource")) {
+        if (!current)
+            return nullptr; // no page to hold the menu
+        parser.menuMode = true;
+        current->menus.clear();
+        VXUIPageMenu menu;
+        menu.menuId = Number(value);
+        current->menus.push_back(std::move(menu));
+        parser.menu = 0;
+        parser.item = -1;
+        return nullptr;
+    }
+    size_t depth = CountTabs(line);
+    Text body = line.substr(depth);
+    if (!body.empty() && body[0] == u'.') {
+        size_t keyEnd = body.find(u':');
+        if (keyEnd == Text::npos)
+            return nullptr;
+        VXUIParseProperty(parser, body.substr(1, keyEnd - 1), body.substr(keyEnd + 1));
+        return nullptr;
+    }
+    size_t nameEnd = body.find(u':');
+    if (nameEnd == Text::npos || !current)
+        return nullptr; // controls before the first page are dropped
+    TItemBase* record = VXUIControlTypeFromName(body.substr(0, nameEnd), body.substr(nameEnd + 1));
+    if (!record)
+        return nullptr;
+    VXUILinkRecordAtDepth(parser, current, record, static_cast<uint32_t>(std::min<size_t>(depth, VX_UI_MAX_DEPTH)));
+    parser.control = record;
+    return nullptr;
+}
+
+void VXUIPageParser::Line(Text line) {
+    if (line.size() > kMaxLine)
+        line = line.substr(0, kMaxLine);
+    Text trimmed = VXUITrimRight(line);
+    if (trimmed.empty())
+        return;
+    size_t i = 0;
+    while (i < trimmed.size() && (trimmed[i] == u' ' || trimmed[i] == u'\t'))
+        ++i;
+    if (i + 1 < trimmed.size() && trimmed[i] == u'/' && trimmed[i + 1] == u'/')
+        return;
+    VXUIPageRecord* made = VXUIParsePageLine(*this, page, line);
+    if (!made)
+        return;
+    if (!head)
+        head = made;
+    else
+        page->next = made;
+    page = made;
+    menu = item = -1;
+}
+
+VXUIPageRecord* VXUIParsePageText(Text text) {
+    VXUIPageParser parser;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = Find(text, u'\n', start);
+        parser.Line(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parser.Release();
+}
+
+namespace {
+void* ReadBinaryPage(FILE* stream) { return VXUINewPageRecordFromFile(stream); }
+} // namespace
+
+VXUIPageRecord* LoadDataFromFile(const VXChar* path) {
+    if (!path || !*path) {
+        SetError({u"LoadDataFromFile(), FileName is Empty!"});
+        return nullptr;
+    }
+    // The container hands binary pages to this reader.
+    EncTextFile::SetPageReader(ReadBinaryPage);
+    EncTextFile file;
+    void* binary = nullptr;
+    if (file.Read(path, &binary) != VX_OK)
+        return nullptr;
+    if (binary)
+        return static_cast<VXUIPageRecord*>(binary);
+    if (file.GetKind() == kEncTextKindPage)
+        return nullptr; // a binary page that did not read
+    VXUIPageParser parser;
+    for (uint32_t i = 0; i < file.GetLineCount(); ++i)
+        parser.Line(file.GetLineAt(i)->text);
+    file.Close();
+    return parser.Release();
+}

@@ -1,0 +1,386 @@
+// Page records: what a page file says, before any control exists. The text parser and the binary
+// page reader fill them, the control builder reads them, and the UI manager frees them once the
+// page is built. Texts are owned by the record that holds them; an empty text stands for an
+// absent one (the binary form stores both as length 0).
+#pragma once
+
+#include "core/VXByteReader.h"
+#include "core/VXResult.h"
+#include "core/VXTypes.h"
+#include "ui/VXUIObject.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Control type codes.
+enum : uint32_t {
+    VX_UI_TYPE_EDITOR = 1,
+    VX_UI_TYPE_IMAGE_PROGRESS = 2,
+    VX_UI_TYPE_LABEL = 3,
+    VX_UI_TYPE_MARQUEE = 4,
+    VX_UI_TYPE_CHECKBOX = 5,
+    VX_UI_TYPE_ANIBUTTON = 6,
+    VX_UI_TYPE_ANILIST = 7,
+    VX_UI_TYPE_GRIDITEM = 8,
+    VX_UI_TYPE_RADIOBOX = 9,
+    VX_UI_TYPE_ANIMATION = 10,
+    VX_UI_TYPE_SMALLMAP = 11,
+    VX_UI_TYPE_HIDEOBJECT = 12,
+    VX_UI_TYPE_CHATBULLETIN = 13,
+    VX_UI_TYPE_ZONEMAP = 14,
+    VX_UI_TYPE_TRIGGERBTN = 15,
+    VX_UI_TYPE_QUESTFORM = 16,
+    VX_UI_TYPE_SYSTEMBULLETIN = 17,
+    VX_UI_TYPE_CHATEDITOR = 18,
+    VX_UI_TYPE_LAST = 18,
+};
+
+// Limits every page form keeps to.
+inline constexpr uint32_t VX_UI_MAX_DEPTH = 64;          // nesting of control records
+inline constexpr uint32_t VX_UI_MAX_COLUMNS = 64;        // columns of a list
+inline constexpr uint32_t VX_UI_PAGE_NAME_UNITS = 64;    // 63 characters and the terminator
+inline constexpr uint32_t VX_UI_EMBED_HINT_UNITS = 6;    // 5 characters and the terminator
+inline constexpr uint32_t VX_UI_MAX_BIND_SLOTS = 5;
+
+// One data-bind slot: kind word, data word, extra word.
+struct VXUIBindSlot {
+    uint32_t kindWord = 0;
+    uint32_t dataWord = 0;
+    uint32_t extraWord = 0;
+    bool operator==(const VXUIBindSlot&) const = default;
+};
+
+// One list column.
+struct VXUIColumnInfo {
+    uint16_t kind = 0; // 0 text, 1 animation, 2 integer
+    uint16_t width = 0;
+    uint16_t font = 0;
+    uint16_t columnNumber = 0;
+    uint32_t countReference = 0;
+    uint32_t referenceNumber = 0;
+    std::u16string referenceText;
+    bool operator==(const VXUIColumnInfo&) const = default;
+};
+
+// The number of bind slots of a control type.
+uint16_t VXUIBindSlotCount(uint32_t type);
+
+class TItemBase {
+public:
+    TItemBase(uint32_t type, uint16_t slots);
+    virtual ~TItemBase() = default;
+    TItemBase(const TItemBase&) = delete;
+    TItemBase& operator=(const TItemBase&) = delete;
+
+    // The class's own part of the binary block (after the common part and the markers).
+    virtual void SaveClass(VXByteWriter& out) const {}
+    // Reads the class part; false when it does not fit the data.
+    virtual bool LoadClass(VXByteReader& in) { return in.Ok(); }
+
+    VXUIBindSlot* BindSlot(uint32_t i) { return i < bindSlotCount ? &bindSlots[i] : nullptr; }
+    const VXUIBindSlot* BindSlot(uint32_t i) const { return i < bindSlotCount ? &bindSlots[i] : nullptr; }
+
+    uint32_t type;
+    uint32_t id = 0;
+    VXUIRect rect;
+    uint32_t TxtColor = 0;
+    uint32_t autoCloseTime = 0;
+    uint16_t TxtFont = 0;
+    uint16_t layout = 0;
+    uint16_t Attr = 0;
+    uint16_t Opacity = 0;
+    uint16_t AutoResize = 0;
+    uint16_t bindSlotCount;
+    uint8_t XDocking = 0;
+    uint8_t YDocking = 0;
+    std::u16string EventOnClick, EventOnEnter, EventOnChanged, EventOnUsingItem, EventOnPenMoving,
+        EventOnMovingItem, EventOnHotLink, EventOnTrigger, EventOnShiftClick;
+    std::u16string HitTitle;
+    std::u16string OnHitEvent;
+    uint32_t HitFromStringTable = 0;
+    uint32_t EKeyLeft = 0, EKeyRight = 0, EKeyUp = 0, EKeyDown = 0;
+    std::u16string EKeyLeftScript, EKeyRightScript, EKeyUpScript, EKeyDownScript;
+    VXChar EmbedHitText[VX_UI_EMBED_HINT_UNITS] = {};
+    VXUIBindSlot bindSlots[VX_UI_MAX_BIND_SLOTS];
+
+    TItemBase* parent = nullptr;    // not owned
+    TItemBase* firstChild = nullptr; // owned, freed by VXUIFreeRecordTree
+    TItemBase* next = nullptr;       // owned, freed by VXUIFreeRecordTree
+
+protected:
+    void SaveSlots(VXByteWriter& out) const;
+    void LoadSlots(VXByteReader& in);
+};
+
+class TUIAnimation : public TItemBase {
+public:
+    TUIAnimation() : TUIAnimation(VX_UI_TYPE_ANIMATION) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t maskAnimation = 0;
+    uint32_t bgAnimation = 0;
+    uint32_t MousebgAnim = 0;
+
+protected:
+    explicit TUIAnimation(uint32_t type) : TItemBase(type, VXUIBindSlotCount(type)) {}
+};
+
+class TUIHideObject : public TItemBase {
+public:
+    TUIHideObject() : TItemBase(VX_UI_TYPE_HIDEOBJECT, 0) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    std::u16string Title;
+};
+
+class TUIAniButton : public TUIAnimation {
+public:
+    TUIAniButton() : TUIAnimation(VX_UI_TYPE_ANIBUTTON) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t ftAnimation = 0;
+    std::u16string Title;
+    uint32_t Alignment = 0;
+};
+
+class TUIAniList : public TUIAnimation {
+public:
+    TUIAniList() : TUIAnimation(VX_UI_TYPE_ANILIST) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t SelectMask = 0;
+    uint16_t SelectMaskOffset = 0;
+    uint16_t SelectMaskUpDown = 0;
+    uint32_t pageUpAnimation = 0;
+    uint32_t pageDownAnimation = 0;
+    uint32_t pageUpULAnimation = 0;
+    uint32_t pageDownHLAnimation = 0;
+    uint16_t pageAnimationHeight = 0;
+    uint16_t pageAnimationWidth = 0;
+    uint16_t AniItemHeight = 0;
+    uint8_t AniItemTextAlign = 0;
+    uint8_t pageCtrlLayout = 0;
+    // ColumnCount entries are in use; the text form keeps 64 prepared entries.
+    std::vector<VXUIColumnInfo> Columns;
+    uint16_t ColumnCount = 0;
+    uint8_t ShowColumn = 0;
+    uint8_t NoAutoTrigger = 0;
+    uint32_t DynamicDataSource = 0;
+    uint32_t CommonColor = 0x8080FF;
+    uint32_t SelectColor = 0xC0FFC0;
+    uint8_t SortColumn = 0;
+    uint8_t SortDescending = 0;
+    uint16_t SortKey = 0;
+};
+
+class TUICheckBox : public TUIAnimation {
+public:
+    TUICheckBox() : TUIAnimation(VX_UI_TYPE_CHECKBOX) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t CheckedAnimation = 0;
+    uint32_t UncheckAnimation = 0;
+    std::u16string Title;
+};
+
+class TUIRadioBox : public TUIAnimation {
+public:
+    TUIRadioBox() : TUIAnimation(VX_UI_TYPE_RADIOBOX) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t CheckedAnimation = 0;
+    uint32_t UncheckAnimation = 0;
+    std::u16string Title;
+    uint32_t GroupID = 0;
+    uint32_t ShowText = 0;
+};
+
+class TUIEditor : public TUIAnimation {
+public:
+    TUIEditor() : TUIAnimation(VX_UI_TYPE_EDITOR) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    std::u16string Title;
+    uint8_t Numericonly = 0;
+    uint8_t Readonly = 0;
+    uint8_t Password = 0;
+    uint8_t Alignment = 0;
+    uint8_t AutoShift = 0;
+    uint8_t MultiLine = 0;
+    uint16_t AutoClearTime = 0;
+    uint16_t MaxLengthPerLine = 80;
+    uint32_t MaxSize = 0;
+};
+
+class TUIChatBulletin : public TUIAnimation {
+public:
+    TUIChatBulletin() : TUIAnimation(VX_UI_TYPE_CHATBULLETIN) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint16_t AutoClearTime = 0;
+    uint16_t AutoShift = 0;
+    std::u16string Title;
+};
+
+class TUISystemBulletin : public TUIAnimation {
+public:
+    TUISystemBulletin() : TUIAnimation(VX_UI_TYPE_SYSTEMBULLETIN) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint16_t AutoClearTime = 0;
+    uint16_t AutoShift = 0;
+};
+
+class TUIQuestForm : public TUIAnimation {
+public:
+    TUIQuestForm() : TUIAnimation(VX_UI_TYPE_QUESTFORM) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint16_t QuestFormValue1 = 20;
+    uint16_t QuestFormValue2 = 20;
+};
+
+class TUIChatEditor : public TUIAnimation {
+public:
+    TUIChatEditor() : TUIAnimation(VX_UI_TYPE_CHATEDITOR) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint16_t Reserved1 = 0;
+    uint16_t Reserved2 = 0;
+};
+
+class TUIGridItem : public TUIAnimation {
+public:
+    TUIGridItem() : TUIAnimation(VX_UI_TYPE_GRIDITEM) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t GridReserved1 = 0;
+    uint32_t GridAnimation = 0;
+    uint32_t SelectedAnimation = 0;
+    uint32_t GridReserved2 = 0;
+    uint32_t AttatchedItem = 0;
+    uint16_t GridItemMode = 0;
+    uint16_t DisableDrag = 0;
+    uint16_t GridBindType = 1;
+    uint16_t GridBindIndex = 0;
+};
+
+class TUIAnimationProgress : public TUIAnimation {
+public:
+    TUIAnimationProgress() : TUIAnimation(VX_UI_TYPE_IMAGE_PROGRESS) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t ftAnimation = 0;
+    uint32_t MaxValue = 1000;
+    VXUIRect ProgressRect;
+    uint32_t Direction = 0;
+};
+
+class TUISmallMap : public TUIAnimation {
+public:
+    TUISmallMap() : TUIAnimation(VX_UI_TYPE_SMALLMAP) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t PositionOffsetX = 0;
+    uint32_t PositionOffsetY = 0;
+    uint32_t ZoneWidth = 0;
+    uint32_t ZoneHeight = 0;
+    uint32_t ZoneCode = 0;
+};
+
+class TUILabel : public TUIAnimation {
+public:
+    TUILabel() : TUIAnimation(VX_UI_TYPE_LABEL) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    std::u16string Title;
+    uint16_t DataBindType = 0;
+    uint16_t Alignment = 0;
+    uint32_t DataBindParam = 0;
+};
+
+class TUIMarQuee : public TUIAnimation {
+public:
+    TUIMarQuee() : TUIAnimation(VX_UI_TYPE_MARQUEE) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    std::u16string Title;
+    uint16_t rollType = 0;
+    uint16_t rollRate = 32;
+};
+
+class TUIZoneMap : public TUIAnimation {
+public:
+    TUIZoneMap() : TUIAnimation(VX_UI_TYPE_ZONEMAP) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint32_t ftAnimation = 0;
+    uint32_t DynamicDataSource = 0;
+};
+
+class TUITriggerBtn : public TUIAnimation {
+public:
+    TUITriggerBtn() : TUIAnimation(VX_UI_TYPE_TRIGGERBTN) {}
+    void SaveClass(VXByteWriter& out) const override;
+    bool LoadClass(VXByteReader& in) override;
+    uint16_t Alignment = 0;
+    uint16_t NeedRepeat = 0;
+    uint32_t TriggerType = 0;
+    uint32_t TriggerTime = 0;
+    std::u16string Title;
+};
+
+struct VXUIPageMenuItem {
+    uint16_t separator = 0;
+    uint16_t enabled = 1;
+    uint32_t itemId = 0;
+    std::u16string title;
+    std::u16string event;
+};
+
+struct VXUIPageMenu {
+    uint32_t menuId = 0;
+    std::vector<VXUIPageMenuItem> items;
+    uint32_t GetItemCount() const { return static_cast<uint32_t>(items.size()); }
+};
+
+struct VXUIPageRecord {
+    uint32_t id = 0;
+    uint32_t resolution = 0;
+    uint32_t PageLayout = 0;
+    uint32_t PageMusic = 0;
+    uint32_t PageVolume = 0;
+    uint32_t PageMusicLoop = 0;
+    std::u16string PageInitScript;
+    std::u16string PageShortCutScript;
+    VXChar name[VX_UI_PAGE_NAME_UNITS] = {};
+    TItemBase* controls = nullptr; // owned
+    std::vector<VXUIPageMenu> menus;
+    VXUIPageRecord* next = nullptr; // owned chain
+
+    uint32_t GetMenuCount() const { return static_cast<uint32_t>(menus.size()); }
+};
+
+// A new record of the class for codes 1..18 with its defaults; null for any other code.
+TItemBase* VXUIRecordFactory(uint32_t type);
+// "Editor", "ImageProgress" ... or "Error Type".
+const char* VXUIControlTypeName(uint32_t type);
+
+// Frees a record, its subtree and all its next siblings (without recursion).
+void VXUIFreeRecordTree(TItemBase* record);
+// Frees every menu's items and texts, separators' included.
+void VXUIFreeMenuData(VXUIPageRecord* page);
+// Frees every page of the chain with its control tree, scripts and menus.
+void VXUIFreePageRecords(VXUIPageRecord* page);
+
+// Binary form. Writing refuses (VX_E_BAD_ARG) a tree deeper than 64 levels or a record whose
+// texts do not fit its form; nothing is written to out then.
+VXResult VXUIWritePageRecord(const VXUIPageRecord& page, VXByteWriter& out);
+// Reads one page; null when the data is damaged anywhere (nothing half-read is returned).
+VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in);
+// Reads the rest of an open stream as a binary page (the container's page reader).
+VXUIPageRecord* VXUINewPageRecordFromFile(FILE* stream);
+// Writes a whole ".s02" binary page file: container header (kind binary page) and the page.
+VXResult VXUISaveBinaryPage(const VXUIPageRecord& page, const VXChar* path);
