@@ -1,5 +1,6 @@
 #include "updater/CPackCompress.h"
 
+#include "core/VXByteReader.h"
 #include "core/VXText.h"
 #include "platform/Clock.h"
 #include "platform/Files.h"
@@ -183,7 +184,7 @@ PackError CPackCompress::WriteEntry(PackStream& pack, const VXString& path, int3
     uint8_t word[8];
     if (!pack.Seek(uint64_t(offset)) || !pack.Read(word, 4))
         return kPackReadFailed;
-    int32_t chunks = int32_t(UnscramblePackWord(ReadLE32(word), index_.scramble));
+    int32_t chunks = int32_t(UnscramblePackWord(VXByteReader(word, 4).U32(), index_.scramble));
     // Every chunk needs its 8-byte header inside the data area.
     if (chunks > 0 && uint64_t(chunks) > (pack.dataEnd - pack.position) / 8)
         return kPackBadChunk;
@@ -199,8 +200,9 @@ PackError CPackCompress::WriteEntry(PackStream& pack, const VXString& path, int3
     for (int32_t i = 0; i < chunks; ++i) {
         if (!pack.Read(word, 8))
             return kPackReadFailed;
-        int32_t stored = int32_t(UnscramblePackWord(ReadLE32(word), index_.scramble));
-        int32_t plain = int32_t(UnscramblePackWord(ReadLE32(word + 4), index_.scramble));
+        VXByteReader head(word, 8);
+        int32_t stored = int32_t(UnscramblePackWord(head.U32(), index_.scramble));
+        int32_t plain = int32_t(UnscramblePackWord(head.U32(), index_.scramble));
         // A chunk is deflated when it shrank, stored when it did not; it never grows.
         if (stored < 0 || plain < 0 || stored > plain || uint32_t(plain) > kPackMaxChunkLength ||
             uint64_t(stored) > pack.dataEnd - pack.position)

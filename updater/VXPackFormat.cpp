@@ -1,5 +1,6 @@
 #include "updater/VXPackFormat.h"
 
+#include "core/VXByteReader.h"
 #include "platform/Files.h"
 
 #include <cstdio>
@@ -54,12 +55,16 @@ uint32_t PackIndex::FileCount() const {
 }
 
 PackError DecodePackTrailer(const uint8_t* tail, uint64_t packSize, PackTrailer* trailer) {
-    if (packSize < kPackTrailerSize || ReadLE32(tail + 20) != kPackMagic)
+    if (packSize < kPackTrailerSize)
+        return kPackBadMagic;
+    VXByteReader in(tail, kPackTrailerSize);
+    uint32_t compressed = in.U32() ^ kPackLengthMask;
+    uint32_t inflated = in.U32() ^ kPackLengthMask;
+    in.Skip(12); // not read by anything
+    if (in.U32() != kPackMagic)
         return kPackBadMagic;
     if (packSize > kPackMaxSize)
         return kPackTooLarge;
-    uint32_t compressed = ReadLE32(tail + 0) ^ kPackLengthMask;
-    uint32_t inflated = ReadLE32(tail + 4) ^ kPackLengthMask;
     if (compressed == 0 || compressed > packSize - kPackTrailerSize || inflated < 12 || inflated > kPackMaxIndexLength)
         return kPackBadIndexLength;
     // Deflate never expands more than about 1032 to 1: a larger claim is false, and believing
@@ -110,65 +115,42 @@ bool IsSafePackName(const VXString& name) {
 
 namespace {
 
-class IndexReader {
-public:
-    IndexReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool U8(uint8_t* v) {
-        if (size_ - pos_ < 1)
-            return false;
-        *v = data_[pos_++];
-        return true;
-    }
-    bool I32(int32_t* v) {
-        if (size_ - pos_ < 4)
-            return false;
-        *v = int32_t(ReadLE32(data_ + pos_));
-        pos_ += 4;
-        return true;
-    }
-    bool Chars(int64_t count, VXString* out) {
-        if (count < 0 || uint64_t(count) > (size_ - pos_) / 2)
-            return false;
-        std::u16string text(size_t(count), u'\0');
-        for (size_t i = 0; i < text.size(); ++i)
-            text[i] = VXChar(data_[pos_ + 2 * i] | data_[pos_ + 2 * i + 1] << 8);
-        pos_ += size_t(count) * 2;
-        *out = VXString(std::u16string_view(text));
-        return true;
-    }
-    bool Name8(VXString* out) {
-        uint8_t length;
-        return U8(&length) && Chars(length, out);
-    }
-    bool Name32(VXString* out) {
-        int32_t length;
-        return I32(&length) && Chars(length, out);
-    }
-    size_t Left() const { return size_ - pos_; }
+// A name: its length (one byte, or a signed 32-bit count) then that many UTF-16 characters.
+VXString Name8(VXByteReader& in) {
+    std::u16string text;
+    in.Chars(in.U8(), text);
+    return VXString(std::u16string_view(text));
+}
 
-private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
-};
+VXString Name32(VXByteReader& in) {
+    int32_t length = in.I32();
+    if (length < 0)
+        in.Fail();
+    std::u16string text;
+    if (in.Ok())
+        in.Chars(size_t(length), text);
+    return VXString(std::u16string_view(text));
+}
 
-PackError ParseRecords(IndexReader& in, uint64_t dataEnd, PackIndex* out) {
-    for (int i = 0; i < 3; ++i)
-        if (!in.I32(&out->header[i]))
-            return kPackBadRecord;
+// Each record is read whole and checked once: the reader's failure flag sticks, so a record cut
+// short by the index's end is refused however far it got.
+PackError ParseRecords(VXByteReader& in, uint64_t dataEnd, PackIndex* out) {
+    for (int32_t& word : out->header)
+        word = in.I32();
+    if (in.Failed())
+        return kPackBadRecord;
     PackDirEntry* current = nullptr;
     while (true) {
-        uint8_t type;
-        if (!in.U8(&type))
+        if (in.AtEnd())
             return kPackNoEndRecord;
+        uint8_t type = in.U8();
         if (type < 0x20)
             continue;
         if (type < 0x40) {
-            int32_t extraCount;
-            if (!in.I32(&out->scramble))
-                return kPackBadRecord;
-            VXString title;
-            if (!in.Name32(&title) || !in.I32(&extraCount))
+            out->scramble = in.I32();
+            VXString title = Name32(in);
+            int32_t extraCount = in.I32();
+            if (in.Failed())
                 return kPackBadRecord;
             out->title = title;
             // Each extra record takes at least 20 bytes.
@@ -176,10 +158,10 @@ PackError ParseRecords(IndexReader& in, uint64_t dataEnd, PackIndex* out) {
                 return kPackBadRecord;
             for (int32_t e = 0; e < extraCount; ++e) {
                 auto* extra = new PackExtraRecord;
-                bool ok = in.I32(&extra->identifier);
-                for (int s = 0; s < 4 && ok; ++s)
-                    ok = in.Name32(&extra->text[s]);
-                if (!ok || out->extras.Append(extra) != 1) {
+                extra->identifier = in.I32();
+                for (VXString& text : extra->text)
+                    text = Name32(in);
+                if (in.Failed() || out->extras.Append(extra) != 1) {
                     delete extra;
                     return kPackBadRecord;
                 }
@@ -192,8 +174,12 @@ PackError ParseRecords(IndexReader& in, uint64_t dataEnd, PackIndex* out) {
         }
         if (type < 0x80) {
             auto* dir = new PackDirEntry;
-            if (!in.Name8(&dir->name) || !in.I32(&dir->a) || !in.I32(&dir->b) || !in.I32(&dir->c) ||
-                !in.I32(&dir->d)) {
+            dir->name = Name8(in);
+            dir->a = in.I32();
+            dir->b = in.I32();
+            dir->c = in.I32();
+            dir->d = in.I32();
+            if (in.Failed()) {
                 delete dir;
                 return kPackBadRecord;
             }
@@ -209,9 +195,16 @@ PackError ParseRecords(IndexReader& in, uint64_t dataEnd, PackIndex* out) {
             continue;
         }
         auto* file = new PackFileEntry;
-        if (!in.Name8(&file->name) || !in.I32(&file->a) || !in.I32(&file->b) || !in.I32(&file->c) ||
-            !in.I32(&file->d) || !in.I32(&file->offset) || !in.I32(&file->f) || !in.I32(&file->g) ||
-            !in.I32(&file->h)) {
+        file->name = Name8(in);
+        file->a = in.I32();
+        file->b = in.I32();
+        file->c = in.I32();
+        file->d = in.I32();
+        file->offset = in.I32();
+        file->f = in.I32();
+        file->g = in.I32();
+        file->h = in.I32();
+        if (in.Failed()) {
             delete file;
             return kPackBadRecord;
         }
@@ -235,7 +228,7 @@ PackError ParseRecords(IndexReader& in, uint64_t dataEnd, PackIndex* out) {
 
 PackError ParsePackIndex(const uint8_t* data, size_t size, uint64_t dataEnd, PackIndex* out) {
     out->Clear();
-    IndexReader in(data, size);
+    VXByteReader in(data, size);
     PackError error = ParseRecords(in, dataEnd, out);
     if (error != kPackOk)
         out->Clear();
@@ -264,19 +257,21 @@ bool ReadBlockList(const VXChar* path, int32_t* lengthFigure, std::vector<uint32
     FILE* file = platform::OpenFile(path, "rb");
     if (!file)
         return false;
-    uint8_t head[8];
-    bool ok = std::fread(head, 1, 8, file) == 8;
-    int32_t count = ok ? int32_t(ReadLE32(head + 4)) : 0;
-    ok = ok && count >= 1 && count <= kPackMaxBlocks;
-    if (ok) {
-        std::vector<uint8_t> bytes(size_t(count) * 4 + 1);
-        ok = std::fread(bytes.data(), 1, bytes.size(), file) == size_t(count) * 4; // and nothing after
-        for (int32_t i = 0; ok && i < count; ++i)
-            crcs->push_back(ReadLE32(bytes.data() + 4 * i));
-        *lengthFigure = int32_t(ReadLE32(head));
-    }
+    // The longest list there can be, and one byte more to tell a longer file.
+    constexpr size_t kLongest = 8 + size_t(kPackMaxBlocks) * 4;
+    std::vector<uint8_t> bytes(kLongest + 1);
+    size_t size = std::fread(bytes.data(), 1, bytes.size(), file);
+    bool ok = !std::ferror(file);
     std::fclose(file);
-    if (!ok)
+
+    VXByteReader in(bytes.data(), ok ? size : 0);
+    int32_t figure = in.I32();
+    int32_t count = in.I32();
+    ok = in.Ok() && count >= 1 && count <= kPackMaxBlocks && in.U32Array(*crcs, size_t(count)) && in.AtEnd();
+    if (!ok) {
         crcs->clear();
-    return ok;
+        return false;
+    }
+    *lengthFigure = figure;
+    return true;
 }

@@ -87,7 +87,7 @@ struct PackTrailer {
     uint64_t indexOffset = 0; // where the compressed index starts = end of the data area
 };
 
-// Checks the last 24 bytes of a pack of packSize bytes.
+// Checks the last 24 bytes of a pack of packSize bytes (tail holds those 24 bytes).
 PackError DecodePackTrailer(const uint8_t* tail, uint64_t packSize, PackTrailer* trailer);
 // Inflates the compressed index; it must give exactly indexLength bytes.
 PackError InflatePackIndex(const uint8_t* compressed, size_t compressedLength, uint32_t indexLength,
@@ -104,11 +104,6 @@ bool IsSafePackName(const VXString& name);
 
 // The unscrambled value of a stored word: NOT(v XOR scramble).
 inline uint32_t UnscramblePackWord(uint32_t v, int32_t scramble) { return ~(v ^ uint32_t(scramble)); }
-
-// Little-endian reads.
-inline uint32_t ReadLE32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // Block check list: pack length figure, block count N (1..2048) and N block CRCs; the file
 // must hold exactly that. false when unreadable or malformed.

@@ -1,3 +1,4 @@
+#include "core/VXByteReader.h"
 #include "platform/Clock.h"
 #include "updater/CPackCompress.h"
 #include "updater/VXUnpackCheckpoint.h"
@@ -191,10 +192,9 @@ struct Malformed {
     PackError extractError; // expected from ExtractAll when the index read
 };
 
-void PatchU32(std::string& bytes, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(v >> (8 * i));
-}
+void PatchU32(std::string& bytes, size_t at, uint32_t v) { VXStoreLE32(reinterpret_cast<uint8_t*>(&bytes[at]), v); }
+
+uint32_t LoadU32(const std::string& bytes, size_t at) { return VXLoadLE32(reinterpret_cast<const uint8_t*>(&bytes[at])); }
 
 } // namespace
 
@@ -204,9 +204,10 @@ TEST_F(PackTest, MalformedPacksWriteNothing) {
     };
     auto area = [](std::initializer_list<uint32_t> words, std::string tail = "") {
         return [words = std::vector<uint32_t>(words), tail](vxpack::PackBuilder& b) {
-            std::string bytes;
+            VXByteWriter area;
             for (uint32_t w : words)
-                vxpack::PackBuilder::PutU32(bytes, b.Scramble(w));
+                area.U32(b.Scramble(w));
+            std::string bytes(area.Bytes().begin(), area.Bytes().end());
             b.File(u"target", b.AddRaw(bytes + tail), 1);
         };
     };
@@ -231,7 +232,7 @@ TEST_F(PackTest, MalformedPacksWriteNothing) {
          kPackBadIndexLength, kPackOk},
         {"inflated length one short", oneFile(u"a"),
          [](std::string& s) {
-             uint32_t u = ReadLE32(reinterpret_cast<const uint8_t*>(s.data()) + s.size() - 20) ^ kPackLengthMask;
+             uint32_t u = LoadU32(s, s.size() - 20) ^ kPackLengthMask;
              PatchU32(s, s.size() - 20, (u - 1) ^ kPackLengthMask);
          },
          true, kPackBadIndexData, kPackOk},
@@ -344,13 +345,14 @@ TEST_F(PackTest, ExtractEntryWritesOneFile) {
 }
 
 TEST(PackFormat, TrailerOfTwoGibibytesIsRefused) {
-    std::string tail;
-    vxpack::PackBuilder::PutU32(tail, 100 ^ kPackLengthMask);
-    vxpack::PackBuilder::PutU32(tail, 100 ^ kPackLengthMask);
-    tail.append(12, '\0');
-    vxpack::PackBuilder::PutU32(tail, kPackMagic);
+    VXByteWriter tail;
+    tail.U32(100 ^ kPackLengthMask);
+    tail.U32(100 ^ kPackLengthMask);
+    for (int i = 0; i < 3; ++i)
+        tail.U32(0);
+    tail.U32(kPackMagic);
     PackTrailer trailer;
-    const auto* t = reinterpret_cast<const uint8_t*>(tail.data());
+    const uint8_t* t = tail.Bytes().data();
     EXPECT_EQ(DecodePackTrailer(t, 0x80000000ull, &trailer), kPackTooLarge);
     EXPECT_EQ(DecodePackTrailer(t, 0x7FFFFFFFull, &trailer), kPackOk);
     EXPECT_EQ(trailer.indexOffset, 0x7FFFFFFFull - 24 - 100);
@@ -429,12 +431,28 @@ TEST_F(PackTest, BlockListFromTheToolReadsBack) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "crc=%08X\nZipSize=%lld\n", FileCrc32(list.c_str()), (long long)packSize);
     EXPECT_EQ(vxtest::ReadAll(dir.File("summary.txt")).rfind(expected, 0), 0u);
-    std::string bytes = vxtest::ReadAll(dir.File("p.vxs"));
-    vxtest::WriteAll(dir.File("p.vxs"), bytes + "x"); // trailing bytes
-    EXPECT_FALSE(ReadBlockList(list.c_str(), &figure, &crcs));
-    PatchU32(bytes, 4, 0); // no blocks
-    vxtest::WriteAll(dir.File("p.vxs"), bytes);
-    EXPECT_FALSE(ReadBlockList(list.c_str(), &figure, &crcs));
+    const std::string bytes = vxtest::ReadAll(dir.File("p.vxs"));
+    auto withCount = [&bytes](uint32_t count) {
+        std::string b = bytes;
+        PatchU32(b, 4, count);
+        return b;
+    };
+    const std::pair<const char*, std::string> bad[] = {
+        {"trailing bytes", bytes + "x"},
+        {"last CRC cut short", bytes.substr(0, bytes.size() - 1)},
+        {"head only", bytes.substr(0, 8)},
+        {"no head", bytes.substr(0, 7)},
+        {"no blocks", withCount(0)},
+        {"negative count", withCount(0xFFFFFFFFu)},
+        {"more blocks than a pack can have", withCount(uint32_t(kPackMaxBlocks) + 1)},
+    };
+    for (const auto& [what, file] : bad) {
+        SCOPED_TRACE(what);
+        vxtest::WriteAll(dir.File("p.vxs"), file);
+        crcs.assign(1, 7);
+        EXPECT_FALSE(ReadBlockList(list.c_str(), &figure, &crcs));
+        EXPECT_TRUE(crcs.empty());
+    }
 }
 
 TEST_F(PackTest, CheckpointTable) {

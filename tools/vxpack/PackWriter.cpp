@@ -12,27 +12,20 @@ namespace vxpack {
 
 namespace fs = std::filesystem;
 
-void PackBuilder::PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
+namespace {
+
+// A name as the index stores it: its length (one byte, or 32 bits) and its UTF-16 characters.
+void PutName8(VXByteWriter& out, const std::u16string& name) {
+    out.U8(uint8_t(name.size()));
+    out.Chars(name);
 }
 
-static void PutChars(std::string& out, const std::u16string& name) {
-    for (char16_t c : name) {
-        out.push_back(char(c & 0xFF));
-        out.push_back(char(c >> 8));
-    }
+void PutName32(VXByteWriter& out, const std::u16string& name) {
+    out.U32(uint32_t(name.size()));
+    out.Chars(name);
 }
 
-void PackBuilder::PutName8(std::string& out, const std::u16string& name) {
-    out.push_back(char(uint8_t(name.size())));
-    PutChars(out, name);
-}
-
-void PackBuilder::PutName32(std::string& out, const std::u16string& name) {
-    PutU32(out, uint32_t(name.size()));
-    PutChars(out, name);
-}
+} // namespace
 
 PackBuilder::~PackBuilder() {
     if (file_)
@@ -67,9 +60,9 @@ uint64_t PackBuilder::AddFileData(const std::string& bytes, uint32_t chunkSize, 
     if (chunkSize == 0)
         chunkSize = kBlockSize;
     uint32_t chunks = uint32_t((bytes.size() + chunkSize - 1) / chunkSize);
-    std::string head;
-    PutU32(head, Scramble(chunks));
-    Write(head.data(), head.size());
+    VXByteWriter head;
+    head.U32(Scramble(chunks));
+    Write(head.Bytes().data(), head.Size());
     std::vector<uint8_t> packed(compressBound(chunkSize));
     for (uint32_t i = 0; i < chunks; ++i) {
         const uint8_t* plain = reinterpret_cast<const uint8_t*>(bytes.data()) + size_t(i) * chunkSize;
@@ -79,59 +72,59 @@ uint64_t PackBuilder::AddFileData(const std::string& bytes, uint32_t chunkSize, 
                         packedLength < plainLength;
         const uint8_t* stored = deflated ? packed.data() : plain;
         uint32_t storedLength = deflated ? uint32_t(packedLength) : uint32_t(plainLength);
-        std::string chunkHead;
-        PutU32(chunkHead, Scramble(storedLength));
-        PutU32(chunkHead, Scramble(uint32_t(plainLength)));
-        Write(chunkHead.data(), chunkHead.size());
+        VXByteWriter chunkHead;
+        chunkHead.U32(Scramble(storedLength));
+        chunkHead.U32(Scramble(uint32_t(plainLength)));
+        Write(chunkHead.Bytes().data(), chunkHead.Size());
         Write(stored, storedLength);
     }
     return at;
 }
 
 void PackBuilder::Directory(const std::u16string& name) {
-    records_.push_back(char(0x60));
+    records_.U8(0x60);
     PutName8(records_, name);
     for (int i = 0; i < 4; ++i)
-        PutU32(records_, 0);
+        records_.U32(0);
 }
 
-void PackBuilder::CloseDirectory() { records_.push_back(char(0x40)); }
+void PackBuilder::CloseDirectory() { records_.U8(0x40); }
 
 void PackBuilder::File(const std::u16string& name, uint64_t offset, uint32_t byteFigure, uint32_t storedFigure) {
-    records_.push_back(char(0x80));
+    records_.U8(0x80);
     PutName8(records_, name);
     for (int i = 0; i < 4; ++i)
-        PutU32(records_, 0);
-    PutU32(records_, uint32_t(offset));
-    PutU32(records_, storedFigure);
-    PutU32(records_, byteFigure);
-    PutU32(records_, 0);
+        records_.U32(0);
+    records_.U32(uint32_t(offset));
+    records_.U32(storedFigure);
+    records_.U32(byteFigure);
+    records_.U32(0);
 }
 
 bool PackBuilder::Finish(const std::u16string& title, bool endRecord) {
-    std::string index;
+    VXByteWriter index;
     for (int32_t word : header_)
-        PutU32(index, uint32_t(word));
-    index += records_;
+        index.I32(word);
+    index.Append(records_.Bytes().data(), records_.Size());
     if (endRecord) {
-        index.push_back(char(0x20));
-        PutU32(index, uint32_t(scramble_));
+        index.U8(0x20);
+        index.I32(scramble_);
         PutName32(index, title);
-        PutU32(index, 0); // no extra records
+        index.U32(0); // no extra records
     }
-    uLongf packedLength = compressBound(uLong(index.size()));
+    uLongf packedLength = compressBound(uLong(index.Size()));
     std::vector<uint8_t> packed(packedLength);
-    if (compress2(packed.data(), &packedLength, reinterpret_cast<const uint8_t*>(index.data()), uLong(index.size()),
-                  9) != Z_OK) {
+    if (compress2(packed.data(), &packedLength, index.Bytes().data(), uLong(index.Size()), 9) != Z_OK) {
         error = "index compression failed";
         return false;
     }
-    std::string trailer;
-    PutU32(trailer, uint32_t(packedLength) ^ kLengthMask);
-    PutU32(trailer, uint32_t(index.size()) ^ kLengthMask);
-    trailer.append(12, '\0');
-    PutU32(trailer, kMagic);
-    bool ok = Write(packed.data(), packedLength) && Write(trailer.data(), trailer.size());
+    VXByteWriter trailer;
+    trailer.U32(uint32_t(packedLength) ^ kLengthMask);
+    trailer.U32(uint32_t(index.Size()) ^ kLengthMask);
+    for (int i = 0; i < 3; ++i)
+        trailer.U32(0); // reserved
+    trailer.U32(kMagic);
+    bool ok = Write(packed.data(), packedLength) && Write(trailer.Bytes().data(), trailer.Size());
     if (ok && position_ > 0x7FFFFFFFu) {
         error = "pack of 2 GiB or more";
         ok = false;
@@ -159,20 +152,20 @@ bool WriteBlockList(const std::string& packPath, const std::string& listPath, ui
         total += uint64_t(n);
         crcs.push_back(uint32_t(crc32(crc32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(block.get()), uInt(n))));
     }
-    std::string list;
-    PackBuilder::PutU32(list, uint32_t(total));
-    PackBuilder::PutU32(list, uint32_t(crcs.size()));
+    VXByteWriter list;
+    list.U32(uint32_t(total));
+    list.U32(uint32_t(crcs.size()));
     for (uint32_t c : crcs)
-        PackBuilder::PutU32(list, c);
+        list.U32(c);
     std::ofstream out(listPath, std::ios::binary | std::ios::trunc);
-    out.write(list.data(), std::streamsize(list.size()));
+    out.write(reinterpret_cast<const char*>(list.Bytes().data()), std::streamsize(list.Size()));
     out.close();
     if (!out) {
         *error = "cannot write " + listPath;
         return false;
     }
     if (listCrc)
-        *listCrc = uint32_t(crc32(crc32(0, Z_NULL, 0), reinterpret_cast<const Bytef*>(list.data()), uInt(list.size())));
+        *listCrc = uint32_t(crc32(crc32(0, Z_NULL, 0), list.Bytes().data(), uInt(list.Size())));
     return true;
 }
 

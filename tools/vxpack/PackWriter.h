@@ -6,6 +6,8 @@
 // 0x41524121). All integers little-endian, names UTF-16LE.
 #pragma once
 
+#include "core/VXByteReader.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -38,16 +40,11 @@ public:
     void CloseDirectory();
     void File(const std::u16string& name, uint64_t offset, uint32_t byteFigure, uint32_t storedFigure = 0);
     // Any record bytes, for hand-made indexes.
-    void RawRecord(const std::string& bytes) { records_ += bytes; }
+    void RawRecord(const std::string& bytes) { records_.Append(bytes.data(), bytes.size()); }
     void SetHeader(int32_t a, int32_t b, int32_t c) { header_[0] = a, header_[1] = b, header_[2] = c; }
 
     // Writes the end record (unless omitted), the compressed index and the trailer; closes.
     bool Finish(const std::u16string& title = u"", bool endRecord = true);
-
-    // Little-endian helpers shared with the tests.
-    static void PutU32(std::string& out, uint32_t v);
-    static void PutName8(std::string& out, const std::u16string& name);
-    static void PutName32(std::string& out, const std::u16string& name);
 
     std::string error;
 
@@ -58,7 +55,7 @@ private:
     uint64_t position_ = 0;
     int32_t scramble_;
     int32_t header_[3] = {1, 0, 0};
-    std::string records_;
+    VXByteWriter records_;
 };
 
 struct Options {
