@@ -1,5 +1,7 @@
 #include "core/VXBlockCipher.h"
 
+#include "core/VXByteReader.h"
+
 #include <cstring>
 #include <new>
 
@@ -43,14 +45,14 @@ template <bool Standard> struct Order {
         if constexpr (Standard)
             return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
         else
-            return b[0] | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+            return VXLoadLE32(b);
     }
 
     static void Store(uint8_t* b, uint32_t v) {
         if constexpr (Standard) {
             b[0] = uint8_t(v >> 24), b[1] = uint8_t(v >> 16), b[2] = uint8_t(v >> 8), b[3] = uint8_t(v);
         } else {
-            b[0] = uint8_t(v), b[1] = uint8_t(v >> 8), b[2] = uint8_t(v >> 16), b[3] = uint8_t(v >> 24);
+            VXStoreLE32(b, v);
         }
     }
 

@@ -3,6 +3,8 @@
 // delta, so that no file can make the reader step outside the data or the image.
 #include "gfx/CGfxImageCodec.h"
 
+#include "core/VXByteReader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -10,11 +12,6 @@
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2;
-
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
 
 struct BmpHeader {
     int32_t width = 0, height = 0; // height > 0 after taking the direction out
@@ -26,24 +23,30 @@ struct BmpHeader {
 
 GfxResult ParseHeader(const uint8_t* d, size_t size, BmpHeader& h) {
     if (size < 14 + 12 || d[0] != 'B' || d[1] != 'M') return GFX_E_BAD_IMAGE;
-    h.pixelOffset = Le32(d + 10);
-    uint32_t headerSize = Le32(d + 14);
+    VXByteReader in(d, size);
+    in.Skip(10);
+    h.pixelOffset = in.U32();
+    uint32_t headerSize = in.U32();
     if (h.pixelOffset == 0) return GFX_E_BAD_IMAGE;
     if (headerSize < 12 || uint64_t(14) + headerSize > size) return GFX_E_BAD_IMAGE;
     int64_t height;
     if (headerSize == 12) { // the old core header: 16-bit sizes, 3-byte palette entries
-        h.width = Le16(d + 18);
-        height = Le16(d + 20);
-        h.bits = Le16(d + 24);
+        h.width = in.U16();
+        height = in.U16();
+        in.Skip(2); // planes
+        h.bits = in.U16();
         h.paletteEntrySize = 3;
     } else {
         if (headerSize < 40) return GFX_E_BAD_IMAGE;
-        h.width = int32_t(Le32(d + 18));
-        height = int32_t(Le32(d + 22));
-        h.bits = Le16(d + 28);
-        h.compression = Le32(d + 30);
-        h.colours = Le32(d + 46);
+        h.width = in.I32();
+        height = in.I32();
+        in.Skip(2); // planes
+        h.bits = in.U16();
+        h.compression = in.U32();
+        in.Skip(12); // image size and resolution
+        h.colours = in.U32();
     }
+    if (!in.Ok()) return GFX_E_BAD_IMAGE;
     h.topDown = height < 0;
     height = height < 0 ? -height : height;
     if (h.width <= 0 || height <= 0 || h.width > GFX_IMAGE_MAX_SIDE || height > GFX_IMAGE_MAX_SIDE ||
@@ -220,13 +223,13 @@ GfxResult EncodeBmpImage(const CGfxImage& image, std::vector<uint8_t>& out) {
     }
     uint8_t* h = out.data();
     h[0] = 'B', h[1] = 'M';
-    Put32(h + 2, uint32_t(fileSize));
-    Put32(h + 10, 54);
-    Put32(h + 14, 40);
-    Put32(h + 18, uint32_t(image.width));
-    Put32(h + 22, uint32_t(image.height));
-    Put16(h + 26, 1);
-    Put16(h + 28, 24);
+    VXStoreLE32(h + 2, uint32_t(fileSize));
+    VXStoreLE32(h + 10, 54);
+    VXStoreLE32(h + 14, 40);
+    VXStoreLE32(h + 18, uint32_t(image.width));
+    VXStoreLE32(h + 22, uint32_t(image.height));
+    VXStoreLE16(h + 26, 1);
+    VXStoreLE16(h + 28, 24);
     // Rows bottom-up, blue-green-red; the padding stays zero.
     for (int32_t row = 0; row < image.height; ++row) {
         uint8_t* dst = h + 54 + rowSize * size_t(row);

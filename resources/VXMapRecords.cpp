@@ -6,15 +6,14 @@ int16_t VXMapMassInfo::GetCell(uint32_t x, uint32_t y) const {
     if (x >= kGridSize || y >= kGridSize)
         return -1;
     const uint8_t* cell = PayloadData() + kGridOffset + (y * kGridSize + x) * 2;
-    return static_cast<int16_t>(cell[0] | cell[1] << 8);
+    return static_cast<int16_t>(VXLoadLE16(cell));
 }
 
 void VXMapMassInfo::SetCell(uint32_t x, uint32_t y, int16_t value) {
     if (x >= kGridSize || y >= kGridSize)
         return;
     uint8_t* cell = PayloadData() + kGridOffset + (y * kGridSize + x) * 2;
-    cell[0] = uint8_t(uint16_t(value));
-    cell[1] = uint8_t(uint16_t(value) >> 8);
+    VXStoreLE16(cell, static_cast<uint16_t>(value));
 }
 
 void VXMapMassInfo::SetImage(const uint8_t* data, uint32_t size) {

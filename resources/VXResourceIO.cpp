@@ -23,12 +23,9 @@ bool VXResourceReader::ReadU32(uint32_t* value) {
 bool VXResourceReader::ReadU32Array(std::vector<uint32_t>& out, uint64_t count) {
     out.clear();
     std::vector<uint8_t> bytes;
-    if (!ReadBlock(bytes, count * 4))
+    if (count > UINT64_MAX / 4 || !ReadBlock(bytes, count * 4))
         return false;
-    out.resize(count);
-    for (uint64_t i = 0; i < count; ++i)
-        out[i] = VXLoadLE32(bytes.data() + i * 4);
-    return true;
+    return VXByteReader(bytes).U32Array(out, static_cast<size_t>(count));
 }
 
 bool VXStreamReader::Read(void* out, uint32_t n) {
@@ -68,35 +65,51 @@ bool VXStreamReader::ReadBlock(std::vector<uint8_t>& out, uint64_t n) {
     return true;
 }
 
-bool VXMemoryReader::Read(void* out, uint32_t n) {
-    if (n > Left())
-        return false;
-    if (n)
-        std::memcpy(out, data_ + *offset_, n);
-    *offset_ += n;
-    return true;
+VXMemoryReader::VXMemoryReader(const uint8_t* data, uint32_t size, uint32_t* offset)
+    : in_(data, size), offset_(offset) {
+    in_.Seek(*offset);
 }
 
+bool VXMemoryReader::Advanced(bool ok) {
+    if (ok)
+        *offset_ = static_cast<uint32_t>(in_.Position());
+    return ok;
+}
+
+bool VXMemoryReader::Read(void* out, uint32_t n) { return Advanced(in_.Bytes(out, n)); }
+
 bool VXMemoryReader::Skip(uint64_t n) {
-    if (n > Left())
+    if (n > in_.Left()) {
+        in_.Fail();
         return false;
-    *offset_ += static_cast<uint32_t>(n);
-    return true;
+    }
+    return Advanced(in_.Skip(static_cast<size_t>(n)));
 }
 
 bool VXMemoryReader::ReadBlock(std::vector<uint8_t>& out, uint64_t n) {
-    out.clear();
-    if (n > Left())
+    if (n > in_.Left()) {
+        out.clear();
+        in_.Fail();
         return false;
-    out.assign(data_ + *offset_, data_ + *offset_ + n);
-    *offset_ += static_cast<uint32_t>(n);
+    }
+    return Advanced(in_.Block(out, static_cast<size_t>(n)));
+}
+
+bool VXMemoryReader::ReadU32(uint32_t* value) {
+    uint32_t v = in_.U32();
+    if (!Advanced(in_.Ok()))
+        return false;
+    *value = v;
     return true;
 }
 
-bool VXWriteU32(VXFile* file, uint32_t value) {
-    uint8_t bytes[4];
-    VXStoreLE32(bytes, value);
-    return file->Write(bytes, 4) == 4;
+bool VXMemoryReader::ReadU32Array(std::vector<uint32_t>& out, uint64_t count) {
+    if (count > in_.Left() / 4) {
+        out.clear();
+        in_.Fail();
+        return false;
+    }
+    return Advanced(in_.U32Array(out, static_cast<size_t>(count)));
 }
 
 bool VXWriteBytes(VXFile* file, const void* data, uint64_t n) {
@@ -112,10 +125,10 @@ bool VXWriteBytes(VXFile* file, const void* data, uint64_t n) {
 }
 
 bool VXWriteU32Array(VXFile* file, const std::vector<uint32_t>& values) {
-    std::vector<uint8_t> bytes(values.size() * 4);
-    for (size_t i = 0; i < values.size(); ++i)
-        VXStoreLE32(bytes.data() + i * 4, values[i]);
-    return VXWriteBytes(file, bytes.data(), bytes.size());
+    VXByteWriter out;
+    for (uint32_t value : values)
+        out.U32(value);
+    return VXWriteBytes(file, out.Bytes().data(), out.Size());
 }
 
 int32_t VXBufferFile::Seek(int32_t offset, int origin) {

@@ -20,9 +20,9 @@ public:
     // Replaces out with the next n bytes; false (out emptied) when fewer are there.
     virtual bool ReadBlock(std::vector<uint8_t>& out, uint64_t n) = 0;
 
-    bool ReadU32(uint32_t* value);
+    virtual bool ReadU32(uint32_t* value);
     // count little-endian u32 values.
-    bool ReadU32Array(std::vector<uint32_t>& out, uint64_t count);
+    virtual bool ReadU32Array(std::vector<uint32_t>& out, uint64_t count);
 };
 
 // Over a VXFile in either mode. The size of a disk file is not asked: long blocks are read in
@@ -38,23 +38,26 @@ private:
     VXFile* file_;
 };
 
-// Over a block of known size, advancing the caller's offset.
+// Over a block of known size, advancing the caller's offset past what was read. A read that
+// does not fit fails and leaves the offset; so do all reads after it.
 class VXMemoryReader : public VXResourceReader {
 public:
-    VXMemoryReader(const uint8_t* data, uint32_t size, uint32_t* offset)
-        : data_(data), size_(data ? size : 0), offset_(offset) {}
+    VXMemoryReader(const uint8_t* data, uint32_t size, uint32_t* offset);
     bool Read(void* out, uint32_t n) override;
     bool Skip(uint64_t n) override;
     bool ReadBlock(std::vector<uint8_t>& out, uint64_t n) override;
-    uint32_t Left() const { return *offset_ <= size_ ? size_ - *offset_ : 0; }
+    bool ReadU32(uint32_t* value) override;
+    bool ReadU32Array(std::vector<uint32_t>& out, uint64_t count) override;
+    uint32_t Left() const { return static_cast<uint32_t>(in_.Left()); }
 
 private:
-    const uint8_t* data_;
-    uint32_t size_;
+    // Hands the new position back to the caller when the step succeeded.
+    bool Advanced(bool ok);
+
+    VXByteReader in_;
     uint32_t* offset_;
 };
 
-bool VXWriteU32(VXFile* file, uint32_t value);
 bool VXWriteBytes(VXFile* file, const void* data, uint64_t n);
 bool VXWriteU32Array(VXFile* file, const std::vector<uint32_t>& values);
 

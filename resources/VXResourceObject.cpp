@@ -49,10 +49,11 @@ VXResult VXResourceObject::Load(VXResourceReader& reader, uint32_t fileId) {
     uint8_t common[24];
     if (!reader.Read(common, sizeof common))
         return VX_E_DATA;
-    uint32_t stored = VXLoadLE32(common);
+    VXByteReader in(common, sizeof common);
+    uint32_t stored = in.U32();
     uint32_t fields[5];
-    for (uint32_t i = 0; i < 5; ++i)
-        fields[i] = VXLoadLE32(common + 4 + 4 * i);
+    for (uint32_t& field : fields)
+        field = in.U32();
     if (stored < kCommonSize)
         return VX_E_DATA;
     if (fileId == 0) {
@@ -98,13 +99,12 @@ VXResult VXResourceObject::SaveToStream(VXFile* file) {
     if (!file)
         return VX_E_BAD_ARG;
     uint32_t size = std::clamp(GetSize(), kCommonSize, ClassSize());
-    const uint32_t header[7] = {GetClassId(), size, VXResourceIndex(id_), word_, VXResourceIndex(parent_),
-                                VXResourceIndex(firstChild_), VXResourceIndex(nextSibling_)};
-    for (uint32_t value : header) {
-        if (!VXWriteU32(file, value))
-            return VX_E_FILE;
-    }
-    if (!VXWriteBytes(file, PayloadData(), size - kCommonSize))
+    VXByteWriter out;
+    for (uint32_t value : {GetClassId(), size, VXResourceIndex(id_), word_, VXResourceIndex(parent_),
+                           VXResourceIndex(firstChild_), VXResourceIndex(nextSibling_)})
+        out.U32(value);
+    out.Append(PayloadData(), size - kCommonSize);
+    if (!VXWriteBytes(file, out.Bytes().data(), out.Size()))
         return VX_E_FILE;
     return SaveTrailing(file);
 }

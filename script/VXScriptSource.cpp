@@ -1,6 +1,7 @@
 #include "script/VXScriptSource.h"
 
 #include "core/EncTextFile.h"
+#include "core/VXByteReader.h"
 #include "core/VXString.h"
 #include "platform/Files.h"
 
@@ -21,8 +22,7 @@ VXResult ReadScriptLines(const VXChar* path, std::vector<std::u16string>* lines)
     if (!file)
         return VX_E_FILE;
     uint8_t head[4] = {};
-    bool plain = std::fread(head, 1, 4, file.get()) != 4 ||
-                 (head[0] | (head[1] << 8) | (head[2] << 16) | (uint32_t(head[3]) << 24)) != kEncTextMagic;
+    bool plain = std::fread(head, 1, 4, file.get()) != 4 || VXLoadLE32(head) != kEncTextMagic;
     std::rewind(file.get());
     EncTextFile text;
     VXResult r = text.ReadStream(file.get());

@@ -71,10 +71,33 @@ void Records(const uint8_t* data, uint32_t size) {
     }
 }
 
+struct RecordReader : VXLocalResourceObjectManager {
+    using VXLocalResourceObjectManager::ReadAll;
+};
+
+// The same bytes as records in memory and through a stream: the two readers must agree.
+void InMemory(const uint8_t* data, uint32_t size) {
+    VXResourceObjectManager* registry = Registry();
+    uint32_t memoryId = registry->NewFileId(), streamId = registry->NewFileId();
+    uint32_t fromMemory = 0, fromStream = 0;
+    {
+        RecordReader memory, stream;
+        fromMemory = memory.ReadAll(data, size, memoryId);
+        VXFile file;
+        file.OpenMemory(data, size, 0);
+        fromStream = stream.ReadAll(&file, streamId);
+    }
+    registry->RemoveFileId(memoryId);
+    registry->RemoveFileId(streamId);
+    if (fromMemory != fromStream)
+        std::abort();
+}
+
 void PackedMass(const uint8_t* data, uint32_t size) {
-    if (size < 4)
+    VXByteReader in(data, size);
+    uint32_t unpacked = in.U32() % (1u << 20);
+    if (in.Failed())
         return;
-    uint32_t unpacked = VXLoadLE32(data) % (1u << 20);
     VXResourceMapMass mass;
     mass.LoadFromBuffer(data, size, 4, size - 4, unpacked);
     mass.GetCell(31, 31);
@@ -93,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t n = static_cast<uint32_t>(size);
     Animation(data, n);
     Records(data, n);
+    InMemory(data, n);
     PackedMass(data, n);
     if (Registry()->GetObjectCount() != 0 || Registry()->GetFileIdCount() != 0)
         std::abort(); // something of a file outlived its manager

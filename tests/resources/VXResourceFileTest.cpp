@@ -5,6 +5,8 @@
 #include "resources/VXScaRecords.h"
 #include "tests/resources/ResourceTestSupport.h"
 
+#include <functional>
+
 namespace {
 
 struct ReadOutcome {
@@ -243,5 +245,41 @@ TEST_F(VXResourceFile, SizesOfTheRecordClasses) {
         ASSERT_NE(record, nullptr) << code;
         EXPECT_EQ(record->GetSize(), size) << code;
         EXPECT_EQ(record->GetPayloadCapacity(), size - 32) << code;
+    }
+}
+
+// The in-memory reader hands back its position only for steps that fit; a step that does not
+// fit leaves the caller's offset where the last good step put it.
+TEST(VXMemoryReaderTest, OffsetMovesOnlyOnWholeSteps) {
+    const uint8_t data[] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xAA, 0xBB};
+    struct Case {
+        const char* what;
+        uint32_t start;
+        std::function<bool(VXMemoryReader&)> step;
+        bool ok;
+        uint32_t offset;
+    } cases[] = {
+        {"u32", 4, [](VXMemoryReader& r) { uint32_t v = 0; return r.ReadU32(&v) && v == 2; }, true, 8},
+        {"u32 array", 0, [](VXMemoryReader& r) {
+             std::vector<uint32_t> v;
+             return r.ReadU32Array(v, 3) && v == std::vector<uint32_t>{1, 2, 3};
+         }, true, 12},
+        {"u32 array too long", 0, [](VXMemoryReader& r) { std::vector<uint32_t> v; return r.ReadU32Array(v, 4); }, false, 0},
+        {"huge u32 array", 0, [](VXMemoryReader& r) { std::vector<uint32_t> v; return r.ReadU32Array(v, uint64_t(1) << 62); }, false, 0},
+        {"u32 over the end", 12, [](VXMemoryReader& r) { uint32_t v; return r.ReadU32(&v); }, false, 12},
+        {"block to the end", 12, [](VXMemoryReader& r) {
+             std::vector<uint8_t> b;
+             return r.ReadBlock(b, 2) && b == std::vector<uint8_t>{0xAA, 0xBB} && r.Left() == 0;
+         }, true, 14},
+        {"skip past the end", 8, [](VXMemoryReader& r) { return r.Skip(7); }, false, 8},
+        {"huge skip", 8, [](VXMemoryReader& r) { return r.Skip(UINT64_MAX); }, false, 8},
+        {"failure is sticky", 8, [](VXMemoryReader& r) { uint8_t b[8]; r.Read(b, 8); return r.Read(b, 1); }, false, 8},
+        {"start past the end", 20, [](VXMemoryReader& r) { uint8_t b; return r.Read(&b, 1); }, false, 20},
+    };
+    for (auto& c : cases) {
+        uint32_t offset = c.start;
+        VXMemoryReader reader(data, sizeof data, &offset);
+        EXPECT_EQ(c.step(reader), c.ok) << c.what;
+        EXPECT_EQ(offset, c.offset) << c.what;
     }
 }
