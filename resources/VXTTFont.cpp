@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -24,6 +26,8 @@ inline int32_t Floor26(FT_Pos v) { return static_cast<int32_t>((v & -64) / 64); 
 inline int32_t Ceil26(FT_Pos v) { return static_cast<int32_t>(((v + 63) & -64) / 64); }
 
 enum : uint32_t { kStoredBitmap = 0x01, kStoredPixmap = 0x02, kStoredMetrics = 0x10 };
+// The style bits that change a glyph's images and metrics (underline is drawn across the line).
+constexpr uint32_t kGlyphStyle = TTF_STYLE_BOLD | TTF_STYLE_ITALIC;
 
 // One rendered glyph image: 1 byte a pixel (0/1 for the bitmap, coverage for the pixmap).
 struct GlyphImage {
@@ -48,6 +52,41 @@ struct VXGlyphSlot {
     }
 };
 
+// Glyphs of codes from 256 up, by code and glyph style, the most recently used first.
+class VXWideGlyphCache {
+public:
+    // The slot of a code in a style; a new one (counted in *loads) is empty.
+    VXGlyphSlot& Slot(VXChar code, uint32_t style, uint32_t* loads) {
+        const uint32_t key = Key(code, style);
+        auto found = index_.find(key);
+        if (found != index_.end()) {
+            order_.splice(order_.begin(), order_, found->second);
+            return order_.front();
+        }
+        if (order_.size() >= VXTTFont::kWideGlyphCapacity) {
+            // The slot used longest ago is emptied and reused.
+            auto last = std::prev(order_.end());
+            index_.erase(Key(last->cached, last->style));
+            last->Flush();
+            order_.splice(order_.begin(), order_, last);
+        } else {
+            order_.emplace_front();
+        }
+        VXGlyphSlot& slot = order_.front();
+        slot.cached = code;
+        slot.style = style & kGlyphStyle;
+        index_.emplace(key, order_.begin());
+        ++*loads;
+        return slot;
+    }
+    uint32_t Count() const { return static_cast<uint32_t>(order_.size()); }
+
+private:
+    static uint32_t Key(VXChar code, uint32_t style) { return uint32_t(code) | (style & kGlyphStyle) << 16; }
+    std::list<VXGlyphSlot> order_;
+    std::unordered_map<uint32_t, std::list<VXGlyphSlot>::iterator> index_;
+};
+
 struct VXFontRecord {
     FT_Face face = nullptr;
     int32_t height = 0, ascent = 0, descent = 0, lineskip = 0;
@@ -57,11 +96,11 @@ struct VXFontRecord {
     int32_t underlineOffset = 0, underlineHeight = 1;
     VXGlyphSlot* current = nullptr;
     VXGlyphSlot cache[256];
-    VXGlyphSlot scratch;
+    VXWideGlyphCache wide;
     DataStream* stream = nullptr;
     uint32_t streamOwned = 0;
     FT_StreamRec ftStream{};
-    uint32_t scratchLoads = 0;
+    uint32_t wideLoads = 0;
     // Work surfaces of blended drawing, kept between calls and grown when a text needs more.
     std::unique_ptr<CGfxSurface> workColour, workAlpha;
     CGfxContext* workContext = nullptr;
@@ -209,58 +248,64 @@ uint32_t FindGlyph(VXFontRecord& font, VXChar code, uint32_t want) {
     VXGlyphSlot* slot;
     if (code < 256) {
         slot = &font.cache[code];
-    } else {
-        slot = &font.scratch;
-        if (slot->cached != code || !slot->stored) {
-            if (slot->stored)
-                ++font.scratchLoads;
+        // Images made in another style are stale.
+        if (slot->stored && ((slot->style ^ font.style) & kGlyphStyle))
             slot->Flush();
-        }
+        slot->cached = code;
+        slot->style = font.style & kGlyphStyle;
+    } else {
+        slot = &font.wide.Slot(code, font.style, &font.wideLoads);
     }
-    // Images made in another style are stale.
-    if (slot->stored && slot->style != font.style)
-        slot->Flush();
-    slot->cached = code;
-    slot->style = font.style;
     font.current = slot;
     if ((slot->stored & want) == want)
         return TTF_OK;
     return LoadGlyph(font, *slot, code, want);
 }
 
-// Walks a text the way drawing and measuring both do: byte-order marks switch the order of
-// the following code units and are not drawn.
+// One code unit of a text, the way drawing and measuring both walk it: byte-order marks switch
+// the order of the following code units and give no glyph (*glyph stays null); otherwise
+// *glyph is the glyph and *at its pen position after kerning, and the pen moves on.
+uint32_t StepText(VXFontRecord& font, VXTextRun& run, VXChar code, uint32_t want, const VXGlyphSlot** glyph,
+                  int32_t* at) {
+    *glyph = nullptr;
+    if (code == 0xFEFF) {
+        run.swapped = false;
+        return TTF_OK;
+    }
+    if (code == 0xFFFE) {
+        run.swapped = true;
+        return TTF_OK;
+    }
+    if (run.swapped)
+        code = static_cast<VXChar>((code << 8) | (code >> 8));
+    uint32_t result = FindGlyph(font, code, want);
+    if (result != TTF_OK)
+        return result;
+    const VXGlyphSlot& g = *font.current;
+    if (run.previous && g.index && FT_HAS_KERNING(font.face)) {
+        FT_Vector delta;
+        if (FT_Get_Kerning(font.face, run.previous, g.index, FT_KERNING_DEFAULT, &delta) == 0)
+            run.x += static_cast<int32_t>(delta.x >> 6);
+    }
+    *glyph = &g;
+    *at = run.x;
+    run.x += g.advance;
+    if (font.style & TTF_STYLE_BOLD)
+        run.x += font.glyphOverhang;
+    run.previous = g.index;
+    return TTF_OK;
+}
+
 template <class Visit> uint32_t WalkText(VXFontRecord& font, const VXChar* text, uint32_t want, Visit&& visit) {
-    bool swapped = false;
-    FT_UInt previous = 0;
-    int32_t x = 0;
-    bool kerning = FT_HAS_KERNING(font.face);
+    VXTextRun run;
     for (const VXChar* p = text; *p; ++p) {
-        VXChar code = *p;
-        if (code == 0xFEFF) {
-            swapped = false;
-            continue;
-        }
-        if (code == 0xFFFE) {
-            swapped = true;
-            continue;
-        }
-        if (swapped)
-            code = static_cast<VXChar>((code << 8) | (code >> 8));
-        uint32_t result = FindGlyph(font, code, want);
+        const VXGlyphSlot* glyph;
+        int32_t at = 0;
+        uint32_t result = StepText(font, run, *p, want, &glyph, &at);
         if (result != TTF_OK)
             return result;
-        VXGlyphSlot& glyph = *font.current;
-        if (kerning && previous && glyph.index) {
-            FT_Vector delta;
-            if (FT_Get_Kerning(font.face, previous, glyph.index, FT_KERNING_DEFAULT, &delta) == 0)
-                x += static_cast<int32_t>(delta.x >> 6);
-        }
-        visit(glyph, x);
-        x += glyph.advance;
-        if (font.style & TTF_STYLE_BOLD)
-            x += font.glyphOverhang;
-        previous = glyph.index;
+        if (glyph)
+            visit(*glyph, at);
     }
     return TTF_OK;
 }
@@ -381,11 +426,32 @@ int32_t VXTTFont::GetAscent() const { return m_font ? m_font->ascent : 0; }
 int32_t VXTTFont::GetDescent() const { return m_font ? m_font->descent : 0; }
 int32_t VXTTFont::GetLineSkip() const { return m_font ? m_font->lineskip : 0; }
 uint32_t VXTTFont::GetStyle() const { return m_font ? m_font->style : 0; }
-uint32_t VXTTFont::GetScratchLoads() const { return m_font ? m_font->scratchLoads : 0; }
+uint32_t VXTTFont::GetWideGlyphLoads() const { return m_font ? m_font->wideLoads : 0; }
+uint32_t VXTTFont::GetWideGlyphCount() const { return m_font ? m_font->wide.Count() : 0; }
 
 void VXTTFont::SetStyle(uint32_t style) {
     if (m_font)
         m_font->style = style & (TTF_STYLE_BOLD | TTF_STYLE_ITALIC | TTF_STYLE_UNDERLINE);
+}
+
+uint32_t VXTTFont::MeasureNext(VXTextRun& run, VXChar code) {
+    if (run.result != TTF_OK)
+        return run.result;
+    if (!g_library)
+        return run.result = TTF_E_NOT_INITIALISED;
+    if (!m_font)
+        return run.result = TTF_E_NO_FONT;
+    const VXGlyphSlot* glyph;
+    int32_t at = 0;
+    uint32_t result = StepText(*m_font, run, code, kStoredMetrics, &glyph, &at);
+    if (result != TTF_OK)
+        return run.result = result;
+    if (glyph) {
+        run.minx = std::min(run.minx, at + glyph->minx);
+        int32_t bold = (m_font->style & TTF_STYLE_BOLD) ? m_font->glyphOverhang : 0;
+        run.maxx = std::max(run.maxx, at + bold + std::max(glyph->advance, glyph->maxx));
+    }
+    return TTF_OK;
 }
 
 uint32_t VXTTFont::SizeText(const VXChar* text, int32_t* width, int32_t* height) {
@@ -393,22 +459,14 @@ uint32_t VXTTFont::SizeText(const VXChar* text, int32_t* width, int32_t* height)
         return TTF_E_NOT_INITIALISED;
     if (!m_font)
         return TTF_E_NO_FONT;
-    int32_t minx = 0, maxx = 0;
-    const VXFontRecord& font = *m_font;
-    uint32_t result = TTF_OK;
-    if (text) {
-        result = WalkText(*m_font, text, kStoredMetrics, [&](const VXGlyphSlot& g, int32_t x) {
-            minx = std::min(minx, x + g.minx);
-            int32_t bold = (font.style & TTF_STYLE_BOLD) ? font.glyphOverhang : 0;
-            maxx = std::max(maxx, x + bold + std::max(g.advance, g.maxx));
-        });
-    }
-    if (result != TTF_OK)
-        return result;
+    VXTextRun run;
+    for (const VXChar* p = text; p && *p; ++p)
+        if (MeasureNext(run, *p) != TTF_OK)
+            return run.result;
     if (width)
-        *width = maxx - minx;
+        *width = run.Width();
     if (height)
-        *height = font.height;
+        *height = m_font->height;
     return TTF_OK;
 }
 

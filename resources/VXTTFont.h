@@ -38,8 +38,24 @@ inline constexpr uint32_t TTF_STYLE_KEEP = 0xFFFFFFFFu;
 uint32_t TTFontInit();
 void TTFontQuit();
 
+// A text measured one code unit at a time (VXTTFont::MeasureNext): after each step Width() is
+// what SizeText gives for every code unit added so far, or 0 once a glyph failed to load
+// (which SizeText reports as a failure). Measuring a growing line this way costs one glyph a
+// step instead of the whole line.
+struct VXTextRun {
+    int32_t x = 0, minx = 0, maxx = 0;
+    uint32_t previous = 0; // glyph index before, for kerning (0: none)
+    bool swapped = false;  // after a 0xFFFE mark
+    uint32_t result = 0;   // the first failure
+    int32_t Width() const { return result ? 0 : maxx - minx; }
+};
+
 class VXTTFont {
 public:
+    // Glyphs of codes from 256 up are kept by code and style, at most this many a font; the
+    // ones used longest ago make room.
+    static constexpr uint32_t kWideGlyphCapacity = 1024;
+
     VXTTFont() = default;
     ~VXTTFont() { Close(); }
     VXTTFont(const VXTTFont&) = delete;
@@ -50,6 +66,8 @@ public:
     bool IsOpen() const { return m_font != nullptr; }
 
     uint32_t SizeText(const VXChar* text, int32_t* width, int32_t* height);
+    // Adds one code unit to a run in the font's current style; the failure code, also kept in the run.
+    uint32_t MeasureNext(VXTextRun& run, VXChar code);
     uint32_t GetHeight(int32_t* height) const;
     uint32_t RenderTextSolid(CGfxSurface* target, const VXChar* text, int32_t x, int32_t y, uint32_t colour,
                              uint32_t style);
@@ -62,8 +80,9 @@ public:
     int32_t GetLineSkip() const;
     uint32_t GetStyle() const;
     void SetStyle(uint32_t style);
-    // How many times the shared slot of codes from 256 up was refilled.
-    uint32_t GetScratchLoads() const;
+    // Glyphs of codes from 256 up made since the font opened, and how many are kept now.
+    uint32_t GetWideGlyphLoads() const;
+    uint32_t GetWideGlyphCount() const;
 
 private:
     VXFontRecord* m_font = nullptr;

@@ -1,4 +1,5 @@
 #include "resources/TextLines.h"
+#include "tests/resources/TextWrapModel.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,57 @@ TEST(TextLines, ClearAndAddLine) {
     lines.AddLine(u"x");
     EXPECT_EQ(lines.GetLineCount(), 1u);
     EXPECT_EQ(std::u16string(lines.GetLine(0)), u"x");
+}
+
+namespace {
+
+// Fake fonts whose widths do not simply add up, as kerning and overhanging glyphs make them.
+int32_t Kerned(const VXChar* text) {
+    int32_t w = 0;
+    for (const VXChar* p = text; *p; ++p) {
+        w += *p == u'W' ? 40 : *p == u' ' ? 6 : 10;
+        if (p != text && p[-1] == u'A' && *p == u'V')
+            w -= 4; // a kerned pair
+    }
+    // The last glyph overhangs its advance.
+    if (*text && text[std::char_traits<char16_t>::length(text) - 1] == u'f')
+        w += 3;
+    return w;
+}
+
+// Glyphs that fail to load (code 0x7F here) make the whole text measure 0, as the font manager does.
+int32_t Failing(const VXChar* text) {
+    for (const VXChar* p = text; *p; ++p)
+        if (*p == 0x7F)
+            return 0;
+    return Kerned(text);
+}
+
+} // namespace
+
+TEST(TextLines, BreaksEveryTextAsTheWholeLineRuleDoes) {
+    const char16_t* texts[] = {
+        u"one two three four five six seven eight nine ten",
+        u"AVAVAVAV AV AVf off off fff WWW W W",
+        u"   leading and  doubled   blanks   ",
+        u"averyveryverylongwordwithoutanyblankatall then short",
+        u"W WW WWW WWWW a b c",
+        u"x\x7Fyz abc\x7F defgh ijklmnop qrstuv",
+        u"ab abcdefgh abcdefghijklmnopqrstuvwxyz ab",
+        u"\xFEFFmarked text \xFFFE\x4100 swapped",
+        u"f",
+        u" ",
+        u"",
+    };
+    for (auto measure : {FixedWidth, Kerned, Failing}) {
+        for (const char16_t* text : texts) {
+            for (int32_t width : {1, 9, 10, 25, 40, 47, 60, 95, 200, 1000}) {
+                WrapModelResult expected =
+                    WrapModel(text, width, [&](const std::u16string& t) { return measure(t.c_str()); });
+                TextLines lines;
+                EXPECT_EQ(lines.Wrap(text, width, measure), expected.result) << width;
+                EXPECT_EQ(Lines(lines), expected.lines) << width;
+            }
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "resources/VXSurfaceHolder.h"
 #include "resources/VXTTFont.h"
 #include "tests/gfx/GfxTestSupport.h"
+#include "tests/resources/TextWrapModel.h"
 
 #include <gtest/gtest.h>
 
@@ -167,14 +168,67 @@ TEST_F(TTFontTest, DrawingAtTheEdgesStaysOnTheSurface) {
     EXPECT_EQ(font.GetStyle(), 0u); // the style argument does not stick
 }
 
-TEST_F(TTFontTest, ScratchSlotReloadsOnlyWhenTheCodeChanges) {
+TEST_F(TTFontTest, GlyphsAbove255StayCachedByCodeAndStyleWithinABound) {
     VXTTFont font;
     ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 12), TTF_OK);
     int32_t w, h;
-    font.SizeText(u"\u4e2d\u4e2d\u4e2d", &w, &h);
-    EXPECT_EQ(font.GetScratchLoads(), 0u);
-    font.SizeText(u"\u4e2d\u6587\u4e2d", &w, &h);
-    EXPECT_EQ(font.GetScratchLoads(), 2u);
+    // Greek and Cyrillic: codes from 256 up that the face has.
+    const char16_t* text = u"\u03b1\u03b2\u03b3 \u0436\u0437\u03b1";
+    ASSERT_EQ(font.SizeText(text, &w, &h), TTF_OK);
+    EXPECT_EQ(font.GetWideGlyphLoads(), 5u); // each code once, the repeated one not again
+    CGfxSurface target(&display.context);
+    ASSERT_EQ(target.CreateSurface(GFX_SURF_CLEAR, 200, 40), GFX_OK);
+    for (int frame = 0; frame < 3; ++frame) {
+        ASSERT_EQ(font.RenderTextBlended(&target, text, 0, 0, 0xFFFFFF, 0), TTF_OK);
+        ASSERT_EQ(font.RenderTextBlended(&target, text, 0, 20, 0xFFFFFF, TTF_STYLE_BOLD), TTF_OK);
+        ASSERT_EQ(font.RenderTextSolid(&target, text, 0, 20, 0xFFFFFF, TTF_STYLE_BOLD | TTF_STYLE_UNDERLINE), TTF_OK);
+    }
+    // A page mixing two styles keeps both sets: the bold glyphs were made once, in the first frame.
+    EXPECT_EQ(font.GetWideGlyphLoads(), 10u);
+    EXPECT_EQ(font.GetWideGlyphCount(), 10u);
+    int32_t again = 0;
+    ASSERT_EQ(font.SizeText(text, &again, &h), TTF_OK);
+    EXPECT_EQ(again, w);
+
+    // More codes than the bound: the cache stays at its bound, and the codes used longest ago
+    // are made again when they come back.
+    std::u16string many;
+    for (char16_t c = 0x4E00; many.size() < VXTTFont::kWideGlyphCapacity + 100; ++c)
+        many += c;
+    ASSERT_EQ(font.SizeText(many.c_str(), &w, &h), TTF_OK);
+    EXPECT_EQ(font.GetWideGlyphCount(), VXTTFont::kWideGlyphCapacity);
+    uint32_t loads = font.GetWideGlyphLoads();
+    ASSERT_EQ(font.SizeText(many.substr(many.size() - 50).c_str(), &w, &h), TTF_OK);
+    EXPECT_EQ(font.GetWideGlyphLoads(), loads); // recent ones are still there
+    ASSERT_EQ(font.SizeText(u"\u03b1", &w, &h), TTF_OK);
+    EXPECT_EQ(font.GetWideGlyphLoads(), loads + 1);
+}
+
+TEST_F(TTFontTest, MeasuringStepByStepGivesSizeTextOfEveryPrefix) {
+    VXTTFont font;
+    ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 14), TTF_OK);
+    const std::u16string texts[] = {
+        u"AVAWAYTo, Ta. LT\u2019",      // kerned pairs
+        u"jfjf fj \u00e9\u4e2d\u03b1 W", // overhangs, negative bearings, codes above 255
+        u"\xFEFFmark \xFFFE\x4100\x5600\xFEFF AV",
+        u"  ",
+    };
+    for (uint32_t style : {0u, TTF_STYLE_BOLD, TTF_STYLE_ITALIC, TTF_STYLE_BOLD | TTF_STYLE_ITALIC}) {
+        font.SetStyle(style);
+        for (const std::u16string& text : texts) {
+            VXTextRun run;
+            for (size_t n = 1; n <= text.size(); ++n) {
+                ASSERT_EQ(font.MeasureNext(run, text[n - 1]), TTF_OK);
+                int32_t whole = -1, h = 0;
+                ASSERT_EQ(font.SizeText(text.substr(0, n).c_str(), &whole, &h), TTF_OK);
+                EXPECT_EQ(run.Width(), whole) << "style " << style << " prefix " << n;
+            }
+        }
+    }
+    VXTTFont closed;
+    VXTextRun run;
+    EXPECT_EQ(closed.MeasureNext(run, u'a'), TTF_E_NO_FONT);
+    EXPECT_EQ(run.Width(), 0);
 }
 
 TEST_F(TTFontTest, FontManagerLoadsFourFontsFromTheResourceFolder) {
@@ -206,6 +260,26 @@ TEST_F(TTFontTest, FontManagerLoadsFourFontsFromTheResourceFolder) {
         ASSERT_EQ(lines.GetLineCount(), 2u);
         EXPECT_EQ(std::u16string(lines.GetLine(0)), u"one two");
         EXPECT_EQ(std::u16string(lines.GetLine(1)), u"three");
+        // The real font breaks a table of texts exactly as measuring each whole line would.
+        const char16_t* texts[] = {
+            u"AVAWAY To. Ta, fjord jiffy WAVE off-line \u00e9t\u00e9 \u03b1\u03b2\u03b3 \u0436\u0437 LT",
+            u"Supercalifragilisticexpialidocious AVAVAVAVAVAVAVAVAV a b",
+            u"\u4e2d\u6587\u4e2d\u6587 \u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587",
+        };
+        for (int font : {0, 1, 3}) {
+            for (const char16_t* text : texts) {
+                for (int32_t w : {3, 20, 41, 77, 130, 400}) {
+                    WrapModelResult expected = WrapModel(
+                        text, w, [&](const std::u16string& t) { return fonts.GetTextWidth(t.c_str(), font); });
+                    TextLines wrapped(text, font, w);
+                    std::vector<std::u16string> got;
+                    for (uint32_t i = 0; i < wrapped.GetLineCount(); ++i)
+                        got.emplace_back(wrapped.GetLine(i));
+                    EXPECT_EQ(got, expected.lines) << font << " " << w;
+                    EXPECT_EQ(wrapped.Wrap(text, font, w), expected.result);
+                }
+            }
+        }
         VXClientSetFontManager(nullptr);
     }
     VXClientSetGfxContext(nullptr);
