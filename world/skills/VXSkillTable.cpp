@@ -143,12 +143,14 @@ const VXSkillLevel* VXSkillRecord::GetLevel(uint32_t level) const {
     return const_cast<VXSkillRecord*>(this)->GetLevel(level);
 }
 
-SkillTable::SkillTable() = default;
+SkillTable::Page SkillTable::s_emptyPage{};
+
+SkillTable::SkillTable() { m_index.fill(&s_emptyPage); }
 SkillTable::~SkillTable() = default;
 
 void SkillTable::Clear() {
-    for (auto& page : m_index)
-        page.reset();
+    m_index.fill(&s_emptyPage);
+    m_pages.clear();
     m_skills.clear();
 }
 
@@ -260,18 +262,14 @@ void SkillTable::BuildIndex() {
         uint32_t id = skill->m_id;
         if (id == 0)
             continue;
-        auto& page = m_index[id >> kPageBits];
-        if (!page)
-            page = std::make_unique<Page>();
-        (*page)[id & (kPageSize - 1)] = skill.get();
+        Page*& slot = m_index[id >> kPageBits];
+        if (slot == &s_emptyPage) {
+            m_pages.push_back(std::make_unique<Page>());
+            m_pages.back()->fill(nullptr);
+            slot = m_pages.back().get();
+        }
+        (*slot)[id & (kPageSize - 1)] = skill.get();
     }
-}
-
-VXSkillRecord* SkillTable::FindSkill(uint32_t id) const {
-    if (id == 0 || id > kSkillMaxId)
-        return nullptr;
-    const Page* page = m_index[id >> kPageBits].get();
-    return page ? (*page)[id & (kPageSize - 1)] : nullptr;
 }
 
 VXSkillLevel* SkillTable::GetLevel(uint32_t id, uint32_t level) const {

@@ -181,7 +181,12 @@ public:
     void Clear();
 
     // The skill of that identifier (the later record when two share it); null for 0 or unknown.
-    VXSkillRecord* FindSkill(uint32_t id) const;
+    VXSkillRecord* FindSkill(uint32_t id) const {
+        // Identifier 0 is never entered, so its slot answers null by itself.
+        if (id > kSkillMaxId)
+            return nullptr;
+        return (*m_index[id >> kPageBits])[id & (kPageSize - 1)];
+    }
     // Level `level` (1-based) of that skill; null for id 0, an unknown id, level 0 or past the
     // skill's level count.
     VXSkillLevel* GetLevel(uint32_t id, uint32_t level) const;
@@ -206,9 +211,12 @@ private:
 
     VXString m_folder;
     std::vector<std::unique_ptr<VXSkillRecord>> m_skills;
-    // Identifiers are at most 16 bits: a page of pointers for each high byte in use, built
-    // after loading so that a lookup is two loads rather than a scan.
-    std::array<std::unique_ptr<Page>, (kSkillMaxId >> kPageBits) + 1> m_index;
+    // Identifiers are at most 16 bits: a page of pointers for each high byte, built after
+    // loading so that a lookup is two loads rather than a scan. High bytes without skills
+    // share one empty page (never written), so the lookup needs no test for a missing page.
+    static Page s_emptyPage;
+    std::array<Page*, (kSkillMaxId >> kPageBits) + 1> m_index;
+    std::vector<std::unique_ptr<Page>> m_pages;
     LogSink m_log;
 };
 
