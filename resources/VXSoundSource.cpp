@@ -165,6 +165,8 @@ bool VXSoundSource::Rewind() {
         oggEnded_ = false;
         return true;
     }
+    ahead_.clear();
+    aheadPos_ = 0;
     return file_.SeekToBegin() == 0; // a memory file answers with its new position, 0
 }
 
@@ -179,7 +181,27 @@ uint32_t VXSoundSource::ReadFile(void* buffer, uint32_t n) {
 }
 
 uint32_t VXSoundSource::ReadRaw(int16_t* out, uint32_t n) {
-    uint32_t bytes = ReadFile(out, n * 2);
+    const uint32_t want = n * 2;
+    uint32_t bytes = 0;
+    if (file_.GetMode() == VXFile::kMemory) {
+        bytes = ReadFile(out, want);
+    } else {
+        // A disk file is read ahead in larger pieces: one system call serves several buffers.
+        auto* dst = reinterpret_cast<uint8_t*>(out);
+        while (bytes < want) {
+            if (aheadPos_ == ahead_.size()) {
+                ahead_.resize(kReadAhead);
+                ahead_.resize(ReadFile(ahead_.data(), kReadAhead));
+                aheadPos_ = 0;
+                if (ahead_.empty())
+                    break;
+            }
+            uint32_t take = std::min<uint32_t>(want - bytes, uint32_t(ahead_.size() - aheadPos_));
+            std::memcpy(dst + bytes, ahead_.data() + aheadPos_, take);
+            aheadPos_ += take;
+            bytes += take;
+        }
+    }
     uint32_t samples = (bytes / 4) * 2; // a stray half frame at the end is dropped
     if constexpr (std::endian::native == std::endian::big) {
         for (uint32_t i = 0; i < samples; ++i)

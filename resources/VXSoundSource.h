@@ -77,6 +77,10 @@ private:
     uint32_t loop_ = 0;
     VXFile file_;
     uint32_t memorySize_ = 0; // size of the block in memory mode
+    // Raw samples read ahead from a disk file, and how far they are used.
+    static constexpr uint32_t kReadAhead = 32768;
+    std::vector<uint8_t> ahead_;
+    size_t aheadPos_ = 0;
     uint32_t kind_ = VXSOUND_KIND_RAW;
     std::unique_ptr<OggVorbis_File> decoder_;
     bool decoderOpen_ = false;

@@ -246,6 +246,23 @@ TEST_F(SoundMixer, LoopWrapsWithoutAGap) {
     EXPECT_EQ(device_.GetSourceCount(), 1u);
 }
 
+TEST_F(SoundMixer, LongRawFilesPlayWholeAcrossReadAheadPieces) {
+    // Longer than the pieces a disk file is read in, ending in a stray half frame: played
+    // straight through it ends exactly, looped it wraps without a gap or the stray bytes.
+    std::vector<int16_t> data = RandomSamples(kSamples * 20 + 1001, 7);
+    std::string path = WriteFile("long.raw", data);
+    const std::vector<int16_t> whole(data.begin(), data.end() - 1);
+    uint32_t once = Play(path);
+    std::vector<int16_t> out = Mix(22);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin()));
+    EXPECT_TRUE(std::all_of(out.begin() + whole.size(), out.end(), [](int16_t s) { return s == 0; }));
+    device_.Stop(once);
+    Play(path, 16384, 0, 1);
+    out = Mix(45);
+    for (uint32_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], whole[i % whole.size()]) << i;
+}
+
 TEST_F(SoundMixer, LoopOfASoundShorterThanABuffer) {
     std::vector<int16_t> tiny = {10, -10, 20, -20, 30, -30};
     Play(WriteFile("tiny.raw", tiny), 16384, 0, 1);
