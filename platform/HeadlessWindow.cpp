@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Utf.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform {
@@ -74,7 +75,20 @@ void HeadlessWindowSystem::PushEvent(const Event& event) {
         pending_.push_back(event);
 }
 
+bool HeadlessWindowSystem::IsKeyHeld(uint32_t key) {
+    return std::find(heldKeys_.begin(), heldKeys_.end(), key) != heldKeys_.end();
+}
+
+void HeadlessWindowSystem::SetKeyHeld(uint32_t key, bool held) {
+    auto it = std::find(heldKeys_.begin(), heldKeys_.end(), key);
+    if (held && it == heldKeys_.end())
+        heldKeys_.push_back(key);
+    else if (!held && it != heldKeys_.end())
+        heldKeys_.erase(it);
+}
+
 void HeadlessWindowSystem::PushKey(uint32_t key, bool down, bool repeat) {
+    SetKeyHeld(key, down);
     Event e;
     e.kind = down ? EventKind::KeyDown : EventKind::KeyUp;
     e.key = key;

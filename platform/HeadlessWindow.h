@@ -31,6 +31,9 @@ public:
     std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string& error) override;
     void GetScreenSize(int& width, int& height) override;
     void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) override;
+    // Keys pushed down and not yet up, and those a test holds with SetKeyHeld.
+    bool IsKeyHeld(uint32_t key) override;
+    void SetKeyHeld(uint32_t key, bool held);
 
     // Input for the window (queued until one exists).
     void PushEvent(const Event& event);
@@ -67,6 +70,7 @@ private:
     uint64_t frameCount_ = 0;
     CapturedFrame lastFrame_;
     std::vector<RecordedMessageBox> boxes_;
+    std::vector<uint32_t> heldKeys_;
 };
 
 class HeadlessWindow : public Window {

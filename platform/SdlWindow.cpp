@@ -334,6 +334,18 @@ void SdlWindowSystem::GetWorkArea(int& x, int& y, int& width, int& height) {
     }
 }
 
+bool SdlWindowSystem::IsKeyHeld(uint32_t key) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return false;
+    SDL_Keymod mods = SDL_GetModState();
+    switch (key) {
+    case vk::kShift: return (mods & KMOD_SHIFT) != 0;
+    case vk::kControl: return (mods & KMOD_CTRL) != 0;
+    case vk::kMenu: return (mods & KMOD_ALT) != 0;
+    default: return false;
+    }
+}
+
 void SdlWindowSystem::ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) {
     std::string c = ToUtf8(caption), t = ToUtf8(text);
     std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());

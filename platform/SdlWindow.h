@@ -11,6 +11,8 @@ public:
     void GetScreenSize(int& width, int& height) override;
     void GetWorkArea(int& x, int& y, int& width, int& height) override;
     void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) override;
+    // The modifier keys only (shift, control, alt), from SDL's keyboard state.
+    bool IsKeyHeld(uint32_t key) override;
 };
 
 // Key translation, exposed for tests: SDL key code to Windows virtual-key code (0: none),

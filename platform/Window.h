@@ -114,6 +114,8 @@ public:
     }
     // Modal error box; also written to standard error so that a log keeps it.
     virtual void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) = 0;
+    // Whether a key is held now (virtual-key code; vk::kShift means either shift key).
+    virtual bool IsKeyHeld(uint32_t key) { return false; }
 };
 
 // The window system in force: SDL2 unless a test installed another.
@@ -131,6 +133,8 @@ private:
     WindowSystem* previous_;
 };
 
+// Shorthand for GetWindowSystem().IsKeyHeld.
+bool IsKeyHeld(uint32_t key);
 // Shorthand for GetWindowSystem().ShowMessageBox.
 void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text);
 

@@ -21,6 +21,8 @@ ScopedWindowSystem::ScopedWindowSystem(WindowSystem& system) : previous_(g_curre
 
 ScopedWindowSystem::~ScopedWindowSystem() { g_current = previous_; }
 
+bool IsKeyHeld(uint32_t key) { return GetWindowSystem().IsKeyHeld(key); }
+
 void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) {
     GetWindowSystem().ShowMessageBox(owner, caption, text);
 }

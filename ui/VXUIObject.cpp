@@ -3,6 +3,9 @@
 #include "core/VXEvent.h"
 #include "core/VXRandom.h"
 #include "resources/VXSurfaceHolder.h"
+#include "ui/VXUIControlCalls.h"
+#include "ui/VXUIHost.h"
+#include "ui/VXUIManager.h"
 
 #include <new>
 
@@ -175,14 +178,84 @@ uint32_t VXUIObject::GetItemData(uint32_t i) const {
     return items && i < itemCapacity ? items[i].dataWord : 0;
 }
 
-// Bound values and the event road need the UI manager and the client's data access; they are
-// completed with the UI manager. Until then they act as a control without bindings or records.
-void VXUIObject::GetBoundInteger(uint32_t, int32_t*) {}
-void VXUIObject::GetBoundString(uint32_t, const VXChar**) {}
-void VXUIObject::SetBoundInteger(uint32_t, int32_t) {}
-void VXUIObject::RunChangedEvent() {}
-int VXUIObject::HandlePenClick(VXUserEvent*) { return 0; }
-int VXUIObject::HandlePenMove(VXUserEvent*) { return 0; }
+void VXUIObject::GetBoundInteger(uint32_t i, int32_t* value) {
+    if (items && i < itemCapacity && items[i].ref)
+        VXUIGetHost().GetDataInteger(*items[i].ref, value);
+}
+
+void VXUIObject::GetBoundString(uint32_t i, const VXChar** text) {
+    if (items && i < itemCapacity && items[i].ref)
+        VXUIGetHost().GetDataString(*items[i].ref, text);
+}
+
+void VXUIObject::SetBoundInteger(uint32_t i, int32_t value) {
+    if (items && i < itemCapacity && items[i].ref)
+        VXUIGetHost().SetDataInteger(*items[i].ref, value);
+}
+
+void VXUIObject::RunChangedEvent() {
+    if (manager && events[VX_UI_EVENT_CHANGED])
+        manager->RunEventScript(events[VX_UI_EVENT_CHANGED].get());
+}
+
+namespace {
+bool IsConfirmKey(uint32_t key) { return key == VX_KEY_RETURN || key == VX_KEY_ACTION; }
+} // namespace
+
+int VXUIObject::HandlePenClick(VXUserEvent* event) {
+    if (!event || !manager)
+        return 0;
+    bool confirmKey = event->code == VX_INPUT_KEY_UP && IsConfirmKey(event->key);
+    bool counts = (event->code == VX_INPUT_POINTER_UP && HitTest(event->x, event->y)) ||
+                  (confirmKey && (highlighted || active));
+    if (events[VX_UI_EVENT_SHIFT_CLICK] && counts && VXUIGetHost().IsShiftHeld()) {
+        manager->RunEventScript(events[VX_UI_EVENT_SHIFT_CLICK].get());
+        return 1;
+    }
+    // Without shift a control that has both records still answers a plain click.
+    bool posted = false;
+    if (events[VX_UI_EVENT_CLICK]) {
+        if (!counts)
+            return 0;
+        manager->RunEventScript(events[VX_UI_EVENT_CLICK].get());
+        posted = true;
+    } else if (events[VX_UI_EVENT_SHIFT_CLICK]) {
+        return 0;
+    } else if (confirmKey && events[VX_UI_EVENT_ENTER]) {
+        manager->RunEventScript(events[VX_UI_EVENT_ENTER].get());
+        posted = true;
+    } else if (event->code == VX_INPUT_POINTER_MOVE && events[VX_UI_EVENT_PEN_MOVING] && HitTest(event->x, event->y)) {
+        manager->RunEventScript(events[VX_UI_EVENT_PEN_MOVING].get());
+        return 0;
+    }
+    if (!posted)
+        return 0;
+    if (GetClassId() == VX_CLASS_UI_BUTTON)
+        VXUIButtonPlayPress(this);
+    return 1;
+}
+
+int VXUIObject::HandlePenMove(VXUserEvent* event) {
+    if (!event || event->code != VX_INPUT_POINTER_MOVE || !HitTest(event->x, event->y))
+        return 0;
+    uint32_t now = VXUIGetHost().TickCount();
+    // Every suppressed move renews the stamp, so a pen that keeps moving fires once.
+    if (events[VX_UI_EVENT_PEN_MOVING]) {
+        bool recent = lastMoveEventTick && now - lastMoveEventTick < VX_UI_MOVE_EVENT_PAUSE;
+        lastMoveEventTick = now;
+        if (!recent && manager)
+            manager->RunEventScript(events[VX_UI_EVENT_PEN_MOVING].get());
+        return 1;
+    }
+    if (hintText.GetLength() > 0 || hintStringId) {
+        bool recent = lastHintTick && now - lastHintTick < VX_UI_MOVE_EVENT_PAUSE;
+        lastHintTick = now;
+        if (!recent && manager)
+            manager->ShowHint(this);
+        return 1;
+    }
+    return 0;
+}
 
 void VXUIObject::SetEvent(VXUIEventSlot slot, VXUIPageScript* record) {
     if (slot < VX_UI_EVENT_COUNT)

@@ -147,18 +147,16 @@ public:
     VXResult AddItem(uint32_t index, uint32_t kindWord, uint32_t dataWord, uint32_t extra);
     uint32_t GetItemData(uint32_t i) const;
     const VXUIBindItem* GetItem(uint32_t i) const { return items && i < itemCapacity ? &items[i] : nullptr; }
-    // Reading and writing bound values goes through the client's data access, which the UI
-    // manager supplies; until then these leave the value as given.
+    // Reading and writing bound values goes through the UI host's data access; a binding that
+    // does not resolve leaves the value as given.
     void GetBoundInteger(uint32_t i, int32_t* value);
     void GetBoundString(uint32_t i, const VXChar** text);
     void SetBoundInteger(uint32_t i, int32_t value);
 
-    // Posts the on-changed record through the manager. The manager's event road arrives with the
-    // UI manager; until then nothing is posted.
+    // Posts the on-changed record through the manager.
     void RunChangedEvent();
     // The default pointer handling of controls (click, enter, shift-click; pen-moving and hint
-    // with their rate limit). They need the manager to post and to show hints and answer 0
-    // until it lands.
+    // with their rate limit); without a manager nothing is posted.
     virtual int HandlePenClick(VXUserEvent* event);
     virtual int HandlePenMove(VXUserEvent* event);
 

@@ -1,0 +1,21 @@
+# The UI engine is shared with the updater: nothing under ui/ includes the script engine, the
+# world or the client, and vx_ui links none of their libraries.
+# Run with -DROOT=<source tree> -DDEPS=<vx_ui's link libraries>.
+file(GLOB_RECURSE sources "${ROOT}/ui/*.h" "${ROOT}/ui/*.cpp")
+set(bad "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<](script|world|client)/")
+  foreach(line IN LISTS lines)
+    list(APPEND bad "${source}: ${line}")
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "ui/ includes a higher folder:\n${text}")
+endif()
+foreach(dep IN LISTS DEPS)
+  if(NOT dep MATCHES "^vx_(resources|gfx|core|platform)$")
+    message(FATAL_ERROR "vx_ui links ${dep}; only vx_resources, vx_gfx, vx_core and vx_platform are allowed")
+  endif()
+endforeach()
+message(STATUS "ui/ includes and links only resources, gfx, core and platform")

@@ -1,0 +1,183 @@
+// Focus, input routing, commands and the state watcher.
+#include "tests/ui/UIPageFixture.h"
+
+namespace {
+
+constexpr char kPage[] =
+    "Page:1;1024X768;\"P\"\n"
+    ".PageShortCutScript:SendEvt(3,50,1)\n"
+    "\tAniButton:2;100,100,50,50;Attr:3;\n"
+    "\tEditor:3;200,100,80,20;Attr:3;\n"
+    "\tAnimation:4;300,300,50,50;Attr:0xB;\n"
+    "\tAnimation:10;500,500,100,100;Attr:0x60;\n"
+    "\t\tAniButton:11;10,10,20,20;Attr:3;\n"
+    "\tAnimation:12;600,600,100,100;Attr:0x20;\n"
+    "\t\tCheckBox:13;0,0,20,20;Attr:3;\n";
+
+// A control that takes pen presses on itself.
+int Consume(VXUserEvent* e, VXUIObject* o) {
+    return (e->code == VX_INPUT_POINTER_DOWN || e->code == VX_INPUT_POINTER_UP) && o->HitTest(e->x, e->y);
+}
+
+struct InputTest : UIPageFixture {
+    void SetUp() override {
+        UIPageFixture::SetUp();
+        WritePage(1, kPage);
+        ASSERT_EQ(ui.LoadPage(1), VX_OK);
+        host.posted.clear();
+    }
+};
+
+TEST_F(InputTest, RoutingTable) {
+    struct Case {
+        const char* name;
+        VXUIObject* focus; // set before routing (null: none)
+        bool modalShown;
+        uint32_t code;
+        int32_t x, y;
+        uint32_t key;
+        int handled;
+        bool shortcutPosted;
+        bool focusAfter; // the focus is still set after routing
+    };
+    VXUIObject* editor = Find(3);
+    VXUIObject* button = Find(2);
+    Find(2)->userCallback = Consume;
+    const Case cases[] = {
+        {"key without focus is the page's shortcut", nullptr, false, VX_INPUT_KEY_UP, 0, 0, 'A', 1, true, false},
+        {"key with a button focused is the shortcut too", button, false, VX_INPUT_KEY_UP, 0, 0, 'A', 1, true, true},
+        {"key into an editor is not the shortcut", editor, false, VX_INPUT_KEY_UP, 0, 0, 'A', 0, false, true},
+        {"pen up on nothing drops the focus", editor, false, VX_INPUT_POINTER_UP, 5, 5, 0, 0, false, false},
+        {"pen down on a consuming button", editor, false, VX_INPUT_POINTER_DOWN, 120, 120, 0, 1, false, true},
+        {"plain animation with bit 3 swallows the pen", nullptr, false, VX_INPUT_POINTER_UP, 320, 320, 0, 1, false, false},
+        {"shown modal window swallows keys", editor, true, VX_INPUT_KEY_UP, 0, 0, 'A', 1, false, true},
+        {"shown modal window swallows the pen outside it", editor, true, VX_INPUT_POINTER_UP, 5, 5, 0, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.posted.clear();
+        host.shared.Reset();
+        ui.focus = c.focus;
+        if (c.modalShown)
+            Find(10)->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
+        else
+            Find(10)->flags &= static_cast<uint16_t>(~VX_UI_VISIBLE);
+        EXPECT_EQ(Route(c.code, c.x, c.y, c.key), c.handled);
+        EXPECT_EQ(host.Posted(3, 50).size(), c.shortcutPosted ? 1u : 0u);
+        if (c.shortcutPosted) {
+            int32_t key = 0;
+            EXPECT_TRUE(host.shared.GetInteger(&key));
+            EXPECT_EQ(key, 'A');
+        }
+        EXPECT_EQ(ui.focus != nullptr, c.focusAfter);
+    }
+}
+
+TEST_F(InputTest, PenSetsLastPositionAndCapture) {
+    Find(2)->userCallback = Consume;
+    ui.pointerCaptured = 0;
+    Route(VX_INPUT_POINTER_DOWN, 120, 130);
+    EXPECT_EQ(ui.lastPenX, 120);
+    EXPECT_EQ(ui.lastPenY, 130);
+    EXPECT_EQ(ui.pointerCaptured, 1u);
+}
+
+TEST_F(InputTest, TabCyclesThroughFocusableControls) {
+    // Button 2 and editor 3 on the page; 11 and 13 live in hidden floating windows.
+    std::vector<VXUIObject*> list;
+    EXPECT_EQ(ui.GetFocusableControls(&list), 2u);
+    EXPECT_EQ(list, (std::vector<VXUIObject*>{Find(2), Find(3)}));
+    std::vector<uint32_t> seen;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Route(VX_INPUT_KEY_UP, 0, 0, 9), 1);
+        seen.push_back(ui.highlight ? ui.highlight->id : 0);
+    }
+    // Opening gave the first one the frame; TAB walks on and wraps from the last to the first.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{3, 2, 3}));
+    EXPECT_EQ(ui.focus, Find(3)); // an editor takes the full focus
+}
+
+TEST_F(InputTest, CommandsNotHandled) {
+    for (uint32_t id : {0u, 5u, 12u, 63u, 65u})
+        EXPECT_EQ(Command(id, {IntCell(2)}), 0) << id;
+    VXEvent other(VX_EVENT_REQUEST, 3, new VXMsgParamList());
+    int handled = -1;
+    ui.HandleCommand(&other, &handled);
+    EXPECT_EQ(handled, 0);
+}
+
+TEST_F(InputTest, GoToPageSkipsATextCell) {
+    EXPECT_EQ(Command(VX_UI_CMD_GO_TO_PAGE, {TextCell(u"2")}), 1);
+    EXPECT_EQ(ui.pageId, 1u);
+    EXPECT_NE(ui.GetRoot(), nullptr);
+    EXPECT_EQ(Command(VX_UI_CMD_GO_TO_PAGE, {}), 1);
+    EXPECT_EQ(ui.pageId, 1u);
+}
+
+TEST_F(InputTest, CloseNamingAFloatingControlDestroysIt) {
+    ui.focus = Find(11);
+    EXPECT_EQ(Command(VX_UI_CMD_CLOSE_MESSAGE_BOX, {IntCell(10)}), 1);
+    EXPECT_EQ(Find(10), nullptr);
+    EXPECT_EQ(Find(11), nullptr); // its child went with it
+    EXPECT_EQ(FloatingIds(), std::vector<uint32_t>{12});
+    EXPECT_EQ(ui.focus, nullptr);
+    ui.ClosePage();
+    EXPECT_EQ(ui.objectMap->GetCount(), 0u);
+}
+
+TEST_F(InputTest, ToggleShowAndHideWindows) {
+    EXPECT_EQ(Command(VX_UI_CMD_TOGGLE_WINDOWS, {IntCell(12), TextCell(u"10")}), 1);
+    EXPECT_TRUE(Find(12)->flags & VX_UI_VISIBLE);
+    EXPECT_FALSE(Find(10)->flags & VX_UI_VISIBLE);
+    EXPECT_EQ(ui.shownWindows, 1);
+    // A shown window's check box is focusable now.
+    std::vector<VXUIObject*> list;
+    ui.GetFocusableControls(&list);
+    EXPECT_EQ(list.back(), Find(13));
+    EXPECT_EQ(Command(VX_UI_CMD_TOGGLE_WINDOWS, {IntCell(12)}), 1);
+    EXPECT_FALSE(Find(12)->flags & VX_UI_VISIBLE);
+    EXPECT_EQ(ui.shownWindows, 0);
+    EXPECT_EQ(Command(VX_UI_CMD_HIDE_WINDOWS, {IntCell(12)}), 1);
+    EXPECT_EQ(ui.shownWindows, 0); // never below 0
+    // Show the first, hide the rest.
+    EXPECT_EQ(Command(VX_UI_CMD_SHOW_FIRST, {IntCell(10), IntCell(12)}), 1);
+    EXPECT_TRUE(Find(10)->flags & VX_UI_VISIBLE);
+    EXPECT_FALSE(Find(12)->flags & VX_UI_VISIBLE);
+    // A shown modal window moves to the front of the list.
+    EXPECT_EQ(FloatingIds(), (std::vector<uint32_t>{10, 12}));
+    EXPECT_EQ(Command(VX_UI_CMD_CLOSE_WINDOW, {IntCell(10)}), 1);
+    EXPECT_EQ(Find(10)->flags & 3, 0);
+}
+
+TEST_F(InputTest, ModalWindowMovesToTheFront) {
+    Find(12)->flags |= VX_UI_VISIBLE;
+    std::swap(ui.floating[0], ui.floating[1]); // 12 first, 10 behind it
+    ui.ShowWindow(Find(10));
+    EXPECT_EQ(FloatingIds(), (std::vector<uint32_t>{10, 12}));
+}
+
+TEST_F(InputTest, WatcherReportsLockReleaseAndStateThree) {
+    auto reports = [&] {
+        std::vector<int32_t> values;
+        for (const UIPostedEvent& e : host.Posted(VX_EVENT_CLIENT, VX_UI_EVENT_TARGET_STATE))
+            values.push_back(e.Int(0));
+        host.posted.clear();
+        return values;
+    };
+    ui.WatchTargetState();
+    EXPECT_EQ(reports(), std::vector<int32_t>{});
+    host.target = 42;
+    host.states[42] = 1;
+    ui.WatchTargetState();
+    ui.WatchTargetState();
+    EXPECT_EQ(reports(), std::vector<int32_t>{1});
+    host.states[42] = 3;
+    ui.WatchTargetState();
+    ui.WatchTargetState();
+    EXPECT_EQ(reports(), std::vector<int32_t>{3});
+    host.target = 0;
+    ui.Update(); // the frame runs the watcher
+    EXPECT_EQ(reports(), std::vector<int32_t>{2});
+}
+
+} // namespace

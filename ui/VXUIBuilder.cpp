@@ -1,0 +1,109 @@
+#include "ui/VXUIBuilder.h"
+
+#include "ui/VXUIFactory.h"
+#include "ui/VXUIPageScript.h"
+
+#include <memory>
+
+namespace {
+
+// A control issue turns its row to built and adds its type steps to ApplyTypeSteps.
+constexpr VXUIBuilderRow kTable[] = {
+    {VX_UI_TYPE_EDITOR, "Editor", VX_CLASS_UI_EDITOR, false},
+    {VX_UI_TYPE_IMAGE_PROGRESS, "ImageProgress", VX_CLASS_UI_PROGRESS, false},
+    {VX_UI_TYPE_LABEL, "Label", VX_CLASS_UI_LABEL, false},
+    {VX_UI_TYPE_MARQUEE, "Marquee", VX_CLASS_UI_MARQUEE, false},
+    {VX_UI_TYPE_CHECKBOX, "CheckBox", VX_CLASS_UI_CHECKBOX, false},
+    {VX_UI_TYPE_ANIBUTTON, "AniButton", VX_CLASS_UI_BUTTON, false},
+    {VX_UI_TYPE_ANILIST, "AniList", VX_CLASS_UI_LIST, false},
+    {VX_UI_TYPE_GRIDITEM, "GridItem", VX_CLASS_UI_GRID_ITEM, false},
+    {VX_UI_TYPE_RADIOBOX, "RadioBox", VX_CLASS_UI_RADIO, false},
+    {VX_UI_TYPE_ANIMATION, "Animation", VX_CLASS_UI_ANIMATION, false},
+    {VX_UI_TYPE_SMALLMAP, "SmallMap", VX_CLASS_UI_SMALL_MAP, false},
+    {VX_UI_TYPE_HIDEOBJECT, "HideObject", VX_CLASS_UI_HIDE_OBJECT, false},
+    {VX_UI_TYPE_CHATBULLETIN, "ChatBulletin", VX_CLASS_UI_CHAT_BULLETIN, false},
+    {VX_UI_TYPE_ZONEMAP, "ZoneMap", VX_CLASS_UI_ZONE_MAP, false},
+    {VX_UI_TYPE_TRIGGERBTN, "TriggerBtn", VX_CLASS_UI_TRIGGER, false},
+    {VX_UI_TYPE_QUESTFORM, "QuestForm", VX_CLASS_UI_QUEST_FORM, false},
+    {VX_UI_TYPE_SYSTEMBULLETIN, "SystemBulletin", VX_CLASS_UI_SYSTEM_BULLETIN, false},
+    {VX_UI_TYPE_CHATEDITOR, "ChatEditor", VX_CLASS_UI_CHAT_EDITOR, false},
+};
+
+const VXUIBuilderRow* RowOf(uint32_t type) {
+    return type >= 1 && type <= VX_UI_TYPE_LAST ? &kTable[type - 1] : nullptr;
+}
+
+VXUIPageScript* Compile(const std::u16string& text) {
+    return text.empty() ? nullptr : VXUICompilePageScript(text.c_str());
+}
+
+// The type steps of the built classes; none is built yet.
+void ApplyTypeSteps(const VXUIBuilderRow&, TItemBase*, VXUIObject*) {}
+
+} // namespace
+
+const VXUIBuilderRow* VXUIBuilderTable(size_t* count) {
+    *count = sizeof(kTable) / sizeof(kTable[0]);
+    return kTable;
+}
+
+uint32_t VXUIClassIdOfType(uint32_t type) {
+    const VXUIBuilderRow* row = RowOf(type);
+    return row ? row->classId : 0;
+}
+
+VXUIObject* VXUIBuildControls(VXUIManager* manager, TItemBase* record, VXSurfaceHolder* surface, VXFontManager*,
+                              VXUIAnimResourceManager* imageCache, uint16_t inheritedMark) {
+    const VXUIBuilderRow* row = record ? RowOf(record->type) : nullptr;
+    if (!row)
+        return nullptr;
+    std::unique_ptr<VXUIObject> control(VXUICreateObjectByClassId(row->classId));
+    if (!control)
+        return nullptr;
+    // The inherited mark belongs to the animation control and waits for it.
+    (void)inheritedMark;
+    control->manager = manager;
+    control->SetRect(record->rect);
+    control->id = record->id;
+    control->SetTextColor(record->TxtColor);
+    control->flags = static_cast<uint16_t>(record->Attr & 0xFF);
+    control->opacity = record->Opacity;
+    control->relativeToParent = static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(record->layout & 0xFF)));
+    control->fontIndex = record->TxtFont;
+    control->autoResize = record->AutoResize;
+    for (uint32_t i = 0; i + 1 < VX_UI_EMBED_HINT_UNITS; ++i)
+        control->inlineText[i] = record->EmbedHitText[i];
+    control->inlineText[VX_UI_EMBED_HINT_UNITS - 1] = 0;
+    control->showDuration = static_cast<uint16_t>(record->autoCloseTime & 0xFFFF);
+    control->recordWords[0] = record->EKeyLeft;
+    control->recordWords[1] = record->EKeyRight;
+    control->recordWords[2] = record->EKeyUp;
+    control->recordWords[3] = record->EKeyDown;
+    control->dockX = record->XDocking;
+    control->dockY = record->YDocking;
+    control->SetEvent(VX_UI_EVENT_KEY_LEFT, Compile(record->EKeyLeftScript));
+    control->SetEvent(VX_UI_EVENT_KEY_RIGHT, Compile(record->EKeyRightScript));
+    control->SetEvent(VX_UI_EVENT_KEY_UP, Compile(record->EKeyUpScript));
+    control->SetEvent(VX_UI_EVENT_KEY_DOWN, Compile(record->EKeyDownScript));
+    control->SetEvent(VX_UI_EVENT_TRIGGER, Compile(record->EventOnTrigger));
+    if (!record->HitTitle.empty())
+        control->hintText = record->HitTitle.c_str();
+    control->hintStringId = record->HitFromStringTable;
+    control->imageCache = imageCache;
+    control->SetEvent(VX_UI_EVENT_HIT, Compile(record->OnHitEvent));
+    control->SetEvent(VX_UI_EVENT_CLICK, Compile(record->EventOnClick));
+    control->SetEvent(VX_UI_EVENT_SHIFT_CLICK, Compile(record->EventOnShiftClick));
+    control->SetEvent(VX_UI_EVENT_ENTER, Compile(record->EventOnEnter));
+    control->SetEvent(VX_UI_EVENT_CHANGED, Compile(record->EventOnChanged));
+    control->SetEvent(VX_UI_EVENT_PEN_MOVING, Compile(record->EventOnPenMoving));
+    control->SetEvent(VX_UI_EVENT_MOVING_ITEM, Compile(record->EventOnMovingItem));
+    control->surface = surface;
+    if (row->built)
+        ApplyTypeSteps(*row, record, control.get());
+    // The mask animation id is the animation control's; it waits with the class.
+    if (control->autoResize != 0) {
+        record->rect.right = control->right;
+        record->rect.bottom = control->bottom;
+    }
+    return control.release();
+}

@@ -1,0 +1,32 @@
+#include "ui/VXUIHost.h"
+
+#include "platform/Clock.h"
+#include "platform/Window.h"
+
+namespace {
+VXUINullHost g_nullHost;
+VXUIHost* g_host = nullptr;
+} // namespace
+
+bool VXUINullHost::GetClientString(uint32_t, VXString* text) {
+    if (text)
+        text->Clear();
+    return false;
+}
+
+void VXUINullHost::GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) {
+    *startTick = 0;
+    *durationMs = 0;
+}
+
+bool VXUINullHost::IsShiftHeld() { return platform::IsKeyHeld(platform::vk::kShift); }
+
+uint32_t VXUINullHost::TickCount() { return platform::TickCount(); }
+
+VXUIHost& VXUIGetHost() { return g_host ? *g_host : g_nullHost; }
+
+void VXUISetHost(VXUIHost* host) { g_host = host; }
+
+VXUIScopedHost::VXUIScopedHost(VXUIHost& host) : previous_(g_host) { g_host = &host; }
+
+VXUIScopedHost::~VXUIScopedHost() { g_host = previous_; }

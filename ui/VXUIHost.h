@@ -1,0 +1,90 @@
+// What the user interface needs of the program around it. The client implements this interface
+// and installs it at start-up; the updater runs the null host. Nothing under ui/ includes the
+// script engine, the world or the client: every such service comes through here.
+#pragma once
+
+#include "core/VXEvent.h"
+#include "core/VXMsgParam.h"
+#include "core/VXResult.h"
+#include "core/VXScriptDataRef.h"
+#include "core/VXString.h"
+#include "core/VXTypes.h"
+
+#include <cstdint>
+
+class VXUIHost {
+public:
+    virtual ~VXUIHost() = default;
+
+    // Appends the event to the client's queue, which takes ownership (the null host deletes it).
+    virtual void PostEvent(VXEvent* event) = 0;
+    // The client string of an identifier; false (text left empty) when there is none.
+    virtual bool GetClientString(uint32_t stringId, VXString* text) = 0;
+    // The page's music: the three words of the page record as they stand (0, 0, 0 stops).
+    virtual void PlayPageMusic(uint32_t musicId, uint32_t volume, uint32_t loop) = 0;
+    // A numbered sound of a control.
+    virtual void PlayUISound(uint32_t soundId) = 0;
+    // One of the client's parameter tables (0 to 15); null when there is none.
+    virtual VXParamTable* GetParamTable(uint32_t index) = 0;
+    virtual void ClearParamTable(uint32_t index) = 0;
+    // Reads and writes of the value a reference names; non-zero when it does not resolve. A
+    // string stays valid until the next call into the host.
+    virtual VXResult GetDataInteger(VXScriptDataRef& ref, int32_t* value) = 0;
+    virtual VXResult GetDataString(VXScriptDataRef& ref, const VXChar** text) = 0;
+    virtual VXResult SetDataInteger(VXScriptDataRef& ref, int32_t value) = 0;
+    // The locked target (0 when not in game or none) and a world object's state.
+    virtual uint32_t GetLockedTargetId() = 0;
+    virtual VXResult GetObjectState(uint32_t objectId, uint32_t* state) = 0;
+    // The client's soft-keyboard option.
+    virtual bool IsSoftKeyboardOn() = 0;
+    // The shared event argument the script-callable functions read (a key stored by the page's
+    // shortcut handling, a dropped item); null when the host keeps none.
+    virtual VXMsgParam* GetSharedEventArgument() = 0;
+    // The shared item cooldown: start tick and duration in ms (0, 0 when none).
+    virtual void GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) = 0;
+    virtual void SetItemCooldown(uint32_t startTick, uint32_t durationMs) = 0;
+    // Either shift key held.
+    virtual bool IsShiftHeld() = 0;
+    // The 32-bit millisecond tick count.
+    virtual uint32_t TickCount() = 0;
+};
+
+// The host of a program without a client: posted events are deleted, there are no strings,
+// tables, data, target or keyboard; the clock and the keys are the platform's.
+class VXUINullHost : public VXUIHost {
+public:
+    void PostEvent(VXEvent* event) override { delete event; }
+    bool GetClientString(uint32_t, VXString* text) override;
+    void PlayPageMusic(uint32_t, uint32_t, uint32_t) override {}
+    void PlayUISound(uint32_t) override {}
+    VXParamTable* GetParamTable(uint32_t) override { return nullptr; }
+    void ClearParamTable(uint32_t) override {}
+    VXResult GetDataInteger(VXScriptDataRef&, int32_t*) override { return VX_E_NOT_FOUND; }
+    VXResult GetDataString(VXScriptDataRef&, const VXChar**) override { return VX_E_NOT_FOUND; }
+    VXResult SetDataInteger(VXScriptDataRef&, int32_t) override { return VX_E_NOT_FOUND; }
+    uint32_t GetLockedTargetId() override { return 0; }
+    VXResult GetObjectState(uint32_t, uint32_t*) override { return VX_E_NOT_FOUND; }
+    bool IsSoftKeyboardOn() override { return false; }
+    VXMsgParam* GetSharedEventArgument() override { return nullptr; }
+    void GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) override;
+    void SetItemCooldown(uint32_t, uint32_t) override {}
+    bool IsShiftHeld() override;
+    uint32_t TickCount() override;
+};
+
+// The host in force: the null host until one is installed.
+VXUIHost& VXUIGetHost();
+// Installs a host (not owned); null restores the null host.
+void VXUISetHost(VXUIHost* host);
+
+// Installs a host for the life of the guard and restores the previous one after.
+class VXUIScopedHost {
+public:
+    explicit VXUIScopedHost(VXUIHost& host);
+    ~VXUIScopedHost();
+    VXUIScopedHost(const VXUIScopedHost&) = delete;
+    VXUIScopedHost& operator=(const VXUIScopedHost&) = delete;
+
+private:
+    VXUIHost* previous_;
+};

@@ -1,0 +1,240 @@
+// The UI manager: one page at a time built from a page file, the tree of its controls, the
+// floating windows beside it, keyboard focus and input routing, the user-interface commands,
+// the page's event records, UI timers, hints and info lines. Controls are reached by identifier
+// through the object map; the manager owns every object a page built and deletes each once.
+#pragma once
+
+#include "core/VXEvent.h"
+#include "core/VXMsgParam.h"
+#include "core/VXObject.h"
+#include "core/VXRandom.h"
+#include "core/VXString.h"
+#include "core/VXTypes.h"
+#include "ui/VXUIObject.h"
+#include "ui/VXUIPageScript.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TItemBase;
+class VXFontManager;
+class VXSurfaceHolder;
+class VXUIAnimResourceManager;
+struct VXUIPageRecord;
+
+// Page whose LoadPage always reloads.
+inline constexpr uint32_t VX_UI_RELOAD_PAGE = 7;
+// Event identifier of the state watcher's reports (kind 1): 1 locked, 2 released, 3 state 3.
+inline constexpr uint32_t VX_UI_EVENT_TARGET_STATE = 900;
+// The chat bulletin that takes "[Info]" lines.
+inline constexpr uint32_t VX_UI_INFO_CONTROL = 30040;
+// Message box identifiers carry this bit.
+inline constexpr uint32_t VX_UI_MESSAGE_BOX_BIT = 0x1000;
+// The inherited marks of the tree walk.
+inline constexpr uint16_t VX_UI_MARK_VISIBLE = 0, VX_UI_MARK_HIDDEN = 1, VX_UI_MARK_FLOATING = 0x20;
+
+// UI commands (event kind 1, the command is the event identifier).
+enum : uint32_t {
+    VX_UI_CMD_MESSAGE_BOX = 1,
+    VX_UI_CMD_CLOSE_MESSAGE_BOX = 2,
+    VX_UI_CMD_GO_TO_PAGE = 3,
+    VX_UI_CMD_PUT_TEXT = 4,
+    VX_UI_CMD_TOGGLE_WINDOWS = 8,
+    VX_UI_CMD_HIDE_WINDOWS = 9,
+    VX_UI_CMD_CLOSE_WINDOW = 10,
+    VX_UI_CMD_SHOW_FIRST = 11,
+    VX_UI_CMD_PAGE_UP = 20,
+    VX_UI_CMD_PAGE_DOWN = 21,
+    VX_UI_CMD_FIRST_PAGE = 22,
+    VX_UI_CMD_LAST_PAGE = 23,
+    VX_UI_CMD_SHOW_TIP = 24,
+    VX_UI_CMD_POPUP_MENU = 64,
+};
+
+// An item being dragged, written by the grid item control.
+struct VXUIDragRecord {
+    uint32_t sourceId = 0;
+    uint32_t dataWord = 0;
+    uint32_t itemId = 0;
+    uint16_t count = 0;
+    uint16_t leftSource = 0;
+    int32_t grabX = 0, grabY = 0;
+    int32_t currentX = 0, currentY = 0;
+    int32_t startX = 0, startY = 0;
+};
+
+struct VXUIFloatingEntry {
+    uint32_t id = 0;
+    VXUIObject* control = nullptr;
+};
+
+// A UI timer: posts its event once more than delay ms have passed since its start tick.
+struct VXUITimerRecord {
+    uint32_t startTick = 0;
+    uint32_t delay = 0;
+    uint32_t kind = 0;
+    uint32_t id = 0;
+    std::vector<VXMsgParam> cells;
+};
+
+// One popup menu of the page: its items and where and whether it is open.
+struct VXUIMenuItem {
+    uint16_t separator = 0;
+    uint16_t status = 0;
+    uint32_t itemId = 0;
+    VXString title;
+    std::unique_ptr<VXUIPageScript> event;
+};
+
+struct VXUIPopupMenuState {
+    uint32_t menuId = 0;
+    uint32_t anchorId = 0;
+    bool open = false;
+    int32_t x = 0, y = 0;
+    std::vector<VXUIMenuItem> items;
+};
+
+class VXUIManager : public VXObject {
+public:
+    VXUIManager();
+    ~VXUIManager() override;
+    VXUIManager(const VXUIManager&) = delete;
+    VXUIManager& operator=(const VXUIManager&) = delete;
+
+    VXResult Init() override;
+
+    // ---- pages and the control tree ----
+    // Sets the installation folder (the image cache's root too) and (re)loads the word list.
+    VXResult LoadWordFilter(const VXChar* root);
+    // Opens "<root>\resource\ui\%05d.s02"; 0 when the page is shown already (page 7 reloads).
+    VXResult LoadPage(uint32_t id);
+    // 0, VX_E_FILE when the file gives no page, VX_E_NOTHING when the page has no root.
+    VXResult OpenPage(const VXChar* path);
+    void ClosePage();
+    // Removes the control and everything built under it from the map and deletes them.
+    void DestroyControlTree(VXUIObject* control);
+    uint32_t CreatePageControls(VXUIPageRecord* page);
+    void CreateControlTree(VXUIObject* parent, TItemBase* records, uint16_t mark);
+    void ApplyDataBind(TItemBase* record, VXUIObject* control);
+    VXResult AddFloatingControl(VXUIObject* control);
+    // Deletes the floating control (with what was built under it); 0 or VX_E_NOT_FOUND.
+    VXResult RemoveFloatingControl(uint32_t id);
+    void Update();
+    void DrawControlTree(VXUIObject* control);
+    void DockControls();
+    void UnloadControlTree(VXUIObject* control);
+    // Moves a control and its descendants whose rectangles are absolute (a relative child
+    // follows its parent already); hidden objects and their subtrees stay.
+    void OffsetControlTree(VXUIObject* control, int32_t dx, int32_t dy);
+
+    // ---- focus, input and commands ----
+    // Always 0; handled is 1 when the user interface consumed the event.
+    VXResult HandleCommand(VXEvent* event, int* handled);
+    void SetFocus(VXUIObject* control);
+    void FocusNext();
+    // The number of focusable controls; out (when given) receives them in order.
+    uint32_t GetFocusableControls(std::vector<VXUIObject*>* out);
+    int RouteToControl(VXUIObject* control, VXUserEvent* input);
+    void ShowWindow(VXUIObject* control);
+    void HideWindow(VXUIObject* control);
+    bool IsInSubtree(VXUIObject* control, VXUIObject* root);
+    void WatchTargetState();
+
+    // ---- event records, timers, tips and info lines ----
+    void RunEventScript(const VXUIPageScript* record);
+    // The record's cells now belong to the manager.
+    void AddTimerEvent(VXUITimerRecord record);
+    void RunTimers();
+    void FreeTimers();
+    void ShowInfoMessage(const VXChar* text);
+    void PutTextToControl(VXEvent* event);
+    void ShowMessageBox(VXEvent* event);
+    void ShowTipCommand(VXEvent* event);
+    void CreateTipBox();
+    void SetTipPosition(int32_t x, int32_t y);
+    void SetTipText(const VXChar* text);
+    void ShowTip();
+    void HideTip();
+    void ShowHint(VXUIObject* control);
+    void DrawDebugText(int32_t x, int32_t y, const VXChar* text);
+
+    // Lookups.
+    VXUIObject* FindControl(uint32_t id) const;
+    VXUIObject* GetRoot() const { return FindControl(rootId); }
+    // The page file of a page number under a root folder.
+    static VXString PagePath(const VXChar* root, uint32_t pageId);
+    static VXString WordListPath(const VXChar* root);
+    // Everything built by the open page, each once (the root first).
+    size_t GetBuiltCount() const { return built_.size(); }
+
+    // Fields.
+    uint32_t pageId = 0;
+    uint32_t musicId = 0, musicVolume = 0, musicLoop = 0;
+    uint32_t rootId = 0;
+    VXUIDragRecord drag;
+    std::unique_ptr<VXUIObject> dragImage;
+    uint32_t dragStartTick = 0;
+    int32_t lastPenX = 0, lastPenY = 0;
+    VXSurfaceHolder* surface = nullptr;
+    uint16_t fontIndex = 0;
+    std::unique_ptr<VXUIObjectMananger> objectMap;
+    VXUIObject* focus = nullptr;
+    VXUIObject* highlight = nullptr;
+    uint32_t pointerCaptured = 0;
+    VXUIAnimResourceManager* imageCache = nullptr;
+    uint16_t pageOpen = 0;
+    std::vector<VXUIFloatingEntry> floating;
+    VXString rootPath;
+    VXFontManager* fonts = nullptr;
+    std::unique_ptr<VXRandom> random;
+    std::vector<VXUIPopupMenuState> menus;
+    uint32_t tipStartTick = 0;
+    bool tipVisible = false;
+    VXUIObject* hintControl = nullptr;
+    std::unique_ptr<VXUIPageScript> initEvent, shortcutEvent;
+    std::vector<VXUITimerRecord> timers;
+    VXUIObject* keyboard = nullptr;
+    bool keyboardVisible = false;
+    VXUIObject* keyboardTarget = nullptr;
+    VXString wordListPath;
+    std::vector<VXUIObject*> penMoveControls;
+    uint32_t watchedId = 0, watchedState = 0;
+    int32_t shownWindows = 0;
+    VXUIObject* savedFocus = nullptr;
+    uint32_t markerTick = 0, markerDuration = 0;
+    // Texts the page builder composes for diagnosis ("Conflict UI Control ID(%d)!").
+    std::vector<VXString> diagnostics;
+
+private:
+    struct BuiltEntry {
+        VXUIObject* object;
+        VXUIObject* parent; // the object it was built under (null for root, page level, floating)
+    };
+
+    // A child of parent by index; null when the identifier is 0, unresolved, or names the
+    // parent itself or one of its ancestors (a page that loops).
+    VXUIObject* ChildAt(VXUIObject* parent, uint32_t i) const;
+    bool IsAncestorOrSelf(VXUIObject* candidate, VXUIObject* control) const;
+    bool IsBuilt(VXUIObject* object) const;
+    void TakeBuilt(VXUIObject* object, VXUIObject* parent);
+    // Clears every pointer of the manager that names the object.
+    void Forget(VXUIObject* object);
+    void DeleteObject(VXUIObject* object);
+    void CollectFocusable(VXUIObject* control, std::vector<VXUIObject*>* out, uint32_t* count, int depth);
+    void UnloadInvisible(VXUIObject* control, int depth);
+    void TellShown(VXUIObject* control, bool parentShown, int depth);
+    void PostTargetReport(int32_t value);
+    void DetachKeyboard();
+    void EnsureKeyboard();
+    VXUIObject* CreateBuiltControl(TItemBase* record, VXUIObject* parent, uint16_t mark);
+    void CloseCommandBox(uint32_t id);
+    void ShowPopupMenu(uint32_t menuId, uint32_t anchorId);
+    void PageCommand(VXMsgParamList* params, uint32_t command);
+    void CloseWindowCommand(VXUIObject* control, int depth);
+    void DrawDrag();
+    int RouteInput(VXUserEvent* input);
+
+    std::vector<BuiltEntry> built_;
+    int routeDepth_ = 0;
+};

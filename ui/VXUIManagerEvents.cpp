@@ -1,0 +1,231 @@
+// Event records, UI timers, hints and tips, the message box and text commands, info lines.
+#include "ui/VXUIControlCalls.h"
+#include "ui/VXUIHost.h"
+#include "ui/VXUIManager.h"
+#include "core/VXText.h"
+
+#include <string>
+
+namespace {
+
+// A tip filled this recently stays up when asked to hide.
+constexpr uint32_t kTipHoldMs = 2000;
+// Chat lines of this kind and above are not word-filtered.
+constexpr int32_t kUnfilteredKind = 7;
+
+bool IntParam(VXMsgParamList* params, uint32_t index, int32_t* value) {
+    VXMsgParam* cell = params ? params->At(index) : nullptr;
+    return cell && cell->GetInteger(value);
+}
+
+const VXChar* TextParam(VXMsgParamList* params, uint32_t index) {
+    VXMsgParam* cell = params ? params->At(index) : nullptr;
+    const VXChar* text = nullptr;
+    return cell && cell->GetString(&text) ? text : nullptr;
+}
+
+// An integer, or the number a text cell holds; 0 when absent.
+uint32_t NumberParam(VXMsgParamList* params, uint32_t index) {
+    int32_t value = 0;
+    if (IntParam(params, index, &value))
+        return static_cast<uint32_t>(value);
+    if (const VXChar* text = TextParam(params, index))
+        return static_cast<uint32_t>(ParseNumber(text));
+    return 0;
+}
+
+// "\[" and "\]" back to the markup brackets they stand for.
+std::u16string Unescape(const VXChar* text) {
+    std::u16string out;
+    for (const VXChar* p = text; *p; ++p) {
+        if (p[0] == u'\\' && (p[1] == u'[' || p[1] == u']')) {
+            out += p[1] == u'[' ? u'<' : u'>';
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void VXUIManager::RunEventScript(const VXUIPageScript* record) {
+    if (!record)
+        return;
+    auto* params = new VXMsgParamList();
+    if (record->GetCount() > 0 && params->Resize(static_cast<uint32_t>(record->GetCount())) == VX_OK) {
+        for (uint32_t i = 0; i < params->GetCount(); ++i) {
+            const VXMsgParam& cell = record->cells[i];
+            VXMsgParam& out = *params->At(i);
+            if (cell.GetType() == VX_PARAM_REFERENCE) {
+                // A control reference reaches the script as the control's text, empty when the
+                // control or its text is missing; never as the packed number.
+                const VXChar* text = nullptr;
+                if (cell.GetReferenceKind() == VX_UI_REF_CONTROL)
+                    if (VXUIObject* control = FindControl(cell.GetReferenceNumber()))
+                        text = control->GetText();
+                out.SetString(text ? text : u"");
+            } else if (cell.GetType() == VX_PARAM_STRING) {
+                const VXChar* text = nullptr;
+                cell.GetString(&text);
+                out.SetString(text ? text : u"");
+            } else {
+                out = cell;
+            }
+        }
+    }
+    VXUIGetHost().PostEvent(new VXEvent(record->kind, record->code, params));
+}
+
+// ---- timers ----
+
+void VXUIManager::AddTimerEvent(VXUITimerRecord record) { timers.push_back(std::move(record)); }
+
+void VXUIManager::RunTimers() {
+    uint32_t now = VXUIGetHost().TickCount();
+    for (size_t i = 0; i < timers.size();) {
+        VXUITimerRecord& timer = timers[i];
+        if (now - timer.startTick <= timer.delay) {
+            ++i;
+            continue;
+        }
+        auto* params = new VXMsgParamList();
+        if (!timer.cells.empty() && params->Resize(static_cast<uint32_t>(timer.cells.size())) == VX_OK)
+            for (uint32_t c = 0; c < params->GetCount(); ++c)
+                *params->At(c) = std::move(timer.cells[c]);
+        VXEvent* event = new VXEvent(timer.kind, timer.id, params);
+        timers.erase(timers.begin() + static_cast<std::ptrdiff_t>(i));
+        // Posting last: a host that adds a timer from here must not see this one again.
+        VXUIGetHost().PostEvent(event);
+    }
+    if (timers.empty())
+        timers.shrink_to_fit();
+}
+
+void VXUIManager::FreeTimers() {
+    timers.clear();
+    timers.shrink_to_fit();
+}
+
+// ---- info lines and text commands ----
+
+void VXUIManager::ShowInfoMessage(const VXChar* text) {
+    VXUIObject* chat = FindControl(VX_UI_INFO_CONTROL);
+    if (!chat || chat->GetClassId() != VX_CLASS_UI_CHAT_BULLETIN)
+        return;
+    VXString line;
+    line.Format(u"<C = 0x00ffff00, T = \"[Info]: %s\">", text ? text : u"");
+    VXUIChatAddText(chat, line.GetBuffer());
+}
+
+void VXUIManager::PutTextToControl(VXEvent* event) {
+    VXMsgParamList* params = nullptr;
+    event->GetParamList(&params);
+    int32_t id = 0;
+    const VXChar* text = TextParam(params, 1);
+    if (!IntParam(params, 0, &id) || !text || !*text)
+        return;
+    int32_t kind = 1;
+    IntParam(params, 2, &kind);
+    VXUIObject* control = FindControl(static_cast<uint32_t>(id));
+    if (!control)
+        return;
+    switch (control->GetClassId()) {
+    case VX_CLASS_UI_EDITOR:
+        VXUIEditorAppendLine(control, text);
+        break;
+    case VX_CLASS_UI_CHAT_BULLETIN: {
+        // Lines below kind 7 pass the word filter once it is built; until then as they are.
+        (void)kUnfilteredKind;
+        std::u16string line = Unescape(text);
+        VXUIChatAddText(control, line.c_str());
+        break;
+    }
+    case VX_CLASS_UI_SYSTEM_BULLETIN:
+        VXUISystemBulletinAdd(control, text);
+        break;
+    default:
+        break;
+    }
+}
+
+void VXUIManager::ShowMessageBox(VXEvent* event) {
+    VXMsgParamList* params = nullptr;
+    event->GetParamList(&params);
+    int32_t boxId = 0;
+    if (!IntParam(params, 0, &boxId) || !(static_cast<uint32_t>(boxId) & VX_UI_MESSAGE_BOX_BIT))
+        return;
+    int32_t style = 0;
+    IntParam(params, 1, &style);
+    const VXChar* text = TextParam(params, 2);
+    VXUIObject* box = VXUICreateMessageBox(this, static_cast<uint32_t>(boxId), static_cast<uint32_t>(style),
+                                           text ? text : u"", NumberParam(params, 3), NumberParam(params, 4));
+    if (!box)
+        return;
+    AddFloatingControl(box);
+    if (focus)
+        focus->SetActive(false);
+    savedFocus = focus;
+    focus = highlight = box;
+    DetachKeyboard();
+}
+
+// ---- tips and hints ----
+
+void VXUIManager::CreateTipBox() {
+    // The tip box is made here once its class is built; the manager keeps its state meanwhile.
+}
+
+void VXUIManager::SetTipPosition(int32_t, int32_t) {}
+
+void VXUIManager::SetTipText(const VXChar*) {
+    CreateTipBox();
+    tipStartTick = VXUIGetHost().TickCount();
+}
+
+void VXUIManager::ShowTip() { tipVisible = true; }
+
+void VXUIManager::HideTip() {
+    if (tipStartTick == 0 || VXUIGetHost().TickCount() - tipStartTick >= kTipHoldMs)
+        tipVisible = false;
+}
+
+void VXUIManager::ShowHint(VXUIObject* control) {
+    if (!control)
+        return;
+    bool hasText = control->hintText.GetLength() > 0;
+    const VXUIPageScript* hintEvent = control->GetEvent(VX_UI_EVENT_HIT);
+    if (!hasText && !control->hintStringId && !hintEvent)
+        return;
+    if (!hasText && !control->hintStringId) {
+        if (control->GetClassId() != VX_CLASS_UI_LIST)
+            RunEventScript(hintEvent);
+        return;
+    }
+    VXString text;
+    if (hasText)
+        text = control->hintText;
+    else
+        VXUIGetHost().GetClientString(control->hintStringId, &text);
+    SetTipText(text.GetBuffer());
+    ShowTip();
+}
+
+void VXUIManager::ShowTipCommand(VXEvent* event) {
+    VXMsgParamList* params = nullptr;
+    event->GetParamList(&params);
+    int32_t anchorId = 0;
+    const VXChar* text = TextParam(params, 0);
+    if (!text || !IntParam(params, 1, &anchorId))
+        return;
+    VXUIObject* anchor = FindControl(static_cast<uint32_t>(anchorId));
+    if (anchor && anchor->GetClassId() == VX_CLASS_UI_LIST) {
+        anchor = VXUIListSelectedRowControl(anchor);
+        if (!anchor && (lastPenX == 0 || lastPenY == 0))
+            return; // a list without a selected row shows nothing
+    }
+    SetTipText(text);
+    ShowTip();
+    hintControl = anchor;
+}

@@ -1,0 +1,541 @@
+// Focus, input routing and the user-interface commands.
+#include "resources/VXFontManager.h"
+#include "ui/VXUIControlCalls.h"
+#include "ui/VXUIHost.h"
+#include "ui/VXUIManager.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kTab = 9;
+constexpr int kMaxDepth = 64;
+
+bool IsPen(uint32_t code) {
+    return code == VX_INPUT_POINTER_DOWN || code == VX_INPUT_POINTER_UP || code == VX_INPUT_POINTER_MOVE;
+}
+
+bool IsTextFocus(const VXUIObject* control) {
+    if (!control)
+        return false;
+    uint32_t cls = control->GetClassId();
+    return cls == VX_CLASS_UI_EDITOR || cls == VX_CLASS_UI_LIST || cls == VX_CLASS_UI_CHAT_EDITOR;
+}
+
+bool IsMessageBox(const VXUIObject* control) { return control->GetClassId() == VX_CLASS_UI_MESSAGE_BOX; }
+
+// An integer parameter; a text cell where a number is wanted is skipped, never read as one.
+bool IntParam(VXMsgParamList* params, uint32_t index, int32_t* value) {
+    VXMsgParam* cell = params ? params->At(index) : nullptr;
+    return cell && cell->GetInteger(value);
+}
+
+// The cursor goes back to the arrow once input lands on the interface.
+void ResetCursor() {
+    if (GetCursorId() != 0)
+        LoadCursorAni(0);
+}
+
+} // namespace
+
+// ---- focus ----
+
+void VXUIManager::CollectFocusable(VXUIObject* control, std::vector<VXUIObject*>* out, uint32_t* count, int depth) {
+    if (depth >= kMaxDepth)
+        return;
+    for (uint32_t i = 0; i < control->GetChildCount(); ++i) {
+        VXUIObject* child = ChildAt(control, i);
+        if (!child || !(child->flags & VX_UI_VISIBLE))
+            continue;
+        if (child->flags & VX_UI_ENABLED) {
+            bool takes = false;
+            switch (child->GetClassId()) {
+            case VX_CLASS_UI_BUTTON:
+            case VX_CLASS_UI_CHECKBOX:
+            case VX_CLASS_UI_RADIO:
+            case VX_CLASS_UI_LIST:
+            case VX_CLASS_UI_GRID_ITEM:
+                takes = true;
+                break;
+            case VX_CLASS_UI_EDITOR:
+                takes = !VXUIIsReadOnlyEditor(child);
+                break;
+            default:
+                break;
+            }
+            if (takes) {
+                ++*count;
+                if (out)
+                    out->push_back(child);
+            }
+        }
+        CollectFocusable(child, out, count, depth + 1);
+    }
+}
+
+uint32_t VXUIManager::GetFocusableControls(std::vector<VXUIObject*>* out) {
+    if (out)
+        out->clear();
+    for (const VXUIFloatingEntry& entry : floating)
+        if (IsMessageBox(entry.control)) {
+            if (out)
+                out->push_back(entry.control);
+            return 1;
+        }
+    uint32_t count = 0;
+    if (VXUIObject* root = GetRoot())
+        CollectFocusable(root, out, &count, 0);
+    for (const VXUIFloatingEntry& entry : floating)
+        if (entry.control->flags & VX_UI_VISIBLE)
+            CollectFocusable(entry.control, out, &count, 0);
+    return count;
+}
+
+void VXUIManager::SetFocus(VXUIObject* control) {
+    if (focus && control && focus->id == control->id)
+        return;
+    if (focus)
+        focus->SetFocus(false);
+    std::vector<VXUIObject*> focusable;
+    if (GetFocusableControls(&focusable) == 0)
+        return;
+    for (VXUIObject* each : focusable)
+        each->SetActive(false);
+    focus = nullptr;
+    HideTip();
+    focus = control;
+    if (highlight != control) {
+        if (highlight)
+            highlight->SetFocus(false);
+        highlight = control;
+        if (highlight)
+            highlight->SetFocus(true);
+    }
+    if (control) {
+        control->SetActive(true);
+        if (control->GetClassId() == VX_CLASS_UI_EDITOR && keyboard) {
+            keyboardVisible = true;
+            keyboard->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
+            VXUIKeyboardAttach(keyboard, control);
+            keyboardTarget = control;
+        }
+    }
+    if (shownWindows == 0)
+        savedFocus = focus;
+}
+
+void VXUIManager::FocusNext() {
+    if (highlight)
+        highlight->SetFocus(false);
+    std::vector<VXUIObject*> focusable;
+    if (GetFocusableControls(&focusable) == 0)
+        return;
+    auto at = std::find(focusable.begin(), focusable.end(), highlight);
+    VXUIObject* next = (at == focusable.end() || at + 1 == focusable.end()) ? focusable.front() : *(at + 1);
+    highlight = next;
+    uint32_t cls = next->GetClassId();
+    if (cls == VX_CLASS_UI_EDITOR || cls == VX_CLASS_UI_LIST)
+        SetFocus(next);
+    else
+        next->SetFocus(true);
+}
+
+// ---- windows ----
+
+void VXUIManager::ShowWindow(VXUIObject* control) {
+    if (!control || (control->flags & VX_UI_VISIBLE))
+        return;
+    control->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
+    control->shownTick = VXUIGetHost().TickCount();
+    ++shownWindows;
+
+    std::vector<VXUIObject*> focusable;
+    uint32_t count = 0;
+    CollectFocusable(control, &focusable, &count, 0);
+    for (VXUIObject* each : focusable)
+        if (each->flags & VX_UI_FOCUS_ON_SHOW) {
+            savedFocus = focus;
+            if (focus)
+                focus->SetActive(false);
+            focus = highlight = each;
+            each->SetActive(true);
+            break;
+        }
+
+    auto self = std::find_if(floating.begin(), floating.end(), [&](const VXUIFloatingEntry& e) { return e.control == control; });
+    if ((control->flags & VX_UI_FLOATING) && self != floating.end() && self != floating.begin()) {
+        // Before the first entry that is not a shown modal window.
+        auto first = std::find_if(floating.begin(), self, [](const VXUIFloatingEntry& e) {
+            return !((e.control->flags & VX_UI_VISIBLE) && (e.control->flags & VX_UI_MODAL));
+        });
+        if (first != self)
+            std::iter_swap(first, self);
+    }
+    self = std::find_if(floating.begin(), floating.end(), [&](const VXUIFloatingEntry& e) { return e.control == control; });
+    if ((control->flags & VX_UI_MODAL) && self != floating.end() && self != floating.begin())
+        std::iter_swap(floating.begin(), self);
+
+    VXUIRect rect = control->GetRect();
+    if (lastPenX >= rect.left && lastPenX <= rect.right && lastPenY >= rect.top && lastPenY <= rect.bottom)
+        ResetCursor();
+}
+
+void VXUIManager::HideWindow(VXUIObject* control) {
+    if (!control || !(control->flags & VX_UI_VISIBLE))
+        return;
+    shownWindows = std::max(shownWindows - 1, 0);
+    tipVisible = false;
+    tipStartTick = 0;
+    control->flags &= static_cast<uint16_t>(~(VX_UI_VISIBLE | VX_UI_ENABLED));
+    UnloadControlTree(control);
+    if (focus && IsInSubtree(focus, control)) {
+        focus->SetActive(false);
+        focus = highlight = nullptr;
+        DetachKeyboard();
+    }
+    for (const VXUIFloatingEntry& entry : floating)
+        if (IsMessageBox(entry.control)) {
+            if (focus)
+                focus->SetActive(false);
+            focus = highlight = entry.control;
+            return;
+        }
+    savedFocus = focus = highlight = nullptr;
+}
+
+// ---- state watcher ----
+
+void VXUIManager::PostTargetReport(int32_t value) {
+    auto* params = new VXMsgParamList(1);
+    if (params->At(0))
+        params->At(0)->SetInteger(value);
+    VXUIGetHost().PostEvent(new VXEvent(VX_EVENT_CLIENT, VX_UI_EVENT_TARGET_STATE, params));
+}
+
+void VXUIManager::WatchTargetState() {
+    VXUIHost& host = VXUIGetHost();
+    uint32_t target = host.GetLockedTargetId();
+    int32_t report = 0;
+    if (target != watchedId) {
+        watchedId = target;
+        if (target) {
+            uint32_t state = 0;
+            if (host.GetObjectState(target, &state) != VX_OK)
+                state = 0;
+            watchedState = state;
+            report = 1;
+        } else {
+            watchedState = 0;
+            report = 2;
+        }
+    }
+    if (watchedId) {
+        uint32_t state = 0;
+        if (host.GetObjectState(watchedId, &state) == VX_OK && state == 3 && watchedState != 3) {
+            watchedState = 3;
+            report = 3;
+        }
+    }
+    if (report)
+        PostTargetReport(report);
+}
+
+// ---- routing ----
+
+int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
+    if (!control || (control->flags & (VX_UI_VISIBLE | VX_UI_ENABLED)) != (VX_UI_VISIBLE | VX_UI_ENABLED))
+        return 0;
+    uint32_t cls = control->GetClassId();
+    if (cls != VX_CLASS_UI_SMALL_MAP && cls != VX_CLASS_UI_CHAT_BULLETIN &&
+        (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP) && control->HitTest(input->x, input->y))
+        pointerCaptured = (cls == VX_CLASS_UI_EDITOR && VXUIIsReadOnlyEditor(control)) ? 0 : 1;
+    // A page nests far less than this; a deeper walk is a damaged tree.
+    if (routeDepth_ < kMaxDepth) {
+        ++routeDepth_;
+        int taken = 0;
+        for (uint32_t i = control->GetChildCount(); i-- > 0 && !taken;) {
+            VXUIObject* child = ChildAt(control, i);
+            taken = child ? RouteToControl(child, input) : 0;
+        }
+        --routeDepth_;
+        if (taken)
+            return 1;
+    }
+    if (control->HandleMessage(input) == 1)
+        return 1;
+    if (cls == VX_CLASS_UI_ANIMATION && (control->flags & (VX_UI_CATCH_POINTER | VX_UI_FLOATING)) &&
+        control->HitTest(input->x, input->y))
+        return 1;
+    return 0;
+}
+
+int VXUIManager::RouteInput(VXUserEvent* input) {
+    VXUIHost& host = VXUIGetHost();
+    // 1. A shown modal window takes everything.
+    for (const VXUIFloatingEntry& entry : floating) {
+        VXUIObject* window = entry.control;
+        if (!(window->flags & VX_UI_VISIBLE) || !(window->flags & VX_UI_MODAL))
+            continue;
+        bool taken = false;
+        for (uint32_t i = window->GetChildCount(); i-- > 0 && !taken;)
+            taken = RouteToControl(ChildAt(window, i), input) != 0;
+        if (!taken)
+            window->HandleMessage(input);
+        return 1;
+    }
+    // 2.
+    if (IsPen(input->code)) {
+        lastPenX = input->x;
+        lastPenY = input->y;
+    }
+    // 3. TAB.
+    if (input->code == VX_INPUT_KEY_UP && input->key == kTab) {
+        FocusNext();
+        if (highlight)
+            ShowHint(highlight);
+        return 1;
+    }
+    // 4. A released key outside text input is the page's shortcut.
+    if (input->code == VX_INPUT_KEY_UP && !IsTextFocus(focus)) {
+        if (VXMsgParam* shared = host.GetSharedEventArgument())
+            shared->SetInteger(static_cast<int32_t>(input->key));
+        if (shortcutEvent)
+            RunEventScript(shortcutEvent.get());
+        return 1;
+    }
+    // 5. Floating windows. The list may change under a handler, so walk a copy.
+    std::vector<VXUIFloatingEntry> windows = floating;
+    for (const VXUIFloatingEntry& entry : windows) {
+        VXUIObject* window = entry.control;
+        if (std::none_of(floating.begin(), floating.end(), [&](const VXUIFloatingEntry& e) { return e.control == window; }))
+            continue;
+        if (!(window->flags & VX_UI_VISIBLE))
+            continue;
+        bool taken = false;
+        for (uint32_t i = window->GetChildCount(); i-- > 0 && !taken;)
+            taken = RouteToControl(ChildAt(window, i), input) != 0;
+        if (taken || window->HandleMessage(input)) {
+            ResetCursor();
+            return 1;
+        }
+    }
+    // 6. Popup menus take pen input once their class is built.
+    // 7. Soft keyboard.
+    bool keyboardOn = host.IsSoftKeyboardOn() && keyboard && keyboardVisible;
+    if (keyboardOn && IsPen(input->code)) {
+        if (keyboard->HandleMessage(input) || input->code == VX_INPUT_POINTER_MOVE)
+            return 1;
+    }
+    // 8. The focused control takes keys.
+    if (focus && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP) && focus->HandleMessage(input))
+        return 1;
+    // 9. Drag.
+    if (input->code == VX_INPUT_POINTER_MOVE) {
+        drag.currentX = input->x;
+        drag.currentY = input->y;
+        if (drag.leftSource == 0 && drag.sourceId) {
+            VXUIObject* source = FindControl(drag.sourceId);
+            if (source && source->HitTest(input->x, input->y) != 1)
+                drag.leftSource = 1;
+        }
+    }
+    // 10. The page tree, the last child first.
+    VXUIObject* root = GetRoot();
+    if (!root)
+        return 0;
+    int handled = 0;
+    for (uint32_t i = root->GetChildCount(); i-- > 0;) {
+        VXUIObject* child = FindControl(root->GetChildId(i));
+        if (!child)
+            return 0;
+        if (child == root)
+            continue;
+        if (RouteToControl(child, input)) {
+            handled = 1;
+            break;
+        }
+    }
+    // 11. Leaving the highlighted control hides its tip.
+    if (input->code == VX_INPUT_POINTER_MOVE && tipVisible) {
+        if (!highlight) {
+            HideTip();
+        } else if (!highlight->HitTest(input->x, input->y)) {
+            HideTip();
+            highlight->SetFocus(false);
+            highlight = nullptr;
+        }
+    }
+    // 12. A pen up ends a drag.
+    if (input->code == VX_INPUT_POINTER_UP) {
+        drag = VXUIDragRecord{};
+        dragImage.reset();
+    }
+    // 13. Soft keyboard: a key or a pen up elsewhere lets it go.
+    if (keyboardOn && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_POINTER_UP) &&
+        !keyboard->HitTest(input->x, input->y)) {
+        bool keep = focus && focus->GetClassId() == VX_CLASS_UI_EDITOR && focus->HitTest(input->x, input->y);
+        if (!keep)
+            DetachKeyboard();
+    }
+    if (keyboard && (!focus || focus->GetClassId() != VX_CLASS_UI_EDITOR))
+        DetachKeyboard();
+    // 14.
+    if (!handled) {
+        if (input->code == VX_INPUT_POINTER_UP) {
+            if (focus)
+                focus->SetActive(false);
+            focus = nullptr;
+        }
+        if (IsPen(input->code))
+            HideTip();
+    } else {
+        ResetCursor();
+    }
+    return handled;
+}
+
+// ---- commands ----
+
+void VXUIManager::CloseWindowCommand(VXUIObject* control, int depth) {
+    if (depth >= kMaxDepth)
+        return;
+    for (uint32_t i = 0; i < control->GetChildCount(); ++i) {
+        VXUIObject* child = ChildAt(control, i);
+        if (!child)
+            continue;
+        if (child->GetClassId() == VX_CLASS_UI_CHECKBOX)
+            child->OnValueChanged();
+        else
+            CloseWindowCommand(child, depth + 1);
+    }
+}
+
+void VXUIManager::CloseCommandBox(uint32_t id) {
+    if (focus)
+        focus->SetActive(false);
+    RemoveFloatingControl(id);
+    focus = highlight = nullptr;
+}
+
+void VXUIManager::ShowPopupMenu(uint32_t menuId, uint32_t anchorId) {
+    auto menu = std::find_if(menus.begin(), menus.end(), [&](const VXUIPopupMenuState& m) { return m.menuId == menuId; });
+    if (menu == menus.end())
+        return;
+    if (VXUIObject* anchor = FindControl(anchorId)) {
+        VXUIRect rect;
+        anchor->GetScreenRect(&rect);
+        menu->x = rect.right;
+        menu->y = rect.top;
+    }
+    menu->anchorId = anchorId;
+    for (VXUIPopupMenuState& other : menus)
+        if (&other != &*menu)
+            other.open = false;
+    menu->open = true;
+}
+
+void VXUIManager::PageCommand(VXMsgParamList* params, uint32_t command) {
+    static const VXUIPageMove kMoves[] = {VXUIPageMove::Up, VXUIPageMove::Down, VXUIPageMove::First, VXUIPageMove::Last};
+    for (uint32_t i = 0; params && i < params->GetCount(); ++i) {
+        int32_t id = 0;
+        if (IntParam(params, i, &id))
+            VXUIMoveControlPage(FindControl(static_cast<uint32_t>(id)), kMoves[command - VX_UI_CMD_PAGE_UP]);
+    }
+}
+
+VXResult VXUIManager::HandleCommand(VXEvent* event, int* handled) {
+    *handled = 0;
+    if (!objectMap || !event)
+        return VX_OK;
+    if (event->Kind() == VX_EVENT_INPUT) {
+        VXUserEvent* input = nullptr;
+        event->GetUserEvent(&input);
+        if (input)
+            *handled = RouteInput(input);
+        return VX_OK;
+    }
+    if (event->Kind() != VX_EVENT_CLIENT)
+        return VX_OK;
+
+    VXMsgParamList* params = nullptr;
+    event->GetParamList(&params);
+    uint32_t count = params ? params->GetCount() : 0;
+    int32_t first = 0;
+    bool hasFirst = IntParam(params, 0, &first);
+    bool focusAfter = false;
+
+    switch (event->Id()) {
+    case VX_UI_CMD_MESSAGE_BOX:
+        ShowMessageBox(event);
+        focusAfter = true;
+        break;
+    case VX_UI_CMD_CLOSE_MESSAGE_BOX:
+        if (hasFirst)
+            CloseCommandBox(static_cast<uint32_t>(first));
+        focusAfter = true;
+        break;
+    case VX_UI_CMD_GO_TO_PAGE:
+        // A page number given as text is refused: read by its address it would name no page.
+        if (hasFirst)
+            LoadPage(static_cast<uint32_t>(first));
+        focusAfter = true;
+        break;
+    case VX_UI_CMD_PUT_TEXT:
+        PutTextToControl(event);
+        break;
+    case VX_UI_CMD_TOGGLE_WINDOWS:
+    case VX_UI_CMD_HIDE_WINDOWS:
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t id = 0;
+            if (!IntParam(params, i, &id))
+                continue;
+            VXUIObject* control = FindControl(static_cast<uint32_t>(id));
+            if (event->Id() == VX_UI_CMD_TOGGLE_WINDOWS && control && !(control->flags & VX_UI_VISIBLE))
+                ShowWindow(control);
+            else
+                HideWindow(control);
+        }
+        focusAfter = true;
+        break;
+    case VX_UI_CMD_CLOSE_WINDOW:
+        if (VXUIObject* control = hasFirst ? FindControl(static_cast<uint32_t>(first)) : nullptr) {
+            CloseWindowCommand(control, 0);
+            control->flags &= static_cast<uint16_t>(~(VX_UI_VISIBLE | VX_UI_ENABLED));
+        }
+        break;
+    case VX_UI_CMD_SHOW_FIRST:
+        for (uint32_t i = count; i-- > 0;) {
+            int32_t id = 0;
+            if (!IntParam(params, i, &id))
+                continue;
+            VXUIObject* control = FindControl(static_cast<uint32_t>(id));
+            if (i == 0)
+                ShowWindow(control);
+            else
+                HideWindow(control);
+        }
+        focusAfter = true;
+        break;
+    case VX_UI_CMD_PAGE_UP:
+    case VX_UI_CMD_PAGE_DOWN:
+    case VX_UI_CMD_FIRST_PAGE:
+    case VX_UI_CMD_LAST_PAGE:
+        PageCommand(params, event->Id());
+        break;
+    case VX_UI_CMD_SHOW_TIP:
+        ShowTipCommand(event);
+        break;
+    case VX_UI_CMD_POPUP_MENU: {
+        int32_t anchor = 0;
+        if (hasFirst && IntParam(params, 1, &anchor))
+            ShowPopupMenu(static_cast<uint32_t>(first), static_cast<uint32_t>(anchor));
+        break;
+    }
+    default:
+        return VX_OK;
+    }
+    *handled = 1;
+    if (focusAfter && !focus)
+        FocusNext();
+    return VX_OK;
+}

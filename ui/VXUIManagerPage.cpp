@@ -1,0 +1,227 @@
+// Opening a page: the page file's records become the control tree, the floating list, the menus
+// and the page's two event records; the records are freed once the page is built.
+#include "ui/VXUIBuilder.h"
+#include "ui/VXUIControlCalls.h"
+#include "ui/VXUIHost.h"
+#include "ui/VXUIManager.h"
+#include "ui/VXUIPageFile.h"
+#include "ui/VXUIPageRecords.h"
+
+namespace {
+
+constexpr int kMaxDepth = 64;
+constexpr VXUIRect kRootRect{0, 0, 1023, 767};
+
+uint16_t MarkOf(const VXUIObject* control) {
+    if (control->flags & VX_UI_FLOATING)
+        return VX_UI_MARK_FLOATING;
+    return (control->flags & VX_UI_VISIBLE) ? VX_UI_MARK_VISIBLE : VX_UI_MARK_HIDDEN;
+}
+
+} // namespace
+
+VXUIObject* VXUIManager::CreateBuiltControl(TItemBase* record, VXUIObject* parent, uint16_t mark) {
+    VXUIObject* control = VXUIBuildControls(this, record, surface, fonts, imageCache, mark);
+    if (!control)
+        return nullptr;
+    control->objectMap = objectMap.get();
+    if (record->id != 0 && FindControl(record->id)) {
+        VXString text;
+        text.Format(u"Conflict UI Control ID(%d)!", static_cast<int32_t>(record->id));
+        diagnostics.push_back(text);
+    }
+    objectMap->Insert(control, record->id);
+    record->id = control->id;
+    bool floats = (control->flags & VX_UI_FLOATING) != 0;
+    // A floating control belongs to the page, not to the control it was declared under.
+    TakeBuilt(control, floats ? nullptr : parent);
+    if (floats) {
+        AddFloatingControl(control);
+    } else {
+        // A child whose identifier resolves to its parent or an ancestor would make the tree loop.
+        VXUIObject* resolved = FindControl(control->id);
+        if (resolved && !IsAncestorOrSelf(resolved, parent)) {
+            parent->AddChild(control);
+            control->parentId = parent->id;
+        }
+    }
+    ApplyDataBind(record, control);
+    if (control->GetEvent(VX_UI_EVENT_PEN_MOVING))
+        penMoveControls.push_back(control);
+    if (control->flags & VX_UI_DEFAULT_FOCUS) {
+        focus = control;
+        control->SetActive(true);
+    }
+    return control;
+}
+
+uint32_t VXUIManager::CreatePageControls(VXUIPageRecord* page) {
+    auto* root = new VXUIObject();
+    if (root->Init() != VX_OK) {
+        delete root;
+        return 0;
+    }
+    root->flags &= static_cast<uint16_t>(~(VX_UI_VISIBLE | VX_UI_ENABLED));
+    root->SetRect(kRootRect);
+    root->objectMap = objectMap.get();
+    root->manager = this;
+    objectMap->Insert(root, 0);
+    TakeBuilt(root, nullptr);
+    rootId = root->id;
+    focus = nullptr;
+    for (TItemBase* record = page ? page->controls : nullptr; record; record = record->next) {
+        VXUIObject* control = CreateBuiltControl(record, root, VX_UI_MARK_VISIBLE);
+        if (control && record->firstChild)
+            CreateControlTree(control, record->firstChild, MarkOf(control));
+    }
+    return root->id;
+}
+
+void VXUIManager::CreateControlTree(VXUIObject* parent, TItemBase* records, uint16_t mark) {
+    for (TItemBase* record = records; record; record = record->next) {
+        VXUIObject* control = CreateBuiltControl(record, parent, mark);
+        if (!control)
+            continue; // the record and its subtree are skipped
+        if (control->GetClassId() == VX_CLASS_UI_RADIO)
+            VXUIRadioCheckInGroup(control, 0);
+        if (mark == VX_UI_MARK_VISIBLE)
+            mark = MarkOf(control);
+        if (record->firstChild)
+            CreateControlTree(control, record->firstChild, mark);
+    }
+}
+
+void VXUIManager::ApplyDataBind(TItemBase* record, VXUIObject* control) {
+    for (uint32_t i = 0; i < control->itemCapacity; ++i)
+        control->items[i].ref.reset();
+    uint32_t entries = 0;
+    switch (control->GetClassId()) {
+    case VX_CLASS_UI_LABEL:
+    case VX_CLASS_UI_EDITOR:
+        entries = record->bindSlotCount ? 1 : 0;
+        break;
+    case VX_CLASS_UI_CHECKBOX:
+    case VX_CLASS_UI_GRID_ITEM:
+    case VX_CLASS_UI_PROGRESS:
+    case VX_CLASS_UI_SMALL_MAP:
+    case VX_CLASS_UI_RADIO:
+    case VX_CLASS_UI_ZONE_MAP:
+        entries = record->bindSlotCount;
+        break;
+    default:
+        return;
+    }
+    if (entries == 0)
+        return;
+    // A control without its own table gets one slot per binding of its record.
+    if (control->itemCapacity == 0 && control->SetItemCapacity(static_cast<uint16_t>(record->bindSlotCount)) != VX_OK)
+        return;
+    for (uint32_t i = 0; i < entries; ++i)
+        if (const VXUIBindSlot* slot = record->BindSlot(i))
+            control->AddItem(i, slot->kindWord, slot->dataWord, slot->extraWord);
+}
+
+void VXUIManager::TellShown(VXUIObject* control, bool parentShown, int depth) {
+    bool shown = parentShown && (control->flags & VX_UI_VISIBLE);
+    control->OnPageEvent(shown ? 1 : 0);
+    if (depth >= kMaxDepth)
+        return;
+    for (uint32_t i = 0; i < control->GetChildCount(); ++i)
+        if (VXUIObject* child = ChildAt(control, i))
+            TellShown(child, shown, depth + 1);
+}
+
+VXResult VXUIManager::OpenPage(const VXChar* path) {
+    if (!objectMap)
+        return VX_E_NOTHING;
+    VXUIHost& host = VXUIGetHost();
+    if (host.IsSoftKeyboardOn())
+        EnsureKeyboard();
+    DetachKeyboard();
+    initEvent.reset();
+    shortcutEvent.reset();
+    lastPenX = lastPenY = 0;
+    FreeTimers();
+    if (pageOpen || !built_.empty())
+        ClosePage();
+    focus = highlight = savedFocus = hintControl = nullptr;
+
+    VXUIPageRecord* page = LoadDataFromFile(path);
+    if (!page)
+        return VX_E_FILE;
+    musicId = page->PageMusic;
+    musicVolume = page->PageVolume;
+    musicLoop = page->PageMusicLoop;
+    rootId = CreatePageControls(page);
+
+    menus.clear();
+    for (const VXUIPageMenu& menu : page->menus) {
+        VXUIPopupMenuState state;
+        state.menuId = menu.menuId;
+        for (const VXUIPageMenuItem& item : menu.items) {
+            VXUIMenuItem copy;
+            copy.separator = item.separator;
+            copy.status = item.enabled;
+            copy.itemId = item.itemId;
+            copy.title = item.title.c_str();
+            if (!item.event.empty())
+                copy.event.reset(VXUICompilePageScript(item.event.c_str()));
+            state.items.push_back(std::move(copy));
+        }
+        menus.push_back(std::move(state));
+    }
+    if (!page->PageInitScript.empty())
+        initEvent.reset(VXUICompilePageScript(page->PageInitScript.c_str()));
+    if (!page->PageShortCutScript.empty())
+        shortcutEvent.reset(VXUICompilePageScript(page->PageShortCutScript.c_str()));
+    VXUIFreePageRecords(page);
+
+    for (const VXUIFloatingEntry& entry : floating)
+        UnloadControlTree(entry.control);
+    VXUIObject* root = GetRoot();
+    if (!root) {
+        ClosePage();
+        return VX_E_NOTHING;
+    }
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        VXUIObject* child = ChildAt(root, i);
+        if (!child || child->GetClassId() == VX_CLASS_UI_HIDE_OBJECT)
+            continue;
+        if (child->flags & VX_UI_VISIBLE)
+            UnloadInvisible(child, 0);
+        else
+            UnloadControlTree(child);
+    }
+
+    VXUIObject* firstFocus = nullptr;
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        VXUIObject* child = ChildAt(root, i);
+        if (!child || !(child->flags & VX_UI_ENABLED))
+            continue;
+        child->manager = this;
+        for (uint32_t j = 0; j < child->GetChildCount(); ++j)
+            if (VXUIObject* grandchild = ChildAt(child, j); grandchild && (grandchild->flags & VX_UI_ENABLED))
+                grandchild->manager = this;
+        if ((child->flags & VX_UI_DEFAULT_FOCUS) && !firstFocus)
+            firstFocus = child;
+    }
+    if (firstFocus) {
+        // The builder marked it; SetFocus does the rest (highlight, keyboard, saved focus).
+        focus = nullptr;
+        SetFocus(firstFocus);
+    }
+    pageOpen = 1;
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+        if (VXUIObject* child = ChildAt(root, i))
+            TellShown(child, true, 0);
+    for (size_t i = floating.size(); i-- > 0;)
+        TellShown(floating[i].control, true, 0);
+    if (initEvent)
+        RunEventScript(initEvent.get());
+    if (!focus)
+        FocusNext();
+    host.PlayPageMusic(0, 0, 0);
+    host.PlayPageMusic(musicId, musicVolume, musicLoop);
+    DockControls();
+    return VX_OK;
+}
