@@ -2,6 +2,7 @@
 
 #include "resources/VXFontManager.h"
 #include "resources/VXSurfaceHolder.h"
+#include "ui/VXUIAnimResourceManager.h"
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
 
@@ -23,6 +24,7 @@ VXUIManager::~VXUIManager() {
         objectMap->Clear();
     FreeTimers();
     delete keyboard;
+    delete imageCache;
 }
 
 VXResult VXUIManager::Init() {
@@ -32,7 +34,12 @@ VXResult VXUIManager::Init() {
     VXResult result = map->Init();
     if (result != VX_OK)
         return result;
+    auto cache = std::make_unique<VXUIAnimResourceManager>();
+    result = cache->Init();
+    if (result != VX_OK)
+        return result;
     objectMap = std::move(map);
+    imageCache = cache.release();
     return VX_OK;
 }
 
@@ -75,6 +82,8 @@ VXString VXUIManager::WordListPath(const VXChar* root) {
 
 VXResult VXUIManager::LoadWordFilter(const VXChar* root) {
     rootPath = root;
+    if (imageCache)
+        imageCache->SetRoot(rootPath);
     // The word list itself is read once the word filter is built; until then chat passes as it is.
     wordListPath = WordListPath(rootPath.GetBuffer());
     return VX_OK;

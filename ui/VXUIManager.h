@@ -182,6 +182,7 @@ public:
     VXUIObject* focus = nullptr;
     VXUIObject* highlight = nullptr;
     uint32_t pointerCaptured = 0;
+    // Owned; made by Init.
     VXUIAnimResourceManager* imageCache = nullptr;
     uint16_t pageOpen = 0;
     std::vector<VXUIFloatingEntry> floating;

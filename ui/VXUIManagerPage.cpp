@@ -1,5 +1,6 @@
 // Opening a page: the page file's records become the control tree, the floating list, the menus
 // and the page's two event records; the records are freed once the page is built.
+#include "ui/VXUIAnimResourceManager.h"
 #include "ui/VXUIBuilder.h"
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
@@ -144,6 +145,8 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
     FreeTimers();
     if (pageOpen || !built_.empty())
         ClosePage();
+    if (imageCache)
+        imageCache->Clear();
     focus = highlight = savedFocus = hintControl = nullptr;
 
     VXUIPageRecord* page = LoadDataFromFile(path);
@@ -181,6 +184,8 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
     VXUIObject* root = GetRoot();
     if (!root) {
         ClosePage();
+        if (imageCache)
+            imageCache->Clear();
         return VX_E_NOTHING;
     }
     for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
