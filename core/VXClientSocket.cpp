@@ -9,7 +9,7 @@ namespace {
 uint32_t Capped(uint32_t length) { return std::min<uint32_t>(length, INT32_MAX); }
 } // namespace
 
-int VXClientSocket::Connect(const VXChar* host, uint16_t port) {
+int VXClientSocket::Connect(const VXChar* host, uint16_t port, uint32_t timeoutMs) {
     connected_ = 1;
     socket_.Close();
     nonBlocking_ = false;
@@ -26,7 +26,7 @@ int VXClientSocket::Connect(const VXChar* host, uint16_t port) {
         host_[n] = static_cast<char>(host[n]);
     }
     host_[n] = 0;
-    return socket_.Connect(std::string_view(host_, n), port) == platform::kSocketOk ? 0 : -1;
+    return socket_.Connect(std::string_view(host_, n), port, timeoutMs) == platform::kSocketOk ? 0 : -1;
 }
 
 int VXClientSocket::Send(const void* buffer, uint32_t length) {
@@ -34,7 +34,9 @@ int VXClientSocket::Send(const void* buffer, uint32_t length) {
         return -1;
     long sent = socket_.Send(buffer, Capped(length));
     if (sent < 0) {
-        connected_ = 0;
+        // A non-blocking socket whose send queue is full is still connected.
+        if (!(sent == platform::kSocketWouldBlock && nonBlocking_))
+            connected_ = 0;
         return -1;
     }
     return static_cast<int>(sent);

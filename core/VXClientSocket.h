@@ -23,12 +23,14 @@ public:
     // resolves it as a name, and connects (blocking). 0 when connected, -1 on failure (the flag
     // stays set; the result is the failure). A host longer than 127 characters, or one with a
     // character outside ASCII, is refused rather than cut or narrowed into another name.
-    int Connect(const VXChar* host, uint16_t port);
+    // timeoutMs bounds the wait for the connection (none by default).
+    int Connect(const VXChar* host, uint16_t port, uint32_t timeoutMs = platform::kNoTimeout);
     // The updater's form: always port 80.
     int Connect(const VXChar* host) { return Connect(host, kHttpPort); }
 
-    // One send; the bytes handed to the system, or -1 (which clears the connected flag).
-    // -1 without touching the flag for a null buffer or a length of 0.
+    // One send; the bytes handed to the system, or -1 (which clears the connected flag unless
+    // the socket is non-blocking and simply has no room yet). -1 without touching the flag for a
+    // null buffer or a length of 0.
     int Send(const void* buffer, uint32_t length);
     // One receive (peek leaves the bytes queued); the bytes read, 0 when the peer closed (the
     // flag stays), or -1, which clears the flag unless the socket is non-blocking and simply has

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""A fake door or world server for the client's tests, written from the wire format.
+
+    game_server.py --port-file FILE --script FILE --log FILE [--port N]
+
+It listens on 127.0.0.1 (port 0 by default: the system chooses) and writes the port to
+--port-file once it listens. Connections are served one after another, in the order they
+arrive. Every frame the client sends is checked (magic, length, both checksums) and recorded
+as one JSON line in --log; so are bytes that are no frame, each "expect" step and the close.
+
+--script is a JSON file {"connections": [[step, ...], [step, ...], ...]}: list i holds the
+steps for the i-th connection; connections past the list are recorded and never answered.
+After its last step a connection is read and recorded until the client closes it. Steps:
+
+    {"expect": ID}             wait for the next frame, record whether its message id is ID
+    {"send": FRAME}            send one frame (below)
+    {"garbage": "HEX"}         send raw bytes
+    {"sleep_ms": N}            stay silent for N ms
+    {"close": true}            close the connection now
+
+FRAME is {"id": N, "channel": C (default 2), "body": "HEX"} or one of the builders
+{"server_list": {"result": R (default LOGON_RESULT_OK), "servers": [{"id", "name", "address"}]}}
+{"param_table": {"table": T, "word2": W, "rows": [{"a", "b", "c", "d", "e", "f", "g", "text"}]}}
+with these optional faults: "bad_header_sum", "bad_body_sum" (true), "length" (a length field
+other than the real one), "split" (list of piece sizes sent as separate writes) with "gap_ms".
+"""
+
+import argparse
+import json
+import os
+import socket
+import struct
+import sys
+import time
+
+MAGIC = 0xABCDDCBA
+MAGIC_BYTES = struct.pack("<I", MAGIC)
+HEADER_SIZE = 28
+MAX_FRAME = 16384
+MASK = 0xFFFFFFFF
+
+# Message ids of the logon road.
+MSG_LINK_CLOSED = 3
+MSG_LOGON = 0x30000
+MSG_SERVER_LIST = 0x30001
+MSG_ASK_CHARACTERS = 0x4100A
+MSG_PARAM_TABLE = 0x4100B
+MSG_FAREWELL = 2
+
+# The word 0 of the server list reply that tells a good logon; the client hands it to its
+# script unread, so any value would do. Kept here, in one place.
+LOGON_RESULT_OK = 1
+
+SERVER_ENTRY_SIZE = 152
+NAME_CHARS = 32
+PARAM_ROWS_OFFSET = 1040
+PARAM_ROW_SIZE = 92
+
+
+def checksum(words):
+    """End-around-carry sum of 32-bit words, complemented, one word at a time."""
+    s = 0
+    for w in words:
+        t = s + (w & MASK)
+        s = (t & MASK) + (t >> 32)
+    return ~s & MASK
+
+
+def words_of(data):
+    """The whole little-endian words of data (a trailing part word is left out)."""
+    n = len(data) // 4
+    return list(struct.unpack("<%dI" % n, data[:4 * n]))
+
+
+def frame(msg_id, body=b"", channel=2, reserved=0, length=None, bad_header_sum=False, bad_body_sum=False):
+    """A whole frame with both checksums (optionally spoiled) and an optional false length."""
+    real = HEADER_SIZE + len(body)
+    head = [MAGIC, real if length is None else length, channel, msg_id, reserved]
+    head_sum = checksum(head)
+    body_sum = checksum(words_of(body))
+    if bad_header_sum:
+        head_sum ^= 1
+    if bad_body_sum:
+        body_sum ^= 1
+    return struct.pack("<7I", *head, head_sum, body_sum) + body
+
+
+def parse_header(data):
+    """The seven header words as a dict, with whether the header sum comes out 0."""
+    if len(data) < HEADER_SIZE:
+        raise ValueError("short header")
+    w = struct.unpack("<7I", data[:HEADER_SIZE])
+    return {"magic": w[0], "length": w[1], "channel": w[2], "id": w[3], "reserved": w[4],
+            "header_sum": w[5], "body_sum": w[6], "header_sum_ok": checksum(w[:6]) == 0}
+
+
+def wide_slot(text, chars=NAME_CHARS):
+    """A NUL-terminated UTF-16 text in a slot of chars characters (cut to leave the NUL)."""
+    data = text.encode("utf-16-le")[:2 * (chars - 1)]
+    return data + b"\0" * (2 * chars - len(data))
+
+
+def read_wide(data):
+    """A NUL-terminated UTF-16 text from the start of data."""
+    end = 0
+    while end + 1 < len(data) and data[end:end + 2] != b"\0\0":
+        end += 2
+    return data[:end].decode("utf-16-le")
+
+
+def server_list_body(servers, result=LOGON_RESULT_OK):
+    body = struct.pack("<II", result, len(servers))
+    for s in servers:
+        entry = struct.pack("<I", s["id"]) + b"\0" * 20 + wide_slot(s["name"]) + wide_slot(s["address"])
+        assert len(entry) == SERVER_ENTRY_SIZE
+        body += entry
+    return body
+
+
+def param_table_body(table, rows, word2=0, word3=0, text=""):
+    head = struct.pack("<4I", table, len(rows), word2, word3) + wide_slot(text, (PARAM_ROWS_OFFSET - 16) // 2)
+    body = head
+    for r in rows:
+        body += struct.pack("<7I", *(r.get(k, 0) & MASK for k in "abcdefg")) + wide_slot(r.get("text", ""))
+    return body
+
+
+def logon_fields(body):
+    """Account name, password and protocol value of a logon frame's body."""
+    return read_wide(body[0:64]), read_wide(body[64:128]), struct.unpack("<I", body[128:132])[0]
+
+
+def build_frame(spec):
+    faults = {k: spec[k] for k in ("length", "bad_header_sum", "bad_body_sum") if k in spec}
+    if "server_list" in spec:
+        s = spec["server_list"]
+        return frame(MSG_SERVER_LIST, server_list_body(s.get("servers", []), s.get("result", LOGON_RESULT_OK)), **faults)
+    if "param_table" in spec:
+        p = spec["param_table"]
+        body = param_table_body(p["table"], p.get("rows", []), p.get("word2", 0), p.get("word3", 0), p.get("text", ""))
+        return frame(MSG_PARAM_TABLE, body, **faults)
+    return frame(spec["id"], bytes.fromhex(spec.get("body", "")), spec.get("channel", 2), **faults)
+
+
+class FrameReader:
+    """Cuts the client's byte stream into checked frames; anything else is reported as garbage."""
+
+    def __init__(self):
+        self.data = b""
+
+    def feed(self, data):
+        self.data += data
+
+    def take(self):
+        """The next record (frame or garbage) or None when more bytes are needed."""
+        at = self.data.find(MAGIC_BYTES)
+        if at != 0:
+            keep = 0 if at > 0 else 3  # a magic may be arriving in pieces
+            cut = at if at > 0 else max(0, len(self.data) - keep)
+            if cut > 0:
+                junk, self.data = self.data[:cut], self.data[cut:]
+                return {"event": "garbage", "hex": junk.hex()}
+            return None
+        if len(self.data) < HEADER_SIZE:
+            return None
+        h = parse_header(self.data)
+        if not h["header_sum_ok"] or not HEADER_SIZE <= h["length"] <= MAX_FRAME:
+            junk, self.data = self.data[:4], self.data[4:]
+            return {"event": "bad_header", "hex": junk.hex(), **h}
+        if len(self.data) < h["length"]:
+            return None
+        whole, self.data = self.data[:h["length"]], self.data[h["length"]:]
+        body = whole[HEADER_SIZE:]
+        h["body_sum_ok"] = checksum(words_of(body)) == h["body_sum"]
+        h["ok"] = h["body_sum_ok"]
+        return {"event": "frame", **h, "body": body.hex()}
+
+
+class Connection:
+    def __init__(self, sock, index, log):
+        self.sock = sock
+        self.index = index
+        self.log = log
+        self.reader = FrameReader()
+        self.closed = False
+
+    def record(self, entry):
+        entry["conn"] = self.index
+        self.log.write(json.dumps(entry) + "\n")
+        self.log.flush()
+
+    def next_record(self):
+        """Records and returns the next frame or garbage; None once the client closed."""
+        while True:
+            item = self.reader.take()
+            if item is not None:
+                self.record(item)
+                return item
+            if self.closed:
+                return None
+            try:
+                data = self.sock.recv(65536)
+            except OSError:
+                data = b""
+            if not data:
+                self.closed = True
+                if self.reader.data:
+                    self.record({"event": "garbage", "hex": self.reader.data.hex()})
+                    self.reader.data = b""
+                self.record({"event": "closed"})
+                return None
+            self.reader.feed(data)
+
+    def next_frame(self):
+        while True:
+            item = self.next_record()
+            if item is None or item["event"] == "frame":
+                return item
+
+    def send(self, data, split=None, gap_ms=0):
+        pieces = []
+        if split:
+            at = 0
+            for size in split:
+                pieces.append(data[at:at + size])
+                at += size
+            if at < len(data):
+                pieces.append(data[at:])
+        else:
+            pieces = [data]
+        for i, piece in enumerate(pieces):
+            if i and gap_ms:
+                time.sleep(gap_ms / 1000.0)
+            self.sock.sendall(piece)
+
+    def run(self, steps):
+        for step in steps:
+            if self.closed:
+                return
+            if "expect" in step:
+                got = self.next_frame()
+                self.record({"event": "expect", "want": step["expect"], "got": None if got is None else got["id"],
+                             "match": got is not None and got["id"] == step["expect"]})
+            elif "send" in step:
+                spec = step["send"]
+                self.send(build_frame(spec), spec.get("split"), spec.get("gap_ms", 0))
+            elif "garbage" in step:
+                self.send(bytes.fromhex(step["garbage"]))
+            elif "sleep_ms" in step:
+                time.sleep(step["sleep_ms"] / 1000.0)
+            elif step.get("close"):
+                self.record({"event": "server_closed"})
+                self.sock.close()
+                return
+        while self.next_record() is not None:
+            pass
+        self.sock.close()
+
+
+def serve(listener, script, log):
+    connections = script.get("connections", [])
+    index = 0
+    while True:
+        sock, _ = listener.accept()
+        sock.settimeout(60)
+        conn = Connection(sock, index, log)
+        conn.record({"event": "accepted"})
+        conn.run(connections[index] if index < len(connections) else [])
+        index += 1
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--log", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    with open(args.script, "r", encoding="utf-8") as f:
+        script = json.load(f)
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", args.port))
+    listener.listen(8)
+    tmp = args.port_file + ".part"
+    with open(tmp, "w") as f:
+        f.write(str(listener.getsockname()[1]))
+    os.replace(tmp, args.port_file)
+    with open(args.log, "a", encoding="utf-8") as log:
+        try:
+            serve(listener, script, log)
+        except KeyboardInterrupt:
+            pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Checks the fake game server's codec on frames worked out by hand, and its script over a socket."""
+
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import game_server as gs  # noqa: E402
+
+
+class ChecksumTest(unittest.TestCase):
+    def test_hand_worked_sums(self):
+        cases = [
+            ([], 0xFFFFFFFF),                      # no words
+            ([0], 0xFFFFFFFF),
+            ([1], 0xFFFFFFFE),
+            ([0xFFFFFFFF], 0x00000000),
+            ([0xFFFFFFFF, 1], 0xFFFFFFFE),         # the carry comes back in as 1
+            ([0x80000000, 0x80000000], 0xFFFFFFFE),
+            ([0xFFFFFFFF, 0xFFFFFFFF], 0x00000000),  # ones' complement "minus zero" stays
+            ([0x12345678, 0x9ABCDEF0], 0x530ECA97),
+        ]
+        for words, want in cases:
+            with self.subTest(words=words):
+                self.assertEqual(gs.checksum(words), want)
+
+    def test_partial_word_is_not_summed(self):
+        self.assertEqual(gs.words_of(b"\x01\0\0\0\x02"), [1])
+
+
+class FrameTest(unittest.TestCase):
+    def test_farewell_frame_bytes(self):
+        # 0xABCDDCBA + 28 + 0 + 2 + 0 = 0xABCDDCD8; its complement 0x54322327 is the header sum.
+        want = bytes.fromhex("badccdab" "1c000000" "00000000" "02000000" "00000000" "27233254" "ffffffff")
+        self.assertEqual(gs.frame(gs.MSG_FAREWELL, channel=0), want)
+
+    def test_one_word_frame_bytes(self):
+        # 0xABCDDCBA + 0x20 + 2 + 0x41012 = 0xABD1ECEE -> 0x542E1311; body sum ~5.
+        want = bytes.fromhex("badccdab" "20000000" "02000000" "12100400" "00000000" "11132e54" "faffffff" "05000000")
+        self.assertEqual(gs.frame(0x41012, struct.pack("<I", 5)), want)
+
+    def test_header_sum_of_a_good_header_is_zero(self):
+        h = gs.parse_header(gs.frame(0x30001, b"\1\2\3\4\5"))
+        self.assertTrue(h["header_sum_ok"])
+        self.assertEqual(h["length"], 33)
+        self.assertEqual(h["body_sum"], ~0x04030201 & 0xFFFFFFFF)
+        self.assertFalse(gs.parse_header(gs.frame(1, bad_header_sum=True))["header_sum_ok"])
+
+    def test_server_list_layout(self):
+        body = gs.server_list_body([{"id": 7, "name": "Ab", "address": "127.0.0.1"}], result=9)
+        self.assertEqual(len(body), 8 + 152)
+        self.assertEqual(body[:8], bytes.fromhex("09000000" "01000000"))
+        self.assertEqual(body[8:12], bytes.fromhex("07000000"))
+        self.assertEqual(body[8 + 24:8 + 30], "Ab\0".encode("utf-16-le"))
+        self.assertEqual(gs.read_wide(body[8 + 88:8 + 152]), "127.0.0.1")
+
+    def test_param_table_layout(self):
+        body = gs.param_table_body(1, [{"a": 1, "b": 2, "g": 7, "text": "Hero"}], word2=5)
+        self.assertEqual(len(body), 1040 + 92)
+        self.assertEqual(body[:12], bytes.fromhex("01000000" "01000000" "05000000"))
+        row = body[1040:]
+        self.assertEqual(struct.unpack("<7I", row[:28]), (1, 2, 0, 0, 0, 0, 7))
+        self.assertEqual(gs.read_wide(row[28:]), "Hero")
+
+    def test_logon_fields(self):
+        body = gs.wide_slot("me") + gs.wide_slot("pw") + struct.pack("<I", 0x20000)
+        self.assertEqual(gs.logon_fields(body), ("me", "pw", 0x20000))
+
+
+class ReaderTest(unittest.TestCase):
+    def records(self, data, pieces=1):
+        r = gs.FrameReader()
+        out = []
+        step = max(1, len(data) // pieces)
+        for i in range(0, len(data), step):
+            r.feed(data[i:i + step])
+            while True:
+                item = r.take()
+                if item is None:
+                    break
+                if out and item["event"] == "garbage" == out[-1]["event"]:
+                    out[-1]["hex"] += item["hex"]  # one run of junk, however it arrived
+                else:
+                    out.append(item)
+        return out
+
+    def test_garbage_then_frame_split_in_pieces(self):
+        data = b"xyz" + gs.frame(0x4100A, struct.pack("<II", 3, 1))
+        out = self.records(data, pieces=7)
+        self.assertEqual([o["event"] for o in out], ["garbage", "frame"])
+        self.assertEqual(out[0]["hex"], b"xyz".hex())
+        self.assertTrue(out[1]["ok"])
+        self.assertEqual(out[1]["id"], 0x4100A)
+
+    def test_bad_sums(self):
+        out = self.records(gs.frame(5, b"abcd", bad_body_sum=True) + gs.frame(6, bad_header_sum=True) + gs.frame(7))
+        self.assertEqual(out[0]["event"], "frame")
+        self.assertFalse(out[0]["ok"])
+        self.assertEqual(out[1]["event"], "bad_header")
+        self.assertEqual(out[-1]["id"], 7)
+
+
+class ServerTest(unittest.TestCase):
+    def test_script_answers_and_records(self):
+        with tempfile.TemporaryDirectory() as d:
+            script = {"connections": [[{"expect": gs.MSG_LOGON},
+                                       {"send": {"server_list": {"servers": [{"id": 1, "name": "A", "address": "h"}]},
+                                                 "split": [5, 30], "gap_ms": 5}}]]}
+            with open(os.path.join(d, "script.json"), "w") as f:
+                json.dump(script, f)
+            port_file, log = os.path.join(d, "port"), os.path.join(d, "log")
+            proc = subprocess.Popen([sys.executable, gs.__file__, "--port-file", port_file,
+                                     "--script", os.path.join(d, "script.json"), "--log", log])
+            try:
+                for _ in range(1000):
+                    if os.path.exists(port_file):
+                        break
+                    time.sleep(0.01)
+                with open(port_file) as f:
+                    port = int(f.read())
+                c = socket.create_connection(("127.0.0.1", port), timeout=10)
+                body = gs.wide_slot("me") + gs.wide_slot("pw") + struct.pack("<I", 0x20000)
+                c.sendall(gs.frame(gs.MSG_LOGON, body, channel=4))
+                reply = b""
+                while len(reply) < 28 + 8 + 152:
+                    chunk = c.recv(4096)
+                    self.assertTrue(chunk)
+                    reply += chunk
+                h = gs.parse_header(reply)
+                self.assertEqual((h["id"], h["length"], h["header_sum_ok"]), (gs.MSG_SERVER_LIST, 188, True))
+                c.sendall(gs.frame(gs.MSG_FAREWELL, channel=0))
+                c.close()
+                entries = []
+                for _ in range(1000):
+                    with open(log) as f:
+                        entries = [json.loads(line) for line in f]
+                    if entries and entries[-1]["event"] == "closed":
+                        break
+                    time.sleep(0.01)
+                events = [e["event"] for e in entries]
+                self.assertEqual(events, ["accepted", "frame", "expect", "frame", "closed"])
+                self.assertTrue(entries[2]["match"])
+                self.assertEqual(gs.logon_fields(bytes.fromhex(entries[1]["body"])), ("me", "pw", 0x20000))
+                self.assertEqual(entries[3]["id"], gs.MSG_FAREWELL)
+            finally:
+                proc.terminate()
+                proc.wait()
+
+
+if __name__ == "__main__":
+    unittest.main()
