@@ -5,28 +5,13 @@
 #include "core/VXEvent.h"
 #include "core/VXMsgParam.h"
 #include "core/VXResult.h"
+#include "core/VXScriptDataRef.h"
 #include "core/VXString.h"
 #include "core/VXTypes.h"
 
 #include <cstdint>
 
 inline constexpr uint32_t VX_SCRIPT_GLOBAL_COUNT = 256;
-
-// A reference to one game datum: kind 4 the script global numbered by the property identifier,
-// kinds 0 to 3 a property of the object that the kind names.
-struct VXScriptDataRef {
-    uint32_t kind = 0;
-    uint32_t objectId = 0;
-    uint32_t propertyId = 0;
-    uint32_t stringBase = 0;
-
-    void Set(uint32_t k, uint32_t object, uint32_t property, uint32_t base) {
-        kind = k;
-        objectId = object;
-        propertyId = property;
-        stringBase = base;
-    }
-};
 
 class VXScriptHost {
 public:
