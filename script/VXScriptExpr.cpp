@@ -657,61 +657,10 @@ VXMsgParam ResolveReference(const VXMsgParam& value, const VXScriptContext& cont
     }
 }
 
-bool IsTrue(const VXMsgParam& value) {
-    if (value.IsNull())
-        return false;
-    switch (value.GetType()) {
-    case VX_PARAM_FLAG:
-    case VX_PARAM_INTEGER:
-        return static_cast<uint32_t>(value.GetWord()) != 0;
-    case VX_PARAM_STRING: {
-        const VXChar* t = value.GetText();
-        return t && t[0] != 0;
-    }
-    default:
-        return false;
-    }
-}
-
 bool WordIsSet(const VXMsgParam& value) {
     if (value.IsNull())
         return false;
     return value.GetWord() != 0;
-}
-
-int CompareValues(const VXMsgParam* a, const VXMsgParam* b) {
-    bool nullA = !a || a->IsNull();
-    bool nullB = !b || b->IsNull();
-    if (nullA)
-        return nullB ? 1 : 3;
-    if (nullB)
-        return 2;
-    auto sign = [](int64_t d) { return d == 0 ? 1 : (d > 0 ? 2 : 3); };
-    uint32_t ta = a->GetType() == VX_PARAM_NONE ? VX_PARAM_INTEGER : a->GetType();
-    uint32_t tb = b->GetType() == VX_PARAM_NONE ? VX_PARAM_INTEGER : b->GetType();
-    auto intOf = [](const VXMsgParam* v) { return v->GetType() == VX_PARAM_NONE ? 0 : v->GetWordInt(); };
-    if (ta == VX_PARAM_FLAG || tb == VX_PARAM_FLAG) {
-        if ((ta != VX_PARAM_FLAG && ta != VX_PARAM_INTEGER && ta != VX_PARAM_STRING) ||
-            (tb != VX_PARAM_FLAG && tb != VX_PARAM_INTEGER && tb != VX_PARAM_STRING))
-            return 0;
-        return sign(int64_t(IsTrue(*a)) - int64_t(IsTrue(*b)));
-    }
-    if (ta == VX_PARAM_INTEGER && tb == VX_PARAM_INTEGER)
-        return sign(int64_t(intOf(a)) - int64_t(intOf(b)));
-    if (ta == VX_PARAM_STRING && tb == VX_PARAM_STRING) {
-        Text sa = StringOf(*a), sb = StringOf(*b);
-        int c = sa.compare(sb);
-        return c == 0 ? 1 : (c > 0 ? 2 : 3);
-    }
-    if (ta == VX_PARAM_STRING && tb == VX_PARAM_INTEGER) {
-        const VXChar* t = a->GetText();
-        return sign(int64_t(t ? ParseNumber(t) : 0) - int64_t(intOf(b)));
-    }
-    if (ta == VX_PARAM_INTEGER && tb == VX_PARAM_STRING) {
-        const VXChar* t = b->GetText();
-        return sign(int64_t(intOf(a)) - int64_t(t ? ParseNumber(t) : 0));
-    }
-    return 0;
 }
 
 VXMsgParam ApplyOperator(uint16_t code, const VXMsgParam& a, const VXMsgParam& b) {

@@ -2,6 +2,7 @@
 // an array of leaf values, evaluated every time their statement runs.
 #pragma once
 
+#include "core/VXCompareValues.h"
 #include "core/VXMsgParam.h"
 #include "core/VXResult.h"
 #include "core/VXTypes.h"
@@ -94,12 +95,6 @@ VXMsgParam EvalExpression(const VXScriptCompiledExpr& expr, const VXScriptContex
 
 // The result of one operator on two resolved values (a null value for unsupported pairs).
 VXMsgParam ApplyOperator(uint16_t code, const VXMsgParam& a, const VXMsgParam& b);
-
-// 1 equal, 2 a greater, 3 a smaller, 0 incomparable. A null pointer counts as a null value.
-int CompareValues(const VXMsgParam* a, const VXMsgParam* b);
-
-// A null value is false; flags and integers by their word; a string by its first character.
-bool IsTrue(const VXMsgParam& value);
 
 // The test of IF and WHILE: the value word only, so any string with storage is true.
 bool WordIsSet(const VXMsgParam& value);
