@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -32,7 +33,11 @@ void NotForControlType(Text key, uint32_t type) {
 uint32_t Number(Text value) { return static_cast<uint32_t>(VXUIReadNumber(value)); }
 uint8_t Flag(Text value) { return VXUIReadNumber(value) != 0 ? 1 : 0; }
 
-bool Is(Text key, const char* name) { return VXUIEqualsNoCase(key, name); }
+// The length is known at compile time, so most keys are told apart without a compare.
+template <size_t N> bool Is(Text key, const char (&name)[N]) {
+    return key.size() == N - 1 && VXUIEqualsNoCase(key, std::string_view(name, N - 1));
+}
+bool Is(Text key, std::string_view name) { return key.size() == name.size() && VXUIEqualsNoCase(key, name); }
 
 template <class T> T* As(TItemBase* r, uint32_t type) { return r->type == type ? static_cast<T*>(r) : nullptr; }
 
@@ -80,7 +85,7 @@ bool PageProperty(VXUIPageRecord* page, Text key, Text value) {
 // Keys every control takes. True when the key was one of them.
 bool CommonProperty(TItemBase* r, Text key, Text value) {
     struct TextKey {
-        const char* name;
+        std::string_view name;
         std::u16string TItemBase::*field;
     };
     static const TextKey kEvents[] = {
@@ -100,7 +105,7 @@ bool CommonProperty(TItemBase* r, Text key, Text value) {
             return true;
         }
     struct KeyKey {
-        const char* name;
+        std::string_view name;
         uint32_t TItemBase::*number;
         std::u16string TItemBase::*script;
     };
@@ -136,7 +141,7 @@ void DataBind(TItemBase* r, Text value) {
 
 // Keys of the list type alone. True when the key was one of them.
 bool ListProperty(TItemBase* r, Text key, Text value) {
-    static const char* const kKeys[] = {
+    static const std::string_view kKeys[] = {
         "SelectMask",         "SelectMaskOffset", "SelectMaskUpDown", "pageUpAnimation",  "pageUpULAnimation",
         "pageDownAnimation",  "pageDownHLAnimation", "pageAnimationWidth", "pageAnimationHeight",
         "pageCtrlLayout",     "ColumnsInfo",      "ColumnsFont",      "ColumnsReference", "ColumnsCountRef",

@@ -43,14 +43,19 @@ void ReadString(VXByteReader& in, std::u16string& text) {
 
 // Into an inline field of `units` units; longer texts fail the reader.
 void ReadInlineString(VXByteReader& in, VXChar* field, size_t units) {
-    std::u16string text;
-    ReadString(in, text);
-    if (text.size() >= units) {
+    int32_t n = in.I32();
+    std::fill(field, field + units, VXChar(0));
+    if (n <= 0 || in.Failed())
+        return;
+    if (size_t(n) >= units) {
         in.Fail();
         return;
     }
-    std::fill(field, field + units, VXChar(0));
-    std::copy(text.begin(), text.end(), field);
+    for (int32_t i = 0; i < n; ++i)
+        field[i] = in.U16();
+    in.U16(); // the terminator
+    if (in.Failed())
+        std::fill(field, field + units, VXChar(0));
 }
 
 void SaveRect(VXByteWriter& out, const VXUIRect& r) {
