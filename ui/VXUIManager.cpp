@@ -226,20 +226,32 @@ bool VXUIManager::IsInSubtree(VXUIObject* control, VXUIObject* root) {
 }
 
 void VXUIManager::DrawControlTree(VXUIObject* control) {
-    // Parents before children; iterative depth limit keeps a damaged page from recursing forever.
-    struct Frame { VXUIObject* control; uint32_t next; };
-    std::vector<Frame> stack{{control, 0}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.control->GetChildCount() || stack.size() > static_cast<size_t>(kMaxDepth)) {
-            stack.pop_back();
+    // Parents before children. The walk's own stack holds the ancestors, so a child that names
+    // one of them (a page that loops) is caught without looking anything up.
+    struct Frame {
+        VXUIObject* control;
+        uint32_t next;
+    };
+    Frame stack[kMaxDepth];
+    int depth = 0;
+    stack[depth++] = {control, 0};
+    while (depth > 0) {
+        Frame& top = stack[depth - 1];
+        if (top.next >= top.control->GetChildCount()) {
+            --depth;
             continue;
         }
-        VXUIObject* child = ChildAt(top.control, top.next++);
+        VXUIObject* child = FindControl(top.control->GetChildId(top.next++));
         if (!child || !(child->flags & VX_UI_VISIBLE))
             continue;
+        bool loops = false;
+        for (int i = 0; i < depth && !loops; ++i)
+            loops = stack[i].control == child;
+        if (loops)
+            continue;
         child->Draw();
-        stack.push_back({child, 0});
+        if (depth < kMaxDepth)
+            stack[depth++] = {child, 0};
     }
 }
 
