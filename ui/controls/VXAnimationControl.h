@@ -5,6 +5,8 @@
 #pragma once
 
 #include "core/VXString.h"
+#include "resources/VXResourceAnimation.h"
+#include "resources/VXSurfaceHolder.h"
 #include "ui/VXUIObject.h"
 #include "ui/controls/VXAnimPlayer.h"
 

@@ -1,0 +1,250 @@
+#include "ui/controls/VXAnimationControl.h"
+
+#include "tests/ui/ControlTestKit.h"
+
+#include <vector>
+
+using uitest::ControlTest;
+
+namespace {
+
+// Colours of the fixture frames as a 5-6-5 surface reads them back.
+constexpr uint32_t kRed = 0x0000F8, kGreen = 0x00FC00, kBlue = 0xF80000;
+
+class Player : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        player.manager = FakeManager();
+        player.target = target.get();
+    }
+    // The colour the player draws at (1, 1) of the rect (0, 0, 3, 3).
+    uint32_t Shown() {
+        Clear(0);
+        player.Draw({0, 0, 3, 3}, false, true);
+        return Pixel(1, 1);
+    }
+    VXAnimPlayer player;
+};
+
+} // namespace
+
+TEST_F(Player, FramesFollowTheClock) {
+    ASSERT_EQ(player.LoadById(90004), VX_OK);
+    EXPECT_EQ(player.width, 4u);
+    struct Step {
+        uint32_t advance;
+        uint32_t colour;
+        bool last;
+    } steps[] = {
+        {0, kRed, false}, {100, kRed, false}, {1, kGreen, false}, {100, kBlue, true},
+        {100, kRed, false},                // looping wraps to the first frame
+        {3600u * 1000u * 5u + 150, kGreen, false}, // a gap of hours costs one round
+    };
+    for (const Step& s : steps) {
+        clock.Advance(s.advance);
+        EXPECT_EQ(Shown(), s.colour) << "after " << s.advance;
+        EXPECT_EQ(player.IsAtLastFrame(), s.last);
+    }
+
+    player.loop = 0; // holding: the last frame stays
+    clock.Advance(1000);
+    EXPECT_EQ(Shown(), kBlue);
+    clock.Advance(1000);
+    EXPECT_EQ(Shown(), kBlue);
+    EXPECT_TRUE(player.IsAtLastFrame());
+}
+
+TEST_F(Player, ZeroDelaysNeverSpin) {
+    ASSERT_EQ(player.LoadById(90005), VX_OK);
+    clock.Advance(500);
+    EXPECT_EQ(Shown(), kRed); // looping with no time to spend holds its frame
+    player.loop = 0;
+    clock.Advance(500);
+    EXPECT_EQ(Shown(), kBlue);
+}
+
+TEST_F(Player, OneFrameIsDecodedOnce) {
+    ASSERT_EQ(player.LoadById(90001), VX_OK);
+    EXPECT_TRUE(player.IsAtLastFrame());
+    VXSurfaceHolder* first = player.GetPicture();
+    clock.Advance(5000);
+    player.Step();
+    EXPECT_EQ(player.GetPicture(), first);
+}
+
+TEST_F(Player, LoadFailuresAndRelease) {
+    EXPECT_NE(player.LoadById(12345), VX_OK);
+    EXPECT_EQ(player.Step(), 0);
+    EXPECT_EQ(player.LoadByName(u""), VX_E_BAD_ARG);
+    EXPECT_EQ(player.LoadByName(nullptr), VX_E_BAD_ARG);
+    ASSERT_EQ(player.LoadById(90001), VX_OK);
+    player.Release();
+    EXPECT_EQ(player.width, 0u);
+    EXPECT_EQ(player.loaded, 0u);
+    EXPECT_EQ(player.GetPicture(), nullptr);
+}
+
+TEST_F(Player, SoundsPlayOnceAtTheirOffsets) {
+    ASSERT_EQ(player.LoadById(90004), VX_OK);
+    player.PlayOnce(true);
+    EXPECT_EQ(services.sounds, (std::vector<uint32_t>{301}));
+    clock.Advance(200);
+    player.Step();
+    EXPECT_EQ(services.sounds, (std::vector<uint32_t>{301})); // once: not again
+    // Repeating: the first unit inside each window plays; the same sound restarts once its
+    // offset has passed since it last started.
+    player.PlayOnce(false);
+    EXPECT_EQ(services.sounds, (std::vector<uint32_t>{301, 301}));
+    struct Step {
+        std::vector<uint32_t> sounds, stopped;
+    } steps[] = {
+        {{301, 301}, {1}},                     // window 200..300: nothing, back to 0
+        {{301, 301, 301}, {1, 2}},             // 0..100: the first sound again
+        {{301, 301, 301, 302}, {1, 2, 3}},     // 100..200: the second
+    };
+    for (const Step& s : steps) {
+        clock.Advance(100);
+        player.Step();
+        EXPECT_EQ(services.sounds, s.sounds);
+        EXPECT_EQ(services.stopped, s.stopped);
+    }
+}
+
+TEST_F(Player, OpacityAndGrey) {
+    ASSERT_EQ(player.LoadById(90004), VX_OK);
+    player.opacity = 255;
+    EXPECT_EQ(Shown(), 0u); // nothing left to see
+    player.opacity = 0;
+    Clear(0xFFFFFF);
+    player.Draw({0, 0, 3, 3}, true, true);
+    EXPECT_NE(Pixel(1, 1), kRed);
+    EXPECT_NE(Pixel(1, 1), 0xFFFFFFu);
+}
+
+namespace {
+
+class AnimControl : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        ASSERT_EQ(objects.Init(), VX_OK);
+        control.manager = FakeManager();
+        control.surface = target.get();
+        control.objectMap = &objects;
+        control.id = 5;
+        objects.Insert(&control, 5);
+    }
+    VXUIObjectMananger objects;
+    VXAnimationControl control;
+};
+
+} // namespace
+
+TEST_F(AnimControl, HitsOnOpaquePixelsOfTheScreenRect) {
+    VXAnimationControl parent;
+    parent.id = 4;
+    parent.left = 100;
+    parent.top = 50;
+    objects.Insert(&parent, 4);
+    control.parentId = 4;
+    control.relativeToParent = 1;
+    control.SetRect({10, 10, 10, 10});
+    control.SetAnimationId(90001);
+    EXPECT_EQ(control.right, 29); // sized to its 20 x 12 picture
+    EXPECT_EQ(control.bottom, 21);
+    control.Draw();
+    struct Case {
+        int32_t x, y;
+        int hit;
+    } cases[] = {
+        {115, 65, 1},  // inside, opaque
+        {111, 61, 1},
+        {129, 61, 0},  // on the rect's edge
+        {15, 15, 0},   // the own rect: not where it is shown
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(control.HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
+}
+
+TEST_F(AnimControl, TransparentCornerMissesAndNoAnimationHitsByRect) {
+    control.SetRect({0, 0, 40, 40});
+    control.SetAnimationId(90001);
+    control.Draw();
+    EXPECT_EQ(control.HitTest(1, 1), 1);
+    control.SetRect({-1, -1, 18, 10}); // the corner pixel (0, 0) of the picture sits at (-1, -1)
+    control.player.rect = control.GetRect();
+    EXPECT_EQ(control.HitTest(0, 0), 1);
+
+    VXAnimationControl empty;
+    empty.surface = target.get();
+    empty.SetRect({0, 0, 10, 10});
+    empty.SetAnimationId(0);
+    EXPECT_EQ(empty.noAnimation, 1u);
+    EXPECT_EQ(empty.HitTest(5, 5), 1);
+    Clear(0x123456);
+    empty.Draw();
+    EXPECT_EQ(Pixel(5, 5), Pixel(100, 100));
+}
+
+TEST_F(AnimControl, ShowDurationHidesOnDraw) {
+    control.SetRect({0, 0, 10, 10});
+    control.SetAnimationId(90001);
+    control.showDuration = 3;
+    control.shownTick = clock.TickCount();
+    clock.Advance(3999);
+    control.Draw();
+    EXPECT_TRUE(control.IsVisible());
+    clock.Advance(1);
+    control.Draw();
+    EXPECT_FALSE(control.IsVisible());
+    EXPECT_FALSE(control.IsEnabled());
+    EXPECT_EQ(control.shownTick, 0u);
+}
+
+TEST_F(AnimControl, FloatingControlFollowsThePointer) {
+    VXHideObjectOnPage hidden;
+    hidden.id = 6;
+    hidden.SetRect({0, 0, 5, 5});
+    objects.Insert(&hidden, 6);
+    control.AddChildId(6);
+    control.SetRect({10, 10, 50, 50});
+    control.flags |= VX_UI_FLOATING;
+    VXUserEvent down(VX_INPUT_POINTER_DOWN, 20, 20, 0), move(VX_INPUT_POINTER_MOVE, 25, 27, 0),
+        up(VX_INPUT_POINTER_UP, 25, 27, 0), after(VX_INPUT_POINTER_MOVE, 80, 80, 0);
+    EXPECT_EQ(control.HandleMessage(&down), 1);
+    EXPECT_EQ(control.HandleMessage(&move), 1);
+    EXPECT_EQ(control.GetRect(), (VXUIRect{15, 17, 55, 57}));
+    EXPECT_EQ(control.originalRect, (VXUIRect{15, 17, 55, 57}));
+    EXPECT_EQ(hidden.GetRect(), (VXUIRect{0, 0, 5, 5})); // hidden page objects stay
+    EXPECT_EQ(control.HandleMessage(&up), 1);
+    EXPECT_EQ(control.HandleMessage(&after), 0);
+    EXPECT_EQ(control.GetRect(), (VXUIRect{15, 17, 55, 57}));
+}
+
+TEST_F(AnimControl, ClippedOnEverySide) {
+    Clear(0);
+    VXAnimationControl a, b;
+    for (VXAnimationControl* c : {&a, &b}) {
+        c->surface = target.get();
+        c->manager = FakeManager();
+    }
+    a.SetRect({-5, -3, 0, 0});
+    a.SetAnimationId(90001);
+    b.SetRect({310, 235, 0, 0});
+    b.SetAnimationId(90001);
+    a.Draw();
+    b.Draw();
+    ExpectGolden("animation_clipped_corners", {0, 0, 320, 240});
+}
+
+TEST(HideObject, CarriesAnEmptyTextFirst) {
+    VXHideObjectOnPage hidden;
+    EXPECT_EQ(hidden.flags, 0);
+    EXPECT_EQ(std::u16string(hidden.GetText()), u"");
+    hidden.SetText(u"value");
+    EXPECT_EQ(std::u16string(hidden.GetText()), u"value");
+    hidden.SetText(nullptr);
+    EXPECT_EQ(std::u16string(hidden.GetText()), u"");
+    EXPECT_EQ(hidden.GetClassId(), VX_CLASS_UI_HIDE_OBJECT);
+}
