@@ -157,3 +157,114 @@ TEST_F(DockTest, DockingMovesTheControlAndItsAbsoluteDescendants) {
 }
 
 } // namespace
+
+namespace {
+
+using BinaryPageTest = UIPageFixture;
+
+// A binary page written apart from our code (tests/ui/page_fixture.py): every type once.
+TEST_F(BinaryPageTest, EveryTypeFromAnIndependentPage) {
+    std::string narrow = std::string(VX_UI_FIXTURES) + "/all.s02";
+    std::u16string path(narrow.begin(), narrow.end());
+    ASSERT_EQ(ui.OpenPage(path.c_str()), VX_OK);
+    auto id = [](uint32_t type) { return type * 1000; };
+    std::vector<uint32_t> top{id(1)};
+    for (uint32_t t = 3; t <= 18; ++t)
+        top.push_back(id(t));
+    EXPECT_EQ(Children(ui.GetRoot()), top);
+    EXPECT_EQ(Children(Find(id(1))), std::vector<uint32_t>{id(2)});
+    for (uint32_t t = 1; t <= 18; ++t) {
+        VXUIObject* control = Find(id(t));
+        ASSERT_NE(control, nullptr) << t;
+        EXPECT_EQ(control->GetClassId(), VXUIClassIdOfType(t)) << t;
+        EXPECT_EQ(control->flags, 6) << t; // Attr 6: visible, focus on open, not enabled
+        EXPECT_EQ(control->fontIndex, 5) << t;
+    }
+    // Bindings by class: a check box takes both of its slots, a label only its first.
+    const VXUIBindItem* check = Find(id(5))->GetItem(1);
+    ASSERT_NE(check, nullptr);
+    ASSERT_NE(check->ref, nullptr);
+    EXPECT_EQ(check->kindWord, 5903u);
+    EXPECT_EQ(check->dataWord, 5904u);
+    EXPECT_EQ(check->ref->stringBase, 5905u);
+    ASSERT_NE(Find(id(3))->GetItem(0), nullptr);
+    EXPECT_EQ(Find(id(3))->GetItem(0)->dataWord, 3901u);
+    EXPECT_EQ(Find(id(6))->GetItem(0), nullptr); // buttons bind nothing
+    EXPECT_EQ(host.music, (std::vector<UIMusicCall>{{0, 0, 0}, {4, 5, 6}}));
+    EXPECT_EQ(host.Posted(1, 2).size(), 1u); // the page's init record
+    ui.ClosePage();
+    EXPECT_EQ(ui.objectMap->GetCount(), 0u);
+}
+
+// A control that notes when it is drawn.
+class DrawnControl : public VXUIObject {
+public:
+    explicit DrawnControl(std::vector<uint32_t>* log) : log_(log) {}
+    VXResult Draw() override {
+        log_->push_back(id);
+        return VX_OK;
+    }
+
+private:
+    std::vector<uint32_t>* log_;
+};
+
+TEST_F(BinaryPageTest, DrawOrderParentsFirstFloatingLastOnTop) {
+    std::vector<uint32_t> log;
+    std::vector<std::unique_ptr<VXUIObject>> owned;
+    auto make = [&](uint32_t id, VXUIObject* parent, uint16_t flags) {
+        owned.push_back(std::make_unique<DrawnControl>(&log));
+        VXUIObject* o = owned.back().get();
+        o->Init();
+        o->id = id;
+        o->flags = flags;
+        o->objectMap = ui.objectMap.get();
+        ui.objectMap->Insert(o, id);
+        if (parent) {
+            parent->AddChild(o);
+            o->parentId = parent->id;
+        } else {
+            ui.AddFloatingControl(o);
+        }
+        return o;
+    };
+    auto root = std::make_unique<VXUIObject>();
+    root->Init();
+    ui.objectMap->Insert(root.get(), 0);
+    ui.rootId = root->id;
+    VXUIObject* a = make(1, root.get(), 3);
+    make(2, a, 3);
+    VXUIObject* hidden = make(3, a, 1);
+    make(4, hidden, 3);
+    make(5, root.get(), 3);
+    make(6, nullptr, 0x23);
+    VXUIObject* f2 = make(7, nullptr, 0x23);
+    make(8, f2, 3);
+    make(9, nullptr, 0x21); // invisible floating window
+    a->AddChildId(1);       // a child naming its own parent is not drawn again
+    ui.Update();
+    EXPECT_EQ(log, (std::vector<uint32_t>{1, 2, 5, 7, 8, 6}));
+    ui.floating.clear();
+    ui.objectMap->Clear();
+    ui.rootId = 0;
+}
+
+TEST_F(BinaryPageTest, HidingAWindowTakesTheFocusOutOfIt) {
+    WritePage(1, "Page:1;1024X768;\"P\"\n"
+                 "\tAniButton:2;0,0,10,10;Attr:3;\n"
+                 "\tAnimation:10;100,100,100,100;Attr:0x21;\n"
+                 "\t\tEditor:11;10,10,50,20;Attr:0x13;\n");
+    ASSERT_EQ(ui.LoadPage(1), VX_OK);
+    // Showing the window gives its focus-on-show editor the focus.
+    EXPECT_EQ(Command(VX_UI_CMD_TOGGLE_WINDOWS, {IntCell(10)}), 1);
+    EXPECT_EQ(ui.focus, Find(11));
+    EXPECT_EQ(Find(11)->active, 1);
+    EXPECT_EQ(Find(10)->shownTick, clock.TickCount());
+    EXPECT_EQ(Command(VX_UI_CMD_HIDE_WINDOWS, {IntCell(10)}), 1);
+    EXPECT_EQ(Find(11)->active, 0);
+    // Command 9 moved the focus to the first focusable control left: the button.
+    EXPECT_EQ(ui.highlight, Find(2));
+    EXPECT_NE(ui.focus, Find(11));
+}
+
+} // namespace
