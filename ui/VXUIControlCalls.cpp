@@ -23,6 +23,8 @@ void VXUIRadioCheckInGroup(VXUIObject*, int) {}
 void VXUIButtonPlayPress(VXUIObject*) {}
 VXUIObject* VXUIListSelectedRowControl(VXUIObject*) { return nullptr; }
 
+bool VXUITipFrameSize(VXUIManager*, const VXChar*, int32_t, int32_t*, int32_t*) { return false; }
+
 VXUIObject* VXUICreateSoftKeyboard(VXUIManager*) { return nullptr; }
 void VXUIKeyboardAttach(VXUIObject*, VXUIObject*) {}
 void VXUIKeyboardDetach(VXUIObject*) {}

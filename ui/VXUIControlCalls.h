@@ -31,6 +31,10 @@ void VXUIButtonPlayPress(VXUIObject* control);
 // The selected row's control of a list; null for anything else or no selection.
 VXUIObject* VXUIListSelectedRowControl(VXUIObject* control);
 
+// The tip box's frame for a text laid out within a width: false when there is no tip box or the
+// text does not lay out.
+bool VXUITipFrameSize(VXUIManager* manager, const VXChar* text, int32_t maxWidth, int32_t* w, int32_t* h);
+
 // The soft keyboard: made when the client's option is on, attached to an editor.
 VXUIObject* VXUICreateSoftKeyboard(VXUIManager* manager);
 void VXUIKeyboardAttach(VXUIObject* keyboard, VXUIObject* editor);

@@ -125,6 +125,8 @@ void VXUIManager::Forget(VXUIObject* object) {
 void VXUIManager::DeleteObject(VXUIObject* object) {
     if (objectMap)
         objectMap->RemoveObject(object);
+    built_.erase(std::remove_if(built_.begin(), built_.end(), [&](const BuiltEntry& e) { return e.object == object; }),
+                 built_.end());
     Forget(object);
     delete object;
 }
@@ -133,20 +135,15 @@ void VXUIManager::DestroyControlTree(VXUIObject* control) {
     if (!control)
         return;
     // Everything built under the control, found by who built it (identifiers may repeat).
-    std::vector<VXUIObject*> doomed{control};
-    for (size_t i = 0; i < doomed.size(); ++i)
+    std::vector<VXUIObject*> walk{control};
+    for (size_t i = 0; i < walk.size(); ++i)
         for (const BuiltEntry& e : built_)
-            if (e.parent == doomed[i])
-                doomed.push_back(e.object);
-    // Children before their parents.
-    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-        VXUIObject* object = *it;
-        built_.erase(std::remove_if(built_.begin(), built_.end(), [&](const BuiltEntry& e) { return e.object == object; }),
-                     built_.end());
-        if (object == control)
-            continue; // the caller removes the control itself
-        DeleteObject(object);
-    }
+            if (e.parent == walk[i])
+                walk.push_back(e.object);
+    std::vector<VXUIObject*> doomed(walk.begin() + 1, walk.end());
+    // Children before their parents; the control itself is the caller's to delete.
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        DeleteObject(*it);
 }
 
 void VXUIManager::ClosePage() {

@@ -159,6 +159,13 @@ public:
     void ShowHint(VXUIObject* control);
     void DrawDebugText(int32_t x, int32_t y, const VXChar* text);
 
+    // Where a tip box of w x h goes: beside a control for its hint, or for command 24 beside the
+    // anchor (null: none) or the last pen position (0 in x or y: unknown). Kept on the surface.
+    static void PlaceHint(const VXUIRect& screen, int32_t w, int32_t h, int32_t surfaceW, int32_t surfaceH, int32_t* x,
+                          int32_t* y);
+    static void PlaceTip(const VXUIRect* anchor, int32_t penX, int32_t penY, int32_t w, int32_t h, int32_t surfaceW,
+                         int32_t surfaceH, int32_t* x, int32_t* y);
+
     // Lookups.
     VXUIObject* FindControl(uint32_t id) const;
     VXUIObject* GetRoot() const { return FindControl(rootId); }
@@ -192,6 +199,7 @@ public:
     std::vector<VXUIPopupMenuState> menus;
     uint32_t tipStartTick = 0;
     bool tipVisible = false;
+    int32_t tipX = 0, tipY = 0;
     VXUIObject* hintControl = nullptr;
     std::unique_ptr<VXUIPageScript> initEvent, shortcutEvent;
     std::vector<VXUITimerRecord> timers;

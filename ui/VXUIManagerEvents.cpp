@@ -1,9 +1,11 @@
 // Event records, UI timers, hints and tips, the message box and text commands, info lines.
+#include "core/VXText.h"
+#include "resources/VXSurfaceHolder.h"
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
 #include "ui/VXUIManager.h"
-#include "core/VXText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -173,6 +175,48 @@ void VXUIManager::ShowMessageBox(VXEvent* event) {
 
 // ---- tips and hints ----
 
+namespace {
+// Tips keep this far from the surface's left and top and clear of its bottom 16 rows.
+constexpr int32_t kTipMargin = 2, kTipBottom = 16;
+// Command 24's width when none or a narrower one than 64 is given.
+constexpr int32_t kTipDefaultWidth = 128, kTipMinWidth = 64;
+// The tip box adds this to the laid-out text's height.
+constexpr int32_t kTipFrameExtra = 32;
+} // namespace
+
+void VXUIManager::PlaceHint(const VXUIRect& screen, int32_t w, int32_t h, int32_t surfaceW, int32_t surfaceH,
+                            int32_t* x, int32_t* y) {
+    *x = (screen.left + screen.right - w) / 2;
+    *y = screen.top - h - 1;
+    if (*x + w > surfaceW - 1)
+        *x = surfaceW - w - 1;
+    if (*y + h > surfaceH - kTipBottom)
+        *y = surfaceH - h - kTipBottom;
+    *x = std::max(*x, kTipMargin);
+    *y = std::max(*y, kTipMargin);
+}
+
+void VXUIManager::PlaceTip(const VXUIRect* anchor, int32_t penX, int32_t penY, int32_t w, int32_t h,
+                           int32_t surfaceW, int32_t surfaceH, int32_t* x, int32_t* y) {
+    bool penKnown = penX != 0 && penY != 0;
+    if (!penKnown && !anchor) {
+        *x = (surfaceW - w) / 2;
+        *y = (surfaceH - h) / 2;
+        return;
+    }
+    if (penKnown) {
+        *x = penX - w - 1;
+        *y = penY - h - 1;
+    } else {
+        *x = anchor->right + w >= surfaceW - 1 ? anchor->left - w - 1 : anchor->right + 1;
+        *y = anchor->top + h >= surfaceH - 1 ? anchor->top - h - 1 : anchor->top;
+    }
+    *x = std::max(*x, kTipMargin);
+    if (*y + h >= surfaceH - kTipBottom)
+        *y = surfaceH - h - kTipBottom;
+    *y = std::max(*y, kTipMargin);
+}
+
 void VXUIManager::CreateTipBox() {
     // The tip box is made here once its class is built; the manager keeps its state meanwhile.
 }
@@ -208,6 +252,12 @@ void VXUIManager::ShowHint(VXUIObject* control) {
         text = control->hintText;
     else
         VXUIGetHost().GetClientString(control->hintStringId, &text);
+    int32_t w = 0, h = 0;
+    if (surface && VXUITipFrameSize(this, text.GetBuffer(), kTipDefaultWidth, &w, &h)) {
+        VXUIRect screen;
+        control->GetScreenRect(&screen);
+        PlaceHint(screen, w, h + kTipFrameExtra, surface->GetWidth(), surface->GetHeight(), &tipX, &tipY);
+    }
     SetTipText(text.GetBuffer());
     ShowTip();
 }
@@ -224,6 +274,17 @@ void VXUIManager::ShowTipCommand(VXEvent* event) {
         anchor = VXUIListSelectedRowControl(anchor);
         if (!anchor && (lastPenX == 0 || lastPenY == 0))
             return; // a list without a selected row shows nothing
+    }
+    int32_t maxWidth = kTipDefaultWidth;
+    if (IntParam(params, 2, &maxWidth) && maxWidth < kTipMinWidth)
+        maxWidth = kTipDefaultWidth;
+    int32_t w = 0, h = 0;
+    if (surface && VXUITipFrameSize(this, text, maxWidth, &w, &h)) {
+        VXUIRect rect;
+        if (anchor)
+            anchor->GetScreenRect(&rect);
+        PlaceTip(anchor ? &rect : nullptr, lastPenX, lastPenY, w, h + kTipFrameExtra, surface->GetWidth(),
+                 surface->GetHeight(), &tipX, &tipY);
     }
     SetTipText(text);
     ShowTip();

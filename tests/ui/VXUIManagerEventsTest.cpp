@@ -219,3 +219,49 @@ TEST_F(EventsTest, CommandsWithBadParametersDoNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(VXUITipPlacement, HintAboveItsControlKeptOnTheSurface) {
+    struct Case {
+        const char* name;
+        VXUIRect screen;
+        int32_t x, y;
+    } cases[] = {
+        {"centred above", {100, 200, 199, 219}, 99, 149},
+        {"right edge", {980, 200, 1023, 219}, 923, 149},
+        {"top edge", {10, 10, 30, 20}, 2, 2},
+        {"bottom edge", {100, 760, 199, 767}, 99, 702},
+    };
+    for (const Case& c : cases) {
+        int32_t x = 0, y = 0;
+        VXUIManager::PlaceHint(c.screen, 100, 50, 1024, 768, &x, &y);
+        EXPECT_EQ(x, c.x) << c.name;
+        EXPECT_EQ(y, c.y) << c.name;
+    }
+}
+
+TEST(VXUITipPlacement, TipBesideItsAnchorOrThePen) {
+    struct Case {
+        const char* name;
+        bool anchored;
+        VXUIRect anchor;
+        int32_t penX, penY;
+        int32_t x, y;
+    } cases[] = {
+        {"right of the anchor", true, {100, 200, 199, 219}, 0, 0, 200, 200},
+        {"left of an anchor at the right edge", true, {950, 200, 1000, 219}, 0, 0, 849, 200},
+        {"above an anchor at the bottom", true, {100, 740, 199, 767}, 0, 0, 200, 689},
+        {"no pen and no anchor: the centre", false, {}, 0, 0, 462, 359},
+        {"pen known: up and left of it", true, {100, 200, 199, 219}, 500, 400, 399, 349},
+        {"pen near the corner", false, {}, 30, 20, 2, 2},
+    };
+    for (const Case& c : cases) {
+        int32_t x = 0, y = 0;
+        VXUIManager::PlaceTip(c.anchored ? &c.anchor : nullptr, c.penX, c.penY, 100, 50, 1024, 768, &x, &y);
+        EXPECT_EQ(x, c.x) << c.name;
+        EXPECT_EQ(y, c.y) << c.name;
+    }
+}
+
+} // namespace
