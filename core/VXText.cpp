@@ -2,6 +2,7 @@
 
 #include "core/VXString.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -76,6 +77,38 @@ void EmitInteger(Sink& out, const Spec& spec, uint64_t magnitude, bool negative,
         out.Put(VXChar(digits[--n]));
     if (spec.left)
         out.Pad(u' ', pad);
+}
+
+// Fixed-point number through the C runtime's own rounding (never rewritten here); the digits are
+// ASCII, so they widen one to one.
+void EmitFixed(Sink& out, const Spec& spec, double value, bool upper) {
+    char format[16];
+    int n = 0;
+    format[n++] = '%';
+    if (spec.left)
+        format[n++] = '-';
+    if (spec.zero)
+        format[n++] = '0';
+    if (spec.plus)
+        format[n++] = '+';
+    if (spec.space)
+        format[n++] = ' ';
+    if (spec.alt)
+        format[n++] = '#';
+    format[n++] = '*';
+    format[n++] = '.';
+    format[n++] = '*';
+    format[n++] = upper ? 'F' : 'f';
+    format[n] = 0;
+    // At most 255 characters reach any of our buffers; wider numbers are cut like other text.
+    char text[384];
+    int width = spec.width < 300 ? spec.width : 300;
+    int precision = spec.precision < 0 ? 6 : spec.precision < 60 ? spec.precision : 60;
+    int length = std::snprintf(text, sizeof text, format, width, precision, value);
+    if (length < 0)
+        return;
+    for (int i = 0; i < length && size_t(i) < sizeof text - 1; ++i)
+        out.Put(VXChar(static_cast<unsigned char>(text[i])));
 }
 
 } // namespace
@@ -209,6 +242,10 @@ int FormatWideV(VXChar* buffer, size_t size, const VXChar* format, va_list args)
             }
             break;
         }
+        case u'f':
+        case u'F':
+            EmitFixed(out, spec, va_arg(args, double), conv == u'F');
+            break;
         case u'%':
             out.Put(u'%');
             break;

@@ -9,7 +9,7 @@
 
 // Wide formatted print into a caller's buffer of `size` characters (terminator included).
 // Output is cut to size - 1 characters and always terminated; returns the characters written.
-// Conversions: %d %i %u %x %X %o %c %s (UTF-16 text) %hs and %S (8-bit text) %p %%, with the flags
+// Conversions: %d %i %u %x %X %o %c %s (UTF-16 text) %hs and %S (8-bit text) %p %f %F %%, with the flags
 // "-", "0", "+", " ", "#", a width and a precision (either may be "*"), and the size prefixes
 // h, hh, l, ll, z, j for integers.
 int FormatWide(VXChar* buffer, size_t size, const VXChar* format, ...);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 TEST(VXText, ParseNumberTable) {
@@ -70,6 +71,42 @@ TEST(VXText, FormatWideTruncatesToTheBuffer) {
     EXPECT_EQ(std::u16string(buf), u"007-05-x|a  |%|xy|   9");
     FormatWide(buf, 64, u"%d %u %lld", INT32_MIN, 0u, -5ll);
     EXPECT_EQ(std::u16string(buf), u"-2147483648 0 -5");
+}
+
+TEST(VXText, FormatWideFixedPointAndPercent) {
+    struct Case {
+        const char16_t* format;
+        double value;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {u"%0.02f KB/S", 12.3456, u"12.35 KB/S"},
+        {u"%0.02f", 0.0, u"0.00"},
+        {u"%0.02f", 0.005, u"0.01"},          // 0.005 is stored just above: rounds up
+        {u"%0.02f", -1.5, u"-1.50"},
+        {u"%f", 2.0, u"2.000000"},             // no precision: six places
+        {u"%8.1f|", 3.14159, u"     3.1|"},
+        {u"%-8.1f|", 3.14159, u"3.1     |"},
+        {u"%08.2f", -2.5, u"-0002.50"},
+        {u"%+.0f", 2.5, u"+2"},                // the runtime's rounding, to even
+        {u"%.3F", std::numeric_limits<double>::infinity(), u"INF"},
+    };
+    for (const Case& c : cases) {
+        char16_t buf[64];
+        FormatWide(buf, 64, c.format, c.value);
+        EXPECT_EQ(std::u16string(buf), c.expected) << std::string(c.format, c.format + std::char_traits<char16_t>::length(c.format));
+    }
+    char16_t buf[64];
+    FormatWide(buf, 64, u"%d%% of total", 42);
+    EXPECT_EQ(std::u16string(buf), u"42% of total");
+    FormatWide(buf, 64, u"Unpacking %s ( 0%%)...", u"v1");
+    EXPECT_EQ(std::u16string(buf), u"Unpacking v1 ( 0%)...");
+    FormatWide(buf, 64, u"%s rate: %0.02f KB/S, %d", u"Download", 2048.0 / 1024, 7);
+    EXPECT_EQ(std::u16string(buf), u"Download rate: 2.00 KB/S, 7"); // arguments after a double stay in step
+    // A huge width or number is cut at the buffer, never past it.
+    char16_t small[8];
+    EXPECT_EQ(FormatWide(small, 8, u"%.2f", 1e300), 7);
+    EXPECT_EQ(std::u16string(small), u"1000000");
 }
 
 TEST(VXText, AppendWideString) {
