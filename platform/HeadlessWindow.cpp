@@ -68,6 +68,13 @@ void HeadlessWindowSystem::ShowMessageBox(Window*, std::u16string_view caption, 
     std::fprintf(stderr, "[%s] %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
 }
 
+bool HeadlessWindowSystem::OpenUrl(const std::string& url) {
+    if (failOpenUrl)
+        return false;
+    urls_.push_back(url);
+    return true;
+}
+
 void HeadlessWindowSystem::PushEvent(const Event& event) {
     if (window_)
         window_->Deliver(event);
@@ -103,11 +110,12 @@ void HeadlessWindowSystem::PushChar(char16_t ch) {
     PushEvent(e);
 }
 
-void HeadlessWindowSystem::PushPointer(EventKind kind, int x, int y) {
+void HeadlessWindowSystem::PushPointer(EventKind kind, int x, int y, uint32_t buttons) {
     Event e;
     e.kind = kind;
     e.x = x;
     e.y = y;
+    e.buttons = buttons;
     cursorX_ = x;
     cursorY_ = y;
     PushEvent(e);
@@ -124,6 +132,7 @@ HeadlessWindow::~HeadlessWindow() {
 }
 
 bool HeadlessWindow::PollEvent(Event& event) {
+    timers_.RunDue();
     std::deque<Event>& queue = !posted_.empty() ? posted_ : input_;
     if (queue.empty()) return false;
     event = queue.front();
@@ -135,7 +144,7 @@ bool HeadlessWindow::PollEvent(Event& event) {
 void HeadlessWindow::WaitEvent(uint32_t timeoutMs) {
     if (!posted_.empty() || !input_.empty()) return;
     if (system_.onIdleWait) system_.onIdleWait();
-    if (posted_.empty() && input_.empty()) Sleep(timeoutMs);
+    if (posted_.empty() && input_.empty()) Sleep(std::min(timeoutMs, timers_.MillisecondsToNext()));
 }
 
 void HeadlessWindow::PostEvent(const Event& event) { posted_.push_back(event); }

@@ -31,6 +31,8 @@ public:
     std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string& error) override;
     void GetScreenSize(int& width, int& height) override;
     void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) override;
+    // Recorded, never opened; failOpenUrl refuses.
+    bool OpenUrl(const std::string& url) override;
     // Keys pushed down and not yet up, and those a test holds with SetKeyHeld.
     bool IsKeyHeld(uint32_t key) override;
     void SetKeyHeld(uint32_t key, bool held);
@@ -39,12 +41,14 @@ public:
     void PushEvent(const Event& event);
     void PushKey(uint32_t key, bool down, bool repeat = false);
     void PushChar(char16_t ch);
-    void PushPointer(EventKind kind, int x, int y);
+    // buttons: the mk mask a pointer move carries.
+    void PushPointer(EventKind kind, int x, int y, uint32_t buttons = 0);
     void SetCursorPosition(int x, int y) { cursorX_ = x, cursorY_ = y; }
 
     // Failure injection.
     bool failCreateWindow = false;
     bool failCreatePresenter = false;
+    bool failOpenUrl = false;
 
     // Called after each presented frame with the frame's number (from 1); a test scripts
     // input frame by frame through it.
@@ -56,6 +60,7 @@ public:
     uint64_t FrameCount() const { return frameCount_; }
     const CapturedFrame& LastFrame() const { return lastFrame_; }
     const std::vector<RecordedMessageBox>& MessageBoxes() const { return boxes_; }
+    const std::vector<std::string>& OpenedUrls() const { return urls_; }
     HeadlessWindow* CurrentWindow() const { return window_; }
     int WindowsCreated() const { return windowsCreated_; }
 
@@ -70,6 +75,7 @@ private:
     uint64_t frameCount_ = 0;
     CapturedFrame lastFrame_;
     std::vector<RecordedMessageBox> boxes_;
+    std::vector<std::string> urls_;
     std::vector<uint32_t> heldKeys_;
 };
 
@@ -95,8 +101,12 @@ public:
     void SetTitle(std::u16string_view title) override { config_.title = title; }
     std::unique_ptr<Presenter> CreatePresenter(int width, int height, PixelFormat format,
                                                bool waitForVerticalBlank) override;
+    // Counted; the window does not move.
+    void StartMoveWithPointer() override { ++moveStarts_; }
 
     const WindowConfig& Config() const { return config_; }
+    int MoveWithPointerStarts() const { return moveStarts_; }
+    const WindowTimers& Timers() const { return timers_; }
     bool Shown() const { return shown_; }
     bool Minimized() const { return minimized_; }
     bool CursorHidden() const { return cursorHidden_; }
@@ -109,6 +119,7 @@ private:
     std::deque<Event> posted_, input_;
     int x_ = 0, y_ = 0;
     bool fullScreen_ = false, shown_ = false, minimized_ = false, cursorHidden_ = false;
+    int moveStarts_ = 0;
 };
 
 } // namespace platform

@@ -6,8 +6,14 @@
 
 #include <SDL.h>
 
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <deque>
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -138,6 +144,7 @@ public:
     }
 
     bool PollEvent(Event& event) override {
+        timers_.RunDue();
         if (!posted_.empty()) {
             event = posted_.front();
             posted_.pop_front();
@@ -154,7 +161,8 @@ public:
     void WaitEvent(uint32_t timeoutMs) override {
         if (!posted_.empty() || !pending_.empty()) return;
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, int(timeoutMs))) Translate(e);
+        uint32_t wait = std::min(timeoutMs, timers_.MillisecondsToNext());
+        if (SDL_WaitEventTimeout(&e, int(std::min(wait, 0x7FFFFFFFu)))) Translate(e);
     }
 
     void PostEvent(const Event& event) override { posted_.push_back(event); }
@@ -218,7 +226,41 @@ public:
         return std::make_unique<SdlPresenter>(renderer, texture, width, height);
     }
 
+    void StartMoveWithPointer() override {
+        if (dragging_) return;
+        int gx = 0, gy = 0;
+        if (!(SDL_GetGlobalMouseState(&gx, &gy) & SDL_BUTTON_LMASK)) return;
+        dragging_ = true;
+        dragPointerX_ = gx, dragPointerY_ = gy;
+        SDL_GetWindowPosition(window_, &dragWindowX_, &dragWindowY_);
+    }
+
 private:
+    // While a drag runs the window follows the pointer's desktop position (its position in
+    // the window changes as the window moves); the drag's moves and release stay here.
+    bool FollowDrag(bool buttonHeld) {
+        if (!dragging_) return false;
+        if (!buttonHeld) {
+            dragging_ = false;
+            return true;
+        }
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_SetWindowPosition(window_, dragWindowX_ + gx - dragPointerX_, dragWindowY_ + gy - dragPointerY_);
+        return true;
+    }
+
+    static uint32_t HeldMask(uint32_t sdlButtons) {
+        uint32_t mask = 0;
+        if (sdlButtons & SDL_BUTTON_LMASK) mask |= mk::kLeftButton;
+        if (sdlButtons & SDL_BUTTON_RMASK) mask |= mk::kRightButton;
+        if (sdlButtons & SDL_BUTTON_MMASK) mask |= mk::kMiddleButton;
+        SDL_Keymod mods = SDL_GetModState();
+        if (mods & KMOD_SHIFT) mask |= mk::kShift;
+        if (mods & KMOD_CTRL) mask |= mk::kControl;
+        return mask;
+    }
+
     void UpdateCursor() { SDL_ShowCursor(hideCursor_ && !IsFullScreen() ? SDL_DISABLE : SDL_ENABLE); }
 
     void Push(EventKind kind, uint32_t key = 0, bool repeat = false, int x = 0, int y = 0) {
@@ -250,7 +292,9 @@ private:
             break;
         }
         case SDL_MOUSEMOTION:
+            if (FollowDrag((e.motion.state & SDL_BUTTON_LMASK) != 0)) break;
             Push(EventKind::PointerMove, 0, false, e.motion.x, e.motion.y);
+            pending_.back().buttons = HeldMask(e.motion.state);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -258,6 +302,7 @@ private:
                  false, e.button.x, e.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT && FollowDrag(false)) break;
             if (e.button.button == SDL_BUTTON_LEFT) Push(EventKind::PointerUp, 0, false, e.button.x, e.button.y);
             break;
         case SDL_WINDOWEVENT:
@@ -283,6 +328,8 @@ private:
     SDL_Window* window_;
     bool doubleClicks_, hideCursor_;
     std::deque<Event> posted_, pending_;
+    bool dragging_ = false;
+    int dragPointerX_ = 0, dragPointerY_ = 0, dragWindowX_ = 0, dragWindowY_ = 0;
 };
 
 } // namespace
@@ -344,6 +391,17 @@ bool SdlWindowSystem::IsKeyHeld(uint32_t key) {
     case vk::kMenu: return (mods & KMOD_ALT) != 0;
     default: return false;
     }
+}
+
+bool SdlWindowSystem::OpenUrl(const std::string& url) {
+    // The desktop's opener finds the browser; we do not wait for it. Only web addresses are
+    // handed over, so a data file cannot make us open a local program.
+    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+    char program[] = "xdg-open";
+    std::string copy = url;
+    char* argv[] = {program, copy.data(), nullptr};
+    pid_t pid = -1;
+    return ::posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) == 0;
 }
 
 void SdlWindowSystem::ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) {

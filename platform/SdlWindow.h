@@ -11,6 +11,8 @@ public:
     void GetScreenSize(int& width, int& height) override;
     void GetWorkArea(int& x, int& y, int& width, int& height) override;
     void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) override;
+    // xdg-open with the address (http and https only); the opener is not waited for.
+    bool OpenUrl(const std::string& url) override;
     // The modifier keys only (shift, control, alt), from SDL's keyboard state.
     bool IsKeyHeld(uint32_t key) override;
 };

@@ -4,7 +4,10 @@
 // window procedure. Two back ends: SDL2 for the programs, headless for tests.
 #pragma once
 
+#include "platform/WindowTimers.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +28,12 @@ inline constexpr uint32_t kOem1 = 0xBA, kOemPlus = 0xBB, kOemComma = 0xBC, kOemM
 inline constexpr uint32_t kOemPeriod = 0xBE, kOem2 = 0xBF, kOem3 = 0xC0, kOem4 = 0xDB;
 inline constexpr uint32_t kOem5 = 0xDC, kOem6 = 0xDD, kOem7 = 0xDE;
 } // namespace vk
+
+// Buttons and keys held during a pointer move, as the desktop's MK_ mask gives them.
+namespace mk {
+inline constexpr uint32_t kLeftButton = 0x01, kRightButton = 0x02, kShift = 0x04, kControl = 0x08;
+inline constexpr uint32_t kMiddleButton = 0x10;
+} // namespace mk
 
 enum class EventKind : uint8_t {
     KeyDown,            // key = virtual-key code; repeat = auto-repeat while held
@@ -48,6 +57,7 @@ struct Event {
     uint32_t key = 0;
     bool repeat = false;
     int32_t x = 0, y = 0;
+    uint32_t buttons = 0; // pointer moves: the mk mask of what is held
 };
 
 enum class PixelFormat : uint8_t { Rgb565, Rgb555 };
@@ -76,9 +86,11 @@ class Window {
 public:
     virtual ~Window() = default;
 
-    // Takes the next waiting event: events posted by the program first, then input.
+    // Runs the callbacks of the timers that are due (see WindowTimers), then takes the next
+    // waiting event: events posted by the program first, then input. A timer callback may
+    // poll again (a nested pump); it must not destroy the window.
     virtual bool PollEvent(Event& event) = 0;
-    // Returns when an event is waiting or after timeoutMs.
+    // Returns when an event is waiting, a timer is due, or after timeoutMs.
     virtual void WaitEvent(uint32_t timeoutMs) = 0;
     virtual void PostEvent(const Event& event) = 0;
 
@@ -99,7 +111,30 @@ public:
     // The window's one presenter of width x height frames; null on failure.
     virtual std::unique_ptr<Presenter> CreatePresenter(int width, int height, PixelFormat format,
                                                        bool waitForVerticalBlank) = 0;
+
+    // The window follows the pointer while the left button stays down, as when its caption is
+    // dragged; the moves and the release of that drag do not reach the program.
+    virtual void StartMoveWithPointer() {}
+
+    // Window timers: starting an identifier that runs replaces it. Callbacks run from PollEvent.
+    void SetTimer(uint32_t id, uint32_t periodMs, TimerCallback callback) {
+        timers_.Set(id, periodMs, std::move(callback));
+    }
+    bool KillTimer(uint32_t id) { return timers_.Kill(id); }
+    bool HasTimer(uint32_t id) const { return timers_.Has(id); }
+
+protected:
+    WindowTimers timers_;
 };
+
+// Nested message pumps, callable from timer callbacks and from the handlers they call.
+// PumpOne hands at most one waiting event to handler (due timers run first); false when none
+// was waiting. PumpFor handles events and timers until ms have passed on the clock in force,
+// waiting for input instead of spinning while nothing is queued; stopEarly, when given, is
+// asked between waits of at most 2 ms and ends the pass when it answers true.
+bool PumpOne(Window& window, const std::function<void(const Event&)>& handler);
+void PumpFor(Window& window, uint32_t ms, const std::function<void(const Event&)>& handler,
+             const std::function<bool()>& stopEarly = {});
 
 class WindowSystem {
 public:
@@ -116,6 +151,9 @@ public:
     virtual void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) = 0;
     // Whether a key is held now (virtual-key code; vk::kShift means either shift key).
     virtual bool IsKeyHeld(uint32_t key) { return false; }
+    // Opens a web address in the desktop's browser without waiting for it; false when the
+    // opener could not be started.
+    virtual bool OpenUrl(const std::string& url) { return false; }
 };
 
 // The window system in force: SDL2 unless a test installed another.
@@ -135,6 +173,8 @@ private:
 
 // Shorthand for GetWindowSystem().IsKeyHeld.
 bool IsKeyHeld(uint32_t key);
+// Shorthand for GetWindowSystem().OpenUrl.
+bool OpenUrl(const std::string& url);
 // Shorthand for GetWindowSystem().ShowMessageBox.
 void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text);
 

@@ -1,6 +1,8 @@
 #include "platform/SdlWindow.h"
 #include "platform/Window.h"
 
+#include "platform/Clock.h"
+
 namespace platform {
 namespace {
 
@@ -22,6 +24,37 @@ ScopedWindowSystem::ScopedWindowSystem(WindowSystem& system) : previous_(g_curre
 ScopedWindowSystem::~ScopedWindowSystem() { g_current = previous_; }
 
 bool IsKeyHeld(uint32_t key) { return GetWindowSystem().IsKeyHeld(key); }
+
+bool OpenUrl(const std::string& url) { return GetWindowSystem().OpenUrl(url); }
+
+bool PumpOne(Window& window, const std::function<void(const Event&)>& handler) {
+    Event event;
+    if (!window.PollEvent(event))
+        return false;
+    if (handler)
+        handler(event);
+    return true;
+}
+
+void PumpFor(Window& window, uint32_t ms, const std::function<void(const Event&)>& handler,
+             const std::function<bool()>& stopEarly) {
+    const uint32_t start = TickCount();
+    for (;;) {
+        while (PumpOne(window, handler)) {
+            if (TickCount() - start >= ms)
+                return;
+        }
+        const uint32_t passed = TickCount() - start;
+        if (passed >= ms)
+            return;
+        if (stopEarly && stopEarly())
+            return;
+        uint32_t wait = ms - passed;
+        if (stopEarly && wait > 2)
+            wait = 2;
+        window.WaitEvent(wait);
+    }
+}
 
 void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) {
     GetWindowSystem().ShowMessageBox(owner, caption, text);

@@ -1,4 +1,5 @@
 // Smoke test of the SDL back end under SDL's dummy video driver.
+#include "platform/Clock.h"
 #include "platform/SdlWindow.h"
 
 #include <SDL.h>
@@ -106,4 +107,30 @@ TEST(SdlKeys, TranslationTable) {
     EXPECT_EQ(ControlCharacterFromSdl(SDLK_c, 0), 0u);
     EXPECT_EQ(ControlCharacterFromSdl(SDLK_TAB, 0), 9u);
     EXPECT_EQ(ControlCharacterFromSdl(SDLK_RETURN, 0), 13u);
+}
+
+TEST_F(SdlDummy, PointerMovesCarryTheButtonsHeldAndTimersRunFromPolling) {
+    SdlWindowSystem system;
+    std::string error;
+    auto window = system.CreateWindow(WindowConfig{u"T", 32, 32}, error);
+    ASSERT_TRUE(window) << error;
+    Drain(*window);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 4;
+    e.motion.y = 21;
+    e.motion.state = SDL_BUTTON_LMASK | SDL_BUTTON_RMASK;
+    SDL_PushEvent(&e);
+    FakeClock clock;
+    ScopedClock useClock(clock);
+    int fired = 0;
+    window->SetTimer(1, 5, [&](uint32_t) { ++fired; });
+    clock.Advance(5);
+    auto events = Drain(*window);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, EventKind::PointerMove);
+    EXPECT_EQ(events[0].y, 21);
+    EXPECT_EQ(events[0].buttons, mk::kLeftButton | mk::kRightButton);
+    EXPECT_GE(fired, 1);
+    EXPECT_FALSE(system.OpenUrl("file:///etc/passwd")); // only web addresses are handed on
 }
