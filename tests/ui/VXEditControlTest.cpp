@@ -1,0 +1,234 @@
+#include "ui/controls/VXEditControl.h"
+
+#include "core/VXEvent.h"
+#include "tests/ui/ControlTestKit.h"
+#include "ui/controls/VXControlHost.h"
+
+#include <string>
+#include <vector>
+
+using uitest::ControlTest;
+
+namespace {
+
+class FakeClipboard : public VXControlHost {
+public:
+    bool GetClipboardText(std::u16string* text) override {
+        if (!full)
+            return false;
+        *text = content;
+        return true;
+    }
+    bool SetClipboardText(const std::u16string& text) override {
+        content = text;
+        full = true;
+        ++sets;
+        return true;
+    }
+    std::u16string content;
+    bool full = false;
+    int sets = 0;
+};
+
+class Edit : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        edit.surface = target.get();
+        edit.SetRect({10, 10, 129, 29}); // 120 wide: 19 six-pixel characters fit
+        edit.highlighted = 1;
+        edit.textColour = 0xFFFFFF;
+    }
+    void Keys(std::initializer_list<uint32_t> keys) {
+        for (uint32_t k : keys) {
+            VXUserEvent e(VX_INPUT_KEY_UP, 0, 0, k);
+            edit.HandleMessage(&e);
+        }
+    }
+    void Type(const char16_t* text) {
+        for (; *text; ++text)
+            Keys({uint32_t(*text)});
+    }
+    std::u16string Text() {
+        const VXChar* t = edit.GetText();
+        return t ? t : u"";
+    }
+    VXEditControl edit;
+    FakeClipboard clipboard;
+    VXScopedControlHost scopedHost{clipboard};
+};
+
+} // namespace
+
+TEST_F(Edit, KeyTable) {
+    struct Case {
+        const char16_t* start;
+        int caret;
+        std::vector<uint32_t> keys;
+        const char16_t* text;
+        int caretAfter;
+    } cases[] = {
+        {u"", 0, {'a', 'b'}, u"ab", 2},
+        {u"abc", 3, {VX_KEY_LEFT, VX_KEY_LEFT, 'x'}, u"axbc", 2},
+        {u"abc", 0, {VX_KEY_LEFT, VX_KEY_RIGHT, VX_KEY_RIGHT, VX_KEY_RIGHT, VX_KEY_RIGHT}, u"abc", 3},
+        {u"abc", 3, {VX_KEY_BACKSPACE}, u"ab", 2},
+        {u"abc", 0, {VX_KEY_BACKSPACE}, u"abc", 0},        // nothing before the caret
+        {u"abc", 0, {VX_KEY_DELETE}, u"bc", 0},
+        {u"abc", 3, {VX_KEY_DELETE}, u"abc", 3},            // nothing after the caret
+        {u"ab", 2, {VX_KEY_RETURN}, u"ab", 2},              // single-line: no line break
+        // Direction, function keys and control characters are never text.
+        {u"", 0, {VX_KEY_UP, VX_KEY_ACTION, VX_KEY_F11, VX_KEY_F2, VX_KEY_F3, 9, 27, 0x7F}, u"", 0},
+    };
+    for (const Case& c : cases) {
+        edit.SetText(c.start);
+        edit.caretColumn = int16_t(c.caret);
+        for (uint32_t k : c.keys)
+            Keys({k});
+        EXPECT_EQ(Text(), c.text) << (&c - cases);
+        EXPECT_EQ(edit.caretColumn, c.caretAfter) << (&c - cases);
+    }
+}
+
+TEST_F(Edit, LimitsHoldForTypingAndPaste) {
+    edit.maxLength = 5;
+    Type(u"abcdefg");
+    EXPECT_EQ(Text(), u"abcde");
+
+    edit.ClearText();
+    edit.maxLength = 80;
+    edit.typedLimit = 3;
+    clipboard.content = u"12345";
+    clipboard.full = true;
+    Keys({VX_KEY_PASTE});
+    EXPECT_EQ(Text(), u"123");
+
+    edit.ClearText();
+    edit.typedLimit = 0;
+    edit.digitsOnly = 1;
+    clipboard.content = u"1a.2\r\n3";
+    Keys({VX_KEY_PASTE});
+    EXPECT_EQ(Text(), u"1.23"); // what typing would take: no letter, no line break
+    EXPECT_EQ(edit.CheckDigits(), VX_OK);
+    edit.SetText(u"1x");
+    EXPECT_EQ(edit.CheckDigits(), VX_E_BAD_ARG);
+
+    clipboard.full = false; // an empty clipboard changes nothing and is still taken
+    edit.SetText(u"kept");
+    VXUserEvent paste(VX_INPUT_KEY_UP, 0, 0, VX_KEY_PASTE);
+    EXPECT_EQ(edit.HandleMessage(&paste), 1);
+    EXPECT_EQ(Text(), u"kept");
+}
+
+TEST_F(Edit, CopyTakesTheSelectionAsPlainTextAndNeverAPassword) {
+    edit.SetText(u"ab<C = 0x00ff00, T = \"cd\">ef");
+    edit.selectionStart = 2;
+    edit.selectionEnd = 26;
+    Keys({VX_KEY_COPY});
+    EXPECT_EQ(clipboard.content, u"cd");
+
+    edit.password = 1;
+    edit.SetText(u"secret");
+    edit.selectionStart = 0;
+    edit.selectionEnd = 6;
+    Keys({VX_KEY_COPY});
+    EXPECT_EQ(clipboard.sets, 1);
+    EXPECT_EQ(clipboard.content, u"cd");
+}
+
+TEST_F(Edit, UpperFirstAndSetText) {
+    edit.upperFirst = 1;
+    Type(u"ab");
+    EXPECT_EQ(Text(), u"Ab");
+    edit.SetText(u"xy");
+    EXPECT_EQ(Text(), u"Xy");
+    EXPECT_EQ(edit.caretColumn, 2);
+    edit.SetText(nullptr);
+    EXPECT_EQ(edit.GetText(), nullptr);
+}
+
+TEST_F(Edit, MultiLineWrapsAndStopsAtEightyLines) {
+    edit.multiLine = 1;
+    Type(u"abc");
+    Keys({VX_KEY_RETURN});
+    Type(u"d");
+    EXPECT_EQ(Text(), u"abc\rd");
+    EXPECT_EQ(edit.caretLine, 1);
+    Keys({VX_KEY_LEFT, VX_KEY_BACKSPACE}); // the line end goes: the lines join
+    EXPECT_EQ(Text(), u"abcd");
+    EXPECT_EQ(edit.GetLineCount(), 1u);
+
+    std::u16string many;
+    for (int i = 0; i < 79; ++i)
+        many += u"x\r";
+    many += u"y";
+    edit.SetMultiLineText(many.c_str());
+    ASSERT_EQ(edit.GetLineCount(), 80u);
+    edit.SetCaretByIndex(int32_t(many.size()));
+    EXPECT_EQ(edit.caretLine, 79);
+    Keys({VX_KEY_RETURN}); // no 81st line
+    EXPECT_EQ(edit.GetLineCount(), 80u);
+    EXPECT_EQ(Text(), many);
+
+    many += u"\r";
+    edit.SetMultiLineText(many.c_str());
+    edit.SetCaretByIndex(1000); // past the end: the caret stays on line 80
+    EXPECT_EQ(edit.GetLineCount(), 80u);
+    EXPECT_EQ(edit.caretLine, 79);
+
+    // Text wider than the box wraps; rows per page never reach 0.
+    services.noFonts = true;
+    edit.SetRect({0, 0, 50, 5});
+    edit.SetMultiLineText(u"abc");
+    EXPECT_EQ(edit.RowsPerPage(), 1);
+}
+
+TEST_F(Edit, LogModeKeepsEightyLinesAndTakesNoKeys) {
+    edit.logMode = 1;
+    for (int i = 1; i <= 81; ++i)
+        edit.AppendLine(uitest::Widen(std::to_string(i)).c_str());
+    EXPECT_EQ(edit.GetLineCount(), 80u);
+    EXPECT_EQ(edit.GetLine(0), u"2");
+    EXPECT_EQ(edit.GetLine(79), u"81");
+    VXUserEvent key(VX_INPUT_KEY_UP, 0, 0, 'z');
+    EXPECT_EQ(edit.HandleMessage(&key), 0);
+    EXPECT_EQ(edit.GetLine(79), u"81");
+
+    VXEditControl plain;
+    EXPECT_EQ(plain.AppendLine(u"x"), VX_E_NOTHING);
+    EXPECT_EQ(plain.GetText(), nullptr);
+}
+
+TEST_F(Edit, IdleTimeOutClears) {
+    edit.idleTimeout = 2;
+    edit.SetText(u"hello");
+    clock.Advance(2000);
+    edit.Draw();
+    EXPECT_EQ(Text(), u"hello");
+    clock.Advance(1000);
+    edit.Draw();
+    EXPECT_EQ(edit.GetText(), nullptr);
+}
+
+TEST_F(Edit, PointerSelectsAndPlacesTheCaret) {
+    edit.SetText(u"abcdef");
+    VXUserEvent down(VX_INPUT_POINTER_DOWN, 12 + 6 + 3, 20, 0), move(VX_INPUT_POINTER_MOVE, 12 + 24 + 3, 20, 0),
+        up(VX_INPUT_POINTER_UP, 12 + 24 + 3, 20, 0);
+    edit.HandleMessage(&down);
+    edit.HandleMessage(&move);
+    edit.HandleMessage(&up);
+    EXPECT_EQ(edit.selectionStart, 1);
+    EXPECT_EQ(edit.selectionEnd, 4);
+    EXPECT_EQ(edit.caretColumn, 4);
+    EXPECT_EQ(edit.active, 1);
+}
+
+TEST_F(Edit, GoldenSelectionAndCaret) {
+    Clear(0x303030);
+    edit.SetText(u"Hello World");
+    edit.selectionStart = 2;
+    edit.selectionEnd = 5;
+    edit.caretColumn = 5;
+    clock.Advance(500);
+    edit.Draw();
+    ExpectGolden("edit_selection_caret", {0, 0, 140, 40});
+}

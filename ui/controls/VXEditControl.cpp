@@ -1,0 +1,541 @@
+#include "ui/controls/VXEditControl.h"
+
+#include "core/VXEvent.h"
+#include "core/VXMarkup.h"
+#include "resources/VXSurfaceHolder.h"
+#include "ui/controls/VXControlHost.h"
+#include "ui/controls/VXControlServices.h"
+
+#include <algorithm>
+#include <cwctype>
+
+namespace {
+
+bool IsLineEnd(VXChar c) { return c == u'\r' || c == u'\n'; }
+
+// Direction and function keys and control characters are never text.
+bool IsTextCharacter(uint32_t key) {
+    if (key >= VX_KEY_UP && key <= VX_KEY_DELETE)
+        return false;
+    return key >= 0x20 && key != 0x7F && key <= 0xFFFF;
+}
+
+VXChar UpperCase(VXChar c) { return static_cast<VXChar>(std::towupper(static_cast<wint_t>(c))); }
+
+const std::u16string kEmpty;
+
+} // namespace
+
+VXUIFonts* VXEditControl::Fonts() { return VXGetControlServices().GetFonts(this); }
+
+int32_t VXEditControl::FontHeight() {
+    VXUIFonts* fonts = Fonts();
+    int32_t h = fonts ? fonts->GetHeight(fontIndex) : 0;
+    // A missing font still gives rows a height, so nothing divides by 0.
+    return h > 0 ? h : 16;
+}
+
+int32_t VXEditControl::TextWidth(std::u16string_view text) {
+    VXUIFonts* fonts = Fonts();
+    if (!fonts || text.empty())
+        return 0;
+    std::u16string s(text);
+    return fonts->GetTextWidth(s.c_str(), fontIndex);
+}
+
+const std::u16string& VXEditControl::GetLine(uint32_t i) const { return i < lines.size() ? lines[i] : kEmpty; }
+
+int32_t VXEditControl::LineLength(uint32_t line) const {
+    const std::u16string& s = GetLine(line);
+    int32_t n = static_cast<int32_t>(s.size());
+    while (n > 0 && IsLineEnd(s[size_t(n - 1)]))
+        --n;
+    return n;
+}
+
+std::u16string VXEditControl::WholeText() const {
+    std::u16string all;
+    for (const std::u16string& s : lines)
+        all += s;
+    return all;
+}
+
+int32_t VXEditControl::CaretIndex() const {
+    int32_t index = 0;
+    for (int32_t i = 0; i < caretLine && size_t(i) < lines.size(); ++i)
+        index += static_cast<int32_t>(lines[size_t(i)].size());
+    return index + caretColumn;
+}
+
+const VXChar* VXEditControl::GetText() {
+    if (lines.empty() || lines[0].empty())
+        return nullptr;
+    if (!multiLine)
+        return lines[0].c_str();
+    joined.clear();
+    for (const std::u16string& s : lines) {
+        if (s.empty())
+            break;
+        joined += s;
+    }
+    return joined.c_str();
+}
+
+VXResult VXEditControl::SetText(const VXChar* text) {
+    lines.assign(1, text ? std::u16string(text) : std::u16string());
+    if (upperFirst && !lines[0].empty())
+        lines[0][0] = UpperCase(lines[0][0]);
+    caretLine = 0;
+    firstVisible = 0;
+    selectionStart = selectionEnd = 0;
+    caretColumn = logMode ? 0 : static_cast<int16_t>(std::min<size_t>(lines[0].size(), INT16_MAX));
+    if (!logMode)
+        ScrollToCaret();
+    lastKeyTick = VXGetControlServices().TickCount();
+    return VX_OK;
+}
+
+VXResult VXEditControl::AppendLine(const VXChar* text) {
+    if (!logMode)
+        return VX_E_NOTHING;
+    std::u16string line = text ? text : u"";
+    if (upperFirst && !line.empty())
+        line[0] = UpperCase(line[0]);
+    int32_t rows = std::max<int32_t>(1, rowsPerPage);
+    bool atEnd = firstVisible + rows >= static_cast<int32_t>(lines.size());
+    if (lines.size() == 1 && lines[0].empty())
+        lines[0] = std::move(line);
+    else
+        lines.push_back(std::move(line));
+    if (lines.size() > VX_EDIT_MAX_LINES)
+        lines.erase(lines.begin());
+    rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
+    int32_t count = static_cast<int32_t>(lines.size());
+    if (atEnd)
+        firstVisible = static_cast<int16_t>(std::max<int32_t>(0, count - rowsPerPage));
+    pageCount = static_cast<int16_t>((count + rowsPerPage - 1) / rowsPerPage);
+    return VX_OK;
+}
+
+void VXEditControl::ClearText() {
+    lines.assign(1, std::u16string());
+    joined.clear();
+    caretColumn = caretLine = firstVisible = 0;
+    selectionStart = selectionEnd = 0;
+    selecting = 0;
+    currentPage = 0;
+    pageCount = 1;
+    typedCount = 0;
+}
+
+namespace {
+
+// Cuts text after each line end and wherever the next character would pass width.
+std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width, VXUIFonts* fonts, int32_t font) {
+    std::vector<std::u16string> out;
+    std::u16string line;
+    int32_t lineWidth = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        VXChar c = text[i];
+        if (IsLineEnd(c)) {
+            line.push_back(c);
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                line.push_back(text[++i]);
+            out.push_back(std::move(line));
+            line.clear();
+            lineWidth = 0;
+            continue;
+        }
+        VXChar one[2] = {c, 0};
+        int32_t w = fonts ? fonts->GetTextWidth(one, font) : 0;
+        if (!line.empty() && lineWidth + w > width) {
+            out.push_back(std::move(line));
+            line.clear();
+            lineWidth = 0;
+        }
+        line.push_back(c);
+        lineWidth += w;
+    }
+    if (!line.empty() || out.empty())
+        out.push_back(std::move(line));
+    return out;
+}
+
+} // namespace
+
+bool VXEditControl::Replace(const std::u16string& text, int32_t caretIndex) {
+    if (!multiLine) {
+        lines.assign(1, text);
+        caretLine = 0;
+        caretColumn = static_cast<int16_t>(std::clamp<int32_t>(caretIndex, 0, int32_t(text.size())));
+        return true;
+    }
+    std::vector<std::u16string> wrapped = WrapText(text, (right - left + 1) - 4, Fonts(), fontIndex);
+    // A final line end opens one more line for the caret.
+    size_t needed = wrapped.size() + (!text.empty() && IsLineEnd(text.back()) ? 1 : 0);
+    if (needed > VX_EDIT_MAX_LINES)
+        return false;
+    lines = std::move(wrapped);
+    SetCaretByIndex(caretIndex);
+    return true;
+}
+
+void VXEditControl::SetMultiLineText(const VXChar* text) {
+    std::vector<std::u16string> wrapped =
+        WrapText(text ? std::u16string_view(text) : std::u16string_view(), (right - left + 1) - 4, Fonts(), fontIndex);
+    if (wrapped.size() > VX_EDIT_MAX_LINES)
+        wrapped.resize(VX_EDIT_MAX_LINES);
+    lines = std::move(wrapped);
+    rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
+    pageCount = static_cast<int16_t>((int32_t(lines.size()) + rowsPerPage - 1) / rowsPerPage);
+    caretLine = static_cast<int16_t>(std::min<int32_t>(caretLine, int32_t(lines.size()) - 1));
+    caretColumn = static_cast<int16_t>(std::min<int32_t>(caretColumn, LineLength(uint32_t(caretLine))));
+    currentPage = static_cast<int16_t>(caretLine / rowsPerPage);
+}
+
+void VXEditControl::SetCaretByIndex(int32_t index) {
+    int32_t rest = std::max<int32_t>(0, index);
+    uint32_t line = 0;
+    for (; line < lines.size(); ++line) {
+        int32_t size = static_cast<int32_t>(lines[line].size());
+        if (rest < size || (rest == size && LineLength(line) == size))
+            break;
+        rest -= size;
+    }
+    if (line >= lines.size()) {
+        // Past the end: a new empty line after a line end, while there is room for one.
+        if (lines.size() < VX_EDIT_MAX_LINES && !lines.back().empty() && IsLineEnd(lines.back().back())) {
+            lines.emplace_back();
+            line = uint32_t(lines.size() - 1);
+            rest = 0;
+        } else {
+            line = uint32_t(lines.size() - 1);
+            rest = LineLength(line);
+        }
+    }
+    caretLine = static_cast<int16_t>(line);
+    caretColumn = static_cast<int16_t>(std::min(rest, LineLength(line)));
+    ScrollToCaret();
+}
+
+void VXEditControl::ScrollToCaret() {
+    if (multiLine || logMode) {
+        rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
+        pageCount = static_cast<int16_t>((int32_t(lines.size()) + rowsPerPage - 1) / rowsPerPage);
+        if (caretLine < firstVisible)
+            firstVisible = caretLine;
+        if (caretLine >= firstVisible + rowsPerPage)
+            firstVisible = static_cast<int16_t>(caretLine - rowsPerPage + 1);
+        currentPage = static_cast<int16_t>(caretLine / rowsPerPage);
+        return;
+    }
+    if (caretColumn < firstVisible)
+        firstVisible = caretColumn;
+    int32_t width = (right - left + 1) - 4;
+    const std::u16string shown = Shown(0);
+    while (firstVisible < caretColumn &&
+           TextWidth(std::u16string_view(shown).substr(size_t(firstVisible), size_t(caretColumn - firstVisible))) > width)
+        ++firstVisible;
+}
+
+VXResult VXEditControl::CheckDigits() const {
+    if (!digitsOnly)
+        return VX_OK;
+    for (const std::u16string& s : lines)
+        for (VXChar c : s)
+            if (!((c >= u'0' && c <= u'9') || c == u'.'))
+                return VX_E_BAD_ARG;
+    return VX_OK;
+}
+
+void VXEditControl::FirstLine() { firstVisible = 0; }
+
+void VXEditControl::LastLine() {
+    firstVisible = static_cast<int16_t>(std::max<int32_t>(0, int32_t(lines.size()) - std::max<int16_t>(1, rowsPerPage)));
+}
+
+void VXEditControl::LineUp() {
+    if (firstVisible > 0)
+        --firstVisible;
+}
+
+void VXEditControl::LineDown() {
+    if (firstVisible + 1 < static_cast<int32_t>(lines.size()))
+        ++firstVisible;
+}
+
+void VXEditControl::PageUp() { firstVisible = static_cast<int16_t>(std::max<int32_t>(0, firstVisible - rowsPerPage)); }
+
+bool VXEditControl::Accepts(VXChar c) const {
+    if (typedLimit && typedCount >= typedLimit)
+        return false;
+    if (c == u'\r')
+        return multiLine != 0;
+    if (!IsTextCharacter(c))
+        return false;
+    if (digitsOnly && !((c >= u'0' && c <= u'9') || c == u'.'))
+        return false;
+    int32_t length = multiLine ? LineLength(uint32_t(caretLine)) : static_cast<int32_t>(lines[0].size());
+    return length < maxLength;
+}
+
+bool VXEditControl::InsertTyped(VXChar c) {
+    if (!Accepts(c))
+        return false;
+    int32_t index = CaretIndex();
+    if (upperFirst && index == 0)
+        c = UpperCase(c);
+    std::u16string text = WholeText();
+    text.insert(size_t(index), 1, c);
+    if (!Replace(text, index + 1))
+        return false;
+    ++typedCount;
+    ScrollToCaret();
+    return true;
+}
+
+void VXEditControl::DeleteAt(int32_t index) {
+    std::u16string text = WholeText();
+    if (index < 0 || size_t(index) >= text.size())
+        return;
+    text.erase(size_t(index), 1);
+    Replace(text, index);
+    ScrollToCaret();
+}
+
+void VXEditControl::Copy() {
+    // A password never leaves the box.
+    if (password || selectionStart == selectionEnd)
+        return;
+    const std::u16string& line = GetLine(uint32_t(multiLine ? caretLine : 0));
+    size_t a = size_t(std::clamp<int32_t>(std::min(selectionStart, selectionEnd), 0, int32_t(line.size())));
+    size_t b = size_t(std::clamp<int32_t>(std::max(selectionStart, selectionEnd), 0, int32_t(line.size())));
+    std::u16string text = line.substr(a, b - a);
+    StripMarkup(text.data());
+    text.resize(std::char_traits<VXChar>::length(text.c_str()));
+    VXGetControlHost().SetClipboardText(text);
+}
+
+void VXEditControl::Paste() {
+    std::u16string text;
+    if (!VXGetControlHost().GetClipboardText(&text))
+        return;
+    for (size_t i = 0; i < text.size(); ++i) {
+        VXChar c = text[i];
+        if (c == u'\n' && i > 0 && text[i - 1] == u'\r')
+            continue;
+        InsertTyped(c == u'\n' ? u'\r' : c);
+    }
+}
+
+void VXEditControl::KeyInput(uint32_t key) {
+    lastKeyTick = VXGetControlServices().TickCount();
+    if (logMode)
+        return;
+    switch (key) {
+    case VX_KEY_LEFT:
+        if (caretColumn > 0)
+            --caretColumn;
+        else if (multiLine && caretLine > 0) {
+            --caretLine;
+            caretColumn = static_cast<int16_t>(LineLength(uint32_t(caretLine)));
+        }
+        ScrollToCaret();
+        return;
+    case VX_KEY_RIGHT:
+        if (caretColumn < LineLength(uint32_t(caretLine)))
+            ++caretColumn;
+        else if (multiLine && caretLine + 1 < static_cast<int32_t>(lines.size())) {
+            ++caretLine;
+            caretColumn = 0;
+        }
+        ScrollToCaret();
+        return;
+    case VX_KEY_DOWN:
+        if (multiLine && caretLine + 1 < static_cast<int32_t>(lines.size())) {
+            ++caretLine;
+            caretColumn = static_cast<int16_t>(std::min<int32_t>(caretColumn, LineLength(uint32_t(caretLine))));
+            ScrollToCaret();
+        }
+        return;
+    case VX_KEY_DELETE:
+        DeleteAt(CaretIndex());
+        return;
+    case VX_KEY_COPY:
+        Copy();
+        return;
+    case VX_KEY_BACKSPACE: {
+        int32_t index = CaretIndex();
+        if (index > 0) {
+            // A line end of CR LF goes as one.
+            std::u16string text = WholeText();
+            int32_t from = index - 1;
+            if (from > 0 && text[size_t(from)] == u'\n' && text[size_t(from - 1)] == u'\r')
+                --from;
+            text.erase(size_t(from), size_t(index - from));
+            Replace(text, from);
+            ScrollToCaret();
+        }
+        return;
+    }
+    case VX_KEY_RETURN:
+        if (multiLine)
+            InsertTyped(u'\r');
+        return;
+    case VX_KEY_PASTE:
+        Paste();
+        return;
+    default:
+        if (IsTextCharacter(key))
+            InsertTyped(static_cast<VXChar>(key));
+        return;
+    }
+}
+
+void VXEditControl::PointToCaret(int32_t x, int32_t y, int16_t* line, int16_t* column) {
+    VXUIRect screen = ScreenRect();
+    int32_t h = FontHeight();
+    int32_t row = 0;
+    if (multiLine || logMode)
+        row = std::clamp<int32_t>(firstVisible + (y - screen.top - 2) / h, 0, int32_t(lines.size()) - 1);
+    int32_t first = (multiLine || logMode) ? 0 : firstVisible;
+    std::u16string shown = Shown(uint32_t(row));
+    int32_t length = LineLength(uint32_t(row));
+    int32_t col = first;
+    // The longest prefix whose width still ends left of x.
+    while (col < length &&
+           screen.left + 2 + TextWidth(std::u16string_view(shown).substr(size_t(first), size_t(col + 1 - first))) < x)
+        ++col;
+    *line = static_cast<int16_t>(row);
+    *column = static_cast<int16_t>(col);
+}
+
+int VXEditControl::HandleMessage(VXUserEvent* event) {
+    if (!event || logMode || !IsShownAndEnabled())
+        return 0;
+    VXControlServices& services = VXGetControlServices();
+    if (event->code == VX_INPUT_KEY_DOWN || event->code == VX_INPUT_KEY_UP) {
+        if (!highlighted && !active)
+            return 0;
+        // Enter of a single-line edit is its submit: the click or Enter script.
+        if (!multiLine && HandlePenClick(event))
+            return 1;
+        if (event->code == VX_INPUT_KEY_UP)
+            KeyInput(event->key);
+        return 1;
+    }
+    bool on = HitTest(event->x, event->y) != 0;
+    int taken = 0;
+    if (on) {
+        HandlePenMove(event);
+        int16_t line = 0, column = 0;
+        switch (event->code) {
+        case VX_INPUT_POINTER_DOWN:
+            SetActive(true);
+            if (manager)
+                services.SetFocus(manager, this);
+            PointToCaret(event->x, event->y, &line, &column);
+            caretLine = line;
+            caretColumn = column;
+            selectionStart = selectionEnd = column;
+            selecting = 1;
+            taken = 1;
+            break;
+        case VX_INPUT_POINTER_MOVE:
+            if (selecting) {
+                PointToCaret(event->x, event->y, &line, &column);
+                selectionEnd = column;
+                taken = 1;
+            }
+            break;
+        case VX_INPUT_POINTER_UP:
+            PointToCaret(event->x, event->y, &line, &column);
+            caretLine = line;
+            caretColumn = column;
+            if (selecting)
+                selectionEnd = column;
+            selecting = 0;
+            if (selectionStart == selectionEnd)
+                selectionStart = selectionEnd = 0;
+            taken = 1;
+            break;
+        default:
+            break;
+        }
+    }
+    return VXAnimationControl::HandleMessage(event) | taken;
+}
+
+std::u16string VXEditControl::Shown(uint32_t line) const {
+    std::u16string s = GetLine(line);
+    while (!s.empty() && IsLineEnd(s.back()))
+        s.pop_back();
+    if (password)
+        return std::u16string(s.size(), u'*');
+    return s;
+}
+
+VXResult VXEditControl::Draw() {
+    if (!IsVisible())
+        return VX_OK;
+    VXControlServices& services = VXGetControlServices();
+    uint32_t now = services.TickCount();
+    if (idleTimeout && (now - lastKeyTick) / 1000 > idleTimeout) {
+        ClearText();
+        lastKeyTick = now;
+    }
+    VXAnimationControl::Draw();
+    VXUIFonts* fonts = Fonts();
+    if (!fonts || !surface)
+        return VX_OK;
+    VXUIRect screen = ScreenRect();
+    int32_t h = FontHeight();
+    bool rows = multiLine || logMode;
+    int32_t count = rows ? std::max<int32_t>(1, rowsPerPage) : 1;
+    for (int32_t r = 0; r < count; ++r) {
+        uint32_t line = uint32_t(rows ? firstVisible + r : 0);
+        if (line >= lines.size())
+            break;
+        int32_t x = screen.left + 2;
+        int32_t y = rows ? screen.top + 2 + r * h : screen.top + (screen.Height() - h) / 2;
+        std::u16string shown = Shown(line);
+        size_t first = rows ? 0 : std::min<size_t>(size_t(firstVisible), shown.size());
+        bool caretRow = static_cast<int32_t>(line) == caretLine;
+        if (caretRow && selectionStart != selectionEnd) {
+            int32_t a = std::clamp<int32_t>(std::min(selectionStart, selectionEnd), int32_t(first), int32_t(shown.size()));
+            int32_t b = std::clamp<int32_t>(std::max(selectionStart, selectionEnd), int32_t(first), int32_t(shown.size()));
+            int32_t xa = x + TextWidth(std::u16string_view(shown).substr(first, size_t(a) - first));
+            int32_t xb = x + TextWidth(std::u16string_view(shown).substr(first, size_t(b) - first));
+            VXRect under{xa, y, xb, y + h};
+            if (xb > xa)
+                surface->FillRect(&under, VX_EDIT_SELECTION_COLOUR, 0, 0);
+        }
+        std::u16string visible = shown.substr(first);
+        uint32_t colour = textColour;
+        int32_t font = fontIndex;
+        if (!password && visible.find(u'<') != std::u16string::npos) {
+            uint32_t runColour = 0;
+            int32_t runFont = 0;
+            if (StripMarkupWithStyle(visible.data(), &runColour, &runFont)) {
+                colour = runColour;
+                font = runFont;
+            }
+            visible.resize(std::char_traits<VXChar>::length(visible.c_str()));
+        }
+        if (!visible.empty())
+            VXDrawShadowText(fonts, surface, x, y, visible.c_str(), font, colour);
+        if (caretRow && highlighted) {
+            if (now - lastToggleTick > VX_EDIT_BLINK_MS) {
+                caretShown = !caretShown;
+                lastToggleTick = now;
+            }
+            if (caretShown) {
+                size_t upto = std::clamp<size_t>(size_t(std::max<int16_t>(caretColumn, 0)), first, shown.size());
+                int32_t cx = x + TextWidth(std::u16string_view(shown).substr(first, upto - first));
+                VXRect caret{cx, y, cx + 2, y + h};
+                surface->FillRect(&caret, textColour, 0, 0);
+            }
+        }
+    }
+    return VX_OK;
+}
