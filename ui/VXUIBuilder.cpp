@@ -2,6 +2,13 @@
 
 #include "ui/VXUIFactory.h"
 #include "ui/VXUIPageScript.h"
+#include "ui/controls/VXAniButtonControl.h"
+#include "ui/controls/VXAniProgressControl.h"
+#include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXCheckControl.h"
+#include "ui/controls/VXLabelControl.h"
+#include "ui/controls/VXMarQueeControl.h"
+#include "ui/controls/VXRadioControl.h"
 
 #include <memory>
 
@@ -10,17 +17,17 @@ namespace {
 // A control issue turns its row to built and adds its type steps to ApplyTypeSteps.
 constexpr VXUIBuilderRow kTable[] = {
     {VX_UI_TYPE_EDITOR, "Editor", VX_CLASS_UI_EDITOR, false},
-    {VX_UI_TYPE_IMAGE_PROGRESS, "ImageProgress", VX_CLASS_UI_PROGRESS, false},
-    {VX_UI_TYPE_LABEL, "Label", VX_CLASS_UI_LABEL, false},
-    {VX_UI_TYPE_MARQUEE, "Marquee", VX_CLASS_UI_MARQUEE, false},
-    {VX_UI_TYPE_CHECKBOX, "CheckBox", VX_CLASS_UI_CHECKBOX, false},
-    {VX_UI_TYPE_ANIBUTTON, "AniButton", VX_CLASS_UI_BUTTON, false},
+    {VX_UI_TYPE_IMAGE_PROGRESS, "ImageProgress", VX_CLASS_UI_PROGRESS, true},
+    {VX_UI_TYPE_LABEL, "Label", VX_CLASS_UI_LABEL, true},
+    {VX_UI_TYPE_MARQUEE, "Marquee", VX_CLASS_UI_MARQUEE, true},
+    {VX_UI_TYPE_CHECKBOX, "CheckBox", VX_CLASS_UI_CHECKBOX, true},
+    {VX_UI_TYPE_ANIBUTTON, "AniButton", VX_CLASS_UI_BUTTON, true},
     {VX_UI_TYPE_ANILIST, "AniList", VX_CLASS_UI_LIST, false},
     {VX_UI_TYPE_GRIDITEM, "GridItem", VX_CLASS_UI_GRID_ITEM, false},
-    {VX_UI_TYPE_RADIOBOX, "RadioBox", VX_CLASS_UI_RADIO, false},
-    {VX_UI_TYPE_ANIMATION, "Animation", VX_CLASS_UI_ANIMATION, false},
+    {VX_UI_TYPE_RADIOBOX, "RadioBox", VX_CLASS_UI_RADIO, true},
+    {VX_UI_TYPE_ANIMATION, "Animation", VX_CLASS_UI_ANIMATION, true},
     {VX_UI_TYPE_SMALLMAP, "SmallMap", VX_CLASS_UI_SMALL_MAP, false},
-    {VX_UI_TYPE_HIDEOBJECT, "HideObject", VX_CLASS_UI_HIDE_OBJECT, false},
+    {VX_UI_TYPE_HIDEOBJECT, "HideObject", VX_CLASS_UI_HIDE_OBJECT, true},
     {VX_UI_TYPE_CHATBULLETIN, "ChatBulletin", VX_CLASS_UI_CHAT_BULLETIN, false},
     {VX_UI_TYPE_ZONEMAP, "ZoneMap", VX_CLASS_UI_ZONE_MAP, false},
     {VX_UI_TYPE_TRIGGERBTN, "TriggerBtn", VX_CLASS_UI_TRIGGER, false},
@@ -37,8 +44,93 @@ VXUIPageScript* Compile(const std::u16string& text) {
     return text.empty() ? nullptr : VXUICompilePageScript(text.c_str());
 }
 
-// The type steps of the built classes; none is built yet.
-void ApplyTypeSteps(const VXUIBuilderRow&, TItemBase*, VXUIObject*) {}
+// The type steps of the built classes. Each cast is checked: a record of another type (or a
+// control that is not of its class) is left as the common steps made it.
+void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* control) {
+    switch (row.type) {
+    case VX_UI_TYPE_ANIMATION:
+        if (auto* r = dynamic_cast<TUIAnimation*>(record); r && dynamic_cast<VXAnimationControl*>(control))
+            static_cast<VXAnimationControl*>(control)->SetAnimationId(r->bgAnimation);
+        break;
+    case VX_UI_TYPE_HIDEOBJECT:
+        if (auto* r = dynamic_cast<TUIHideObject*>(record))
+            control->SetText(r->Title.c_str());
+        break;
+    case VX_UI_TYPE_ANIBUTTON:
+        if (auto* r = dynamic_cast<TUIAniButton*>(record)) {
+            if (auto* c = dynamic_cast<VXAniButtonControl*>(control)) {
+                c->SetAnimationId(r->bgAnimation);
+                c->SetExtraAnimation1(r->ftAnimation);
+                if (r->MousebgAnim != 0)
+                    c->SetExtraAnimation2(r->MousebgAnim);
+                c->SetCaptionAlign(static_cast<int16_t>(r->Alignment));
+                c->SetCaption(r->Title.c_str());
+            }
+        }
+        break;
+    case VX_UI_TYPE_CHECKBOX:
+        if (auto* r = dynamic_cast<TUICheckBox*>(record)) {
+            if (auto* c = dynamic_cast<VXCheckControl*>(control)) {
+                c->SetAnimationId(r->bgAnimation);
+                c->uncheckedId = r->UncheckAnimation;
+                c->checkedId = r->CheckedAnimation;
+                c->LoadAnimations();
+                c->SetCaption(r->Title.c_str());
+            }
+        }
+        break;
+    case VX_UI_TYPE_RADIOBOX:
+        if (auto* r = dynamic_cast<TUIRadioBox*>(record)) {
+            if (auto* c = dynamic_cast<VXRadioControl*>(control)) {
+                c->SetAnimationId(r->UncheckAnimation);
+                c->dotId = r->CheckedAnimation;
+                c->LoadAnimations();
+                c->SetCaption(r->Title.c_str());
+                c->group = r->GroupID;
+                c->showCaption = r->ShowText;
+            }
+        }
+        break;
+    case VX_UI_TYPE_IMAGE_PROGRESS:
+        if (auto* r = dynamic_cast<TUIAnimationProgress*>(record)) {
+            if (auto* c = dynamic_cast<VXAniProgressControl*>(control)) {
+                c->SetAnimationId(r->bgAnimation);
+                c->SetBarAnimation(r->ftAnimation);
+                c->minimum = 0;
+                c->value = 0;
+                c->maximum = static_cast<int32_t>(r->MaxValue);
+                c->direction = r->Direction;
+                c->barRect = r->ProgressRect;
+                c->LoadAnimation(false);
+            }
+        }
+        break;
+    case VX_UI_TYPE_LABEL:
+        if (auto* r = dynamic_cast<TUILabel*>(record)) {
+            if (auto* c = dynamic_cast<VXLabelControl*>(control)) {
+                c->script.reset(Compile(r->EventOnHotLink));
+                c->SetAnimationId(r->bgAnimation);
+                c->bindMode = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r->DataBindType)));
+                c->SetAlignment(r->Alignment);
+                c->SetText(r->Title.c_str());
+                c->operand = static_cast<int32_t>(r->DataBindParam);
+            }
+        }
+        break;
+    case VX_UI_TYPE_MARQUEE:
+        if (auto* r = dynamic_cast<TUIMarQuee*>(record)) {
+            if (auto* c = dynamic_cast<VXMarQueeControl*>(control)) {
+                c->mode = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(r->rollType)));
+                c->speed = static_cast<int16_t>(r->rollRate);
+                c->SetAnimationId(r->bgAnimation);
+                c->SetText(r->Title.c_str());
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
 
 } // namespace
 
@@ -60,8 +152,8 @@ VXUIObject* VXUIBuildControls(VXUIManager* manager, TItemBase* record, VXSurface
     std::unique_ptr<VXUIObject> control(VXUICreateObjectByClassId(row->classId));
     if (!control)
         return nullptr;
-    // The inherited mark belongs to the animation control and waits for it.
-    (void)inheritedMark;
+    if (auto* animated = dynamic_cast<VXAnimationControl*>(control.get()))
+        animated->inheritedMark = inheritedMark;
     control->manager = manager;
     control->SetRect(record->rect);
     control->id = record->id;
@@ -100,7 +192,9 @@ VXUIObject* VXUIBuildControls(VXUIManager* manager, TItemBase* record, VXSurface
     control->surface = surface;
     if (row->built)
         ApplyTypeSteps(*row, record, control.get());
-    // The mask animation id is the animation control's; it waits with the class.
+    if (auto* r = dynamic_cast<TUIAnimation*>(record); r && r->maskAnimation != 0)
+        if (auto* animated = dynamic_cast<VXAnimationControl*>(control.get()))
+            animated->maskAnimationId = r->maskAnimation;
     if (control->autoResize != 0) {
         record->rect.right = control->right;
         record->rect.bottom = control->bottom;

@@ -1,11 +1,24 @@
 #include "ui/VXUIControlCalls.h"
 
-// Every class reached here belongs to the control set; none is built yet, so each call is the
-// behaviour of a control without that class: nothing happens and nothing is read.
+#include "ui/VXUIManager.h"
+#include "ui/controls/VXAniButtonControl.h"
+#include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXCommonMsgBox.h"
+#include "ui/controls/VXLabelControl.h"
+#include "ui/controls/VXRadioControl.h"
+
+#include <memory>
+
+// Every class reached here belongs to the control set; a class not built yet answers as a
+// control without that class: nothing happens and nothing is read.
 
 void VXUIOffsetControl(VXUIObject* control, int32_t dx, int32_t dy) {
     if (!control)
         return;
+    if (auto* animated = dynamic_cast<VXAnimationControl*>(control)) {
+        animated->Offset(dx, dy);
+        return;
+    }
     VXUIRect rect = control->GetRect();
     rect.left += dx;
     rect.right += dx;
@@ -15,12 +28,35 @@ void VXUIOffsetControl(VXUIObject* control, int32_t dx, int32_t dy) {
 }
 
 bool VXUIIsReadOnlyEditor(VXUIObject*) { return false; }
-void VXUIMoveControlPage(VXUIObject*, VXUIPageMove) {}
+void VXUIMoveControlPage(VXUIObject* control, VXUIPageMove move) {
+    if (auto* label = dynamic_cast<VXLabelControl*>(control)) {
+        switch (move) {
+        case VXUIPageMove::Up:
+            label->ScrollUp();
+            break;
+        case VXUIPageMove::Down:
+            label->ScrollDown();
+            break;
+        case VXUIPageMove::First:
+            label->ScrollToTop();
+            break;
+        case VXUIPageMove::Last:
+            label->ScrollToEnd();
+            break;
+        }
+    }
+}
 void VXUIEditorAppendLine(VXUIObject*, const VXChar*) {}
 void VXUIChatAddText(VXUIObject*, const VXChar*) {}
 void VXUISystemBulletinAdd(VXUIObject*, const VXChar*) {}
-void VXUIRadioCheckInGroup(VXUIObject*, int) {}
-void VXUIButtonPlayPress(VXUIObject*) {}
+void VXUIRadioCheckInGroup(VXUIObject* control, int flag) {
+    if (auto* radio = dynamic_cast<VXRadioControl*>(control))
+        radio->CheckInGroup(flag);
+}
+void VXUIButtonPlayPress(VXUIObject* control) {
+    if (auto* button = dynamic_cast<VXAniButtonControl*>(control))
+        button->PlayPress();
+}
 VXUIObject* VXUIListSelectedRowControl(VXUIObject*) { return nullptr; }
 
 bool VXUITipFrameSize(VXUIManager*, const VXChar*, int32_t, int32_t*, int32_t*) { return false; }
@@ -29,6 +65,24 @@ VXUIObject* VXUICreateSoftKeyboard(VXUIManager*) { return nullptr; }
 void VXUIKeyboardAttach(VXUIObject*, VXUIObject*) {}
 void VXUIKeyboardDetach(VXUIObject*) {}
 
-VXUIObject* VXUICreateMessageBox(VXUIManager*, uint32_t, uint32_t, const VXChar*, uint32_t, uint32_t) {
-    return nullptr;
+VXUIObject* VXUICreateMessageBox(VXUIManager* manager, uint32_t boxId, uint32_t style, const VXChar* text,
+                                 uint32_t callbackId, uint32_t secondValue) {
+    auto box = std::make_unique<VXCommonMsgBox>(style);
+    box->manager = manager;
+    if (manager) {
+        box->imageCache = manager->imageCache;
+        box->surface = manager->surface;
+        box->fontIndex = manager->fontIndex;
+    }
+    if (box->Init() != VX_OK)
+        return nullptr;
+    box->SetFont(box->fontIndex);
+    box->SetSurface(box->surface);
+    box->id = boxId;
+    box->callbackId = callbackId;
+    box->callbackValue = secondValue;
+    box->CenterOnSurface();
+    box->SetText(text);
+    box->Show();
+    return box.release();
 }

@@ -1,5 +1,13 @@
 #include "ui/VXUIFactory.h"
 
+#include "ui/controls/VXAniButtonControl.h"
+#include "ui/controls/VXAniProgressControl.h"
+#include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXCheckControl.h"
+#include "ui/controls/VXLabelControl.h"
+#include "ui/controls/VXMarQueeControl.h"
+#include "ui/controls/VXRadioControl.h"
+
 #include <memory>
 #include <new>
 
@@ -12,19 +20,19 @@ struct FactoryRow {
 };
 
 constexpr FactoryRow kRows[] = {
-    {0x30000001, false}, // VXAnimationControl
-    {0x30000002, false}, // VXLabelControl
+    {0x30000001, true},  // VXAnimationControl
+    {0x30000002, true},  // VXLabelControl
     {0x30000003, false}, // VXEditControl
-    {0x30000004, false}, // VXAniButtonControl
-    {0x30000005, false}, // VXCheckControl
-    {0x30000006, false}, // VXMarQueeControl
-    {0x30000007, false}, // VXHideObjectOnPage
+    {0x30000004, true},  // VXAniButtonControl
+    {0x30000005, true},  // VXCheckControl
+    {0x30000006, true},  // VXMarQueeControl
+    {0x30000007, true},  // VXHideObjectOnPage
     {0x30000008, false}, // VXGridItemControl
     {0x30000009, false}, // VXChatBulletin
-    {0x3000000A, false}, // VXAniProgressControl
+    {0x3000000A, true},  // VXAniProgressControl
     {0x3000000B, false}, // VXAniListControl
     {0x3000000D, false}, // VXSmallMapControl
-    {0x3000000E, false}, // VXRadioControl
+    {0x3000000E, true},  // VXRadioControl
     {0x3000000F, false}, // VXZoneMapControl
     {0x30000010, false}, // VXTriggerButtonControl
     {0x30000011, false}, // VXQuestForm
@@ -42,7 +50,26 @@ const FactoryRow* FindRow(uint32_t classId) {
 
 VXUIObject* Construct(uint32_t classId) {
     // A built class gets its case here as it lands.
-    return new (std::nothrow) VXUIStandInControl(classId);
+    switch (classId) {
+    case VX_CLASS_UI_ANIMATION:
+        return new (std::nothrow) VXAnimationControl();
+    case VX_CLASS_UI_LABEL:
+        return new (std::nothrow) VXLabelControl();
+    case VX_CLASS_UI_BUTTON:
+        return new (std::nothrow) VXAniButtonControl();
+    case VX_CLASS_UI_CHECKBOX:
+        return new (std::nothrow) VXCheckControl();
+    case VX_CLASS_UI_MARQUEE:
+        return new (std::nothrow) VXMarQueeControl();
+    case VX_CLASS_UI_HIDE_OBJECT:
+        return new (std::nothrow) VXHideObjectOnPage();
+    case VX_CLASS_UI_PROGRESS:
+        return new (std::nothrow) VXAniProgressControl();
+    case VX_CLASS_UI_RADIO:
+        return new (std::nothrow) VXRadioControl();
+    default:
+        return new (std::nothrow) VXUIStandInControl(classId);
+    }
 }
 
 } // namespace

@@ -86,6 +86,12 @@ public:
     bool IsShiftHeld() override { return shift; }
     VXUIFonts* GetFonts(VXUIObject*) override { return noFonts ? nullptr : &fonts; }
     VXSurfaceHolder* GetScreenSurface(VXUIManager*) override { return screen; }
+    uint16_t GetScreenFont(VXUIManager*) override { return 0; }
+    // Players load their own files under the fixture root (the cache has tests of its own).
+    VXUIAnimResourceManager* GetImageCache(VXUIManager*) override { return nullptr; }
+    void OffsetControlTree(VXUIManager*, VXUIObject* control, int32_t dx, int32_t dy) override {
+        VXControlServices::OffsetControlTree(nullptr, control, dx, dy);
+    }
     const VXChar* GetResourceRoot(VXUIManager*) override { return root.c_str(); }
     void SetFocus(VXUIManager*, VXUIObject* control) override { focus.push_back(control); }
     void GetLastPointer(VXUIManager*, int32_t* x, int32_t* y) override {

@@ -4,6 +4,9 @@
 #include "resources/VXClientServices.h"
 #include "resources/VXFontManager.h"
 #include "resources/VXTTFont.h"
+#include "ui/VXUIAnimResourceManager.h"
+#include "ui/VXUIHost.h"
+#include "ui/VXUIManager.h"
 #include "ui/VXUIObject.h"
 #include "ui/controls/VXAnimationControl.h"
 
@@ -59,46 +62,69 @@ void OffsetTree(VXUIObject* control, int32_t dx, int32_t dy, int depth) {
 
 } // namespace
 
-void VXControlServices::PostEvent(VXEvent* event) { delete event; }
-bool VXControlServices::GetClientString(uint32_t, VXString* text) {
-    if (text)
-        *text = u"";
-    return false;
+void VXControlServices::PostEvent(VXEvent* event) { VXUIGetHost().PostEvent(event); }
+bool VXControlServices::GetClientString(uint32_t id, VXString* text) {
+    *text = u"";
+    return VXUIGetHost().GetClientString(id, text);
 }
+// The host starts a control's sound and keeps no handle for it; stopping is the mixer's.
 void VXControlServices::PlaySound(uint32_t soundId, uint32_t* handle) {
-    if (handle)
-        *handle = 0;
-    if (VXSoundService* sound = VXClientGetSoundService())
-        sound->PlaySound(soundId, 0, handle, 0, 4096, 0);
+    *handle = 0;
+    VXUIGetHost().PlayUISound(soundId);
 }
 void VXControlServices::StopSound(uint32_t) {}
-bool VXControlServices::IsShiftHeld() { return false; }
-uint32_t VXControlServices::TickCount() { return platform::TickCount(); }
+bool VXControlServices::IsShiftHeld() { return VXUIGetHost().IsShiftHeld(); }
+uint32_t VXControlServices::TickCount() { return VXUIGetHost().TickCount(); }
 
 VXUIFonts* VXControlServices::GetFonts(VXUIObject* owner) {
-    VXFontManager* fonts = owner && owner->fontManager ? owner->fontManager : VXClientGetFontManager();
+    VXFontManager* fonts = owner ? owner->fontManager : nullptr;
+    if (!fonts && owner && owner->manager)
+        fonts = owner->manager->fonts;
+    if (!fonts)
+        fonts = VXClientGetFontManager();
     return fonts ? AdapterFor(fonts) : nullptr;
 }
 
-VXSurfaceHolder* VXControlServices::GetScreenSurface(VXUIManager*) { return nullptr; }
-uint16_t VXControlServices::GetScreenFont(VXUIManager*) { return 0; }
-const VXChar* VXControlServices::GetResourceRoot(VXUIManager*) { return VXClientGetRootFolder().GetBuffer(); }
-VXUIAnimResourceManager* VXControlServices::GetImageCache(VXUIManager*) { return nullptr; }
-VXResult VXControlServices::LendAnimation(VXUIAnimResourceManager*, uint32_t, VXResourceAnimation** animation) {
-    if (animation)
-        *animation = nullptr;
-    return VX_E_NOT_FOUND;
+VXSurfaceHolder* VXControlServices::GetScreenSurface(VXUIManager* manager) {
+    return manager ? manager->surface : nullptr;
 }
-void VXControlServices::SetFocus(VXUIManager*, VXUIObject*) {}
-void VXControlServices::GetLastPointer(VXUIManager*, int32_t* x, int32_t* y) {
-    *x = -1;
-    *y = -1;
+uint16_t VXControlServices::GetScreenFont(VXUIManager* manager) { return manager ? manager->fontIndex : 0; }
+const VXChar* VXControlServices::GetResourceRoot(VXUIManager* manager) {
+    if (manager && manager->rootPath.GetLength())
+        return manager->rootPath.GetBuffer();
+    return VXClientGetRootFolder().GetBuffer();
 }
-void VXControlServices::OffsetControlTree(VXUIManager*, VXUIObject* control, int32_t dx, int32_t dy) {
-    OffsetTree(control, dx, dy, 0);
+VXUIAnimResourceManager* VXControlServices::GetImageCache(VXUIManager* manager) {
+    return manager ? manager->imageCache : nullptr;
 }
-void VXControlServices::ShowControlTip(VXUIManager*, VXUIObject*) {}
-void VXControlServices::RunEventScript(VXUIManager*, const VXUIPageScript*) {}
+VXResult VXControlServices::LendAnimation(VXUIAnimResourceManager* cache, uint32_t id, VXResourceAnimation** animation) {
+    *animation = nullptr;
+    if (!cache)
+        return VX_E_NOT_FOUND;
+    return cache->Load(id, animation);
+}
+void VXControlServices::SetFocus(VXUIManager* manager, VXUIObject* control) {
+    if (manager)
+        manager->SetFocus(control);
+}
+void VXControlServices::GetLastPointer(VXUIManager* manager, int32_t* x, int32_t* y) {
+    *x = manager ? manager->lastPenX : -1;
+    *y = manager ? manager->lastPenY : -1;
+}
+void VXControlServices::OffsetControlTree(VXUIManager* manager, VXUIObject* control, int32_t dx, int32_t dy) {
+    if (manager)
+        manager->OffsetControlTree(control, dx, dy);
+    else
+        OffsetTree(control, dx, dy, 0);
+}
+void VXControlServices::ShowControlTip(VXUIManager* manager, VXUIObject* control) {
+    if (manager)
+        manager->ShowHint(control);
+}
+void VXControlServices::RunEventScript(VXUIManager* manager, const VXUIPageScript* record) {
+    if (manager && record)
+        manager->RunEventScript(record);
+}
 
 VXControlServices& VXGetControlServices() { return g_services ? *g_services : g_default; }
 void VXSetControlServices(VXControlServices* services) { g_services = services; }

@@ -1,0 +1,46 @@
+// The radio button: buttons of one group number under one parent keep at most one checked; the
+// group's state is the index of the checked one among them, in the parent's child order.
+#pragma once
+
+#include "core/VXString.h"
+#include "ui/controls/VXAnimationControl.h"
+
+#include <memory>
+#include <vector>
+
+class VXRadioControl : public VXAnimationControl {
+public:
+    VXRadioControl();
+    ~VXRadioControl() override;
+
+    uint32_t GetClassId() const override { return VX_CLASS_UI_RADIO; }
+    VXResult SetRect(const VXUIRect& rect) override;
+    VXResult Draw() override;
+    const VXChar* GetText() override;
+    VXResult SetText(const VXChar* text) override;
+    VXResult OnValueChanged() override;
+    int HandleMessage(VXUserEvent* event) override;
+    int UpdateGroup() override;
+    VXResult Offset(int32_t dx, int32_t dy) override;
+
+    VXResult LoadAnimations();
+    VXResult SetCaption(const VXChar* text);
+    void CheckInGroup(int32_t n);
+    int32_t CheckedIndex();
+    void UncheckGroup();
+    void Select();
+
+    std::unique_ptr<VXAnimPlayer> dotPlayer;
+    uint32_t dotId = 0;
+    VXString caption;
+    uint32_t lastBound = 0;
+    uint32_t checked = 0;
+    uint32_t group = 0;
+    uint32_t showCaption = 0;
+
+private:
+    // The radio buttons of this one's group, in the parent's child order (itself alone
+    // without a parent).
+    std::vector<VXRadioControl*> Group();
+    VXChar textBuffer_[16] = {};
+};
