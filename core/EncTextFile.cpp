@@ -5,6 +5,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -40,28 +41,29 @@ void EncTextFile::Clear() {
     magic_ = count_ = kind_ = 0;
 }
 
-VXResult EncTextFile::Read(const VXChar* path, void** page) {
+VXResult EncTextFile::Read(const VXChar* path, void** page, EncTextLineSink* plainLines) {
     if (!path)
         return VX_E_FILE;
     FILE* stream = platform::OpenFile(path, "rb");
     if (!stream)
         return VX_E_FILE;
-    VXResult result = ReadStream(stream, page);
+    VXResult result = ReadStream(stream, page, plainLines);
     std::fclose(stream);
     return result;
 }
 
-VXResult EncTextFile::ReadStream(FILE* stream, void** page) {
+VXResult EncTextFile::ReadStream(FILE* stream, void** page, EncTextLineSink* plainLines) {
     Clear();
     if (!stream)
         return VX_E_FILE;
     VXResult result = VX_OK;
+    size_t sunk = 0;
     try {
         uint8_t header[kEncTextHeaderSize];
         size_t got = std::fread(header, 1, sizeof header, stream);
         VXByteReader in(header, got);
         if (in.U32() != kEncTextMagic) {
-            result = ReadPlain(stream);
+            result = ReadPlain(stream, plainLines, sunk);
         } else if (got < sizeof header) {
             // The magic without a whole header: a container cut short, not text.
             magic_ = kEncTextMagic;
@@ -80,53 +82,99 @@ VXResult EncTextFile::ReadStream(FILE* stream, void** page) {
         result = VX_E_OUT_OF_MEMORY;
     }
     // A stream that opened but cannot be read (a folder) is a file that cannot be read.
-    if (result == VX_OK && std::ferror(stream) && lines_.empty())
+    if (result == VX_OK && std::ferror(stream) && lines_.empty() && sunk == 0)
         result = VX_E_FILE;
     cursor_ = 0;
     return result;
 }
 
-VXResult EncTextFile::ReadPlain(FILE* stream) {
+EncTextBytes EncTextReadRest(FILE* stream) {
+    EncTextBytes out;
+    // The size the stream reports is a hint only (a folder reports nonsense, a pipe nothing):
+    // the block starts at most that large and grows as the bytes really come.
+    constexpr size_t kFirstBlockCap = size_t(64) << 20;
+    size_t capacity = 64 * 1024;
+    long at = std::ftell(stream);
+    if (at >= 0 && std::fseek(stream, 0, SEEK_END) == 0) {
+        long end = std::ftell(stream);
+        if (std::fseek(stream, at, SEEK_SET) != 0)
+            return out;
+        if (end > at)
+            capacity = std::min<size_t>(size_t(end - at), kFirstBlockCap) + 1; // + 1 meets the end
+    }
+    out.data.reset(new uint8_t[capacity]);
+    for (;;) {
+        if (out.size == capacity) {
+            size_t larger = capacity * 2;
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[larger]);
+            std::memcpy(grown.get(), out.data.get(), out.size);
+            out.data = std::move(grown);
+            capacity = larger;
+        }
+        size_t want = capacity - out.size;
+        size_t got = std::fread(out.data.get() + out.size, 1, want, stream);
+        out.size += got;
+        if (got < want)
+            return out;
+    }
+}
+
+namespace {
+
+// Splits plain text into its lines and hands each to emit as a view into `wide`, the whole text
+// one byte a character. The rules are those of the C runtime's text mode in the C locale, read
+// a character at a time: CR LF becomes LF, a line keeps its line feed, a line longer than the
+// limit arrives in pieces of the limit, and a NUL ends the line's text (the rest up to the line
+// feed is dropped, as it would be from the string a line is read into).
+template <class Emit> void SplitPlain(const uint8_t* data, size_t size, VXChar* wide, Emit emit) {
+    for (size_t i = 0; i < size; ++i)
+        wide[i] = data[i];
+    constexpr size_t kPiece = kEncTextMaxPlainLine;
+    size_t pos = 0;
+    while (pos < size) {
+        const void* lf = std::memchr(data + pos, '\n', size - pos);
+        size_t end = lf ? size_t(static_cast<const uint8_t*>(lf) - data) : size;
+        size_t body = end; // the text before the line feed (and its CR)
+        if (lf && body > pos && data[body - 1] == '\r')
+            --body;
+        const void* nul = std::memchr(data + pos, 0, body - pos);
+        size_t textEnd = nul ? size_t(static_cast<const uint8_t*>(nul) - data) : body;
+        size_t p = pos;
+        while (textEnd - p >= kPiece) {
+            emit(std::u16string_view(wide + p, kPiece));
+            p += kPiece;
+        }
+        if (nul) {
+            emit(std::u16string_view(wide + p, textEnd - p)); // a cut line, even an empty one
+        } else if (lf) {
+            wide[body] = u'\n'; // over the CR of a CR LF
+            emit(std::u16string_view(wide + p, body + 1 - p));
+        } else if (textEnd > p) {
+            emit(std::u16string_view(wide + p, textEnd - p));
+        }
+        pos = lf ? end + 1 : size;
+    }
+}
+
+} // namespace
+
+VXResult EncTextFile::ReadPlain(FILE* stream, EncTextLineSink* sink, size_t& sunk) {
     magic_ = kEncTextMagic;
     kind_ = kEncTextKindLines;
     if (std::fseek(stream, 0, SEEK_SET) != 0)
         return VX_E_FILE;
-    // Text mode of the C runtime in the C locale: each byte is one character, CR LF becomes LF,
-    // and a line keeps its line feed.
-    std::u16string line;
-    // A NUL ends the line's text, as it ends the string a line is read into; the rest up to the
-    // line feed is dropped, so every reader of the lines sees the same text.
-    bool cut = false;
-    auto finish = [&] {
-        lines_.push_back(EncTextLine{PaddedLength(line.size()), line});
+    // The whole file in one block, split in memory.
+    EncTextBytes bytes = EncTextReadRest(stream);
+    std::unique_ptr<VXChar[]> wide(new VXChar[bytes.size + 1]);
+    SplitPlain(bytes.data.get(), bytes.size, wide.get(), [&](std::u16string_view line) {
         ++count_;
-        line.clear();
-        cut = false;
-    };
-    int c;
-    while ((c = std::getc(stream)) != EOF) {
-        if (c == '\r') {
-            int next = std::getc(stream);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                std::ungetc(next, stream);
+        if (sink) {
+            ++sunk;
+            sink->Line(line);
+        } else {
+            lines_.push_back(EncTextLine{PaddedLength(line.size()), std::u16string(line)});
         }
-        if (cut) {
-            if (c == '\n')
-                finish();
-            continue;
-        }
-        if (c == 0) {
-            cut = true;
-            continue;
-        }
-        line.push_back(static_cast<VXChar>(static_cast<uint8_t>(c)));
-        if (c == '\n' || line.size() >= kEncTextMaxPlainLine)
-            finish();
-    }
-    if (!line.empty() || cut)
-        finish();
+    });
     return VX_OK;
 }
 

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline constexpr uint32_t kEncTextMagic = 0x1010;
@@ -23,6 +25,24 @@ inline constexpr uint32_t kEncTextMaxPlainLine = 8191;
 // Reads one binary page from a stream that stands just after the container header and returns
 // the new page record (null when it cannot be read). Installed by the user interface.
 using EncTextPageReader = void* (*)(FILE* stream);
+
+// Takes the lines of a plain file as they are read, instead of the line list keeping them: a
+// loader that parses each line once needs no copy of it. The text lasts for the call only.
+class EncTextLineSink {
+public:
+    virtual void Line(std::u16string_view text) = 0;
+
+protected:
+    ~EncTextLineSink() = default;
+};
+
+// The rest of an open stream in one block, read without a read per piece of it.
+struct EncTextBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+// Throws std::bad_alloc when memory runs out; a read error ends the block early (ferror tells).
+EncTextBytes EncTextReadRest(FILE* stream);
 
 struct EncTextLine {
     // Byte length of the padded, terminated UTF-16 text as stored: a multiple of 8.
@@ -42,9 +62,11 @@ public:
     // line. For a binary page, *page receives the page reader's record (null when no reader is
     // installed); without a page slot the page is not read. 0x10005 when the file cannot be
     // opened (the slot untouched), 0x10001 when memory runs out (the lines read so far stay).
-    VXResult Read(const VXChar* path, void** page = nullptr);
+    // With a sink, the lines of a plain file go to it and the list stays empty; a container's
+    // lines are kept as ever.
+    VXResult Read(const VXChar* path, void** page = nullptr, EncTextLineSink* plainLines = nullptr);
     // The same over an open stream positioned at the start of the file.
-    VXResult ReadStream(FILE* stream, void** page = nullptr);
+    VXResult ReadStream(FILE* stream, void** page = nullptr, EncTextLineSink* plainLines = nullptr);
 
     // Copies the line at the cursor into buffer (cut to size - 1 characters, terminated),
     // advances and returns 1; 0 at the end, or when the buffer cannot hold a terminator.
@@ -77,7 +99,7 @@ public:
     static EncTextPageReader GetPageReader();
 
 private:
-    VXResult ReadPlain(FILE* stream);
+    VXResult ReadPlain(FILE* stream, EncTextLineSink* sink, size_t& sunk);
     VXResult ReadLines(FILE* stream);
 
     uint32_t magic_ = 0;

@@ -456,17 +456,21 @@ VXUIPageRecord* LoadDataFromFile(const VXChar* path) {
     }
     // The container hands binary pages to this reader.
     EncTextFile::SetPageReader(ReadBinaryPage);
+    // A plain file's lines go straight to the parser, without a copy of each kept on the way.
+    struct ToParser : EncTextLineSink {
+        VXUIPageParser parser;
+        void Line(std::u16string_view text) override { parser.Line(text); }
+    } plain;
     EncTextFile file;
     void* binary = nullptr;
-    if (file.Read(path, &binary) != VX_OK)
+    if (file.Read(path, &binary, &plain) != VX_OK)
         return nullptr;
     if (binary)
         return static_cast<VXUIPageRecord*>(binary);
     if (file.GetKind() == kEncTextKindPage)
         return nullptr; // a binary page that did not read
-    VXUIPageParser parser;
     for (uint32_t i = 0; i < file.GetLineCount(); ++i)
-        parser.Line(file.GetLineAt(i)->text);
+        plain.parser.Line(file.GetLineAt(i)->text);
     file.Close();
-    return parser.Release();
+    return plain.parser.Release();
 }

@@ -703,12 +703,8 @@ VXUIPageRecord* VXUINewPageRecordFromFile(FILE* stream) {
     if (!stream)
         return nullptr;
     // One read of the whole rest of the file, then one parse over the buffer.
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    VXByteReader in(bytes);
+    EncTextBytes bytes = EncTextReadRest(stream);
+    VXByteReader in(bytes.data.get(), bytes.size);
     return VXUIReadPageRecord(in);
 }
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace std::string_literals;
+
 namespace {
 
 class EncTextFileTest : public ScratchFolderTest {};
@@ -134,6 +136,123 @@ TEST_F(EncTextFileTest, PlainLinesLongerThanTheLimitArriveInPieces) {
     EXPECT_EQ(file.GetLineAt(0)->text.size(), kEncTextMaxPlainLine);
     EXPECT_EQ(file.GetLineAt(1)->text, u"aaaaa\n");
     EXPECT_EQ(file.GetLineAt(2)->text, u"b\n");
+}
+
+namespace {
+
+// The plain rules as a character-at-a-time reader sees them: CR LF is LF, a line keeps its line
+// feed, pieces of the limit, and a NUL drops the rest of its line.
+std::vector<std::u16string> PlainModel(const std::string& bytes) {
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    bool cut = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        uint8_t c = uint8_t(bytes[i]);
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            c = '\n', ++i;
+        if (cut) {
+            if (c == '\n')
+                lines.push_back(line), line.clear(), cut = false;
+            continue;
+        }
+        if (c == 0) {
+            cut = true;
+            continue;
+        }
+        line.push_back(c);
+        if (c == '\n' || line.size() >= kEncTextMaxPlainLine)
+            lines.push_back(line), line.clear();
+    }
+    if (!line.empty() || cut)
+        lines.push_back(line);
+    return lines;
+}
+
+struct CollectLines : EncTextLineSink {
+    std::vector<std::u16string> lines;
+    void Line(std::u16string_view text) override { lines.emplace_back(text); }
+};
+
+} // namespace
+
+// Plain files are split in memory; every line matches the character-at-a-time rules, around the
+// piece limit, CR LF, a CR at the end and NULs, whether the lines are kept or handed to a sink.
+TEST_F(EncTextFileTest, PlainSplitMatchesTheCharacterRules) {
+    const size_t limit = kEncTextMaxPlainLine;
+    std::vector<std::string> texts = {
+        "a\r\r\nb\r",                                  // only the CR before LF goes
+        "\r\n\r\n\n",                                  // empty lines
+        std::string(limit - 1, 'a') + "\r\nb",         // CR LF makes the line exactly the limit
+        std::string(limit, 'a') + "\r\nb",             // the line feed becomes a line of its own
+        std::string(limit - 1, 'a') + "\rb\n",         // a lone CR fills the piece
+        std::string(limit, 'a') + "\0\n"s,             // a full piece, then an empty cut line
+        std::string(2 * limit + 1, 'a'),               // pieces without a line feed
+        std::string(2 * limit, 'a'),
+    };
+    // And seeded noise over the characters that matter, long enough to cross the limit.
+    uint32_t seed = 12345;
+    for (int n = 0; n < 40; ++n) {
+        std::string text;
+        size_t length = (n % 4 == 0) ? limit * 2 + n : size_t(n * 7);
+        for (size_t i = 0; i < length; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            static const char kAlphabet[] = {'a', 'a', 'a', 'a', 'a', 'a', '\r', '\n', '\0', '\xe9'};
+            uint32_t r = (seed >> 16) % 10;
+            // Long texts get few line breaks, so pieces happen.
+            text.push_back(length > limit && r >= 6 && (seed >> 8) % 512 != 0 ? 'a' : kAlphabet[r]);
+        }
+        texts.push_back(text);
+    }
+    for (size_t k = 0; k < texts.size(); ++k) {
+        Put("split.txt", texts[k]);
+        std::vector<std::u16string> expected = PlainModel(texts[k]);
+        EncTextFile file;
+        ASSERT_EQ(file.Read(Path("split.txt").c_str()), VX_OK) << k;
+        ASSERT_EQ(file.GetLineCount(), expected.size()) << k;
+        for (uint32_t i = 0; i < file.GetLineCount(); ++i) {
+            EXPECT_EQ(file.GetLineAt(i)->text, expected[i]) << k << " line " << i;
+            EXPECT_EQ(file.GetLineAt(i)->length, EncTextFile::PaddedLength(expected[i].size()));
+        }
+        CollectLines sink;
+        ASSERT_EQ(file.Read(Path("split.txt").c_str(), nullptr, &sink), VX_OK) << k;
+        EXPECT_EQ(sink.lines, expected) << k;
+        EXPECT_EQ(file.GetLineCount(), 0u) << k; // the sink took them
+    }
+}
+
+// A stream that cannot seek or tell its size (a pipe) is read whole all the same; a container's
+// lines stay in the list even when a sink is given.
+TEST_F(EncTextFileTest, PlainStreamsWithoutASizeAndSinksWithContainers) {
+    std::string text;
+    for (int i = 0; i < 30000; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    Put("big.txt", text);
+    FILE* pipe = popen(("cat '" + Host("big.txt") + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    EncTextFile file;
+    // Past the header the pipe cannot go back to the start: that is a file that cannot be read.
+    EXPECT_EQ(file.ReadStream(pipe), VX_E_FILE);
+    pclose(pipe);
+
+    FILE* stream = std::fopen(Host("big.txt").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    std::fseek(stream, 6, SEEK_SET);
+    EncTextBytes rest = EncTextReadRest(stream);
+    std::fclose(stream);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest.data.get()), rest.size), text.substr(6));
+
+    pipe = popen(("cat '" + Host("big.txt") + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    rest = EncTextReadRest(pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest.data.get()), rest.size), text);
+
+    Put("lines.s04", Fixture("lines.s04"));
+    CollectLines sink;
+    ASSERT_EQ(file.Read(Path("lines.s04").c_str(), nullptr, &sink), VX_OK);
+    EXPECT_TRUE(sink.lines.empty());
+    ASSERT_EQ(file.GetLineCount(), std::size(kFixtureLines));
+    EXPECT_EQ(file.GetLineAt(3)->text, kFixtureLines[3]);
 }
 
 TEST_F(EncTextFileTest, EmptyShortAndMissingFiles) {
