@@ -7,25 +7,6 @@
 #include <cstring>
 #include <new>
 
-namespace {
-constexpr uint8_t kMagicBytes[4] = {0xBA, 0xDC, 0xCD, 0xAB};
-
-// Offset of the first magic in data, or of the longest tail that may begin one (n when none).
-size_t FindMagic(const uint8_t* data, size_t n) {
-    size_t i = 0;
-    while (i < n) {
-        const void* hit = std::memchr(data + i, kMagicBytes[0], n - i);
-        if (!hit)
-            return n;
-        i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-        size_t avail = n - i < 4 ? n - i : 4;
-        if (std::memcmp(data + i, kMagicBytes, avail) == 0)
-            return i;
-        ++i;
-    }
-    return n;
-}
-} // namespace
 
 VXNetConnection::VXNetConnection() = default;
 VXNetConnection::~VXNetConnection() { DropSocket(); }
@@ -134,7 +115,7 @@ VXResult VXNetCutFrame(VXBuffer& buffer, uint8_t* out, size_t size, bool* droppe
         return VX_E_NETWORK;
 
     // Resynchronise on the next magic in one scan; a tail that may start one stays.
-    size_t skip = FindMagic(buffer.Data(), buffer.Size());
+    size_t skip = VXNetFindMagic(buffer.Data(), buffer.Size());
     if (skip) {
         buffer.Drop(skip);
         *dropped = true;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -27,7 +29,20 @@ uint32_t Ours(const std::vector<uint32_t>& words) {
     return VXNetChecksum(bytes.data(), words.size());
 }
 
+// Runs the body once for every code path the processor has.
+template <typename F>
+void ForEachLevel(F body) {
+    const int best = VXNetSetSimdLevel(9);
+    for (int level = 0; level <= best; ++level) {
+        SCOPED_TRACE(level);
+        VXNetSetSimdLevel(level);
+        body();
+    }
+    VXNetSetSimdLevel(best);
+}
+
 TEST(VXNetChecksum, MatchesTheWordByWordRule) {
+    ForEachLevel([] {
     const std::vector<std::vector<uint32_t>> cases = {
         {},
         {0},
@@ -52,6 +67,37 @@ TEST(VXNetChecksum, MatchesTheWordByWordRule) {
             w = rng() % 4 == 0 ? 0xFFFFFFFF - rng() % 3 : rng();
         EXPECT_EQ(Ours(words), WordByWord(words));
     }
+    // Past the lanes' block of 65536 words, with every word's halves at their largest.
+    std::vector<uint32_t> many(65536 * 8 + 13, 0xFFFFFFFE);
+    many[5] = 0x0001FFFF;
+    EXPECT_EQ(Ours(many), WordByWord(many));
+    });
+}
+
+TEST(VXNetFindMagic, MatchesANaiveSearch) {
+    ForEachLevel([] {
+    static const uint8_t magic[4] = {0xBA, 0xDC, 0xCD, 0xAB};
+    auto naive = [&](const std::vector<uint8_t>& d) {
+        for (size_t i = 0; i < d.size(); ++i) {
+            size_t avail = std::min<size_t>(4, d.size() - i);
+            if (std::equal(magic, magic + avail, d.begin() + i))
+                return i;
+        }
+        return d.size();
+    };
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<uint8_t> d(rng() % 120);
+        for (auto& b : d) // few byte values, so near-misses of the magic are common
+            b = std::array<uint8_t, 4>{0xBA, 0xDC, 0xCD, 0xAB}[rng() % 4];
+        if (!d.empty() && rng() % 3 == 0) {
+            size_t at = rng() % d.size();
+            for (size_t k = 0; k < 4 && at + k < d.size(); ++k)
+                d[at + k] = magic[k];
+        }
+        ASSERT_EQ(VXNetFindMagic(d.data(), d.size()), naive(d)) << round;
+    }
+    });
 }
 
 TEST(VXNetFrame, SealedHeaderSumsToZeroAndFarewellBodySumIsAllOnes) {
