@@ -212,6 +212,8 @@ public:
     int32_t shownWindows = 0;
     VXUIObject* savedFocus = nullptr;
     uint32_t markerTick = 0, markerDuration = 0;
+    // While set, a grid item used from input does nothing.
+    uint32_t blocking = 0;
     // Texts the page builder composes for diagnosis ("Conflict UI Control ID(%d)!").
     std::vector<VXString> diagnostics;
 

@@ -36,8 +36,7 @@ TEST(VXUIBuilder, EveryTypeIsMadeWithItsClassAndTheTableNamesEachStandIn) {
         EXPECT_EQ(control->GetClassId(), row.classId);
         EXPECT_EQ(control->id, 100 + type);
         // A stand-in is the base object: no control class behind the identifier.
-        if (!row.built)
-            EXPECT_NE(dynamic_cast<VXUIStandInControl*>(control.get()), nullptr);
+        EXPECT_EQ(dynamic_cast<VXUIStandInControl*>(control.get()) != nullptr, !row.built);
     }
     Record none(VXUIRecordFactory(VX_UI_TYPE_LABEL));
     none->type = 19; // a type the factory cannot make: the record (and its subtree) is skipped
