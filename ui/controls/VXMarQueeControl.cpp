@@ -52,7 +52,8 @@ VXResult VXMarQueeControl::Draw() {
         }
         return VX_OK;
     }
-    if (surface && !(previousRect == GetRect())) {
+    // Nothing was drawn before the first frame, so there is nothing to wipe then.
+    if (surface && !(previousRect == VXUIRect{}) && !(previousRect == GetRect())) {
         VXRect old{previousRect.left, previousRect.top, previousRect.right + 1, previousRect.bottom + 1};
         surface->FillRect(&old, 0, 0, 0);
     }
