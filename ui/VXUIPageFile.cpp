@@ -4,6 +4,7 @@
 #include "ui/VXUIText.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <vector>
 
@@ -198,8 +199,15 @@ uint32_t VXUIResolutionCode(Text text) {
 uint32_t VXUIControlTypeFromText(Text name) {
     if (VXUIEqualsNoCase(name, "Lable"))
         return VX_UI_TYPE_LABEL;
+    // The names with their lengths, measured once: every control line looks its type up.
+    static const auto kNames = [] {
+        std::array<std::string_view, VX_UI_TYPE_LAST + 1> names{};
+        for (uint32_t type = 1; type <= VX_UI_TYPE_LAST; ++type)
+            names[type] = VXUIControlTypeName(type);
+        return names;
+    }();
     for (uint32_t type = 1; type <= VX_UI_TYPE_LAST; ++type)
-        if (VXUIEqualsNoCase(name, VXUIControlTypeName(type)))
+        if (VXUIEqualsNoCase(name, kNames[type]))
             return type;
     return 0;
 }

@@ -36,8 +36,17 @@ void ReadString(VXByteReader& in, std::u16string& text) {
     text.clear();
     if (n <= 0 || in.Failed())
         return;
-    if (!in.Chars(static_cast<size_t>(n), text))
+    // The characters and their terminator, checked once and copied in one pass.
+    size_t count = static_cast<size_t>(n);
+    if (count > in.Left() / 2) {
+        in.Fail();
         return;
+    }
+    const uint8_t* p = in.Current();
+    text.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        text[i] = VXChar(VXLoadLE16(p + 2 * i));
+    in.Skip(2 * count);
     in.U16(); // the terminator
 }
 
@@ -47,15 +56,14 @@ void ReadInlineString(VXByteReader& in, VXChar* field, size_t units) {
     std::fill(field, field + units, VXChar(0));
     if (n <= 0 || in.Failed())
         return;
-    if (size_t(n) >= units) {
+    if (size_t(n) >= units || !in.Need(size_t(n) * 2 + 2)) {
         in.Fail();
         return;
     }
+    const uint8_t* p = in.Current();
     for (int32_t i = 0; i < n; ++i)
-        field[i] = in.U16();
-    in.U16(); // the terminator
-    if (in.Failed())
-        std::fill(field, field + units, VXChar(0));
+        field[i] = VXChar(VXLoadLE16(p + 2 * i));
+    in.Skip(size_t(n) * 2 + 2); // the characters and the terminator
 }
 
 void SaveRect(VXByteWriter& out, const VXUIRect& r) {
@@ -109,27 +117,31 @@ void SaveBlock(const TItemBase& r, VXByteWriter& out) {
 // Reads a block into a record made for `expectedType`; the markers come back through the
 // out-values. False when anything does not fit.
 bool LoadBlock(TItemBase& r, VXByteReader& in, uint32_t* childType, uint32_t* siblingType) {
-    uint32_t type = in.U32();
-    if (in.Failed() || type != r.type)
+    // The fixed head is checked once and read in place.
+    if (!in.Need(kBaseBlockSize))
         return false;
-    r.id = in.U32();
-    LoadRect(in, r.rect);
-    r.TxtColor = in.U32();
-    r.TxtFont = in.U16();
-    r.Attr = in.U16();
-    r.Opacity = in.U16();
-    r.AutoResize = in.U16();
-    uint16_t slots = in.U16();
-    if (slots != r.bindSlotCount)
+    const uint8_t* p = in.Current();
+    if (VXLoadLE32(p) != r.type || VXLoadLE16(p + 36) != r.bindSlotCount)
         return false;
-    r.XDocking = in.U8();
-    r.YDocking = in.U8();
-    r.layout = in.U16();
-    r.EKeyLeft = in.U32();
-    r.EKeyRight = in.U32();
-    r.EKeyUp = in.U32();
-    r.EKeyDown = in.U32();
-    r.HitFromStringTable = in.U32();
+    r.id = VXLoadLE32(p + 4);
+    r.rect.left = int32_t(VXLoadLE32(p + 8));
+    r.rect.top = int32_t(VXLoadLE32(p + 12));
+    r.rect.right = int32_t(VXLoadLE32(p + 16));
+    r.rect.bottom = int32_t(VXLoadLE32(p + 20));
+    r.TxtColor = VXLoadLE32(p + 24);
+    r.TxtFont = VXLoadLE16(p + 28);
+    r.Attr = VXLoadLE16(p + 30);
+    r.Opacity = VXLoadLE16(p + 32);
+    r.AutoResize = VXLoadLE16(p + 34);
+    r.XDocking = p[38];
+    r.YDocking = p[39];
+    r.layout = VXLoadLE16(p + 40);
+    r.EKeyLeft = VXLoadLE32(p + 42);
+    r.EKeyRight = VXLoadLE32(p + 46);
+    r.EKeyUp = VXLoadLE32(p + 50);
+    r.EKeyDown = VXLoadLE32(p + 54);
+    r.HitFromStringTable = VXLoadLE32(p + 58);
+    in.Skip(kBaseBlockSize);
     for (std::u16string* text : BlockStrings(r))
         ReadString(in, *text);
     ReadInlineString(in, r.EmbedHitText, VX_UI_EMBED_HINT_UNITS);

@@ -1,9 +1,5 @@
 #include "ui/VXUIText.h"
 
-namespace {
-VXChar Fold(VXChar c) { return c >= u'A' && c <= u'Z' ? VXChar(c + 32) : c; }
-} // namespace
-
 int32_t VXUIReadNumber(std::u16string_view text, size_t* end) {
     size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
@@ -51,40 +47,6 @@ bool VXUIHasNumber(std::u16string_view text) {
     if (i < text.size() && text[i] == u'-')
         ++i;
     return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
-}
-
-std::u16string_view VXUITrimLeft(std::u16string_view text) {
-    size_t i = 0;
-    while (i < text.size() && VXUIIsSpace(text[i]))
-        ++i;
-    return text.substr(i);
-}
-
-std::u16string_view VXUITrimRight(std::u16string_view text) {
-    size_t n = text.size();
-    while (n > 0 && VXUIIsSpace(text[n - 1]))
-        --n;
-    return text.substr(0, n);
-}
-
-std::u16string_view VXUITrim(std::u16string_view text) { return VXUITrimRight(VXUITrimLeft(text)); }
-
-bool VXUIEqualsNoCase(std::u16string_view a, std::string_view ascii) {
-    if (a.size() != ascii.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(VXChar(static_cast<unsigned char>(ascii[i]))))
-            return false;
-    return true;
-}
-
-bool VXUIEqualsNoCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i]))
-            return false;
-    return true;
 }
 
 std::u16string VXUIWiden(std::string_view ascii) {
