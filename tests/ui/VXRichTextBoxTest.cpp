@@ -1,5 +1,7 @@
 #include "ui/controls/VXRichTextBox.h"
 
+#include "resources/VXFontManager.h"
+
 #include "tests/ui/ControlTestKit.h"
 
 #include <string>
@@ -193,4 +195,40 @@ TEST_F(RichText, DrawsAPage) {
     box.SetText(u"Hello <C=0x00ffff00,T=\"[Info]\"> world\r\n<U=1,S=5,C=0x0000ff00,T=a link> and more words that wrap");
     box.Draw();
     ExpectGolden("richtext_page", {0, 0, 160, 100});
+}
+
+namespace {
+
+// The control services with the client's own fonts: DejaVu Sans as font 1 (12 points).
+class DejaVuServices : public uitest::RecordingServices {
+public:
+    explicit DejaVuServices(VXFontManager* manager) : adapter(manager) {}
+    VXUIFonts* GetFonts(VXUIObject*) override { return &adapter; }
+    VXUIFontManagerFonts adapter;
+};
+
+} // namespace
+
+TEST_F(RichText, DrawsAPageOnDejaVu) {
+    const std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "ui-dejavu";
+    std::filesystem::create_directories(root / "resource" / "font");
+    std::filesystem::copy_file(font, root / "resource" / "font" / "00001.fnt",
+                               std::filesystem::copy_options::overwrite_existing);
+    VXFontManager fonts;
+    ASSERT_EQ(fonts.LoadFonts(uitest::Widen(root.string()).c_str()), 1);
+    DejaVuServices dejavu(&fonts);
+    VXScopedControlServices scoped(dejavu);
+
+    Clear(0x202020);
+    box.SetPosition(8, 6, 220);
+    box.shadow = 1;
+    box.pageHeight = 80;
+    box.SetText(u"<C=0x00ffff00,T=\"[Info]:\"> Welcome to the realm.\r\n"
+                u"Ann: selling <S=55,O=7,E=\"Ann\",U=1,C=0x0080ff80,T=\"Iron Sword\"> cheap, whisper me\\n"
+                u"last line");
+    box.Draw();
+    ExpectGolden("richtext_dejavu", {0, 0, 240, 90});
 }
