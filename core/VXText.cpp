@@ -319,15 +319,8 @@ int32_t ParseNumber(const VXChar* text) {
     if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
         uint32_t value = 0;
         for (const VXChar* p = text + 2; *p; ++p) {
-            VXChar c = *p;
-            uint32_t digit;
-            if (c >= u'0' && c <= u'9')
-                digit = c - u'0';
-            else if (c >= u'a' && c <= u'f')
-                digit = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F')
-                digit = c - u'A' + 10;
-            else
+            int digit = HexDigitValue(*p);
+            if (digit < 0)
                 return 0;
             value = value * 16u + digit;
         }

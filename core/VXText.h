@@ -23,6 +23,16 @@ void TrimRight(VXChar* text);
 // Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
 // character gives 0), else ParseDecimal. 0 for a null text.
 int32_t ParseNumber(const VXChar* text);
+// The value of one hexadecimal digit (either case), or -1.
+inline int HexDigitValue(VXChar c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
 // Optional "-", then decimal digits up to the first other character.
 int32_t ParseDecimal(const VXChar* text);
 

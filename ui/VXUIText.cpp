@@ -1,5 +1,7 @@
 #include "ui/VXUIText.h"
 
+#include "core/VXText.h"
+
 int32_t VXUIReadNumber(std::u16string_view text, size_t* end) {
     size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
@@ -8,15 +10,8 @@ int32_t VXUIReadNumber(std::u16string_view text, size_t* end) {
     if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
         i += 2;
         for (; i < text.size(); ++i) {
-            VXChar c = text[i];
-            uint32_t digit;
-            if (c >= u'0' && c <= u'9')
-                digit = c - u'0';
-            else if (c >= u'a' && c <= u'f')
-                digit = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F')
-                digit = c - u'A' + 10;
-            else
+            int digit = HexDigitValue(text[i]);
+            if (digit < 0)
                 break;
             value = value * 16u + digit;
         }
