@@ -3,12 +3,19 @@
 #include "ui/VXUIFactory.h"
 #include "ui/VXUIPageScript.h"
 #include "ui/controls/VXAniButtonControl.h"
+#include "ui/controls/VXAniListControl.h"
 #include "ui/controls/VXAniProgressControl.h"
 #include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXChatBulletin.h"
+#include "ui/controls/VXChatEditor.h"
 #include "ui/controls/VXCheckControl.h"
+#include "ui/controls/VXEditControl.h"
+#include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXMarQueeControl.h"
+#include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXSmallMapControl.h"
 
 #include <memory>
 
@@ -16,24 +23,24 @@ namespace {
 
 // A control issue turns its row to built and adds its type steps to ApplyTypeSteps.
 constexpr VXUIBuilderRow kTable[] = {
-    {VX_UI_TYPE_EDITOR, "Editor", VX_CLASS_UI_EDITOR, false},
+    {VX_UI_TYPE_EDITOR, "Editor", VX_CLASS_UI_EDITOR, true},
     {VX_UI_TYPE_IMAGE_PROGRESS, "ImageProgress", VX_CLASS_UI_PROGRESS, true},
     {VX_UI_TYPE_LABEL, "Label", VX_CLASS_UI_LABEL, true},
     {VX_UI_TYPE_MARQUEE, "Marquee", VX_CLASS_UI_MARQUEE, true},
     {VX_UI_TYPE_CHECKBOX, "CheckBox", VX_CLASS_UI_CHECKBOX, true},
     {VX_UI_TYPE_ANIBUTTON, "AniButton", VX_CLASS_UI_BUTTON, true},
-    {VX_UI_TYPE_ANILIST, "AniList", VX_CLASS_UI_LIST, false},
-    {VX_UI_TYPE_GRIDITEM, "GridItem", VX_CLASS_UI_GRID_ITEM, false},
+    {VX_UI_TYPE_ANILIST, "AniList", VX_CLASS_UI_LIST, true},
+    {VX_UI_TYPE_GRIDITEM, "GridItem", VX_CLASS_UI_GRID_ITEM, true},
     {VX_UI_TYPE_RADIOBOX, "RadioBox", VX_CLASS_UI_RADIO, true},
     {VX_UI_TYPE_ANIMATION, "Animation", VX_CLASS_UI_ANIMATION, true},
-    {VX_UI_TYPE_SMALLMAP, "SmallMap", VX_CLASS_UI_SMALL_MAP, false},
+    {VX_UI_TYPE_SMALLMAP, "SmallMap", VX_CLASS_UI_SMALL_MAP, true},
     {VX_UI_TYPE_HIDEOBJECT, "HideObject", VX_CLASS_UI_HIDE_OBJECT, true},
-    {VX_UI_TYPE_CHATBULLETIN, "ChatBulletin", VX_CLASS_UI_CHAT_BULLETIN, false},
+    {VX_UI_TYPE_CHATBULLETIN, "ChatBulletin", VX_CLASS_UI_CHAT_BULLETIN, true},
     {VX_UI_TYPE_ZONEMAP, "ZoneMap", VX_CLASS_UI_ZONE_MAP, false},
     {VX_UI_TYPE_TRIGGERBTN, "TriggerBtn", VX_CLASS_UI_TRIGGER, false},
-    {VX_UI_TYPE_QUESTFORM, "QuestForm", VX_CLASS_UI_QUEST_FORM, false},
+    {VX_UI_TYPE_QUESTFORM, "QuestForm", VX_CLASS_UI_QUEST_FORM, true},
     {VX_UI_TYPE_SYSTEMBULLETIN, "SystemBulletin", VX_CLASS_UI_SYSTEM_BULLETIN, false},
-    {VX_UI_TYPE_CHATEDITOR, "ChatEditor", VX_CLASS_UI_CHAT_EDITOR, false},
+    {VX_UI_TYPE_CHATEDITOR, "ChatEditor", VX_CLASS_UI_CHAT_EDITOR, true},
 };
 
 const VXUIBuilderRow* RowOf(uint32_t type) {
@@ -42,6 +49,55 @@ const VXUIBuilderRow* RowOf(uint32_t type) {
 
 VXUIPageScript* Compile(const std::u16string& text) {
     return text.empty() ? nullptr : VXUICompilePageScript(text.c_str());
+}
+
+void EditorSteps(const TUIEditor& r, VXEditControl* c) {
+    c->SetAnimationId(r.bgAnimation);
+    c->logMode = r.Readonly;
+    c->digitsOnly = r.Numericonly;
+    c->password = r.Password;
+    c->maxLength = r.MaxLengthPerLine;
+    if (c->alignment < 3)
+        c->alignment = r.Alignment;
+    c->idleTimeout = r.AutoClearTime;
+    c->upperFirst = r.AutoShift;
+    c->SetText(r.Title.c_str());
+    c->multiLine = r.MultiLine;
+    c->typedLimit = r.MaxSize;
+}
+
+void ListSteps(TUIAniList& r, VXAniListControl* c) {
+    c->SetAnimationId(r.bgAnimation);
+    c->SetScrollAnimations(r.pageUpAnimation, r.pageUpULAnimation, r.pageDownAnimation, r.pageDownHLAnimation);
+    c->SetColumnAnimation(r.SelectMask);
+    c->rowHeight = r.AniItemHeight;
+    c->SetCellOffset(r.pageAnimationHeight, r.pageAnimationWidth);
+    c->selectionOffsetX = static_cast<int16_t>(r.SelectMaskOffset);
+    c->selectionOffsetY = static_cast<int16_t>(r.SelectMaskUpDown);
+    c->LoadAnimations();
+    c->SetPageCtrlLayout(static_cast<int8_t>(r.pageCtrlLayout));
+    c->selectedColour = r.SelectColor;
+    c->normalColour = r.CommonColor;
+    c->sortColumn = r.SortColumn;
+    c->sortMode = static_cast<uint8_t>(r.SortKey);
+    c->sortDescending = r.SortDescending;
+    for (uint16_t i = 0; i < r.ColumnCount && i < r.Columns.size(); ++i)
+        c->AddColumn(&r.Columns[i]);
+    c->showHeader = r.ShowColumn;
+    c->dataTable = r.DynamicDataSource;
+    r.pageAnimationHeight = static_cast<uint16_t>(c->buttonHeight);
+    r.pageAnimationWidth = static_cast<uint16_t>(c->buttonWidth);
+}
+
+void GridSteps(const TUIGridItem& r, VXGridItemControl* c) {
+    c->useScript.reset(Compile(r.EventOnUsingItem));
+    c->itemId = r.AttatchedItem;
+    c->mode = r.GridItemMode;
+    c->dragLock = static_cast<uint8_t>(r.DisableDrag != 0);
+    c->bindType = r.GridBindType;
+    c->bindIndex = r.GridBindIndex;
+    c->SetAnimationId(r.GridAnimation);
+    c->SetIconAnimation(r.SelectedAnimation);
 }
 
 // The type steps of the built classes. Each cast is checked: a record of another type (or a
@@ -126,6 +182,56 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
                 c->SetText(r->Title.c_str());
             }
         }
+        break;
+    case VX_UI_TYPE_EDITOR:
+        if (auto* r = dynamic_cast<TUIEditor*>(record))
+            if (auto* c = dynamic_cast<VXEditControl*>(control))
+                EditorSteps(*r, c);
+        break;
+    case VX_UI_TYPE_ANILIST:
+        if (auto* r = dynamic_cast<TUIAniList*>(record))
+            if (auto* c = dynamic_cast<VXAniListControl*>(control))
+                ListSteps(*r, c);
+        break;
+    case VX_UI_TYPE_GRIDITEM:
+        if (auto* r = dynamic_cast<TUIGridItem*>(record))
+            if (auto* c = dynamic_cast<VXGridItemControl*>(control))
+                GridSteps(*r, c);
+        break;
+    case VX_UI_TYPE_SMALLMAP:
+        if (auto* r = dynamic_cast<TUISmallMap*>(record)) {
+            if (auto* c = dynamic_cast<VXSmallMapControl*>(control)) {
+                c->SetAnimationId(r->bgAnimation);
+                c->positionOffsetX = static_cast<int32_t>(r->PositionOffsetX);
+                c->positionOffsetY = static_cast<int32_t>(r->PositionOffsetY);
+                c->mapWidth = static_cast<int32_t>(r->ZoneWidth);
+                c->mapHeight = static_cast<int32_t>(r->ZoneHeight);
+                c->LoadAnimation(true);
+            }
+        }
+        break;
+    case VX_UI_TYPE_CHATBULLETIN:
+        if (auto* r = dynamic_cast<TUIChatBulletin*>(record)) {
+            if (auto* c = dynamic_cast<VXChatBulletin*>(control)) {
+                c->SetAnimationId(r->bgAnimation);
+                c->autoClear = static_cast<int16_t>(r->AutoClearTime);
+                c->upperFirst = r->AutoShift;
+                c->AddLine(r->Title.c_str());
+            }
+        }
+        break;
+    case VX_UI_TYPE_QUESTFORM:
+        if (auto* r = dynamic_cast<TUIQuestForm*>(record)) {
+            if (auto* c = dynamic_cast<VXQuestForm*>(control)) {
+                c->slotWidth = static_cast<int16_t>(r->QuestFormValue1);
+                c->slotHeight = static_cast<int16_t>(r->QuestFormValue2);
+            }
+        }
+        break;
+    case VX_UI_TYPE_CHATEDITOR:
+        if (auto* r = dynamic_cast<TUIChatEditor*>(record))
+            if (auto* c = dynamic_cast<VXChatEditor*>(control))
+                c->SetAnimationId(r->bgAnimation);
         break;
     default:
         break;

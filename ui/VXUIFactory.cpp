@@ -1,12 +1,19 @@
 #include "ui/VXUIFactory.h"
 
 #include "ui/controls/VXAniButtonControl.h"
+#include "ui/controls/VXAniListControl.h"
 #include "ui/controls/VXAniProgressControl.h"
 #include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXChatBulletin.h"
+#include "ui/controls/VXChatEditor.h"
 #include "ui/controls/VXCheckControl.h"
+#include "ui/controls/VXEditControl.h"
+#include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXMarQueeControl.h"
+#include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXSmallMapControl.h"
 
 #include <memory>
 #include <new>
@@ -22,23 +29,23 @@ struct FactoryRow {
 constexpr FactoryRow kRows[] = {
     {0x30000001, true},  // VXAnimationControl
     {0x30000002, true},  // VXLabelControl
-    {0x30000003, false}, // VXEditControl
+    {0x30000003, true}, // VXEditControl
     {0x30000004, true},  // VXAniButtonControl
     {0x30000005, true},  // VXCheckControl
     {0x30000006, true},  // VXMarQueeControl
     {0x30000007, true},  // VXHideObjectOnPage
-    {0x30000008, false}, // VXGridItemControl
-    {0x30000009, false}, // VXChatBulletin
+    {0x30000008, true}, // VXGridItemControl
+    {0x30000009, true}, // VXChatBulletin
     {0x3000000A, true},  // VXAniProgressControl
-    {0x3000000B, false}, // VXAniListControl
-    {0x3000000D, false}, // VXSmallMapControl
+    {0x3000000B, true}, // VXAniListControl
+    {0x3000000D, true}, // VXSmallMapControl
     {0x3000000E, true},  // VXRadioControl
     {0x3000000F, false}, // VXZoneMapControl
     {0x30000010, false}, // VXTriggerButtonControl
-    {0x30000011, false}, // VXQuestForm
+    {0x30000011, true}, // VXQuestForm
     {0x30000012, false}, // VXTreeControl
     {0x30000013, false}, // VXSystemBulletin
-    {0x30000014, false}, // VXChatEditor
+    {0x30000014, true}, // VXChatEditor
 };
 
 const FactoryRow* FindRow(uint32_t classId) {
@@ -67,6 +74,20 @@ VXUIObject* Construct(uint32_t classId) {
         return new (std::nothrow) VXAniProgressControl();
     case VX_CLASS_UI_RADIO:
         return new (std::nothrow) VXRadioControl();
+    case VX_CLASS_UI_EDITOR:
+        return new (std::nothrow) VXEditControl();
+    case VX_CLASS_UI_GRID_ITEM:
+        return new (std::nothrow) VXGridItemControl();
+    case VX_CLASS_UI_CHAT_BULLETIN:
+        return new (std::nothrow) VXChatBulletin();
+    case VX_CLASS_UI_LIST:
+        return new (std::nothrow) VXAniListControl();
+    case VX_CLASS_UI_SMALL_MAP:
+        return new (std::nothrow) VXSmallMapControl();
+    case VX_CLASS_UI_QUEST_FORM:
+        return new (std::nothrow) VXQuestForm();
+    case VX_CLASS_UI_CHAT_EDITOR:
+        return new (std::nothrow) VXChatEditor();
     default:
         return new (std::nothrow) VXUIStandInControl(classId);
     }

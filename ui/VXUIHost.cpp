@@ -23,6 +23,31 @@ bool VXUINullHost::IsShiftHeld() { return platform::IsKeyHeld(platform::vk::kShi
 
 uint32_t VXUINullHost::TickCount() { return platform::TickCount(); }
 
+bool VXUIHost::GetQuickBarEntry(uint32_t, uint32_t* kind, uint32_t* id) {
+    *kind = 0;
+    *id = 0;
+    return false;
+}
+
+bool VXUIHost::QueryItemUse(uint32_t, uint32_t* delayMs, int32_t* count) {
+    *delayMs = 0;
+    *count = 0;
+    return false;
+}
+
+bool VXUINullHost::GetClipboardText(std::u16string* text) {
+    if (!clipboardFull_)
+        return false;
+    *text = clipboard_;
+    return true;
+}
+
+bool VXUINullHost::SetClipboardText(const std::u16string& text) {
+    clipboard_ = text;
+    clipboardFull_ = true;
+    return true;
+}
+
 VXUIHost& VXUIGetHost() { return g_host ? *g_host : g_nullHost; }
 
 void VXUISetHost(VXUIHost* host) { g_host = host; }

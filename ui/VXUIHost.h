@@ -11,6 +11,24 @@
 #include "core/VXTypes.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+class VXAnimationSource;
+
+// Requests a quick-bar slot sends for the cooldown of its entry.
+inline constexpr uint32_t VX_REQUEST_SKILL_COOLDOWN = 4126;
+inline constexpr uint32_t VX_REQUEST_ITEM_COOLDOWN = 4128;
+// Skill error: the skill is still cooling down.
+inline constexpr uint32_t VX_SKILL_ERROR_COOLING = 0x20006;
+
+// A point of interest of the zone, or another player, as the small map shows it.
+struct VXZoneMarker {
+    int32_t x = 0, y = 0; // map pixels
+    uint32_t kind = 0;
+    uint32_t subKind = 0;
+    std::u16string name;
+};
 
 class VXUIHost {
 public:
@@ -47,6 +65,32 @@ public:
     virtual bool IsShiftHeld() = 0;
     // The 32-bit millisecond tick count.
     virtual uint32_t TickCount() = 0;
+
+    // The entries below have defaults ("none"), so a host implements what its program has.
+    // Unicode text on the clipboard; false when it cannot be opened or holds no text.
+    virtual bool GetClipboardText(std::u16string* text) { return false; }
+    virtual bool SetClipboardText(const std::u16string& text) { return false; }
+
+    // Grid and item services. The quick-bar entry at an index: kind 1 skill, 2 item.
+    virtual bool GetQuickBarEntry(uint32_t index, uint32_t* kind, uint32_t* id);
+    // Asks the client for a cooldown (VX_REQUEST_SKILL_COOLDOWN or VX_REQUEST_ITEM_COOLDOWN).
+    virtual void RequestCooldown(uint32_t request, uint32_t id) {}
+    // The use delay and count of an identifier; false when it is not usable.
+    virtual bool QueryItemUse(uint32_t id, uint32_t* delayMs, int32_t* count);
+    virtual void StartUseDelay(uint32_t id, uint32_t delayMs) {}
+    // The skill table's icon of (skill identifier << 16 | level); 0 when unknown.
+    virtual uint32_t GetGridSkillIconId(uint32_t packed) { return 0; }
+    // Writes a skill error's text into the chat view.
+    virtual void ShowSkillError(uint32_t code) {}
+
+    // Small-map data: the zone's marker flags (markers show when a low three bit is set), its
+    // markers, and the other players in the zone (world list 11, the local player left out).
+    virtual uint32_t GetZoneInfoFlags() { return 0; }
+    virtual void CollectZoneMarkers(std::vector<VXZoneMarker>* markers) { markers->clear(); }
+    virtual void CollectZonePlayers(std::vector<VXZoneMarker>* players) { players->clear(); }
+
+    // The client's effect animations (the tip's frame pieces); null without a client.
+    virtual VXAnimationSource* GetEffectAnimations() { return nullptr; }
 };
 
 // The host of a program without a client: posted events are deleted, there are no strings,
@@ -70,6 +114,13 @@ public:
     void SetItemCooldown(uint32_t, uint32_t) override {}
     bool IsShiftHeld() override;
     uint32_t TickCount() override;
+    // Without a system clipboard, copy and paste work within the program.
+    bool GetClipboardText(std::u16string* text) override;
+    bool SetClipboardText(const std::u16string& text) override;
+
+private:
+    std::u16string clipboard_;
+    bool clipboardFull_ = false;
 };
 
 // The host in force: the null host until one is installed.

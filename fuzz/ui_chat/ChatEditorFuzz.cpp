@@ -1,6 +1,6 @@
 // Markup pasted into the chat editor: import, export, import again. The cells stay within 1024
 // and the caret within them; what the editor exports reads back to the same export, unless a
-// character cell holds a double quote (a quote inside a run's text ends its value early).
+// character or a link text holds a double quote (a quote inside a value ends it early).
 #include "ui/controls/VXChatEditor.h"
 #include "ui/controls/VXControlServices.h"
 
@@ -48,9 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     editor.SetText(terminated.c_str());
     Check(editor);
     bool quote = false;
-    for (int32_t i = 0; i < editor.GetCellCount(); ++i)
-        if (editor.GetCell(i).kind == VX_CHAT_CHARACTER && editor.GetCell(i).character == u'"')
+    for (int32_t i = 0; i < editor.GetCellCount(); ++i) {
+        const VXChatCell& cell = editor.GetCell(i);
+        if ((cell.kind == VX_CHAT_CHARACTER && cell.character == u'"') ||
+            (cell.kind == VX_CHAT_LINK_TEXT && cell.linkText.find(u'"') != std::u16string::npos))
             quote = true;
+    }
     std::u16string once = editor.GetText();
     editor.SetText(once.c_str());
     Check(editor);

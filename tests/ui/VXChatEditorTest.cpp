@@ -2,7 +2,7 @@
 
 #include "core/VXEvent.h"
 #include "tests/ui/ControlTestKit.h"
-#include "ui/controls/VXControlHost.h"
+#include "ui/VXUIHost.h"
 
 #include <string>
 
@@ -10,7 +10,7 @@ using uitest::ControlTest;
 
 namespace {
 
-class Clipboard : public VXControlHost {
+class Clipboard : public VXUINullHost {
 public:
     bool GetClipboardText(std::u16string* text) override {
         if (!full)
@@ -49,7 +49,7 @@ protected:
     std::u16string Text() { return editor.GetText(); }
     VXChatEditor editor;
     Clipboard clipboard;
-    VXScopedControlHost scopedHost{clipboard};
+    VXUIScopedHost scopedHost{clipboard};
 };
 
 const char16_t* kLink = u"< C = 0xff0000, LinkText = \"Sword, +3\", ServerScriptID = 7, ObjectID = 99>";

@@ -2,7 +2,7 @@
 
 #include "core/VXEvent.h"
 #include "tests/ui/ControlTestKit.h"
-#include "ui/controls/VXControlHost.h"
+#include "ui/VXUIHost.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ using uitest::ControlTest;
 
 namespace {
 
-class FakeClipboard : public VXControlHost {
+class FakeClipboard : public VXUINullHost {
 public:
     bool GetClipboardText(std::u16string* text) override {
         if (!full)
@@ -55,7 +55,7 @@ protected:
     }
     VXEditControl edit;
     FakeClipboard clipboard;
-    VXScopedControlHost scopedHost{clipboard};
+    VXUIScopedHost scopedHost{clipboard};
 };
 
 } // namespace

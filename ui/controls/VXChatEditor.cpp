@@ -4,7 +4,7 @@
 #include "core/VXMarkup.h"
 #include "core/VXText.h"
 #include "resources/VXSurfaceHolder.h"
-#include "ui/controls/VXControlHost.h"
+#include "ui/VXUIHost.h"
 #include "ui/controls/VXControlServices.h"
 
 #include <algorithm>
@@ -369,12 +369,12 @@ void VXChatEditor::Copy() {
     int32_t a = std::min(anchor, caret), b = std::max(anchor, caret);
     if (a == b)
         return;
-    VXGetControlHost().SetClipboardText(ExportMarkup(a, b));
+    VXUIGetHost().SetClipboardText(ExportMarkup(a, b));
 }
 
 void VXChatEditor::Paste() {
     std::u16string text;
-    if (!VXGetControlHost().GetClipboardText(&text))
+    if (!VXUIGetHost().GetClipboardText(&text))
         return;
     ImportMarkup(text.c_str());
     Changed();

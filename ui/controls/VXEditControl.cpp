@@ -3,7 +3,7 @@
 #include "core/VXEvent.h"
 #include "core/VXMarkup.h"
 #include "resources/VXSurfaceHolder.h"
-#include "ui/controls/VXControlHost.h"
+#include "ui/VXUIHost.h"
 #include "ui/controls/VXControlServices.h"
 
 #include <algorithm>
@@ -313,12 +313,12 @@ void VXEditControl::Copy() {
     std::u16string text = line.substr(a, b - a);
     StripMarkup(text.data());
     text.resize(std::char_traits<VXChar>::length(text.c_str()));
-    VXGetControlHost().SetClipboardText(text);
+    VXUIGetHost().SetClipboardText(text);
 }
 
 void VXEditControl::Paste() {
     std::u16string text;
-    if (!VXGetControlHost().GetClipboardText(&text))
+    if (!VXUIGetHost().GetClipboardText(&text))
         return;
     for (size_t i = 0; i < text.size(); ++i) {
         VXChar c = text[i];

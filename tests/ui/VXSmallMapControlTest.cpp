@@ -1,0 +1,99 @@
+#include "ui/controls/VXSmallMapControl.h"
+
+#include "core/VXEvent.h"
+#include "tests/ui/ControlTestKit.h"
+#include "ui/VXUIHost.h"
+
+#include <filesystem>
+
+using uitest::ControlTest;
+
+namespace {
+
+class ZoneHost : public VXUINullHost {
+public:
+    uint32_t GetZoneInfoFlags() override { return flags; }
+    void CollectZoneMarkers(std::vector<VXZoneMarker>* out) override { *out = markers; }
+    uint32_t flags = 1;
+    std::vector<VXZoneMarker> markers;
+};
+
+class SmallMap : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        // Zone 7's picture is the fixtures' 240 x 200 box.
+        std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "smallmap";
+        std::filesystem::create_directories(root / "resource" / "map" / "00007");
+        std::filesystem::copy_file(std::filesystem::path(VX_UI_CONTROL_FIXTURES) / "resource" / "ui" / "90010.s01",
+                                   root / "resource" / "map" / "00007" / "00007.s01",
+                                   std::filesystem::copy_options::overwrite_existing);
+        services.root = uitest::Widen(root.string() + "/");
+        map.surface = target.get();
+        map.manager = FakeManager();
+        map.SetRect({10, 10, 109, 89}); // 100 x 80
+        map.zone = 7;
+        map.mapWidth = 2400; // 10 map pixels a picture pixel
+        map.mapHeight = 2000;
+        map.playerX = 1200;
+        map.playerY = 1000;
+    }
+    ZoneHost zones;
+    VXUIScopedHost scopedZones{zones};
+    VXSmallMapControl map;
+};
+
+} // namespace
+
+TEST_F(SmallMap, OutsideTheMapNothingIsDrawn) {
+    const struct {
+        int32_t w, h, x, y;
+    } cases[] = {{2400, 2000, 2401, 10}, {2400, 2000, -1, 10}, {0, 2000, 0, 0}, {100000000, 2000, 5, 5}};
+    for (const auto& c : cases) {
+        map.mapWidth = c.w;
+        map.mapHeight = c.h;
+        map.playerX = c.x;
+        map.playerY = c.y;
+        map.Draw();
+        EXPECT_TRUE(services.fonts.calls.empty()) << (&c - cases);
+    }
+}
+
+TEST_F(SmallMap, ScalesAndPositionText) {
+    map.Draw();
+    EXPECT_EQ(map.pictureWidth, 240);
+    EXPECT_EQ(map.scaleX, 10240);
+    EXPECT_EQ(map.scaleY, 10240);
+    ASSERT_EQ(services.fonts.calls.size(), 2u);
+    EXPECT_EQ(services.fonts.calls[1].text, u"75, 125");
+    EXPECT_EQ(services.fonts.calls[1].colour, VX_MAP_TEXT_COLOUR);
+    EXPECT_EQ(services.fonts.calls[0].colour, 0u);
+
+    map.zone = 8; // no picture for zone 8: the map stops after the load
+    services.fonts.calls.clear();
+    map.Draw();
+    EXPECT_TRUE(services.fonts.calls.empty());
+    EXPECT_EQ(map.scaleX, 0);
+}
+
+TEST_F(SmallMap, TipNamesTwoMarkersThenThePosition) {
+    zones.markers = {{1210, 1000, 1, 1, u"Smith <\"Bob\">"}, {1200, 1010, 2, 0, u"Gate"}, {1800, 1000, 1, 2, u"Far"}};
+    map.Draw();
+    // The player stands at picture (120, 100): the window starts at (70, 60) and the pointer at
+    // (60, 50) of the control lies on the player.
+    std::u16string tip = map.BuildTip(10 + 50, 10 + 40);
+    EXPECT_EQ(tip, u"<C = 0x00ffffff, T=\"Smith \\['Bob'\\]\">\n<C = 0x00ffffff, T=\"Gate\">\n"
+                   u"<C = 0x00ffffff, T=\"(75, 125)\">");
+    zones.flags = 0; // markers not allowed: the position alone
+    EXPECT_EQ(map.BuildTip(10 + 50, 10 + 40), u"<C = 0x00ffffff, T=\"(75, 125)\">");
+    VXUserEvent move(VX_INPUT_POINTER_MOVE, 60, 50, 0);
+    EXPECT_EQ(map.HandleMessage(&move), 1);
+    EXPECT_EQ(services.tips.size(), 1u);
+}
+
+TEST_F(SmallMap, GoldenCutAroundThePlayer) {
+    Clear(0x404040);
+    map.playerX = 2300; // near the right edge: the window stops at the picture's edge
+    map.Draw();
+    ExpectGolden("small_map", {0, 0, 120, 100});
+}
