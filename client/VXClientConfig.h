@@ -7,6 +7,7 @@
 #include "core/VXMsgParam.h"
 #include "core/VXResult.h"
 #include "core/VXTypes.h"
+#include "script/VXScriptHost.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,6 @@ inline constexpr uint32_t VX_VAR_MUSIC_VOLUME = 80;
 inline constexpr uint32_t VX_VAR_SOUND_ENABLED = 81;
 inline constexpr uint32_t VX_VAR_MUSIC_ENABLED = 82;
 inline constexpr uint32_t VX_VAR_REMEMBER_ACCOUNT = 83;
-inline constexpr uint32_t VX_SCRIPT_GLOBAL_COUNT = 256;
 
 inline constexpr uint32_t VX_CLIENT_TYPE_NORMAL = 1;
 inline constexpr uint32_t VX_CLIENT_TYPE_KEEPALIVE = 3;

@@ -21,7 +21,19 @@ VXSurfaceHolder::VXSurfaceHolder() : VXSurfaceHolder(VXClientGetGfxContext()) {}
 
 VXSurfaceHolder::VXSurfaceHolder(CGfxContext* context) : m_surface(new (std::nothrow) CGfxSurface(context)) {}
 
-VXSurfaceHolder::~VXSurfaceHolder() { delete m_surface; }
+VXSurfaceHolder::~VXSurfaceHolder() {
+    if (!m_borrowed)
+        delete m_surface;
+}
+
+void VXSurfaceHolder::WrapSurface(CGfxSurface* surface) {
+    if (surface == m_surface)
+        return;
+    if (!m_borrowed)
+        delete m_surface;
+    m_surface = surface;
+    m_borrowed = true;
+}
 
 GfxResult VXSurfaceHolder::CreateFromFile(uint32_t flags, const char* path) {
     return m_surface ? m_surface->CreateSurfaceFromFile(flags, path) : GFX_E_OUTOFMEMORY;

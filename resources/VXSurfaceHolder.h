@@ -19,6 +19,10 @@ public:
     VXSurfaceHolder& operator=(const VXSurfaceHolder&) = delete;
 
     CGfxSurface* GetSurface() const { return m_surface; }
+    // Holds a surface that belongs to someone else (the display's back buffer): the surface the
+    // holder made for itself is deleted, the borrowed one never is. Null goes back to holding none.
+    void WrapSurface(CGfxSurface* surface);
+    bool IsBorrowed() const { return m_borrowed; }
 
     GfxResult CreateFromFile(uint32_t flags, const char* path);
     GfxResult CreateSurface(uint32_t flags, int32_t width, int32_t height);
@@ -49,4 +53,5 @@ public:
 
 private:
     CGfxSurface* m_surface;
+    bool m_borrowed = false;
 };

@@ -146,3 +146,22 @@ TEST(VXSurfaceHolder, ForwardsToItsSurface) {
     EXPECT_EQ(holder.CreateEmpty(), holder.GetSurface()->CreateSurface(0, 0, 0));
     VXClientSetGfxContext(nullptr);
 }
+
+TEST(VXSurfaceHolder, AWrappedBackBufferIsDrawnOnButNeverFreed) {
+    GfxTestDisplay display;
+    VXClientSetGfxContext(&display.context);
+    CGfxSurface* back = display.display->GetBackBuffer();
+    ASSERT_NE(back, nullptr);
+    {
+        VXSurfaceHolder holder;
+        holder.WrapSurface(back);
+        EXPECT_TRUE(holder.IsBorrowed());
+        EXPECT_EQ(holder.GetSurface(), back);
+        VXRect r{0, 0, 2, 2};
+        EXPECT_EQ(holder.FillRect(&r, 0xFFFFFF, 0, 255), GFX_OK);
+    }
+    // The display still owns a live back buffer (a freed one would fail under the sanitizers).
+    VXRect r{0, 0, 4, 4};
+    EXPECT_EQ(back->FillRect(&r, 0, 0, nullptr), GFX_OK);
+    VXClientSetGfxContext(nullptr);
+}

@@ -1,0 +1,150 @@
+#include "client/CMyApplication.h"
+
+#include "client/VXSimulationClientManager.h"
+#include "core/VXEvent.h"
+#include "gfx/CGfxDisplay.h"
+#include "platform/Clock.h"
+#include "resources/VXClientServices.h"
+#include "resources/VXFontManager.h"
+#include "resources/VXSurfaceHolder.h"
+
+#include <new>
+
+namespace {
+std::unique_ptr<VXBitmapFont> g_largeFont;
+} // namespace
+
+VXBitmapFont* VXClientGetLargeFont() { return g_largeFont.get(); }
+
+CGfxApplicationConfig VXClientApplicationConfig(const void* instance) {
+    CGfxApplicationConfig config;
+    config.hInstance = instance;
+    config.title = VX_CLIENT_TITLE;
+    config.frameRate = 60;
+    config.flags = 0x1020;
+    config.displayMode = 1;
+    config.runWhenInactive = 1;
+    config.width = VX_CLIENT_WIDTH;
+    config.height = VX_CLIENT_HEIGHT;
+    config.iconId = 102;
+    return config;
+}
+
+CMyApplication::CMyApplication(const CGfxApplicationConfig& config, VXSimulationClientManager* client)
+    : CGfxApplication(config), client_(client) {
+    // New surfaces bind to this application's drawing object.
+    VXClientSetGfxContext(GetGfxContext());
+}
+
+CMyApplication::~CMyApplication() {
+    client_.reset();
+    backBuffer_.reset();
+    g_largeFont.reset();
+    if (VXClientGetGfxContext() == GetGfxContext())
+        VXClientSetGfxContext(nullptr);
+}
+
+GfxResult CMyApplication::InitInstance() {
+    backBuffer_.reset(new (std::nothrow) VXSurfaceHolder(GetGfxContext()));
+    frameCounter_ = 0;
+    if (!client_ || !backBuffer_) {
+        SetErrorText(u"Out of memory.", 0);
+        return GFX_E_FAIL;
+    }
+    if (VXResult r = client_->Init(); r != VX_OK) {
+        // Running on with half the managers missing would fail later and less clearly.
+        SetErrorText(u"The client could not be initialised.", r);
+        return GFX_E_FAIL;
+    }
+    client_->SetBackBuffer(backBuffer_.get());
+    client_->Resize(VX_CLIENT_WIDTH, VX_CLIENT_HEIGHT);
+    client_->Start(GetWindow());
+    // The skill table is loaded here once the world's skills are part of the client.
+    return 0;
+}
+
+GfxResult CMyApplication::ProcessNextFrame(CGfxSurface* backBuffer, uint32_t frameFlags) {
+    if (!client_->IsRunning())
+        Shutdown(); // this frame still runs to its end
+    VXClientConfig& config = client_->GetConfig();
+    if (config.fullScreenChangePending || frameCounter_ == 0) {
+        ApplyWindowMode(config.fullScreenWish != 0);
+        config.fullScreenChangePending = 0;
+        if (frameCounter_ == 0) {
+            backBuffer_->WrapSurface(backBuffer);
+            if (CGfxDisplay* display = GetDisplay())
+                g_largeFont = std::make_unique<VXBitmapFont>(display->GetSystemFontLarge());
+            client_->StartUserInterface(0);
+            LoadCursorAni(0);
+        }
+    }
+    // A display that made its back buffer anew is followed, so nothing draws into a freed one.
+    if (backBuffer && backBuffer_->GetSurface() != backBuffer)
+        backBuffer_->WrapSurface(backBuffer);
+    ++frameCounter_;
+    client_->Update();
+    platform::Sleep(5);
+    return 0;
+}
+
+GfxResult CMyApplication::ExitInstance() {
+    // The leave message goes first once the logon road exists.
+    if (client_)
+        client_->Shutdown();
+    return 0;
+}
+
+GfxResult CMyApplication::PostInput(uint32_t code, int32_t x, int32_t y, uint32_t key) {
+    VXUserEvent* input = new (std::nothrow) VXUserEvent(code, x, y, key);
+    if (!input)
+        return 0;
+    VXEvent* event = new (std::nothrow) VXEvent(VX_EVENT_INPUT, 0, input);
+    if (!event) {
+        delete input;
+        return 0;
+    }
+    client_->PostEvent(event);
+    return 0;
+}
+
+GfxResult CMyApplication::KeyDown(int32_t key, const int32_t*) {
+    return PostInput(VX_INPUT_KEY_DOWN, 0, 0, static_cast<uint32_t>(key));
+}
+GfxResult CMyApplication::KeyUp(int32_t key, const int32_t*) {
+    return PostInput(VX_INPUT_KEY_UP, 0, 0, static_cast<uint32_t>(key));
+}
+GfxResult CMyApplication::PenDown(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_DOWN, x, y, 0); }
+GfxResult CMyApplication::PenUp(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_UP, x, y, 0); }
+GfxResult CMyApplication::PenDoubleClick(int32_t x, int32_t y) { return PostInput(VX_INPUT_DOUBLE_CLICK, x, y, 0); }
+GfxResult CMyApplication::PenMove(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_MOVE, x, y, 0); }
+
+uint32_t CMyApplication::OnCloseRequest() {
+    if (!client_ || !client_->IsInGame())
+        return 1;
+    const int32_t text = VX_CLIENT_CONFIRM_QUIT_STRING;
+    client_->PostEventWithParams(VX_EVENT_CLIENT, VX_CLIENT_EVENT_CLOSE_REQUEST, 1, &text);
+    return 0;
+}
+
+void CMyApplication::PostMenuCommandEvent(uint32_t command) {
+    if (!client_)
+        return;
+    const int32_t values[2] = {static_cast<int32_t>(command), static_cast<int32_t>(client_->GetUIManager().pageId)};
+    client_->PostEventWithParams(VX_EVENT_CLIENT, VX_CLIENT_EVENT_MENU_COMMAND, 2, values);
+}
+
+int RunClient(const void* instance) {
+    VXSimulationClientManager* client = new (std::nothrow) VXSimulationClientManager;
+    if (!client)
+        return -1;
+    // Read before the window exists, so the full-screen wish is known.
+    client->ReadConfig();
+    CMyApplication* app = new (std::nothrow) CMyApplication(VXClientApplicationConfig(instance), client);
+    if (!app) {
+        delete client;
+        return -1;
+    }
+    int result = app->Run();
+    delete app;
+    return result;
+}

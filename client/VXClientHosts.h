@@ -1,0 +1,53 @@
+// The client's side of the services the user interface and the script engine ask of the program
+// around them. Both forward to the one client manager; what belongs to the world (objects, the
+// locked target) answers "none" while no world exists.
+#pragma once
+
+#include "script/VXScriptHost.h"
+#include "ui/VXUIHost.h"
+
+class VXSimulationClientManager;
+
+class VXClientUIHost : public VXUINullHost {
+public:
+    explicit VXClientUIHost(VXSimulationClientManager& client) : client_(client) {}
+
+    void PostEvent(VXEvent* event) override;
+    bool GetClientString(uint32_t stringId, VXString* text) override;
+    void PlayPageMusic(uint32_t musicId, uint32_t volume, uint32_t loop) override;
+    void PlayUISound(uint32_t soundId) override;
+    VXParamTable* GetParamTable(uint32_t index) override;
+    void ClearParamTable(uint32_t index) override;
+    VXResult GetDataInteger(VXScriptDataRef& ref, int32_t* value) override;
+    VXResult GetDataString(VXScriptDataRef& ref, const VXChar** text) override;
+    VXResult SetDataInteger(VXScriptDataRef& ref, int32_t value) override;
+    uint32_t GetLockedTargetId() override { return 0; }
+    VXResult GetObjectState(uint32_t, uint32_t*) override { return VX_E_NOT_FOUND; }
+    bool IsSoftKeyboardOn() override;
+    VXMsgParam* GetSharedEventArgument() override;
+    void GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) override;
+    void SetItemCooldown(uint32_t startTick, uint32_t durationMs) override;
+
+private:
+    VXSimulationClientManager& client_;
+    // The text a string read hands out; valid until the next call.
+    VXString text_;
+};
+
+class VXClientScriptHost : public VXScriptHost {
+public:
+    explicit VXClientScriptHost(VXSimulationClientManager& client) : client_(client) {}
+
+    VXMsgParam* GetScriptGlobals() override;
+    void PostEvent(VXEvent* event) override;
+    bool GetUIText(uint32_t controlId, VXString* text) override;
+    bool SetUIText(uint32_t controlId, const VXChar* text) override;
+    VXResult SetDataInteger(const VXScriptDataRef& ref, int32_t value) override;
+    VXResult SetDataString(const VXScriptDataRef& ref, const VXChar* text) override;
+
+private:
+    VXSimulationClientManager& client_;
+};
+
+// A script global named by a kind-4 reference; null for another kind or a number past the globals.
+VXMsgParam* VXClientGlobalOf(VXSimulationClientManager& client, const VXScriptDataRef& ref);

@@ -1,0 +1,447 @@
+#include "client/VXSimulationClientManager.h"
+
+#include "client/VXClientFunctions.h"
+#include "client/net/VXNetConnection.h"
+#include "core/VXText.h"
+#include "platform/Clock.h"
+#include "platform/Files.h"
+#include "platform/Utf.h"
+#include "resources/VXClientServices.h"
+#include "resources/VXSoundDevice.h"
+#include "resources/VXSurfaceHolder.h"
+#include "world/VXEffectResourceManager.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+VXSimulationClientManager* g_client = nullptr;
+
+// Sounds of the playback controls go through the client.
+class ClientSoundService : public VXSoundService {
+public:
+    VXResult PlaySound(uint32_t soundId, uint32_t music, uint32_t* handle, uint32_t delayMs, uint32_t volume,
+                       uint32_t loop) override {
+        VXSimulationClientManager* client = VXGetClientManager();
+        return client ? client->PlaySoundFile(soundId, music, handle, delayMs, volume, loop) : VX_E_NOTHING;
+    }
+};
+ClientSoundService g_soundService;
+
+bool EndsWithSeparator(const std::u16string& s) { return !s.empty() && (s.back() == u'/' || s.back() == u'\\'); }
+
+int32_t GlobalInteger(const VXMsgParam& p) {
+    int32_t v = 0;
+    return p.GetInteger(&v) ? v : 0;
+}
+
+} // namespace
+
+VXSimulationClientManager* VXGetClientManager() { return g_client; }
+
+VXSimulationClientManager::VXSimulationClientManager() : uiHost_(*this), scriptHost_(*this) {
+    config_.SetScriptGlobals(globals_);
+    script_.SetHost(&scriptHost_);
+}
+
+VXSimulationClientManager::~VXSimulationClientManager() {
+    SaveConfig();
+    queue_.clear();
+    effectResources_.reset();
+    if (connection_)
+        connection_->Shutdown();
+    connection_.reset();
+    if (sound_) {
+        sound_->Close();
+        sound_->Cleanup();
+    }
+    // The page's controls may still hold sounds or ask the host while they go.
+    ui_.ClosePage();
+    sound_.reset();
+    for (auto& w : work_)
+        w.reset();
+    if (published_) {
+        if (&VXUIGetHost() == &uiHost_)
+            VXUISetHost(nullptr);
+        if (VXClientGetFontManager() == &fonts_)
+            VXClientSetFontManager(nullptr);
+        if (VXClientGetSoundService() == &g_soundService)
+            VXClientSetSoundService(nullptr);
+        registryScope_.reset();
+    }
+    if (g_client == this)
+        g_client = nullptr;
+}
+
+VXResult VXSimulationClientManager::Init() {
+    effectResources_.reset(new (std::nothrow) VXEffectResourceManager);
+    if (!effectResources_)
+        return VX_E_OUT_OF_MEMORY;
+    if (VXResult r = effectResources_->Init(); r != VX_OK)
+        return r;
+    if (VXResult r = ui_.Init(); r != VX_OK)
+        return r;
+    if (VXResult r = fonts_.Init(); r != VX_OK)
+        return r;
+    if (resources_.Init() != VX_OK || zlib_.Alloc() != VX_OK)
+        return VX_E_OUT_OF_MEMORY;
+
+    sound_.reset(new (std::nothrow)
+                     VXSoundDevice(VX_CLIENT_SOUND_RATE, VX_CLIENT_SOUND_BUFFER_BYTES, VX_CLIENT_SOUND_BUFFERS));
+    connection_.reset(new (std::nothrow) VXNetConnection);
+    if (!sound_ || !connection_)
+        return VX_E_OUT_OF_MEMORY;
+    if (soundSink_)
+        sound_->SetSink(std::move(soundSink_));
+    for (auto& w : work_) {
+        w.reset(new (std::nothrow) VXSurfaceHolder);
+        if (!w || !w->GetSurface())
+            return VX_E_OUT_OF_MEMORY;
+    }
+    if (VXResult r = strings_.Init(); r != VX_OK)
+        return r;
+
+    // Published for the parts that reach the client from below.
+    g_client = this;
+    registryScope_ = std::make_unique<VXResourceRegistryScope>(&resources_);
+    VXUISetHost(&uiHost_);
+    VXClientSetFontManager(&fonts_);
+    VXClientSetSoundService(&g_soundService);
+    published_ = true;
+
+    script_.ResetScriptGlobals();
+    return VXRegisterClientFunctions(script_);
+}
+
+VXResult VXSimulationClientManager::SetBackBuffer(VXSurfaceHolder* holder) {
+    backBuffer_ = holder;
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::Resize(int32_t width, int32_t height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+    for (auto& w : work_)
+        if (w)
+            w->CreateSurface(0, width, height);
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::InitBasePath() { return config_.InitBasePath(); }
+
+VXResult VXSimulationClientManager::ReadConfig() { return config_.ReadConfig(); }
+
+VXResult VXSimulationClientManager::SaveConfig() { return config_.SaveConfig(); }
+
+VXResult VXSimulationClientManager::Start(platform::Window* window) {
+    window_ = window;
+    InitBasePath();
+    const std::u16string& base = GetBasePath();
+    // The installation folder as the lower parts want it: no trailing separator.
+    std::u16string root = base;
+    while (EndsWithSeparator(root) && root.size() > 1)
+        root.pop_back();
+    VXClientSetRootFolder(root.c_str());
+    if (effectResources_)
+        effectResources_->SetBasePath(base.c_str());
+
+    const std::u16string strings = base + u"resource\\string\\ClientStringResource.s04";
+    strings_.LoadFile(strings.c_str());
+    fonts_.LoadFonts(root.c_str());
+    // Init reset the globals the first reading set.
+    ReadConfig();
+
+    VXResult r = connection_ ? connection_->Start() : VX_E_NOTHING;
+    if (r != VX_OK)
+        return r;
+    LoadClientScript();
+    r = sound_ ? sound_->Open() : VX_E_SOUND_NOT_OPEN;
+    if (r != VX_OK)
+        std::fprintf(stderr, "VEXClient: no sound output (0x%x); playing on silently\n", unsigned(r));
+    return r;
+}
+
+VXResult VXSimulationClientManager::LoadClientScript() {
+    const std::u16string path = GetBasePath() + u"resource\\script\\VEXClient.s13";
+    return script_.LoadScript(path.c_str());
+}
+
+VXResult VXSimulationClientManager::StartUserInterface(uint32_t alternative) {
+    std::u16string root = GetBasePath();
+    while (EndsWithSeparator(root) && root.size() > 1)
+        root.pop_back();
+    ui_.LoadWordFilter(root.c_str());
+    ui_.surface = backBuffer_;
+    ui_.fonts = &fonts_;
+    ui_.LoadPage(alternative ? 4 : 1);
+    return VX_OK;
+}
+
+// ---- the frame ----
+
+VXResult VXSimulationClientManager::Update() {
+    if (frameCounter_ % 100 == 0) {
+        uint32_t level = 0;
+        QueryMemoryPressure(&level);
+        ++counters_.memoryPolls;
+        if (level == 2)
+            running_ = 0;
+        // Level 1 purges the world's animation cache, which comes with the world.
+    }
+    if (connection_ && !connection_->IsAlive())
+        OnConnectionLost();
+    ++frameCounter_;
+    frameTick_ = platform::TickCount();
+
+    MixSound();
+
+    if (inGame_ && !config_.drawUserInterface) {
+        // The test client draws only the player's name; the name comes with the local actor.
+        ui_.DrawDebugText(10, 10, u"");
+    } else {
+        ui_.Update();
+    }
+
+    HandleEvents();
+
+    if (frameCounter_ % 5 == 0)
+        ReadFrames();
+    return VX_OK;
+}
+
+void VXSimulationClientManager::MixSound() {
+    counters_.mixed = 0;
+    if (!sound_)
+        return;
+    const uint32_t effect = GlobalInteger(globals_[VX_VAR_SOUND_ENABLED]) ? GlobalInteger(globals_[VX_VAR_SOUND_VOLUME]) : 0;
+    const uint32_t music = GlobalInteger(globals_[VX_VAR_MUSIC_ENABLED]) ? GlobalInteger(globals_[VX_VAR_MUSIC_VOLUME]) : 0;
+    sound_->SetEffectVolume(effect);
+    sound_->SetMusicVolume(music);
+    // A sink that never runs out of free buffers must not hold the frame: the device has six.
+    for (uint32_t i = 0; i < VX_CLIENT_MIX_PER_FRAME; ++i) {
+        if (sound_->MixNext() != VX_OK)
+            break;
+        ++counters_.mixed;
+    }
+}
+
+void VXSimulationClientManager::HandleEvents() {
+    const uint32_t start = platform::TickCount();
+    if (queue_.size() > VX_CLIENT_EVENT_QUEUE_LIMIT) {
+        counters_.eventsDiscarded += static_cast<uint32_t>(queue_.size());
+        queue_.clear();
+        return;
+    }
+    while (!queue_.empty()) {
+        if (platform::TickCount() - start > VX_CLIENT_EVENT_BUDGET_MS)
+            break;
+        // Taken off the queue first: the handler may post more behind it.
+        std::unique_ptr<VXEvent> event = std::move(queue_.front());
+        queue_.pop_front();
+        DispatchEvent(event.get());
+    }
+}
+
+void VXSimulationClientManager::DispatchEvent(VXEvent* event) {
+    const uint32_t kind = event->Kind();
+    VXResult r;
+    if (kind == VX_EVENT_INPUT) {
+        // An input event is offered as (4, 0) with its code in place of the count.
+        VXUserEvent* input = nullptr;
+        event->GetUserEvent(&input);
+        r = script_.CallScript(VX_EVENT_INPUT, 0, input ? input->code : 0, nullptr);
+    } else {
+        VXMsgParamList* list = nullptr;
+        event->GetParamList(&list);
+        r = script_.CallScript(kind, event->Id(), list ? list->GetCount() : 0, list ? list->GetCells() : nullptr);
+    }
+    if (r == VX_OK)
+        return;
+    switch (kind) {
+    case VX_EVENT_CLIENT:
+    case VX_EVENT_INPUT:
+        OnInputEvent(event);
+        break;
+    case VX_EVENT_REQUEST:
+    case VX_EVENT_UI_REQUEST:
+        OnScriptRequest(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void VXSimulationClientManager::ReadFrames() {
+    if (!connection_ || !connection_->IsOpen())
+        return;
+    connection_->Poll();
+    frame_.resize(VX_NET_MAX_FRAME);
+    for (;;) {
+        VXResult r = connection_->ReceiveFrame(frame_.data(), frame_.size());
+        if (r == VX_OK) {
+            // Incoming messages are dropped until the dispatcher lands.
+            ++counters_.framesDropped;
+            continue;
+        }
+        if (!connection_->DroppedOnLastReceive())
+            break;
+    }
+}
+
+// ---- events ----
+
+VXResult VXSimulationClientManager::PostEvent(VXEvent* event) {
+    if (!event)
+        return VX_E_BAD_ARG;
+    std::unique_ptr<VXEvent> owned(event);
+    try {
+        queue_.push_back(std::move(owned));
+    } catch (const std::bad_alloc&) {
+        return VX_E_RANGE;
+    }
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::PostEventWithParams(uint32_t kind, uint32_t id, uint32_t count,
+                                                        const int32_t* values) {
+    std::unique_ptr<VXEvent> event(new (std::nothrow) VXEvent(kind, id, nullptr));
+    if (!event)
+        return VX_E_OUT_OF_MEMORY;
+    std::unique_ptr<VXMsgParamList> list(new (std::nothrow) VXMsgParamList);
+    if (!list)
+        return VX_E_OUT_OF_MEMORY;
+    if (count > 0) {
+        if (!values || list->Resize(count) != VX_OK)
+            return values ? VX_E_OUT_OF_MEMORY : VX_E_BAD_ARG;
+        for (uint32_t i = 0; i < count; ++i)
+            list->At(i)->SetInteger(values[i]);
+    }
+    event->SetParamList(list.release());
+    return PostEvent(event.release());
+}
+
+VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
+    VXUserEvent* input = nullptr;
+    if (event->Kind() == VX_EVENT_INPUT)
+        event->GetUserEvent(&input);
+    // Walking by keys exists only in game; anywhere else every input event clears it.
+    if (input && !inGame_)
+        keyWalk_ = 0;
+    int consumed = 0;
+    if (input && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP)) {
+        if (!keyWalk_)
+            return ui_.HandleCommand(event, &consumed);
+    } else {
+        ui_.HandleCommand(event, &consumed);
+        if (consumed)
+            return VX_OK;
+    }
+    // What the user interface leaves goes to the world, which exists only in game.
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
+    // Script requests and user-interface requests become network messages with the logon road.
+    return VX_OK;
+}
+
+// ---- connection ----
+
+VXResult VXSimulationClientManager::Shutdown() {
+    if (sound_)
+        sound_->Close();
+    if (connection_)
+        connection_->Shutdown();
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::OnConnectionLost() {
+    if (connection_)
+        connection_->Shutdown();
+    // The world's objects and zone are dropped here once the world exists.
+    inGame_ = 0;
+    ui_.LoadPage(1);
+    return VX_OK;
+}
+
+// ---- sound ----
+
+VXString VXSimulationClientManager::SoundPath(uint32_t soundId) const {
+    VXChar name[32];
+    FormatWide(name, 32, u"%05u.s03", soundId);
+    std::u16string path = GetBasePath() + u"resource\\sound\\" + name;
+    return VXString(path);
+}
+
+VXResult VXSimulationClientManager::PlaySoundFile(uint32_t soundId, uint32_t music, uint32_t* handle,
+                                                  uint32_t delayMs, uint32_t volume, uint32_t loop) {
+    VXString path = SoundPath(soundId);
+    FILE* probe = platform::OpenFile(std::u16string_view(path.GetBuffer()), "rb");
+    if (!probe)
+        return VX_E_SOUND_FILE_MISSING;
+    std::fclose(probe);
+    if (!sound_)
+        return VX_E_SOUND_NOT_OPEN;
+    uint32_t scratch = 0;
+    return sound_->Play(handle ? handle : &scratch, path.GetBuffer(), music, delayMs, static_cast<uint16_t>(volume),
+                        loop);
+}
+
+void VXSimulationClientManager::StopSound(uint32_t handle) {
+    if (sound_)
+        sound_->Stop(handle);
+}
+
+VXResult VXSimulationClientManager::PlayMusic(uint32_t soundId, uint32_t volume, uint32_t loop) {
+    if (musicHandle_) {
+        StopSound(musicHandle_);
+        musicHandle_ = 0;
+    }
+    if (soundId == 0)
+        return VX_OK;
+    musicId_ = soundId;
+    musicLoop_ = loop;
+    return PlaySoundFile(soundId, 1, &musicHandle_, 0, volume, loop);
+}
+
+// ---- screenshots ----
+
+VXResult VXSimulationClientManager::SaveScreen() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return SaveScreenAt(local);
+}
+
+VXResult VXSimulationClientManager::SaveScreenAt(const std::tm& local) {
+    if (!backBuffer_)
+        return VX_E_NOTHING;
+    std::u16string folder = GetBasePath();
+    if (!EndsWithSeparator(folder))
+        folder += u'/';
+    folder += u"Screenshot/";
+    const std::string hostFolder = platform::HostPath(folder);
+    platform::MakeDirectories(hostFolder);
+
+    VXChar stamp[64];
+    FormatWide(stamp, 64, u"%d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+               local.tm_hour, local.tm_min, local.tm_sec);
+    std::u16string name = std::u16string(stamp) + u".png";
+    // Two shots within one second keep both.
+    for (int n = 2; platform::FileExists(platform::HostPath(folder + name)) && n < 1000; ++n) {
+        VXChar numbered[80];
+        FormatWide(numbered, 80, u"%s_%d.png", stamp, n);
+        name = numbered;
+    }
+    const std::string target = platform::HostPath(folder + name);
+    if (platform::FileExists(target))
+        return VX_E_RANGE;
+    if (GfxResult g = backBuffer_->SaveSurface(target.c_str(), 2); g != 0)
+        return VX_E_FILE;
+    lastShot_ = target;
+    const std::u16string line = u"Screenshot saved as " + folder + name;
+    ui_.ShowInfoMessage(line.c_str());
+    return VX_OK;
+}

@@ -1,0 +1,203 @@
+// The client's central object, one for the life of the program: it owns the managers, the script
+// engine, the sound device and the connection, keeps the game state, holds the event queue through
+// which every part talks, and its Update is the body of each frame. Out of game (logon, server and
+// character pages) every event the script leaves goes to the user interface.
+#pragma once
+
+#include "client/VXClientConfig.h"
+#include "client/VXClientHosts.h"
+#include "core/VXEvent.h"
+#include "core/VXMsgParam.h"
+#include "core/VXObject.h"
+#include "core/VXRandom.h"
+#include "core/VXResult.h"
+#include "core/VXString.h"
+#include "core/ZContext.h"
+#include "platform/AudioSink.h"
+#include "resources/VXFontManager.h"
+#include "resources/VXResourceObjectManager.h"
+#include "resources/VXResourceStringManager.h"
+#include "script/VXSEDEL.h"
+#include "ui/VXUIManager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VXEffectResourceManager;
+class VXNetConnection;
+class VXSoundDevice;
+class VXSurfaceHolder;
+namespace platform {
+class Window;
+}
+
+inline constexpr uint32_t VX_CLIENT_PARAM_TABLES = 16;
+// Sound device of the client: 44100 Hz, six buffers of 4096 bytes.
+inline constexpr uint32_t VX_CLIENT_SOUND_RATE = 44100;
+inline constexpr uint32_t VX_CLIENT_SOUND_BUFFER_BYTES = 4096;
+inline constexpr uint32_t VX_CLIENT_SOUND_BUFFERS = 6;
+// A frame never mixes more buffers than the device has, whatever the sink reports.
+inline constexpr uint32_t VX_CLIENT_MIX_PER_FRAME = VX_CLIENT_SOUND_BUFFERS;
+// The event pass: at most this long a frame; a queue longer than the limit is dropped whole.
+inline constexpr uint32_t VX_CLIENT_EVENT_BUDGET_MS = 50;
+inline constexpr size_t VX_CLIENT_EVENT_QUEUE_LIMIT = 1024;
+// Protocol value sent in the logon frame and in 0x41006.
+inline constexpr uint32_t VX_CLIENT_PROTOCOL = 0x20000;
+inline constexpr uint32_t VX_CLIENT_NAME_COLOUR = 0xC0FFC0;
+
+class VXSimulationClientManager : public VXObject {
+public:
+    VXSimulationClientManager();
+    // Saves the configuration, deletes queued events and releases everything owned.
+    ~VXSimulationClientManager() override;
+    VXSimulationClientManager(const VXSimulationClientManager&) = delete;
+    VXSimulationClientManager& operator=(const VXSimulationClientManager&) = delete;
+
+    // Creates the owned managers, the sound device and the connection, publishes the client,
+    // resets the script globals and registers the script-callable functions. 0 or the first failure.
+    VXResult Init() override;
+    VXResult SetBackBuffer(VXSurfaceHolder* holder);
+    // Stores the screen size and (re)creates the three work surfaces at that size.
+    VXResult Resize(int32_t width, int32_t height);
+    // Strings, fonts, the configuration again, the socket library, the client script and the
+    // sound output. Returns the sound open's result (the client plays on silently when it fails),
+    // or the connection start's result.
+    VXResult Start(platform::Window* window);
+    // Word filter, back buffer and fonts for the user interface, then page 1 (or 4).
+    VXResult StartUserInterface(uint32_t alternative);
+    // One frame.
+    VXResult Update();
+
+    // The queue owns the event from here on, also when it cannot be queued (then it is deleted).
+    VXResult PostEvent(VXEvent* event);
+    VXResult PostEventWithParams(uint32_t kind, uint32_t id, uint32_t count, const int32_t* values);
+
+    // Closes the sound device, then shuts the connection down with its farewell.
+    VXResult Shutdown();
+    // The link is gone: close it, drop the world, leave the game and go back to page 1.
+    VXResult OnConnectionLost();
+
+    VXResult InitBasePath();
+    VXResult ReadConfig();
+    VXResult SaveConfig();
+    VXResult LoadClientScript();
+
+    // Built-in handlers of what the script did not take.
+    VXResult OnInputEvent(VXEvent* event);
+    VXResult OnScriptRequest(VXEvent* event);
+
+    // Sounds "resource\sound\%05d.s03" under the base folder.
+    VXResult PlaySoundFile(uint32_t soundId, uint32_t music, uint32_t* handle, uint32_t delayMs, uint32_t volume,
+                           uint32_t loop);
+    void StopSound(uint32_t handle);
+    VXResult PlayMusic(uint32_t soundId, uint32_t volume, uint32_t loop);
+
+    // Saves the back buffer as "Screenshot\<date and time>.png" under the base folder and says so
+    // in the chat view. A shot taken in the same second as an earlier one gets a number after the
+    // time instead of replacing it.
+    VXResult SaveScreen();
+    VXResult SaveScreenAt(const std::tm& local);
+    // The path of the last shot saved (host form), empty before any.
+    const std::string& GetLastScreenshot() const { return lastShot_; }
+
+    // ---- state ----
+    VXMsgParam* GetScriptGlobals() { return globals_; }
+    VXParamTable* GetParamTable(uint32_t index) { return index < VX_CLIENT_PARAM_TABLES ? &tables_[index] : nullptr; }
+    VXSEDEL& GetScriptEngine() { return script_; }
+    VXUIManager& GetUIManager() { return ui_; }
+    VXFontManager& GetFontManager() { return fonts_; }
+    VXResourceStringManager& GetStringManager() { return strings_; }
+    VXResourceObjectManager& GetResourceManager() { return resources_; }
+    VXEffectResourceManager* GetEffectResourceManager() const { return effectResources_.get(); }
+    VXNetConnection* GetConnection() const { return connection_.get(); }
+    VXSoundDevice* GetSoundDevice() const { return sound_.get(); }
+    VXClientConfig& GetConfig() { return config_; }
+    VXSurfaceHolder* GetBackBuffer() const { return backBuffer_; }
+    VXSurfaceHolder* GetWorkSurface(int i) const { return i >= 0 && i < 3 ? work_[i].get() : nullptr; }
+    VXRandom& GetRandom() { return random_; }
+    // The base folder with a trailing separator.
+    const std::u16string& GetBasePath() const { return config_.GetBasePath(); }
+    size_t GetQueuedEventCount() const { return queue_.size(); }
+    // The queued event at an index (0 is the next to be handled); null past the end.
+    const VXEvent* PeekEvent(size_t index) const { return index < queue_.size() ? queue_[index].get() : nullptr; }
+    // The audio sink the sound device plays through instead of the SDL one (tests); before Init.
+    void SetSoundSink(std::unique_ptr<platform::AudioSink> sink) { soundSink_ = std::move(sink); }
+    uint32_t GetFrameCounter() const { return frameCounter_; }
+    uint32_t GetFrameTick() const { return frameTick_; }
+    platform::Window* GetMainWindow() const { return window_; }
+    uint32_t GetMusicHandle() const { return musicHandle_; }
+    uint32_t GetMusicId() const { return musicId_; }
+    bool IsInGame() const { return inGame_ != 0; }
+    bool IsRunning() const { return running_ != 0; }
+    void SetRunning(bool on) { running_ = on ? 1 : 0; }
+    uint32_t GetClientType() const { return config_.clientType; }
+    VXMsgParam* GetSharedEventArgument() { return &sharedArgument_; }
+    void GetItemCooldown(uint32_t* start, uint32_t* duration) const {
+        *start = cooldownStart_;
+        *duration = cooldownDuration_;
+    }
+    void SetItemCooldown(uint32_t start, uint32_t duration) {
+        cooldownStart_ = start;
+        cooldownDuration_ = duration;
+    }
+
+    // Counters of the frame's passes, for diagnosis and tests.
+    struct Counters {
+        uint32_t memoryPolls = 0;
+        uint32_t mixed = 0;          // buffers mixed in the last frame
+        uint32_t framesDropped = 0;  // incoming frames with no dispatcher yet
+        uint32_t eventsDiscarded = 0;
+    };
+    const Counters& GetCounters() const { return counters_; }
+
+private:
+    void MixSound();
+    void HandleEvents();
+    void DispatchEvent(VXEvent* event);
+    void ReadFrames();
+    VXString SoundPath(uint32_t soundId) const;
+
+    VXParamTable tables_[VX_CLIENT_PARAM_TABLES];
+    VXResourceObjectManager resources_;
+    ZContext zlib_;
+    uint32_t inGame_ = 0;
+    uint32_t running_ = 1;
+    std::unique_ptr<VXEffectResourceManager> effectResources_;
+    VXFontManager fonts_;
+    VXSEDEL script_;
+    VXUIManager ui_;
+    uint32_t protocol_ = VX_CLIENT_PROTOCOL;
+    std::deque<std::unique_ptr<VXEvent>> queue_;
+    VXResourceStringManager strings_;
+    std::unique_ptr<VXNetConnection> connection_;
+    std::unique_ptr<VXSoundDevice> sound_;
+    VXSurfaceHolder* backBuffer_ = nullptr;
+    int32_t screenWidth_ = 0, screenHeight_ = 0;
+    uint32_t frameCounter_ = 0, frameTick_ = 0;
+    uint32_t nameColour_ = VX_CLIENT_NAME_COLOUR;
+    uint32_t musicId_ = 0, musicLoop_ = 0, musicHandle_ = 0;
+    platform::Window* window_ = nullptr;
+    std::unique_ptr<VXSurfaceHolder> work_[3];
+    VXRandom random_;
+    VXClientConfig config_;
+    VXMsgParam globals_[VX_SCRIPT_GLOBAL_COUNT];
+    VXMsgParam sharedArgument_;
+    uint32_t cooldownStart_ = 0, cooldownDuration_ = 0;
+    std::string lastShot_;
+    Counters counters_;
+    VXClientUIHost uiHost_;
+    VXClientScriptHost scriptHost_;
+    std::unique_ptr<VXResourceRegistryScope> registryScope_;
+    std::vector<uint8_t> frame_;
+    std::unique_ptr<platform::AudioSink> soundSink_;
+    uint32_t keyWalk_ = 0;
+    bool published_ = false;
+};
+
+// The one client manager, published by Init (null before and after its life).
+VXSimulationClientManager* VXGetClientManager();
