@@ -155,8 +155,10 @@ VXResult VXSoundDevice::MixNext() {
     mix_.Reset(n); // the same size as at Open: nothing is allocated
     for (size_t i = 0; i < sources_.size();) {
         VXSoundSource& source = *sources_[i].source;
-        // Only the samples read are mixed, so the scratch needs no clearing first.
-        int32_t got = source.ReadBuffer(scratch, n);
+        // Only the samples read are mixed, so the scratch needs no clearing first; a raw
+        // file's samples are mixed straight from its read-ahead.
+        const int16_t* samples = scratch;
+        int32_t got = source.ReadBuffer(scratch, n, &samples);
         if (got == VXSoundSource::kWaiting) {
             ++i;
             continue;
@@ -167,8 +169,8 @@ VXResult VXSoundDevice::MixNext() {
             continue;
         }
         const uint32_t master = source.music ? musicVolume_ : effectVolume_;
-        const uint32_t samples = std::min<uint32_t>(static_cast<uint32_t>(got), n) & ~1u; // whole frames
-        mix_.Add(scratch, samples, Gain(source.leftVolume, master), Gain(source.rightVolume, master));
+        const uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(got), n) & ~1u; // whole frames
+        mix_.Add(samples, count, Gain(source.leftVolume, master), Gain(source.rightVolume, master));
         ++i;
     }
     mix_.Out(scratch);

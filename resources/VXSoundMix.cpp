@@ -40,8 +40,10 @@ void OutScalar(const int32_t* sums, int16_t* out, uint32_t blocks) {
 
 // The loops add with plain 32-bit adds and note whether any lane overflowed (the sum's sign
 // differs from both operands'); only then is the source added again from the wrapped sums,
-// which give back the sums before it exactly, this time sticking at the limits. Loud enough
-// mixes for that are rare, so the common case pays for no clamping.
+// which give back the sums before it exactly, this time sticking at the limits. They go in
+// runs of kRun samples, so a loud mix pays for clamping only in the runs where it clips, and
+// a quiet one pays for none.
+constexpr uint32_t kRun = 64;
 //
 // Products of a sample and a 16-bit gain: with both gains below 65535 they come from one
 // multiply-add of the sample pair (s, s) with the gain split in two halves that fit a signed
@@ -94,27 +96,30 @@ struct Sse2Products {
 void AddSse2(int32_t* sums, const int16_t* samples, uint32_t blocks, uint16_t left, uint16_t right) {
     const Sse2Products products(left, right);
     const uint32_t count = blocks * kBlock;
-    __m128i overflow = _mm_setzero_si128();
-    for (uint32_t i = 0; i < count; i += 8) {
-        __m128i p0, p1;
-        products.Make(samples + i, &p0, &p1);
-        __m128i* s = reinterpret_cast<__m128i*>(sums + i);
-        __m128i a0 = _mm_loadu_si128(s), a1 = _mm_loadu_si128(s + 1);
-        __m128i b0 = _mm_add_epi32(a0, p0), b1 = _mm_add_epi32(a1, p1);
-        overflow = _mm_or_si128(overflow, _mm_and_si128(_mm_xor_si128(a0, b0), _mm_xor_si128(p0, b0)));
-        overflow = _mm_or_si128(overflow, _mm_and_si128(_mm_xor_si128(a1, b1), _mm_xor_si128(p1, b1)));
-        _mm_storeu_si128(s, b0);
-        _mm_storeu_si128(s + 1, b1);
-    }
-    if (_mm_movemask_ps(_mm_castsi128_ps(overflow)) == 0)
-        return;
-    for (uint32_t i = 0; i < count; i += 8) {
-        __m128i p0, p1;
-        products.Make(samples + i, &p0, &p1);
-        __m128i* s = reinterpret_cast<__m128i*>(sums + i);
-        __m128i a0 = _mm_sub_epi32(_mm_loadu_si128(s), p0), a1 = _mm_sub_epi32(_mm_loadu_si128(s + 1), p1);
-        _mm_storeu_si128(s, Saturate128(a0, p0));
-        _mm_storeu_si128(s + 1, Saturate128(a1, p1));
+    for (uint32_t run = 0; run < count; run += kRun) {
+        const uint32_t end = std::min(count, run + kRun);
+        __m128i overflow = _mm_setzero_si128();
+        for (uint32_t i = run; i < end; i += 8) {
+            __m128i p0, p1;
+            products.Make(samples + i, &p0, &p1);
+            __m128i* s = reinterpret_cast<__m128i*>(sums + i);
+            __m128i a0 = _mm_loadu_si128(s), a1 = _mm_loadu_si128(s + 1);
+            __m128i b0 = _mm_add_epi32(a0, p0), b1 = _mm_add_epi32(a1, p1);
+            overflow = _mm_or_si128(overflow, _mm_and_si128(_mm_xor_si128(a0, b0), _mm_xor_si128(p0, b0)));
+            overflow = _mm_or_si128(overflow, _mm_and_si128(_mm_xor_si128(a1, b1), _mm_xor_si128(p1, b1)));
+            _mm_storeu_si128(s, b0);
+            _mm_storeu_si128(s + 1, b1);
+        }
+        if (_mm_movemask_ps(_mm_castsi128_ps(overflow)) == 0)
+            continue;
+        for (uint32_t i = run; i < end; i += 8) {
+            __m128i p0, p1;
+            products.Make(samples + i, &p0, &p1);
+            __m128i* s = reinterpret_cast<__m128i*>(sums + i);
+            __m128i a0 = _mm_sub_epi32(_mm_loadu_si128(s), p0), a1 = _mm_sub_epi32(_mm_loadu_si128(s + 1), p1);
+            _mm_storeu_si128(s, Saturate128(a0, p0));
+            _mm_storeu_si128(s + 1, Saturate128(a1, p1));
+        }
     }
 }
 
@@ -169,28 +174,31 @@ struct Avx2Products {
 VX_AVX2 void AddAvx2(int32_t* sums, const int16_t* samples, uint32_t blocks, uint16_t left, uint16_t right) {
     const Avx2Products products(left, right);
     const uint32_t count = blocks * kBlock;
-    __m256i overflow = _mm256_setzero_si256();
-    for (uint32_t i = 0; i < count; i += 16) {
-        __m256i p0, p1;
-        products.Make(samples + i, &p0, &p1);
-        __m256i* s = reinterpret_cast<__m256i*>(sums + i);
-        __m256i a0 = _mm256_loadu_si256(s), a1 = _mm256_loadu_si256(s + 1);
-        __m256i b0 = _mm256_add_epi32(a0, p0), b1 = _mm256_add_epi32(a1, p1);
-        overflow = _mm256_or_si256(overflow, _mm256_and_si256(_mm256_xor_si256(a0, b0), _mm256_xor_si256(p0, b0)));
-        overflow = _mm256_or_si256(overflow, _mm256_and_si256(_mm256_xor_si256(a1, b1), _mm256_xor_si256(p1, b1)));
-        _mm256_storeu_si256(s, b0);
-        _mm256_storeu_si256(s + 1, b1);
-    }
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(overflow)) == 0)
-        return;
-    for (uint32_t i = 0; i < count; i += 16) {
-        __m256i p0, p1;
-        products.Make(samples + i, &p0, &p1);
-        __m256i* s = reinterpret_cast<__m256i*>(sums + i);
-        __m256i a0 = _mm256_sub_epi32(_mm256_loadu_si256(s), p0);
-        __m256i a1 = _mm256_sub_epi32(_mm256_loadu_si256(s + 1), p1);
-        _mm256_storeu_si256(s, Saturate256(a0, p0));
-        _mm256_storeu_si256(s + 1, Saturate256(a1, p1));
+    for (uint32_t run = 0; run < count; run += kRun) {
+        const uint32_t end = std::min(count, run + kRun);
+        __m256i overflow = _mm256_setzero_si256();
+        for (uint32_t i = run; i < end; i += 16) {
+            __m256i p0, p1;
+            products.Make(samples + i, &p0, &p1);
+            __m256i* s = reinterpret_cast<__m256i*>(sums + i);
+            __m256i a0 = _mm256_loadu_si256(s), a1 = _mm256_loadu_si256(s + 1);
+            __m256i b0 = _mm256_add_epi32(a0, p0), b1 = _mm256_add_epi32(a1, p1);
+            overflow = _mm256_or_si256(overflow, _mm256_and_si256(_mm256_xor_si256(a0, b0), _mm256_xor_si256(p0, b0)));
+            overflow = _mm256_or_si256(overflow, _mm256_and_si256(_mm256_xor_si256(a1, b1), _mm256_xor_si256(p1, b1)));
+            _mm256_storeu_si256(s, b0);
+            _mm256_storeu_si256(s + 1, b1);
+        }
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(overflow)) == 0)
+            continue;
+        for (uint32_t i = run; i < end; i += 16) {
+            __m256i p0, p1;
+            products.Make(samples + i, &p0, &p1);
+            __m256i* s = reinterpret_cast<__m256i*>(sums + i);
+            __m256i a0 = _mm256_sub_epi32(_mm256_loadu_si256(s), p0);
+            __m256i a1 = _mm256_sub_epi32(_mm256_loadu_si256(s + 1), p1);
+            _mm256_storeu_si256(s, Saturate256(a0, p0));
+            _mm256_storeu_si256(s + 1, Saturate256(a1, p1));
+        }
     }
 }
 

@@ -116,6 +116,15 @@ void VXSoundSource::SetPan(int32_t dx, int32_t dy) {
 }
 
 int32_t VXSoundSource::ReadBuffer(int16_t* out, uint32_t n) {
+    const int16_t* samples = out;
+    int32_t got = ReadBuffer(out, n, &samples);
+    if (got > 0 && samples != out)
+        std::memcpy(out, samples, size_t(got) * sizeof(int16_t));
+    return got;
+}
+
+int32_t VXSoundSource::ReadBuffer(int16_t* out, uint32_t n, const int16_t** samples) {
+    *samples = out;
     n &= ~1u; // whole stereo frames
     if (!out || n == 0)
         return 0;
@@ -127,29 +136,40 @@ int32_t VXSoundSource::ReadBuffer(int16_t* out, uint32_t n) {
     if (startDelay < 0) {
         uint64_t skip = uint64_t(-int64_t(startDelay));
         startDelay = 0;
+        const int16_t* skipped;
         while (skip > 0) {
             uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(skip, frames));
-            uint32_t got = ReadData(out, piece * 2);
+            uint32_t got = ReadData(out, piece * 2, &skipped);
             if (got == 0)
                 break;
             skip -= std::min<uint64_t>(skip, got / 2);
         }
     }
-    uint32_t got = ReadData(out, n);
-    // A looping sound wraps inside the buffer: the tail of the sound, then its start.
-    while (got < n && loop_) {
-        if (!Rewind())
-            break;
-        uint32_t more = ReadData(out + got, n - got);
-        if (more == 0)
-            break; // nothing to play even from the start
-        got += more;
+    const int16_t* from = out;
+    uint32_t got = ReadData(out, n, &from);
+    if (got < n && loop_) {
+        // A looping sound wraps inside the buffer: the tail of the sound, then its start. The
+        // tail leaves the read-ahead first, since reading from the start refills it.
+        if (from != out)
+            std::memcpy(out, from, size_t(got) * sizeof(int16_t));
+        from = out;
+        while (got < n) {
+            if (!Rewind())
+                break;
+            uint32_t more = ReadData(out + got, n - got, nullptr);
+            if (more == 0)
+                break; // nothing to play even from the start
+            got += more;
+        }
     }
+    *samples = from;
     return static_cast<int32_t>(got);
 }
 
-uint32_t VXSoundSource::ReadData(int16_t* out, uint32_t n) {
-    return kind_ == VXSOUND_KIND_OGG ? ReadOgg(out, n) : ReadRaw(out, n);
+uint32_t VXSoundSource::ReadData(int16_t* out, uint32_t n, const int16_t** from) {
+    if (from)
+        *from = out;
+    return kind_ == VXSOUND_KIND_OGG ? ReadOgg(out, n) : ReadRaw(out, n, from);
 }
 
 bool VXSoundSource::Rewind() {
@@ -165,8 +185,7 @@ bool VXSoundSource::Rewind() {
         oggEnded_ = false;
         return true;
     }
-    ahead_.clear();
-    aheadPos_ = 0;
+    aheadSize_ = aheadPos_ = 0;
     return file_.SeekToBegin() == 0; // a memory file answers with its new position, 0
 }
 
@@ -180,27 +199,41 @@ uint32_t VXSoundSource::ReadFile(void* buffer, uint32_t n) {
     return n ? file_.Read(buffer, n) : 0;
 }
 
-uint32_t VXSoundSource::ReadRaw(int16_t* out, uint32_t n) {
+uint32_t VXSoundSource::ReadRaw(int16_t* out, uint32_t n, const int16_t** from) {
     const uint32_t want = n * 2;
     uint32_t bytes = 0;
     if (file_.GetMode() == VXFile::kMemory) {
         bytes = ReadFile(out, want);
     } else {
         // A disk file is read ahead in larger pieces: one system call serves several buffers.
-        auto* dst = reinterpret_cast<uint8_t*>(out);
-        while (bytes < want) {
-            if (aheadPos_ == ahead_.size()) {
-                ahead_.resize(kReadAhead);
-                ahead_.resize(ReadFile(ahead_.data(), kReadAhead));
-                aheadPos_ = 0;
-                if (ahead_.empty())
-                    break;
+        // What is left of a piece moves to the front before the next is read behind it, so a
+        // buffer's samples lie in one run and can be mixed where they are.
+        uint32_t left = aheadSize_ - aheadPos_;
+        if (left < want) {
+            if (want > aheadCapacity_) {
+                const uint32_t capacity = std::max(kReadAhead, want);
+                auto larger = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+                if (left)
+                    std::memcpy(larger.get(), ahead_.get() + aheadPos_, left);
+                ahead_ = std::move(larger);
+                aheadCapacity_ = capacity;
+            } else if (left) {
+                std::memmove(ahead_.get(), ahead_.get() + aheadPos_, left);
             }
-            uint32_t take = std::min<uint32_t>(want - bytes, uint32_t(ahead_.size() - aheadPos_));
-            std::memcpy(dst + bytes, ahead_.data() + aheadPos_, take);
-            aheadPos_ += take;
-            bytes += take;
+            aheadPos_ = 0;
+            aheadSize_ = left + ReadFile(ahead_.get() + left, aheadCapacity_ - left);
+            left = aheadSize_;
         }
+        bytes = std::min(want, left);
+        const uint32_t at = aheadPos_;
+        const uint8_t* data = ahead_.get() + at;
+        aheadPos_ += bytes;
+        // Borrowed samples must be aligned and in this machine's order; the rest are copied.
+        if (from && std::endian::native == std::endian::little && at % alignof(int16_t) == 0) {
+            *from = reinterpret_cast<const int16_t*>(data);
+            return (bytes / 4) * 2;
+        }
+        std::memcpy(out, data, bytes);
     }
     uint32_t samples = (bytes / 4) * 2; // a stray half frame at the end is dropped
     if constexpr (std::endian::native == std::endian::big) {

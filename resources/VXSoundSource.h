@@ -43,6 +43,10 @@ public:
     // n only for the last piece of a sound that does not loop). Samples not read are left as
     // they were in out.
     int32_t ReadBuffer(int16_t* out, uint32_t n);
+    // The same, but the samples may be left where the source already holds them (a raw disk
+    // file's read-ahead) instead of being copied: *samples points at them, in out or in the
+    // source, and stays valid until the source is next read, rewound or destroyed.
+    int32_t ReadBuffer(int16_t* out, uint32_t n, const int16_t** samples);
 
     uint32_t GetKind() const { return kind_; }
     uint32_t GetLoop() const { return loop_; }
@@ -59,10 +63,11 @@ private:
     // Offers the file from its start to Tremor; without seeking, the stream is read straight
     // through (its length is not known beforehand).
     bool OpenDecoder(bool seekable);
-    // Reads up to n samples of the sound's data from where it stands (no looping).
-    uint32_t ReadData(int16_t* out, uint32_t n);
+    // Reads up to n samples of the sound's data from where it stands (no looping). With from,
+    // the samples may be left in the read-ahead; *from says where they are.
+    uint32_t ReadData(int16_t* out, uint32_t n, const int16_t** from);
     bool Rewind();
-    uint32_t ReadRaw(int16_t* out, uint32_t n);
+    uint32_t ReadRaw(int16_t* out, uint32_t n, const int16_t** from);
     uint32_t ReadOgg(int16_t* out, uint32_t n);
     // Decodes the next piece of the Ogg stream into pcm_; false at its end or on an error.
     bool DecodeMore();
@@ -77,10 +82,12 @@ private:
     uint32_t loop_ = 0;
     VXFile file_;
     uint32_t memorySize_ = 0; // size of the block in memory mode
-    // Raw samples read ahead from a disk file, and how far they are used.
+    // Raw samples read ahead from a disk file: capacity, bytes held, and how far they are used.
     static constexpr uint32_t kReadAhead = 32768;
-    std::vector<uint8_t> ahead_;
-    size_t aheadPos_ = 0;
+    std::unique_ptr<uint8_t[]> ahead_;
+    uint32_t aheadCapacity_ = 0;
+    uint32_t aheadSize_ = 0;
+    uint32_t aheadPos_ = 0;
     uint32_t kind_ = VXSOUND_KIND_RAW;
     std::unique_ptr<OggVorbis_File> decoder_;
     bool decoderOpen_ = false;

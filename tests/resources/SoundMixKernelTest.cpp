@@ -44,6 +44,13 @@ std::vector<int16_t> Mixed(uint32_t n, const std::vector<Source>& sources) {
 
 std::vector<int16_t> Filled(uint32_t n, int16_t value) { return std::vector<int16_t>(n, value); }
 
+// Silence but for full-scale samples from `at` on, `count` of them.
+std::vector<int16_t> Spike(uint32_t n, uint32_t at, uint32_t count) {
+    std::vector<int16_t> v(n, 0);
+    std::fill(v.begin() + at, v.begin() + at + count, int16_t(32767));
+    return v;
+}
+
 std::vector<int16_t> Noise(uint32_t n, std::mt19937& gen) {
     std::vector<int16_t> v(n);
     for (auto& s : v)
@@ -88,6 +95,9 @@ TEST_P(SoundMixKernels, MatchTheRuleOnATableOfMixes) {
          {{Filled(32, kMin), 65534, 65534}, {Filled(32, kMin), 65534, 65534}, {Filled(32, kMax), 40000, 300}}},
         {"one lane overflows among quiet ones", 32,
          {{Noise(32, gen), 20000, 20000}, {Filled(32, kMax), 65535, 65535}, {Filled(32, kMax), 65535, 65535}}},
+        // Only part of a long buffer clips: the quiet parts around it keep their plain sums.
+        {"clips in one stretch of a long buffer", 512,
+         {{Spike(512, 200, 20), 65535, 65535}, {Spike(512, 200, 20), 65535, 65535}, {Noise(512, gen), 3000, 700}}},
         // Sizes and counts off the block: a short last piece, an odd count, a buffer of 2 + 16k.
         {"short piece and odd count", 50, {{Noise(37, gen), 30000, 9000}, {Noise(18, gen), 65535, 1}}},
         {"buffer not a whole block", 18, {{Noise(18, gen), 16384, 16384}, {Noise(18, gen), 65535, 65535}}},

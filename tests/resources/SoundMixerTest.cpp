@@ -263,6 +263,89 @@ TEST_F(SoundMixer, LongRawFilesPlayWholeAcrossReadAheadPieces) {
         ASSERT_EQ(out[i], whole[i % whole.size()]) << i;
 }
 
+// What a raw source must hand out read after read: its whole frames from `skip` on, each read
+// n samples or the rest; looped, the sound again from its start inside the same read.
+std::vector<std::vector<int16_t>> RawReads(const std::vector<int16_t>& data, uint32_t n, uint32_t skip, bool loop,
+                                           uint32_t reads) {
+    const size_t size = data.size() & ~size_t(1);
+    std::vector<std::vector<int16_t>> out;
+    size_t pos = std::min<size_t>(size_t(skip) * 2, size);
+    for (uint32_t r = 0; r < reads; ++r) {
+        std::vector<int16_t> piece;
+        while (piece.size() < n) {
+            size_t take = std::min<size_t>(n - piece.size(), size - pos);
+            piece.insert(piece.end(), data.begin() + pos, data.begin() + pos + take);
+            pos += take;
+            if (piece.size() < n && (!loop || size == 0))
+                break;
+            if (loop && pos == size)
+                pos = 0;
+        }
+        out.push_back(piece);
+        if (piece.empty())
+            break;
+    }
+    return out;
+}
+
+TEST(SoundRawSource, ReadsAcrossReadAheadPiecesBorrowedOrCopied) {
+    // Pieces of the read-ahead hold 16384 samples; these buffers straddle their borders, are
+    // larger than a piece, or skip across one, looped and not. Whether the samples are lent
+    // from the read-ahead or copied out, they are the file's, and the copying read leaves the
+    // rest of its buffer alone.
+    struct Case {
+        const char* name;
+        uint32_t fileSamples, n, skip, loop, reads;
+    } cases[] = {
+        {"buffers straddle piece borders", 50000, 3000, 0, 0, 30},
+        {"buffers straddle piece borders, looped", 50000, 3000, 0, 1, 60},
+        {"buffer larger than a piece", 100002, 20000, 0, 0, 10},
+        {"buffer larger than a piece, looped", 100002, 20000, 0, 1, 20},
+        {"start skips across a border", 40000, 2048, 9000, 0, 30},
+        {"start skips across a border, looped", 40000, 2048, 9000, 1, 40},
+        {"stray half frame at the end", 33001, 2048, 0, 0, 30},
+        {"stray half frame at the end, looped", 33001, 2048, 0, 1, 40},
+        {"file ends at a piece border, looped", 16384, 2048, 0, 1, 20},
+        {"sound shorter than a buffer, looped", 6, 2048, 0, 1, 3},
+    };
+    const std::string folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> data = RandomSamples(c.fileSamples, c.fileSamples + c.n);
+        const std::string path = folder + "/source.raw";
+        WriteRaw(path, data);
+        const std::vector<std::vector<int16_t>> expected = RawReads(data, c.n, c.skip, c.loop, c.reads);
+        const std::u16string wide = Wide(path);
+        VXSoundSource lending, copying;
+        bool lent = false;
+        for (VXSoundSource* source : {&lending, &copying}) {
+            source->fileName = wide.c_str();
+            source->startDelay = -int32_t(c.skip);
+            ASSERT_EQ(source->Open(c.loop), VX_OK);
+        }
+        for (size_t r = 0; r < expected.size(); ++r) {
+            const std::vector<int16_t>& want = expected[r];
+            std::vector<int16_t> buffer(c.n, 0x5A5A);
+            const int16_t* samples = nullptr;
+            int32_t got = lending.ReadBuffer(buffer.data(), c.n, &samples);
+            ASSERT_EQ(got, int32_t(want.size())) << "lending read " << r;
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), samples)) << "lending read " << r;
+            lent |= samples != buffer.data();
+
+            std::fill(buffer.begin(), buffer.end(), int16_t(0x5A5A));
+            got = copying.ReadBuffer(buffer.data(), c.n);
+            ASSERT_EQ(got, int32_t(want.size())) << "copying read " << r;
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), buffer.begin())) << "copying read " << r;
+            ASSERT_TRUE(std::all_of(buffer.begin() + got, buffer.end(), [](int16_t s) { return s == 0x5A5A; }));
+        }
+        if (c.fileSamples >= 2 * c.n) {
+            EXPECT_TRUE(lent) << "no read was lent from the read-ahead";
+        }
+    }
+    RemoveFolder(folder);
+}
+
 TEST_F(SoundMixer, LoopOfASoundShorterThanABuffer) {
     std::vector<int16_t> tiny = {10, -10, 20, -20, 30, -30};
     Play(WriteFile("tiny.raw", tiny), 16384, 0, 1);
