@@ -168,6 +168,8 @@ TEST_F(List, GoldenPage) {
     Clear(0x202020);
     list.showHeader = 1;
     list.SetRect({10, 10, 209, 73});
+    list.SetCellOffset(14, 0); // layout 1: the rows start below a band as high as the buttons
+    list.SetPageCtrlLayout(1);
     Fill({{7, u"Ann", 3, 5}, {9, u"Bob", 12, 6}, {11, u"Cy", 40, 5}});
     list.SelectRow(1);
     list.Draw();

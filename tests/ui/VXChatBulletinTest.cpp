@@ -1,6 +1,9 @@
 #include "ui/controls/VXChatBulletin.h"
 
+#include "resources/VXFontManager.h"
 #include "tests/ui/ControlTestKit.h"
+
+#include <filesystem>
 
 using uitest::ControlTest;
 
@@ -59,4 +62,37 @@ TEST_F(Bulletin, AutoClearAfterQuiet) {
     clock.Advance(1);
     log.Draw();
     EXPECT_EQ(log.GetBox()->GetLineCount(), 0u);
+}
+
+namespace {
+
+class DejaVuServices : public uitest::RecordingServices {
+public:
+    explicit DejaVuServices(VXFontManager* manager) : adapter(manager) {}
+    VXUIFonts* GetFonts(VXUIObject*) override { return &adapter; }
+    VXUIFontManagerFonts adapter;
+};
+
+} // namespace
+
+TEST_F(Bulletin, ChatLineOnDejaVu) {
+    const std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!std::filesystem::exists(font))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "chat-dejavu";
+    std::filesystem::create_directories(root / "resource" / "font");
+    std::filesystem::copy_file(font, root / "resource" / "font" / "00001.fnt",
+                               std::filesystem::copy_options::overwrite_existing);
+    VXFontManager fonts;
+    ASSERT_EQ(fonts.LoadFonts(uitest::Widen(root.string()).c_str()), 1);
+    DejaVuServices dejavu(&fonts);
+    VXScopedControlServices scoped(dejavu);
+
+    Clear(0x202020);
+    log.SetRect({10, 10, 209, 69});
+    log.upperFirst = 1;
+    log.AddText(u"<C = 0x00ffff00, T = \"[Info]: \">the gate opens at dawn.");
+    log.AddLine(u"Ann: <C = 0x0080ff80, U = 1, S = 5, T = \"Iron Sword\"> for sale\nBob: how much?");
+    log.Draw();
+    ExpectGolden("chat_bulletin_dejavu", {0, 0, 220, 80});
 }

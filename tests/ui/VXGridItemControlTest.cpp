@@ -6,6 +6,9 @@
 #include "ui/VXUIManager.h"
 #include "ui/controls/VXChatBulletin.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 using uitest::ControlTest;
@@ -162,4 +165,43 @@ TEST_F(Grid, IconZeroDrawsNothingAndCountOneIsNotDrawn) {
     a.Draw();
     EXPECT_FALSE(services.fonts.calls.empty());
     EXPECT_EQ(a.GetText(), std::u16string(u"0"));
+}
+
+namespace {
+
+// An icon and the 60-frame cooldown overlay, packed by the resource builder from the control
+// fixtures' pictures.
+std::filesystem::path GridFixtures() {
+    std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "grid-fixtures";
+    std::filesystem::create_directories(root / "resource" / "icon");
+    std::filesystem::create_directories(root / "resource" / "ui");
+    std::filesystem::path pictures = std::filesystem::path(VX_UI_CONTROL_FIXTURES) / "pictures";
+    std::ofstream desc(root / "grid.desc");
+    desc << "animation resource/icon/00007.s01\n  frame " << (pictures / "stripe.png").string() << " 100 0 0\nend\n";
+    desc << "animation resource/ui/80000.s01\n";
+    for (int i = 0; i < 60; ++i)
+        desc << "  frame " << (pictures / (i < 30 ? "half.png" : "dot.png")).string() << " 100 0 0\n";
+    desc << "end\n";
+    desc.close();
+    std::string command = std::string(VXRES_EXE) + " " + (root / "grid.desc").string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return root;
+}
+
+} // namespace
+
+TEST_F(Grid, GoldenCooling) {
+    services.root = uitest::Widen(GridFixtures().string() + "/");
+    Clear(0x202020);
+    VXGridItemControl slot;
+    slot.manager = &ui;
+    slot.surface = target.get();
+    slot.SetRect({10, 10, 39, 19});
+    slot.iconNumber = 7;
+    slot.count = 12;
+    slot.StartCooldown(1, 4000, 1);
+    clock.Advance(1000); // a quarter: frame 15, the half-grey overlay
+    slot.Draw();
+    EXPECT_EQ(slot.CooldownFrame(), 15);
+    ExpectGolden("grid_item_cooling", {0, 0, 50, 30});
 }
