@@ -1,0 +1,266 @@
+#include "world/VXPathFindingAStar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <queue>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Grids are written as rows of '.' (free) and '#' (blocked).
+struct Grid {
+    int w = 0, h = 0;
+    std::vector<uint8_t> cells;
+    bool Blocked(int x, int y) const { return cells[size_t(y) * w + x] == 1; }
+};
+
+Grid Parse(const std::vector<std::string>& rows) {
+    Grid g;
+    g.h = int(rows.size());
+    g.w = int(rows[0].size());
+    for (const std::string& r : rows)
+        for (char c : r) g.cells.push_back(c == '#' ? 1 : 0);
+    return g;
+}
+
+void Load(VXPathFindingAStar& finder, const Grid& g) {
+    ASSERT_EQ(finder.SetSize(g.w, g.h), VX_OK);
+    uint8_t* grid = nullptr;
+    ASSERT_EQ(finder.GetGrid(&grid), VX_OK);
+    std::copy(g.cells.begin(), g.cells.end(), grid);
+}
+
+bool StepAllowed(const Grid& g, int x, int y, int nx, int ny) {
+    if (nx < 0 || ny < 0 || nx >= g.w || ny >= g.h || g.Blocked(nx, ny))
+        return false;
+    if (std::abs(nx - x) > 1 || std::abs(ny - y) > 1 || (nx == x && ny == y))
+        return false;
+    if (nx != x && ny != y && (g.Blocked(nx, y) || g.Blocked(x, ny)))
+        return false;
+    return true;
+}
+
+// Plain uniform-cost search over the same moves (10 straight, 14 diagonal, no turn cost):
+// the cheapest cost of any path, or -1 when the target cannot be reached.
+int Cheapest(const Grid& g, int sx, int sy, int tx, int ty) {
+    std::vector<int> dist(size_t(g.w) * g.h, -1);
+    using Item = std::pair<int, int>; // cost, cell
+    std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
+    dist[size_t(sy) * g.w + sx] = 0;
+    queue.push({0, sy * g.w + sx});
+    while (!queue.empty()) {
+        auto [d, c] = queue.top();
+        queue.pop();
+        if (d != dist[c])
+            continue;
+        int x = c % g.w, y = c / g.w;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (!StepAllowed(g, x, y, x + dx, y + dy))
+                    continue;
+                int n = (y + dy) * g.w + x + dx;
+                int nd = d + (dx && dy ? 14 : 10);
+                if (dist[n] < 0 || nd < dist[n]) {
+                    dist[n] = nd;
+                    queue.push({nd, n});
+                }
+            }
+    }
+    return dist[size_t(ty) * g.w + tx];
+}
+
+int Turns(const std::vector<VXPathPoint>& path) {
+    int turns = 0;
+    for (size_t i = 2; i < path.size(); ++i)
+        if (path[i].x - path[i - 1].x != path[i - 1].x - path[i - 2].x ||
+            path[i].y - path[i - 1].y != path[i - 1].y - path[i - 2].y)
+            ++turns;
+    return turns;
+}
+
+// Checks a found path cell by cell and its compressed form against the full one; returns its cost.
+int CheckPath(const VXPathFindingAStar& finder, const Grid& g, int sx, int sy, int tx, int ty) {
+    const std::vector<VXPathPoint>& path = finder.GetFullPath(0);
+    EXPECT_GE(path.size(), 2u);
+    if (path.size() < 2)
+        return -1;
+    EXPECT_EQ(path.front().x, sx);
+    EXPECT_EQ(path.front().y, sy);
+    EXPECT_EQ(path.back().x, tx);
+    EXPECT_EQ(path.back().y, ty);
+    int cost = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+        EXPECT_TRUE(StepAllowed(g, path[i - 1].x, path[i - 1].y, path[i].x, path[i].y))
+            << "step " << i << " to " << path[i].x << "," << path[i].y;
+        cost += path[i].x != path[i - 1].x && path[i].y != path[i - 1].y ? 14 : 10;
+    }
+    // Expanding the compressed runs gives the full path back.
+    uint32_t count = 0;
+    const VXPathPoint* points = nullptr;
+    EXPECT_EQ(finder.GetPath(0, &count, &points), VX_OK);
+    std::vector<VXPathPoint> expanded{{points[0].x, points[0].y, 0}};
+    for (uint32_t i = 1; i < count; ++i) {
+        const int dir = points[i].direction;
+        static const int kDx[] = {0, 0, -1, 1, 1, -1, -1, 1}, kDy[] = {-1, 1, 0, 0, -1, 1, -1, 1};
+        EXPECT_GE(dir, 0);
+        if (i == 1) {
+            EXPECT_EQ(points[0].direction, dir);
+        }
+        while (expanded.back().x != points[i].x || expanded.back().y != points[i].y) {
+            expanded.push_back({expanded.back().x + kDx[dir], expanded.back().y + kDy[dir], 0});
+            if (expanded.size() > path.size())
+                break;
+        }
+    }
+    EXPECT_EQ(expanded.size(), path.size());
+    for (size_t i = 0; i < std::min(expanded.size(), path.size()); ++i) {
+        EXPECT_EQ(expanded[i].x, path[i].x);
+        EXPECT_EQ(expanded[i].y, path[i].y);
+    }
+    return cost;
+}
+
+class AStarTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(finder.Setup(64, 64, 1, 1), VX_OK); }
+    VXPathFindingAStar finder;
+};
+
+} // namespace
+
+TEST_F(AStarTest, RandomGridsAgreeWithAPlainSearch) {
+    std::mt19937 random(7);
+    int found = 0, unreachable = 0;
+    for (int round = 0; round < 400; ++round) {
+        Grid g;
+        g.w = 2 + int(random() % 20);
+        g.h = 1 + int(random() % 20);
+        const int density = int(random() % 45);
+        for (int i = 0; i < g.w * g.h; ++i) g.cells.push_back(int(random() % 100) < density ? 1 : 0);
+        Load(finder, g);
+        const int sx = int(random() % g.w), sy = int(random() % g.h);
+        const int tx = int(random() % g.w), ty = int(random() % g.h);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const int cheapest = (sx == tx && sy == ty) || g.Blocked(tx, ty) ? -1 : Cheapest(g, sx, sy, tx, ty);
+        const int result = finder.Search(0, sx, sy, tx, ty, VXPathFindingAStar::kNoLimit);
+        // A limit whose triple does not fit 32 bits must still act as a large limit.
+        EXPECT_EQ(finder.Search(0, sx, sy, tx, ty, 0x55555556u), result);
+        ASSERT_EQ(result, cheapest >= 0 ? VXPathFindingAStar::kFound : VXPathFindingAStar::kNotFound);
+        if (result == VXPathFindingAStar::kFound) {
+            EXPECT_GE(CheckPath(finder, g, sx, sy, tx, ty), cheapest);
+            ++found;
+        } else {
+            ++unreachable;
+        }
+    }
+    EXPECT_GT(found, 100);
+    EXPECT_GT(unreachable, 20);
+}
+
+TEST_F(AStarTest, EdgeCases) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int sx, sy, tx, ty;
+        uint32_t limit;
+        int result;
+        std::vector<VXPathPoint> compressed; // checked when not empty
+    };
+    const uint32_t none = VXPathFindingAStar::kNoLimit;
+    const Case cases[] = {
+        {"blocked target", {"..#"}, 0, 0, 2, 0, none, 2, {}},
+        {"start is target", {"..."}, 1, 0, 1, 0, none, 2, {}},
+        {"target outside", {"..."}, 0, 0, 3, 0, none, 2, {}},
+        {"negative start", {"..."}, -1, 0, 2, 0, none, 2, {}},
+        {"straight line compresses to two", {"...."}, 0, 0, 2, 0, none, 1, {{0, 0, 3}, {2, 0, 3}}},
+        {"corner between blocks is never cut", {".#", "#."}, 0, 0, 1, 1, none, 2, {}},
+        {"walled off", {".#.", ".#.", ".#."}, 0, 0, 2, 2, none, 2, {}},
+        {"diagonal step", {"..", ".."}, 0, 0, 1, 1, none, 1, {{0, 0, 7}, {1, 1, 7}}},
+        {"fewer turns win", {"....", "##.#", "...."}, 0, 0, 3, 2, none, 1, {}},
+        {"exact limit", {"......"}, 0, 0, 5, 0, 5, 1, {{0, 0, 3}, {5, 0, 3}}},
+        {"limit one short", {"......"}, 0, 0, 5, 0, 4, 2, {}},
+        {"limit 0", {".."}, 0, 0, 1, 0, 0, 2, {}},
+        {"limit 1 for one step", {".."}, 0, 0, 1, 0, 1, 1, {{0, 0, 3}, {1, 0, 3}}},
+        {"blocked start still walks out", {"#.."}, 0, 0, 2, 0, none, 1, {{0, 0, 3}, {2, 0, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid g = Parse(c.rows);
+        Load(finder, g);
+        ASSERT_EQ(finder.Search(0, c.sx, c.sy, c.tx, c.ty, c.limit), c.result);
+        if (c.result != 1 || c.compressed.empty())
+            continue;
+        uint32_t count = 0;
+        const VXPathPoint* points = nullptr;
+        ASSERT_EQ(finder.GetPath(0, &count, &points), VX_OK);
+        ASSERT_EQ(count, c.compressed.size());
+        for (uint32_t i = 0; i < count; ++i) {
+            EXPECT_EQ(points[i].x, c.compressed[i].x) << i;
+            EXPECT_EQ(points[i].y, c.compressed[i].y) << i;
+            EXPECT_EQ(points[i].direction, c.compressed[i].direction) << i;
+        }
+    }
+}
+
+TEST_F(AStarTest, EqualLengthsPreferFewerTurns) {
+    // Both ways round the pillar take 4 straight steps; the zigzag through the middle gap
+    // turns three times and loses to a path with a single turn.
+    Grid g = Parse({
+        ".....",
+        ".#.#.",
+        ".....",
+    });
+    Load(finder, g);
+    ASSERT_EQ(finder.Search(0, 0, 0, 4, 2, VXPathFindingAStar::kNoLimit), 1);
+    EXPECT_LE(Turns(finder.GetFullPath(0)), 2);
+    CheckPath(finder, g, 0, 0, 4, 2);
+}
+
+TEST_F(AStarTest, ASearchDoesNotDependOnTheOneBefore) {
+    Grid g = Parse({"......", "......", "......"});
+    Load(finder, g);
+    ASSERT_EQ(finder.Search(0, 0, 2, 5, 2, VXPathFindingAStar::kNoLimit), 1);
+    ASSERT_EQ(finder.Search(0, 2, 0, 2, 2, VXPathFindingAStar::kNoLimit), 1);
+    std::vector<VXPathPoint> first = finder.GetFullPath(0);
+    ASSERT_EQ(finder.Search(0, 5, 0, 0, 0, VXPathFindingAStar::kNoLimit), 1);
+    ASSERT_EQ(finder.Search(0, 2, 0, 2, 2, VXPathFindingAStar::kNoLimit), 1);
+    const std::vector<VXPathPoint>& again = finder.GetFullPath(0);
+    ASSERT_EQ(first.size(), again.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].x, again[i].x);
+        EXPECT_EQ(first[i].y, again[i].y);
+    }
+}
+
+TEST_F(AStarTest, SizeStaysWithinTheAllocation) {
+    EXPECT_EQ(finder.SetSize(32, 16), VX_OK);
+    EXPECT_EQ(finder.SetSize(65, 16), VX_E_RANGE);
+    EXPECT_EQ(finder.SetSize(16, 65), VX_E_RANGE);
+    EXPECT_EQ(finder.GetWidth(), 32u);
+    EXPECT_EQ(finder.GetHeight(), 16u);
+    // Cells in column width are never visited: a one-piece-wide grid cannot reach beyond.
+    Grid g = Parse({"..", ".."});
+    Load(finder, g);
+    EXPECT_EQ(finder.Search(0, 0, 0, 2, 0, VXPathFindingAStar::kNoLimit), 2);
+    EXPECT_EQ(finder.Search(2, 0, 0, 1, 0, VXPathFindingAStar::kNoLimit), 2); // no such slot
+
+    VXPathFindingAStar empty;
+    uint8_t* grid = nullptr;
+    EXPECT_EQ(empty.GetGrid(&grid), VX_E_BAD_ARG);
+    EXPECT_EQ(empty.Search(0, 0, 0, 1, 0, VXPathFindingAStar::kNoLimit), 2);
+}
+
+TEST_F(AStarTest, CellSizeDividesCoordinates) {
+    VXPathFindingAStar scaled;
+    ASSERT_EQ(scaled.Setup(8, 8, 0, 16), VX_OK);
+    ASSERT_EQ(scaled.Search(0, 5, 5, 40, 5, VXPathFindingAStar::kNoLimit), 1);
+    uint32_t count = 0;
+    const VXPathPoint* points = nullptr;
+    ASSERT_EQ(scaled.GetPath(0, &count, &points), VX_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(points[1].x, 2);
+    EXPECT_EQ(points[1].y, 0);
+}
