@@ -20,6 +20,8 @@ VXUIManager::VXUIManager() : random(std::make_unique<VXRandom>()) {}
 
 VXUIManager::~VXUIManager() {
     ClosePage();
+    callDepth_ = 0;
+    FlushDeleted();
     if (objectMap)
         objectMap->Clear();
     FreeTimers();
@@ -117,7 +119,7 @@ void VXUIManager::Forget(VXUIObject* object) {
     if (hintControl == object)
         hintControl = nullptr;
     if (keyboardTarget == object)
-        keyboardTarget = nullptr;
+        DetachKeyboard();
     penMoveControls.erase(std::remove(penMoveControls.begin(), penMoveControls.end(), object),
                           penMoveControls.end());
 }
@@ -128,7 +130,24 @@ void VXUIManager::DeleteObject(VXUIObject* object) {
     built_.erase(std::remove_if(built_.begin(), built_.end(), [&](const BuiltEntry& e) { return e.object == object; }),
                  built_.end());
     Forget(object);
-    delete object;
+    ++generation_;
+    // During a call a walk or the object's own handler may still hold it.
+    if (callDepth_ > 0)
+        deleted_.push_back(object);
+    else
+        delete object;
+}
+
+void VXUIManager::FlushDeleted() {
+    while (!deleted_.empty()) {
+        std::vector<VXUIObject*> doomed;
+        doomed.swap(deleted_);
+        for (VXUIObject* object : doomed) {
+            // A callback may have pointed focus or highlight at it again after it left.
+            Forget(object);
+            delete object;
+        }
+    }
 }
 
 void VXUIManager::DestroyControlTree(VXUIObject* control) {
@@ -147,6 +166,7 @@ void VXUIManager::DestroyControlTree(VXUIObject* control) {
 }
 
 void VXUIManager::ClosePage() {
+    ++pageSerial_;
     DetachKeyboard();
     // Floating objects the page did not build (message boxes) go with it.
     for (VXUIFloatingEntry& entry : floating)
@@ -229,6 +249,8 @@ void VXUIManager::DrawControlTree(VXUIObject* control) {
         VXUIObject* control;
         uint32_t next;
     };
+    CallScope scope(*this);
+    const uint32_t generation = generation_;
     Frame stack[kMaxDepth];
     int depth = 0;
     stack[depth++] = {control, 0};
@@ -247,6 +269,8 @@ void VXUIManager::DrawControlTree(VXUIObject* control) {
         if (loops)
             continue;
         child->Draw();
+        if (generation_ != generation)
+            return; // the tree changed under the draw; what is held may be gone
         if (depth < kMaxDepth)
             stack[depth++] = {child, 0};
     }
@@ -338,6 +362,7 @@ void VXUIManager::DockControls() {
 void VXUIManager::Update() {
     if (!objectMap)
         return;
+    CallScope scope(*this);
     VXUIHost& host = VXUIGetHost();
     uint32_t now = host.TickCount();
     if (markerTick && now - markerTick >= markerDuration)
@@ -345,22 +370,28 @@ void VXUIManager::Update() {
     if (keyboard && !keyboard->surface)
         keyboard->surface = surface;
 
+    // A control's draw may reach the host, and the host may change the page: the rest of this
+    // frame's tree is then left undrawn.
+    const uint32_t generation = generation_;
     if (VXUIObject* root = GetRoot()) {
-        for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        for (uint32_t i = 0; i < root->GetChildCount() && generation_ == generation; ++i) {
             VXUIObject* child = ChildAt(root, i);
             if (!child || !(child->flags & VX_UI_VISIBLE))
                 continue;
             child->Draw();
-            DrawControlTree(child);
+            if (generation_ == generation)
+                DrawControlTree(child);
         }
     }
     // Index 0 ends on top.
-    for (size_t i = floating.size(); i-- > 0;) {
-        VXUIObject* control = floating[i].control;
+    const std::vector<VXUIFloatingEntry> windows = floating;
+    for (size_t i = windows.size(); i-- > 0 && generation_ == generation;) {
+        VXUIObject* control = windows[i].control;
         if (!(control->flags & VX_UI_VISIBLE))
             continue;
         control->Draw();
-        DrawControlTree(control);
+        if (generation_ == generation)
+            DrawControlTree(control);
     }
     // The first open popup menu is drawn once its class is built.
     DrawDrag();

@@ -112,7 +112,8 @@ public:
     // 0, VX_E_FILE when the file gives no page, VX_E_NOTHING when the page has no root.
     VXResult OpenPage(const VXChar* path);
     void ClosePage();
-    // Removes the control and everything built under it from the map and deletes them.
+    // Removes everything built under the control from the map and deletes it; the control
+    // itself is the caller's.
     void DestroyControlTree(VXUIObject* control);
     uint32_t CreatePageControls(VXUIPageRecord* page);
     void CreateControlTree(VXUIObject* parent, TItemBase* records, uint16_t mark);
@@ -218,6 +219,24 @@ public:
     std::vector<VXString> diagnostics;
 
 private:
+    // Held by every call that reaches controls or the host. A callback may close the page, open
+    // another or destroy a window while a walk still holds its controls: objects taken out then
+    // are deleted only when the outermost call returns, and the tree walks stop once the
+    // generation has moved.
+    class CallScope {
+    public:
+        explicit CallScope(VXUIManager& ui) : ui_(ui) { ++ui_.callDepth_; }
+        ~CallScope() {
+            if (--ui_.callDepth_ == 0)
+                ui_.FlushDeleted();
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        VXUIManager& ui_;
+    };
+
     struct BuiltEntry {
         VXUIObject* object;
         VXUIObject* parent; // the object it was built under (null for root, page level, floating)
@@ -232,9 +251,10 @@ private:
     // Clears every pointer of the manager that names the object.
     void Forget(VXUIObject* object);
     void DeleteObject(VXUIObject* object);
+    void FlushDeleted();
     void CollectFocusable(VXUIObject* control, std::vector<VXUIObject*>* out, uint32_t* count, int depth);
     void UnloadInvisible(VXUIObject* control, int depth);
-    void TellShown(VXUIObject* control, bool parentShown, int depth);
+    void TellShown(VXUIObject* control, bool parentShown, int depth, uint32_t generation);
     void PostTargetReport(int32_t value);
     void DetachKeyboard();
     void EnsureKeyboard();
@@ -242,10 +262,17 @@ private:
     void CloseCommandBox(uint32_t id);
     void ShowPopupMenu(uint32_t menuId, uint32_t anchorId);
     void PageCommand(VXMsgParamList* params, uint32_t command);
-    void CloseWindowCommand(VXUIObject* control, int depth);
+    void CloseWindowCommand(VXUIObject* control, int depth, uint32_t generation);
     void DrawDrag();
     int RouteInput(VXUserEvent* input);
 
     std::vector<BuiltEntry> built_;
     int routeDepth_ = 0;
+    int callDepth_ = 0;
+    // Taken out of the page during a call, deleted when the outermost call returns.
+    std::vector<VXUIObject*> deleted_;
+    // Moves whenever an object leaves the page.
+    uint32_t generation_ = 0;
+    // Moves whenever a page opens or closes.
+    uint32_t pageSerial_ = 0;
 };

@@ -85,6 +85,7 @@ void VXUIManager::RunEventScript(const VXUIPageScript* record) {
 void VXUIManager::AddTimerEvent(VXUITimerRecord record) { timers.push_back(std::move(record)); }
 
 void VXUIManager::RunTimers() {
+    CallScope scope(*this);
     uint32_t now = VXUIGetHost().TickCount();
     for (size_t i = 0; i < timers.size();) {
         VXUITimerRecord& timer = timers[i];
@@ -238,6 +239,7 @@ void VXUIManager::HideTip() {
 void VXUIManager::ShowHint(VXUIObject* control) {
     if (!control)
         return;
+    CallScope scope(*this);
     bool hasText = control->hintText.GetLength() > 0;
     const VXUIPageScript* hintEvent = control->GetEvent(VX_UI_EVENT_HIT);
     if (!hasText && !control->hintStringId && !hintEvent)

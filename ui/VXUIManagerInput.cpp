@@ -94,6 +94,7 @@ uint32_t VXUIManager::GetFocusableControls(std::vector<VXUIObject*>* out) {
 void VXUIManager::SetFocus(VXUIObject* control) {
     if (focus && control && focus->id == control->id)
         return;
+    CallScope scope(*this);
     if (focus)
         focus->SetFocus(false);
     std::vector<VXUIObject*> focusable;
@@ -125,6 +126,7 @@ void VXUIManager::SetFocus(VXUIObject* control) {
 }
 
 void VXUIManager::FocusNext() {
+    CallScope scope(*this);
     if (highlight)
         highlight->SetFocus(false);
     std::vector<VXUIObject*> focusable;
@@ -145,6 +147,7 @@ void VXUIManager::FocusNext() {
 void VXUIManager::ShowWindow(VXUIObject* control) {
     if (!control || (control->flags & VX_UI_VISIBLE))
         return;
+    CallScope scope(*this);
     control->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
     control->shownTick = VXUIGetHost().TickCount();
     ++shownWindows;
@@ -183,6 +186,7 @@ void VXUIManager::ShowWindow(VXUIObject* control) {
 void VXUIManager::HideWindow(VXUIObject* control) {
     if (!control || !(control->flags & VX_UI_VISIBLE))
         return;
+    CallScope scope(*this);
     shownWindows = std::max(shownWindows - 1, 0);
     tipVisible = false;
     tipStartTick = 0;
@@ -213,6 +217,7 @@ void VXUIManager::PostTargetReport(int32_t value) {
 }
 
 void VXUIManager::WatchTargetState() {
+    CallScope scope(*this);
     VXUIHost& host = VXUIGetHost();
     uint32_t target = host.GetLockedTargetId();
     int32_t report = 0;
@@ -249,6 +254,11 @@ int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
     if (cls != VX_CLASS_UI_SMALL_MAP && cls != VX_CLASS_UI_CHAT_BULLETIN &&
         (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP) && control->HitTest(input->x, input->y))
         pointerCaptured = (cls == VX_CLASS_UI_EDITOR && VXUIIsReadOnlyEditor(control)) ? 0 : 1;
+    CallScope scope(*this);
+    // A handler that takes a control out of the page (closes it, opens another, destroys a
+    // window) has acted on the event: it goes no further, neither to controls that left nor
+    // to ones that now answer to the same identifiers.
+    const uint32_t generation = generation_;
     // A page nests far less than this; a deeper walk is a damaged tree.
     if (routeDepth_ < kMaxDepth) {
         ++routeDepth_;
@@ -258,10 +268,10 @@ int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
             taken = child ? RouteToControl(child, input) : 0;
         }
         --routeDepth_;
-        if (taken)
+        if (taken || generation_ != generation)
             return 1;
     }
-    if (control->HandleMessage(input) == 1)
+    if (control->HandleMessage(input) == 1 || generation_ != generation)
         return 1;
     if (cls == VX_CLASS_UI_ANIMATION && (control->flags & (VX_UI_CATCH_POINTER | VX_UI_FLOATING)) &&
         control->HitTest(input->x, input->y))
@@ -271,11 +281,14 @@ int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
 
 int VXUIManager::RouteInput(VXUserEvent* input) {
     VXUIHost& host = VXUIGetHost();
+    // A handler may change the page under any step below; see RouteToControl.
+    const uint32_t generation = generation_;
     // 1. A shown modal window takes everything.
-    for (const VXUIFloatingEntry& entry : floating) {
-        VXUIObject* window = entry.control;
-        if (!(window->flags & VX_UI_VISIBLE) || !(window->flags & VX_UI_MODAL))
-            continue;
+    auto modal = std::find_if(floating.begin(), floating.end(), [](const VXUIFloatingEntry& e) {
+        return (e.control->flags & VX_UI_VISIBLE) && (e.control->flags & VX_UI_MODAL);
+    });
+    if (modal != floating.end()) {
+        VXUIObject* window = modal->control;
         bool taken = false;
         for (uint32_t i = window->GetChildCount(); i-- > 0 && !taken;)
             taken = RouteToControl(ChildAt(window, i), input) != 0;
@@ -314,7 +327,7 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
         bool taken = false;
         for (uint32_t i = window->GetChildCount(); i-- > 0 && !taken;)
             taken = RouteToControl(ChildAt(window, i), input) != 0;
-        if (taken || window->HandleMessage(input)) {
+        if (taken || window->HandleMessage(input) || generation_ != generation) {
             ResetCursor();
             return 1;
         }
@@ -328,6 +341,8 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
     }
     // 8. The focused control takes keys.
     if (focus && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP) && focus->HandleMessage(input))
+        return 1;
+    if (generation_ != generation)
         return 1;
     // 9. Drag.
     if (input->code == VX_INPUT_POINTER_MOVE) {
@@ -396,17 +411,18 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
 
 // ---- commands ----
 
-void VXUIManager::CloseWindowCommand(VXUIObject* control, int depth) {
+void VXUIManager::CloseWindowCommand(VXUIObject* control, int depth, uint32_t generation) {
     if (depth >= kMaxDepth)
         return;
-    for (uint32_t i = 0; i < control->GetChildCount(); ++i) {
+    // A check box's write reaches the host, which may change the page: the walk stops there.
+    for (uint32_t i = 0; i < control->GetChildCount() && generation_ == generation; ++i) {
         VXUIObject* child = ChildAt(control, i);
         if (!child)
             continue;
         if (child->GetClassId() == VX_CLASS_UI_CHECKBOX)
             child->OnValueChanged();
         else
-            CloseWindowCommand(child, depth + 1);
+            CloseWindowCommand(child, depth + 1, generation);
     }
 }
 
@@ -447,6 +463,7 @@ VXResult VXUIManager::HandleCommand(VXEvent* event, int* handled) {
     *handled = 0;
     if (!objectMap || !event)
         return VX_OK;
+    CallScope scope(*this);
     if (event->Kind() == VX_EVENT_INPUT) {
         VXUserEvent* input = nullptr;
         event->GetUserEvent(&input);
@@ -499,7 +516,7 @@ VXResult VXUIManager::HandleCommand(VXEvent* event, int* handled) {
         break;
     case VX_UI_CMD_CLOSE_WINDOW:
         if (VXUIObject* control = hasFirst ? FindControl(static_cast<uint32_t>(first)) : nullptr) {
-            CloseWindowCommand(control, 0);
+            CloseWindowCommand(control, 0, generation_);
             control->flags &= static_cast<uint16_t>(~(VX_UI_VISIBLE | VX_UI_ENABLED));
         }
         break;

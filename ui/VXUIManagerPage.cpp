@@ -122,19 +122,20 @@ void VXUIManager::ApplyDataBind(TItemBase* record, VXUIObject* control) {
             control->AddItem(i, slot->kindWord, slot->dataWord, slot->extraWord);
 }
 
-void VXUIManager::TellShown(VXUIObject* control, bool parentShown, int depth) {
+void VXUIManager::TellShown(VXUIObject* control, bool parentShown, int depth, uint32_t generation) {
     bool shown = parentShown && (control->flags & VX_UI_VISIBLE);
     control->OnPageEvent(shown ? 1 : 0);
     if (depth >= kMaxDepth)
         return;
-    for (uint32_t i = 0; i < control->GetChildCount(); ++i)
+    for (uint32_t i = 0; i < control->GetChildCount() && generation_ == generation; ++i)
         if (VXUIObject* child = ChildAt(control, i))
-            TellShown(child, shown, depth + 1);
+            TellShown(child, shown, depth + 1, generation);
 }
 
 VXResult VXUIManager::OpenPage(const VXChar* path) {
     if (!objectMap)
         return VX_E_NOTHING;
+    CallScope scope(*this);
     VXUIHost& host = VXUIGetHost();
     if (host.IsSoftKeyboardOn())
         EnsureKeyboard();
@@ -156,6 +157,9 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
     musicVolume = page->PageVolume;
     musicLoop = page->PageMusicLoop;
     rootId = CreatePageControls(page);
+    // A control or the host may open another page while this one is told it is shown; the
+    // steps left are then that page's.
+    const uint32_t serial = ++pageSerial_;
 
     menus.clear();
     for (const VXUIPageMenu& menu : page->menus) {
@@ -215,14 +219,22 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
         focus = nullptr;
         SetFocus(firstFocus);
     }
+    if (pageSerial_ != serial)
+        return VX_OK;
     pageOpen = 1;
-    for (uint32_t i = 0; i < root->GetChildCount(); ++i)
+    const uint32_t generation = generation_;
+    for (uint32_t i = 0; i < root->GetChildCount() && generation_ == generation; ++i)
         if (VXUIObject* child = ChildAt(root, i))
-            TellShown(child, true, 0);
-    for (size_t i = floating.size(); i-- > 0;)
-        TellShown(floating[i].control, true, 0);
+            TellShown(child, true, 0, generation);
+    const std::vector<VXUIFloatingEntry> windows = floating;
+    for (size_t i = windows.size(); i-- > 0 && generation_ == generation;)
+        TellShown(windows[i].control, true, 0, generation);
+    if (pageSerial_ != serial)
+        return VX_OK;
     if (initEvent)
         RunEventScript(initEvent.get());
+    if (pageSerial_ != serial)
+        return VX_OK;
     if (!focus)
         FocusNext();
     host.PlayPageMusic(0, 0, 0);
