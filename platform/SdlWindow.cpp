@@ -345,6 +345,7 @@ std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowConfig& config
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (config.borderless) flags |= SDL_WINDOW_BORDERLESS;
     int x = config.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.x;
     int y = config.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.y;
     SDL_Window* window = SDL_CreateWindow(ToUtf8(config.title).c_str(), x, y, config.width > 0 ? config.width : 1,

@@ -80,6 +80,7 @@ struct WindowConfig {
     bool resizable = true;
     bool doubleClicks = false;
     bool hideCursor = false;       // over the client area, windowed only
+    bool borderless = false;       // no frame or caption: the program draws its own and moves itself
 };
 
 class Window {

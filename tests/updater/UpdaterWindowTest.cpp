@@ -1,0 +1,389 @@
+// The updater window on the headless window system and the fake clock: the real application
+// object runs page 9 from a folder made by the update tool builder, a person's clicks and keys
+// are scripted frame by frame, and the update fetches from nginx or the fault server.
+#include "Nginx.h"
+#include "PatchServer.h"
+#include "PatchTree.h"
+#include "tools/vxupdatetool/VXUpdateToolBuilder.h"
+
+#include "core/VXEvent.h"
+#include "platform/Clock.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/Utf.h"
+#include "ui/VXUIManager.h"
+#include "ui/controls/VXAniProgressControl.h"
+#include "updater/CMyApplication.h"
+#include "updater/VXUpdater.h"
+#include "updater/VXUpdaterApp.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vxtest;
+
+namespace {
+
+using platform::EventKind;
+
+// Where page 9 puts its buttons (centres, screen positions).
+constexpr int kEnterX = 560, kEnterY = 435;
+
+std::string Utf8(const VXChar* text) { return text ? platform::ToUtf8(text) : std::string(); }
+
+bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 1000; ++i) {
+        if (::access(path.c_str(), F_OK) == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The application with its pointer moves counted (what reaches the page).
+class ProbeApp : public CMyApplication {
+public:
+    using CMyApplication::CMyApplication;
+    GfxResult PenMove(int32_t x, int32_t y) override {
+        ++penMoves;
+        return CMyApplication::PenMove(x, y);
+    }
+    GfxResult WindowProc(const platform::Event& event) override {
+        GfxResult r = CMyApplication::WindowProc(event);
+        if (event.kind == EventKind::CloseRequest && onClose)
+            onClose();
+        return r;
+    }
+    int penMoves = 0;
+    std::function<void()> onClose;
+};
+
+// One window run over an installation folder: headless, on a fake clock, its texts recorded.
+class WindowRun {
+public:
+    explicit WindowRun(const std::string& installation) : folder_(installation) {
+        std::string error;
+        EXPECT_TRUE(VXBuildUpdateTool(installation, kVXDejaVuFolder, &error)) << error;
+        VXUpdaterApp::Get().SetProgramFolder(platform::FromUtf8(installation).c_str());
+        VXUpdaterApp::Get().SetTextObserver([this](uint32_t id, const VXChar* text) {
+            std::string t = Utf8(text);
+            if (id == VXUPD_STATUS) {
+                status.push_back(t);
+                statusTicks.push_back(clock.TickCount());
+                if (auto* bar = dynamic_cast<VXAniProgressControl*>(VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_TOTAL_BAR)))
+                    totalAtStatus[t] = bar->value;
+            } else {
+                detail.push_back(t);
+            }
+            if (auto* bar = dynamic_cast<VXAniProgressControl*>(VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_FILE_BAR)))
+                fileBarMaximum = std::max(fileBarMaximum, bar->maximum);
+        });
+    }
+    ~WindowRun() { VXUpdaterApp::Get().SetTextObserver(nullptr); }
+
+    // Runs the application until its window closes or frames run out (then it is closed).
+    GfxResult Run(uint64_t frameLimit = 3000) {
+        static const int instance = 0;
+        app = std::make_unique<ProbeApp>(VXUpdaterApplicationConfig(&instance));
+        app->SetInstanceLock(nullptr);
+        system.onPresent = [this, frameLimit](uint64_t frame) {
+            if (script.count(frame))
+                script[frame]();
+            if (frame == frameLimit) {
+                timedOut = true;
+                platform::Event close;
+                close.kind = EventKind::CloseRequest;
+                system.PushEvent(close);
+            }
+        };
+        return app->Run();
+    }
+    void Click(int x, int y) {
+        system.PushPointer(EventKind::PointerDown, x, y);
+        system.PushPointer(EventKind::PointerUp, x, y);
+    }
+
+    platform::FakeClock clock{5000};
+    platform::ScopedClock useClock{clock};
+    platform::HeadlessWindowSystem system{1920, 1080};
+    platform::ScopedWindowSystem useSystem{system};
+    std::unique_ptr<ProbeApp> app;
+    std::map<uint64_t, std::function<void()>> script;
+    std::vector<std::string> status, detail;
+    std::vector<uint32_t> statusTicks;
+    std::map<std::string, int32_t> totalAtStatus;
+    int32_t fileBarMaximum = 0;
+    bool timedOut = false;
+
+private:
+    std::string folder_;
+};
+
+size_t Find(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+        if (lines[i].rfind(prefix, 0) == 0)
+            return i;
+    return std::string::npos;
+}
+
+} // namespace
+
+TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses) {
+    PatchTree tree;
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    WindowRun run(inst.Path());
+
+    uint32_t pressTick = 0;
+    bool timerSet = false;
+    run.script[3] = [&] {
+        run.Click(kEnterX, kEnterY);
+        run.Click(kEnterX, kEnterY); // a second Enter does nothing: the button is disabled
+        run.system.PushKey(platform::vk::kReturn, true);
+        run.system.PushKey(platform::vk::kReturn, false);
+        pressTick = run.clock.TickCount();
+    };
+    run.script[4] = [&] { timerSet = run.system.CurrentWindow()->Timers().Has(VXUPD_TIMER_UPDATE); };
+    ASSERT_EQ(run.Run(), 0);
+    nginx.Stop();
+    ASSERT_FALSE(run.timedOut) << "the window did not close by itself";
+    EXPECT_TRUE(timerSet);
+
+    // The prompt, then the update once timer 800 has run 300 ms after the press.
+    ASSERT_FALSE(run.status.empty());
+    EXPECT_EQ(run.status[0], "Please select a sever then press 'Enter' button.");
+    size_t first = Find(run.status, "Downloading");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_GE(run.statusTicks[first] - pressTick, kVXUpdateDelayMs);
+    EXPECT_LT(run.statusTicks[first] - pressTick, kVXUpdateDelayMs + 200);
+
+    // Status lines of both versions in order, the total bar full at the end.
+    size_t at = 0;
+    for (const char* line : {"Downloading Version List...", "Downloading 00.00.00.01.vxs (", "Downloading 00.00.00.01.vxp (",
+                             "Download finish", "Unpacking 00.00.00.01 ( 0%)...", "Unpacking 00.00.00.01 (",
+                             "Downloading 00.00.00.02.vxp (", "Download finish", "Unpacking 00.00.00.02 (", "All finish"}) {
+        size_t found = Find(run.status, line, at);
+        ASSERT_NE(found, std::string::npos) << "missing in order: " << line;
+        at = found + 1;
+    }
+    // The packs' trailers are not unpacked bytes: the bar ends just short of full or at it.
+    EXPECT_GE(run.totalAtStatus["All finish"], 95);
+    EXPECT_GT(run.fileBarMaximum, 0);
+    ASSERT_FALSE(run.detail.empty());
+    EXPECT_NE(Find(run.detail, "0% of total, Download rate:(estimating...), Time left: 00:00:00"), std::string::npos);
+    bool unpackLine = false;
+    for (const std::string& line : run.detail)
+        unpackLine |= line.find("% of total, Unpack rate") != std::string::npos;
+    EXPECT_TRUE(unpackLine);
+
+    for (const auto& [name, bytes] : tree.Installed(2))
+        EXPECT_TRUE(ReadFile(inst.Path() + name) == bytes) << name;
+    ASSERT_TRUE(WaitForFile(inst.Path() + "client-started"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadFile(inst.Path() + "client-started"), "started\n"); // once
+    int lists = 0;
+    for (const std::string& line : nginx.AccessLines())
+        lists += line.rfind("/patch/versionlist.htm ", 0) == 0;
+    EXPECT_EQ(lists, 1) << "one update for three presses";
+    EXPECT_FALSE(VXUpdaterApp::Get().IsBuilt()); // everything released with the window
+}
+
+TEST(UpdaterWindow, WithoutServerIniEnterReportsItAndTheWindowStaysUntilExit) {
+    TempFolder inst;
+    WindowRun run(inst.Path());
+    uint32_t pressTick = 0;
+    bool closeTimer = true;
+    run.script[2] = [&] {
+        run.Click(kEnterX, kEnterY);
+        pressTick = run.clock.TickCount();
+    };
+    // A notice, not an error: no close timer; the exit button closes.
+    run.script[40] = [&] {
+        closeTimer = run.system.CurrentWindow()->Timers().Has(VXUPD_TIMER_CLOSE);
+        run.Click(80, 435);
+    };
+    ASSERT_EQ(run.Run(1000), 0);
+    ASSERT_FALSE(run.timedOut);
+    size_t notice = Find(run.status, "Can not find server info");
+    ASSERT_NE(notice, std::string::npos);
+    EXPECT_GE(run.statusTicks[notice] - pressTick, kVXUpdateDelayMs);
+    EXPECT_FALSE(closeTimer);
+    EXPECT_EQ(run.system.FrameCount(), 40u); // the click closed at once
+}
+
+TEST(UpdaterWindow, TheTopStripMovesTheWindowOnlyWithTheLeftButtonAlone) {
+    TempFolder inst;
+    WindowRun run(inst.Path());
+    struct Case {
+        int y;
+        uint32_t buttons;
+        bool moves; // the window follows; otherwise the page sees the move
+    };
+    const Case cases[] = {
+        {0, platform::mk::kLeftButton, true},
+        {21, platform::mk::kLeftButton, true},
+        {22, platform::mk::kLeftButton, false},
+        {10, platform::mk::kLeftButton | platform::mk::kRightButton, false},
+        {10, platform::mk::kLeftButton | platform::mk::kShift, false},
+        {10, 0, false},
+    };
+    int expectedStarts = 0, expectedMoves = 0;
+    std::vector<std::string> failures;
+    uint64_t frame = 2;
+    for (const Case& c : cases) {
+        run.script[frame] = [&run, c] { run.system.PushPointer(EventKind::PointerMove, 300, c.y, c.buttons); };
+        expectedStarts += c.moves;
+        expectedMoves += !c.moves;
+        const int starts = expectedStarts, moves = expectedMoves;
+        run.script[frame + 1] = [&run, &failures, c, starts, moves] {
+            if (run.system.CurrentWindow()->MoveWithPointerStarts() != starts || run.app->penMoves != moves)
+                failures.push_back("row " + std::to_string(c.y) + " buttons " + std::to_string(c.buttons));
+        };
+        frame += 2;
+    }
+    // While inactive a move does nothing at all.
+    run.script[frame] = [&run] {
+        platform::Event e;
+        e.kind = EventKind::MinimizeRequest;
+        run.system.PushEvent(e);
+        run.system.PushPointer(EventKind::PointerMove, 300, 5, platform::mk::kLeftButton);
+        run.system.PushPointer(EventKind::PointerMove, 300, 100, 0);
+        e.kind = EventKind::CloseRequest;
+        run.system.PushEvent(e);
+    };
+    ASSERT_EQ(run.Run(), 0);
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_EQ(run.app->penMoves, expectedMoves);
+    EXPECT_EQ(run.system.CurrentWindow(), nullptr);
+}
+
+TEST(UpdaterWindow, TheWindowIsBorderlessCentredOrAtTheCornerOfASmallScreen) {
+    struct Case {
+        int screenW, screenH, x, y;
+    };
+    for (const Case& c : {Case{1920, 1080, 640, 300}, Case{640, 480, 0, 0}, Case{1024, 480, 0, 0}, Case{641, 481, 0, 0}}) {
+        platform::FakeClock clock;
+        platform::ScopedClock useClock(clock);
+        platform::HeadlessWindowSystem system(c.screenW, c.screenH);
+        platform::ScopedWindowSystem useSystem(system);
+        static const int instance = 0;
+        CMyApplication app(VXUpdaterApplicationConfig(&instance));
+        ASSERT_EQ(app.CreateMainWindow(), 0);
+        const platform::WindowConfig& wc = system.CurrentWindow()->Config();
+        EXPECT_TRUE(wc.borderless);
+        EXPECT_FALSE(wc.resizable);
+        EXPECT_EQ(wc.width, 640);
+        EXPECT_EQ(wc.height, 480);
+        EXPECT_EQ(wc.title, u"Vexmoor");
+        EXPECT_EQ(wc.x, c.x) << c.screenW << "x" << c.screenH;
+        EXPECT_EQ(wc.y, c.y) << c.screenW << "x" << c.screenH;
+        app.DestroyMainWindow();
+    }
+    // A window the system refuses: the error text and the failure code.
+    platform::HeadlessWindowSystem system;
+    platform::ScopedWindowSystem useSystem(system);
+    system.failCreateWindow = true;
+    static const int instance = 0;
+    CMyApplication app(VXUpdaterApplicationConfig(&instance));
+    EXPECT_EQ(uint32_t(app.CreateMainWindow()), 0x80004005u);
+    EXPECT_EQ(std::u16string(app.GetErrorText()), u"Could not create main window.");
+}
+
+TEST(UpdaterWindow, HandlersActOnAReleaseOverTheControlOrEnterAndStartKeysOnly) {
+    VXUIObject control;
+    control.SetRect({100, 100, 200, 140});
+    struct Case {
+        uint32_t code;
+        int32_t x, y;
+        uint32_t key;
+        bool acts;
+    };
+    const Case cases[] = {
+        {VX_INPUT_POINTER_UP, 150, 120, 0, true},
+        {VX_INPUT_POINTER_UP, 250, 120, 0, false}, // released outside
+        {VX_INPUT_POINTER_DOWN, 150, 120, 0, false},
+        {VX_INPUT_POINTER_MOVE, 150, 120, 0, false},
+        {VX_INPUT_KEY_UP, 0, 0, 0x0D, true},
+        {VX_INPUT_KEY_UP, 0, 0, 0x7015, true},
+        {VX_INPUT_KEY_UP, 0, 0, 0x20, false},
+        {VX_INPUT_KEY_UP, 0, 0, 0x7011, false},
+        {VX_INPUT_KEY_DOWN, 0, 0, 0x0D, false},
+    };
+    for (const Case& c : cases) {
+        VXUserEvent event(c.code, c.x, c.y, c.key);
+        EXPECT_EQ(VXUpdaterApp::HandlerActs(&event, &control), c.acts)
+            << std::hex << c.code << " " << c.key << " at " << std::dec << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(VXUpdaterApp::HandlerActs(nullptr, &control));
+}
+
+TEST(UpdaterWindow, PatchNotesWidenAsUtf8) {
+    struct Case {
+        std::string bytes;
+        bool cut;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"plain", false, u"plain"},
+        {"caf\xC3\xA9", true, u"caf\u00E9"},          // whole at the limit: kept
+        {"caf\xC3", true, u"caf"},                    // a two-byte sequence cut by the limit
+        {"x\xE2\x82", true, u"x"},                    // three bytes, two kept
+        {"x\xF0\x9F\x98", true, u"x"},                // four bytes, three kept
+        {"x\xF0\x9F\x98\x80", true, u"x\U0001F600"},  // whole
+        {"caf\xC3", false, u"caf\uFFFD"},             // the file itself ends short: a bad byte
+        {"a\xFF" "b", false, u"a\uFFFDb"},
+        {"a\x80", true, u"a\uFFFD"},                  // a stray continuation byte is no cut sequence
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VXWidenPatchNotes(c.bytes.data(), c.bytes.size(), c.cut), c.text) << c.bytes;
+}
+
+TEST(UpdaterWindow, AClosingDuringAStalledDownloadStopsTheDriverAndDrawsNothingAfter) {
+    PatchTree tree;
+    PatchServer server;
+    ASSERT_TRUE(server.Start(tree.Www()));
+    // The first block of the first pack stalls for a long time after a few bytes.
+    server.SetFaults(R"([{"path": "/patch/00.00.00.01.vxp.txt", "fault": "stall", "after": 100, "seconds": 30, "times": -1}])");
+    Installation inst(server.Url(""));
+    WindowRun run(inst.Path());
+    run.script[2] = [&] { run.Click(kEnterX, kEnterY); };
+    uint64_t redrawsAtClose = 0, framesAtClose = 0;
+    int waits = 0;
+    bool closeSent = false;
+    run.system.onIdleWait = [&] {
+        // The pack's first block waits for data that does not come: the user closes the window.
+        if (!closeSent && Find(run.status, "Downloading 00.00.00.01.vxs") != std::string::npos && ++waits == 20) {
+            closeSent = true;
+            platform::Event close;
+            close.kind = EventKind::CloseRequest;
+            run.system.PushEvent(close);
+        }
+    };
+    uint32_t closeTick = 0;
+    run.script[1] = [&] {
+        run.app->onClose = [&] {
+            closeTick = run.clock.TickCount();
+            redrawsAtClose = VXUpdaterApp::Get().GetRedrawCount();
+            framesAtClose = run.system.FrameCount();
+        };
+    };
+    ASSERT_EQ(run.Run(), 0);
+    ASSERT_TRUE(closeSent);
+    EXPECT_FALSE(run.timedOut);
+    ASSERT_NE(closeTick, 0u);
+    // The driver stopped at its next question: well before the stall's 30 seconds end.
+    EXPECT_LT(run.clock.TickCount() - closeTick, 1000u);
+    EXPECT_EQ(VXUpdaterApp::Get().GetRedrawCount(), redrawsAtClose) << "a redraw after the close";
+    EXPECT_EQ(run.system.FrameCount(), framesAtClose) << "a frame shown after the close";
+    EXPECT_EQ(Find(run.status, "All finish"), std::string::npos);
+    EXPECT_NE(::access((inst.Path() + "client-started").c_str(), F_OK), 0);
+    EXPECT_FALSE(VXUpdaterApp::Get().IsBuilt());
+}

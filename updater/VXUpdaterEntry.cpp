@@ -1,0 +1,41 @@
+#include "updater/VXUpdaterEntry.h"
+
+#include "platform/Process.h"
+#include "platform/Utf.h"
+#include "platform/Window.h"
+#include "updater/CMyApplication.h"
+#include "updater/VXUpdaterStartup.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+
+int RunUpdater(const void* instance, const std::string& lockPath) {
+    CGfxApplicationConfig config = VXUpdaterApplicationConfig(instance);
+    platform::InstanceLock lock;
+    std::string message;
+    if (!TakeUpdaterLock(lock, lockPath, &message)) {
+        platform::ShowMessageBox(nullptr, u"Info:", platform::FromUtf8(message));
+        return 0;
+    }
+    std::unique_ptr<CMyApplication> app(new (std::nothrow) CMyApplication(config));
+    if (!app)
+        return 0;
+    app->SetInstanceLock(&lock);
+    return app->Run() < 0 ? 1 : 0;
+}
+
+int UpdaterWinMain(const std::vector<std::string>& arguments) {
+    std::string message;
+    switch (UpdaterSelfCopy(arguments, &message)) {
+    case VXSELFCOPY_STARTED:
+        return 0;
+    case VXSELFCOPY_RUN_IN_PLACE:
+        std::fprintf(stderr, "%s\n", message.c_str());
+        break;
+    case VXSELFCOPY_IS_COPY:
+        break;
+    }
+    static const int instance = 0;
+    return RunUpdater(&instance);
+}
