@@ -21,6 +21,14 @@ After its last step a connection is read and recorded until the client closes it
 FRAME is {"id": N, "channel": C (default 2), "body": "HEX"} or one of the builders
 {"server_list": {"result": R (default LOGON_RESULT_OK), "servers": [{"id", "name", "address"}]}}
 {"param_table": {"table": T, "word2": W, "rows": [{"a", "b", "c", "d", "e", "f", "g", "text"}]}}
+{"record": {"id": N, "column": 0 player or 1 non-player, "object": ID, "info": {"WORD": VALUE}}}
+(a game record coded by game_records.py; "pattern": true fills its words with
+game_records.pattern instead of "info")
+
+    game_server.py --record-vectors FILE
+
+writes, for every game record and both columns, the pattern's info words and the frame that
+carries them, one line each: "ID COLUMN OBJECT SENT FRAMEHEX WORD:VALUE WORD:VALUE ...".
 with these optional faults: "bad_header_sum", "bad_body_sum" (true), "length" (a length field
 other than the real one), "split" (list of piece sizes sent as separate writes) with "gap_ms".
 """
@@ -32,6 +40,8 @@ import socket
 import struct
 import sys
 import time
+
+import game_records
 
 MAGIC = 0xABCDDCBA
 MAGIC_BYTES = struct.pack("<I", MAGIC)
@@ -139,7 +149,30 @@ def build_frame(spec):
         p = spec["param_table"]
         body = param_table_body(p["table"], p.get("rows", []), p.get("word2", 0), p.get("word3", 0), p.get("text", ""))
         return frame(MSG_PARAM_TABLE, body, **faults)
+    if "record" in spec:
+        r = spec["record"]
+        column, obj = r.get("column", 0), r["object"]
+        if r.get("pattern"):
+            info = game_records.pattern_info(r["id"], column, obj)
+        else:
+            info = {int(k): v for k, v in r.get("info", {}).items()}
+        return frame(r["id"], game_records.encode_body(r["id"], column, obj, info), **faults)
     return frame(spec["id"], bytes.fromhex(spec.get("body", "")), spec.get("channel", 2), **faults)
+
+
+def record_vectors(object_id=0x1234567):
+    vectors = []
+    for msg_id in game_records.record_ids():
+        for column in (game_records.PLAYER, game_records.NPC):
+            if game_records.layout(msg_id, column) is None:
+                continue
+            info = game_records.pattern_info(msg_id, column, object_id)
+            body = game_records.encode_body(msg_id, column, object_id, info)
+            vectors.append({"id": msg_id, "column": column, "object": object_id,
+                            "sent": game_records.is_sent(msg_id),
+                            "info": sorted([k, v] for k, v in info.items()),
+                            "frame": frame(msg_id, body).hex()})
+    return vectors
 
 
 class FrameReader:
@@ -270,6 +303,12 @@ def serve(listener, script, log):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--record-vectors":
+        with open(sys.argv[2], "w", encoding="utf-8") as f:
+            for v in record_vectors():
+                words = " ".join("%d:%d" % (k, x) for k, x in v["info"])
+                f.write("%d %d %d %d %s %s\n" % (v["id"], v["column"], v["object"], v["sent"], v["frame"], words))
+        return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--script", required=True)

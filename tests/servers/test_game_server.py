@@ -13,6 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_server as gs  # noqa: E402
+import game_records as gr  # noqa: E402
 
 
 class ChecksumTest(unittest.TestCase):
@@ -105,6 +106,49 @@ class ReaderTest(unittest.TestCase):
         self.assertFalse(out[0]["ok"])
         self.assertEqual(out[1]["event"], "bad_header")
         self.assertEqual(out[-1]["id"], 7)
+
+
+class RecordTest(unittest.TestCase):
+    def test_lengths_cover_every_carried_word(self):
+        for msg_id in gr.record_ids():
+            for column in (gr.PLAYER, gr.NPC):
+                words = gr.layout(msg_id, column)
+                if words is None:
+                    continue
+                top = max(words) + 1
+                with self.subTest(id=hex(msg_id), column=column):
+                    if msg_id == 0x40018:
+                        self.assertLessEqual(28 + 4 * top, gr.frame_length(msg_id, column))
+                    else:
+                        self.assertEqual(28 + 4 * top, gr.frame_length(msg_id, column))
+                    self.assertEqual(len(set(words.values())), len(words))
+
+    def test_life_record_by_hand(self):
+        info = {58: 100, 60: 50, 442: 7, 452: 9}
+        self.assertEqual(gr.encode_body(0x40018, gr.PLAYER, 5, info), struct.pack("<5I", 5, 100, 50, 7, 9))
+        self.assertEqual(gr.encode_body(0x40018, gr.NPC, 5, info), struct.pack("<5I", 5, 100, 50, 0, 0))
+
+    def test_typed_profile_by_hand(self):
+        body = gr.encode_body(0x40002, gr.NPC, 9, {432: 1, 475: 2})
+        self.assertEqual(len(body), 212 - 28)
+        self.assertEqual(struct.unpack("<3I", body[:12]), (9, 1, 1))
+        self.assertEqual(struct.unpack("<I", body[-4:])[0], 2)
+
+    def test_every_record_round_trips(self):
+        for v in gs.record_vectors():
+            data = bytes.fromhex(v["frame"])
+            h = gs.parse_header(data)
+            self.assertTrue(h["header_sum_ok"])
+            obj, typ, info = gr.decode_body(v["id"], v["column"], data[28:])
+            self.assertEqual(obj, v["object"])
+            self.assertEqual(sorted([k, x] for k, x in info.items()), v["info"])
+            if gr.is_typed(v["id"]):
+                self.assertEqual(typ, v["column"])
+
+    def test_players_only_records_have_no_npc_layout(self):
+        for msg_id in (0x40004, 0x40008, 0x4000a, 0x4000c, 0x4000e, 0x40017, 0x4001a, 0x4001b,
+                       0x4001c, 0x4001f, 0x40020, 0x40021, 0x400010, 0x400012):
+            self.assertIsNone(gr.layout(msg_id, gr.NPC))
 
 
 class ServerTest(unittest.TestCase):
