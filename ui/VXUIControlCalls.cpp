@@ -3,6 +3,7 @@
 #include "ui/VXUIManager.h"
 #include "ui/controls/VXAniButtonControl.h"
 #include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXChatBulletin.h"
 #include "ui/controls/VXCommonMsgBox.h"
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXRadioControl.h"
@@ -47,7 +48,16 @@ void VXUIMoveControlPage(VXUIObject* control, VXUIPageMove move) {
     }
 }
 void VXUIEditorAppendLine(VXUIObject*, const VXChar*) {}
-void VXUIChatAddText(VXUIObject*, const VXChar*) {}
+void VXUIChatAddText(VXUIObject* control, const VXChar* text) {
+    auto* chat = dynamic_cast<VXChatBulletin*>(control);
+    if (!chat)
+        return;
+    // A reader scrolled back keeps his place; one at the end follows the new line.
+    bool atEnd = chat->IsAtEnd();
+    chat->AddText(text);
+    if (atEnd)
+        chat->ScrollToEnd();
+}
 void VXUISystemBulletinAdd(VXUIObject*, const VXChar*) {}
 void VXUIRadioCheckInGroup(VXUIObject* control, int flag) {
     if (auto* radio = dynamic_cast<VXRadioControl*>(control))

@@ -1,5 +1,6 @@
 #include "ui/VXUIManager.h"
 
+#include "core/WordFilter.h"
 #include "resources/VXFontManager.h"
 #include "resources/VXSurfaceHolder.h"
 #include "ui/VXUIAnimResourceManager.h"
@@ -25,6 +26,8 @@ VXUIManager::~VXUIManager() {
     if (objectMap)
         objectMap->Clear();
     FreeTimers();
+    WordFilter::Free(wordFilter);
+    wordFilter = nullptr;
     delete keyboard;
     delete imageCache;
 }
@@ -86,8 +89,10 @@ VXResult VXUIManager::LoadWordFilter(const VXChar* root) {
     rootPath = root;
     if (imageCache)
         imageCache->SetRoot(rootPath);
-    // The word list itself is read once the word filter is built; until then chat passes as it is.
     wordListPath = WordListPath(rootPath.GetBuffer());
+    // A missing list leaves chat unfiltered.
+    WordFilter::Free(wordFilter);
+    wordFilter = WordFilter::Load(wordListPath.GetBuffer());
     return VX_OK;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 class TItemBase;
+class WordFilter;
 class VXFontManager;
 class VXSurfaceHolder;
 class VXUIAnimResourceManager;
@@ -208,6 +209,8 @@ public:
     bool keyboardVisible = false;
     VXUIObject* keyboardTarget = nullptr;
     VXString wordListPath;
+    // The chat word filter (owned); null while no list could be read.
+    WordFilter* wordFilter = nullptr;
     std::vector<VXUIObject*> penMoveControls;
     uint32_t watchedId = 0, watchedState = 0;
     int32_t shownWindows = 0;

@@ -1,5 +1,6 @@
 // Event records, UI timers, hints and tips, the message box and text commands, info lines.
 #include "core/VXText.h"
+#include "core/WordFilter.h"
 #include "resources/VXSurfaceHolder.h"
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
@@ -139,8 +140,9 @@ void VXUIManager::PutTextToControl(VXEvent* event) {
         VXUIEditorAppendLine(control, text);
         break;
     case VX_CLASS_UI_CHAT_BULLETIN: {
-        // Lines below kind 7 pass the word filter once it is built; until then as they are.
-        (void)kUnfilteredKind;
+        std::u16string filtered;
+        if (wordFilter && kind < kUnfilteredKind && WordFilter::Filter(wordFilter, text, &filtered) == VX_OK)
+            text = filtered.c_str();
         std::u16string line = Unescape(text);
         VXUIChatAddText(control, line.c_str());
         break;
