@@ -88,9 +88,10 @@ GfxResult CMyApplication::ProcessNextFrame(CGfxSurface* backBuffer, uint32_t fra
 }
 
 GfxResult CMyApplication::ExitInstance() {
-    // The leave message goes first once the logon road exists.
-    if (client_)
+    if (client_) {
+        client_->SendLogonMessage(0x41003, 0, 0, 0); // leaving
         client_->Shutdown();
+    }
     return 0;
 }
 

@@ -34,6 +34,21 @@ uint32_t SetFullScreenStatus(int32_t count, VXMsgParam* values) {
     return VX_OK;
 }
 
+uint32_t GotoCharList(int32_t, VXMsgParam*) {
+    VXSimulationClientManager* client = VXGetClientManager();
+    return client ? client->GotoCharList() : VX_E_NOTHING;
+}
+
+uint32_t GotoServerList(int32_t, VXMsgParam*) {
+    VXSimulationClientManager* client = VXGetClientManager();
+    return client ? client->GotoServerList() : VX_E_NOTHING;
+}
+
+uint32_t GotoLogonForm(int32_t, VXMsgParam*) {
+    VXSimulationClientManager* client = VXGetClientManager();
+    return client ? client->OnConnectionLost() : VX_E_NOTHING;
+}
+
 const VXClientFunction kFunctions[VX_CLIENT_FUNCTION_COUNT] = {
     {u"ClientUseSkill", NotYet},
     {u"GetPlayerZoneID", NotYet},
@@ -74,9 +89,9 @@ const VXClientFunction kFunctions[VX_CLIENT_FUNCTION_COUNT] = {
     {u"VXGetPlayerGroupID", NotYet},
     {u"VXGetRandomInteger", NotYet},
     {u"VXGetLockedPlayerID", NotYet},
-    {u"VXGotoCharList", NotYet},
-    {u"VXGotoServerList", NotYet},
-    {u"VXGotoLogonForm", NotYet},
+    {u"VXGotoCharList", GotoCharList},
+    {u"VXGotoServerList", GotoServerList},
+    {u"VXGotoLogonForm", GotoLogonForm},
     {u"VXEditorExtendFunction", NotYet},
     {u"VXAppendLinkage", NotYet},
     {u"VXBuildProgressTips", NotYet},

@@ -281,8 +281,11 @@ void VXSimulationClientManager::ReadFrames() {
     for (;;) {
         VXResult r = connection_->ReceiveFrame(frame_.data(), frame_.size());
         if (r == VX_OK) {
-            // Incoming messages are dropped until the dispatcher lands.
-            ++counters_.framesDropped;
+            ++counters_.frames;
+            OnMessage(frame_.data(), frame_.size());
+            // The dispatcher may have closed the link (message 3).
+            if (!connection_->IsOpen())
+                break;
             continue;
         }
         if (!connection_->DroppedOnLastReceive())
@@ -339,11 +342,6 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
             return VX_OK;
     }
     // What the user interface leaves goes to the world, which exists only in game.
-    return VX_OK;
-}
-
-VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
-    // Script requests and user-interface requests become network messages with the logon road.
     return VX_OK;
 }
 

@@ -87,6 +87,24 @@ public:
     VXResult SaveConfig();
     VXResult LoadClientScript();
 
+    // ---- outgoing messages (VXClientSend.cpp) ----
+    // 1 when id equals the last sent identifier and fewer than 500 ms passed; else remembers (id, now).
+    VXResult SuppressRepeat(uint32_t id, uint32_t* suppressed);
+    VXResult SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
+    VXResult SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
+    // Script value records of globals #source[i] under destination numbers; not suppressed.
+    VXResult SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources, const uint32_t* destinations);
+    VXResult SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
+                                const uint32_t* destinations);
+    VXResult ConnectDoorServer();
+    VXResult ConnectWorldServer();
+    VXResult GotoServerList();
+    VXResult GotoCharList();
+
+    // ---- incoming messages (VXClientDispatch.cpp) ----
+    // Acts on one checked frame (header and body) held in a buffer of `capacity` bytes.
+    VXResult OnMessage(const uint8_t* frame, size_t capacity);
+
     // Built-in handlers of what the script did not take.
     VXResult OnInputEvent(VXEvent* event);
     VXResult OnScriptRequest(VXEvent* event);
@@ -146,12 +164,27 @@ public:
         cooldownDuration_ = duration;
     }
 
+    // Logon state.
+    struct ServerEntry {
+        uint32_t id = 0;
+        std::u16string name;
+        std::u16string address;
+    };
+    const std::vector<ServerEntry>& GetServers() const { return servers_; }
+    const std::u16string& GetAccountName() const { return accountName_; }
+    const std::u16string& GetPassword() const { return password_; }
+    uint32_t GetChosenServerId() const { return chosenServerId_; }
+    uint32_t GetLocalPlayerId() const { return localPlayerId_; }
+    uint32_t GetCharacterCount() const { return characterCount_; }
+    uint32_t GetLockedTarget() const { return lockedTargetId_; }
+
     // Counters of the frame's passes, for diagnosis and tests.
     struct Counters {
         uint32_t memoryPolls = 0;
         uint32_t mixed = 0;          // buffers mixed in the last frame
-        uint32_t framesDropped = 0;  // incoming frames with no dispatcher yet
+        uint32_t frames = 0;         // checked frames cut from the connection
         uint32_t eventsDiscarded = 0;
+        uint32_t messages = 0;       // messages handed to OnMessage, batches and inner ones included
     };
     const Counters& GetCounters() const { return counters_; }
 
@@ -192,7 +225,19 @@ private:
     Counters counters_;
     VXClientUIHost uiHost_;
     VXClientScriptHost scriptHost_;
+    VXResult SendFrame(uint32_t channel, uint32_t id, const std::vector<uint8_t>& body, bool suppress);
+    VXResult SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count, const uint32_t* sources,
+                               const uint32_t* destinations);
+    VXResult ConnectTo(const std::u16string& address, uint32_t port, uint32_t timeoutMs);
+    void PostNotice(uint32_t id, int32_t value);
+    VXResult Dispatch(const uint8_t* frame, uint32_t length, int depth);
+    VXResult HandleBatch(const uint8_t* body, uint32_t size, int depth);
+
     std::unique_ptr<VXResourceRegistryScope> registryScope_;
+    uint32_t lastSentId_ = 0, lastSentTick_ = 0;
+    std::u16string accountName_, password_;
+    uint32_t chosenServerId_ = 0, localPlayerId_ = 0, lockedTargetId_ = 0, characterCount_ = 0;
+    std::vector<ServerEntry> servers_;
     std::vector<uint8_t> frame_;
     std::unique_ptr<platform::AudioSink> soundSink_;
     uint32_t keyWalk_ = 0;

@@ -1,0 +1,305 @@
+// What the client does with each message from the door and world servers. Every body is read
+// through the checked reader: a message shorter than what it names is dropped whole, never read
+// from stale bytes, and a record is applied only once it was read whole.
+#include "client/VXSimulationClientManager.h"
+
+#include "client/net/VXNetConnection.h"
+#include "client/net/VXNetFrame.h"
+#include "core/VXByteReader.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBatchDepthLimit = 8;
+constexpr uint32_t kBodyRoom = VX_NET_MAX_FRAME; // inflated batches and inner frames hold this much
+
+constexpr size_t kServerEntrySize = 152;
+constexpr size_t kServerNameAt = 24;
+constexpr size_t kServerAddressAt = 88;
+constexpr size_t kSlotChars = 32;
+constexpr size_t kTableRowsAt = 1040;
+constexpr size_t kTableRowSize = 92;
+constexpr size_t kTable4RowsAt = 16;
+constexpr size_t kTable4RowSize = 84;
+
+// A wire text: UTF-16 from `at`, ending at its terminator, its field of `chars` characters or the
+// body, whichever comes first.
+std::u16string WireText(const uint8_t* body, size_t size, size_t at, size_t chars) {
+    std::u16string text;
+    for (size_t i = 0; i < chars && at + 2 * i + 2 <= size; ++i) {
+        VXChar c = static_cast<VXChar>(VXLoadLE16(body + at + 2 * i));
+        if (c == 0)
+            break;
+        text.push_back(c);
+    }
+    return text;
+}
+
+// A value record's payload: the integer of its first word, or its words as text.
+struct WireValue {
+    uint32_t type = 0;
+    uint32_t target = 0; // variable number (script messages)
+    int32_t integer = 0;
+    std::u16string text;
+};
+
+// {type, [target], L, L words}; false when the record runs past the body.
+bool ReadValue(VXByteReader& r, bool withTarget, WireValue* out) {
+    out->type = r.U32();
+    if (withTarget)
+        out->target = r.U32();
+    const uint32_t words = r.U32();
+    if (r.Failed() || uint64_t(words) * 4 > r.Left())
+        return false;
+    const uint8_t* value = r.Current();
+    if (out->type == 0 || out->type == VX_PARAM_INTEGER) {
+        if (words < 1)
+            return false;
+        out->integer = static_cast<int32_t>(VXLoadLE32(value));
+    } else if (out->type == VX_PARAM_STRING) {
+        out->text = WireText(value, size_t(words) * 4, 0, size_t(words) * 2);
+    }
+    return r.Skip(size_t(words) * 4);
+}
+
+void SetCell(VXMsgParam* cell, const WireValue& v) {
+    if (v.type == 0 || v.type == VX_PARAM_INTEGER)
+        cell->SetInteger(v.integer);
+    else if (v.type == VX_PARAM_STRING)
+        cell->SetString(v.text.c_str());
+    else
+        cell->Reset();
+}
+
+} // namespace
+
+VXResult VXSimulationClientManager::OnMessage(const uint8_t* frame, size_t capacity) {
+    if (!frame || capacity < VX_NET_HEADER_SIZE)
+        return VX_OK;
+    const uint32_t length = VXLoadLE32(frame + 4);
+    if (length < VX_NET_HEADER_SIZE || length > capacity || length > VX_NET_MAX_FRAME + VX_NET_HEADER_SIZE)
+        return VX_OK;
+    return Dispatch(frame, length, 0);
+}
+
+VXResult VXSimulationClientManager::HandleBatch(const uint8_t* body, uint32_t size, int depth) {
+    if (depth >= kBatchDepthLimit)
+        return VX_OK;
+    std::vector<uint8_t> inner(VX_NET_HEADER_SIZE + kBodyRoom);
+    VXByteReader r(body, size);
+    while (r.Left() >= 8) {
+        const uint32_t n = r.U32();
+        const uint32_t id = r.U32();
+        // An inner message that runs past its batch ends the walk.
+        if (n > r.Left())
+            break;
+        VXNetWriteHeader(inner.data(), n + VX_NET_HEADER_SIZE, 0, id);
+        std::copy(r.Current(), r.Current() + n, inner.begin() + VX_NET_HEADER_SIZE);
+        r.Skip(n);
+        Dispatch(inner.data(), n + VX_NET_HEADER_SIZE, depth + 1);
+    }
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::Dispatch(const uint8_t* frame, uint32_t length, int depth) {
+    ++counters_.messages;
+    const uint32_t id = VXLoadLE32(frame + 12);
+    const uint8_t* body = frame + VX_NET_HEADER_SIZE;
+    const uint32_t size = length - VX_NET_HEADER_SIZE;
+    VXByteReader r(body, size);
+
+    switch (id) {
+    case 3:
+        OnConnectionLost();
+        return VX_OK;
+    case 4:
+        return HandleBatch(body, size, depth);
+    case 5: {
+        if (depth >= kBatchDepthLimit)
+            return VX_OK;
+        std::vector<uint8_t> inflated(kBodyRoom);
+        uint32_t produced = kBodyRoom;
+        if (zlib_.Uncompress(body, size, inflated.data(), &produced) != VX_OK)
+            return VX_OK; // dropped
+        produced &= ~3u;
+        return HandleBatch(inflated.data(), produced, depth + 1);
+    }
+    case 0x20000: {
+        const uint32_t sender = r.U32();
+        const uint32_t channel = r.U32();
+        if (r.Failed() || size < 76)
+            return VX_OK;
+        const std::u16string name = WireText(body, size, 12, kSlotChars);
+        const std::u16string text = WireText(body, size, 76, (size - 76) / 2);
+        std::unique_ptr<VXMsgParamList> list(new (std::nothrow) VXMsgParamList);
+        std::unique_ptr<VXEvent> event(new (std::nothrow) VXEvent(VX_EVENT_REQUEST, 6, nullptr));
+        if (!list || !event || list->Resize(4) != VX_OK)
+            return VX_E_OUT_OF_MEMORY;
+        list->At(0)->SetInteger(int32_t(channel));
+        list->At(1)->SetInteger(sender == localPlayerId_ ? 0 : int32_t(sender));
+        list->At(2)->SetString(name.c_str());
+        list->At(3)->SetString(text.c_str());
+        event->SetParamList(list.release());
+        return PostEvent(event.release());
+    }
+    case 0x30001: {
+        const uint32_t result = r.U32();
+        uint32_t count = r.U32();
+        if (r.Failed())
+            return VX_OK;
+        // Only the records that are really there count.
+        const size_t present = r.Left() / kServerEntrySize;
+        if (count > present)
+            count = static_cast<uint32_t>(present);
+        if (count != 0) {
+            std::vector<ServerEntry> table;
+            try {
+                table.resize(count);
+            } catch (const std::bad_alloc&) {
+                return VX_E_OUT_OF_MEMORY;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                const size_t at = 8 + size_t(i) * kServerEntrySize;
+                table[i].id = VXLoadLE32(body + at);
+                table[i].name = WireText(body, size, at + kServerNameAt, kSlotChars);
+                table[i].address = WireText(body, size, at + kServerAddressAt, kSlotChars);
+            }
+            servers_.swap(table);
+        }
+        PostNotice(13, int32_t(result));
+        return VX_OK;
+    }
+    case 0x41007: {
+        const uint32_t w0 = r.U32();
+        if (r.Ok())
+            PostNotice(4, int32_t(w0));
+        return VX_OK;
+    }
+    case 0x41009: {
+        const uint32_t w0 = r.U32();
+        if (r.Ok() && w0 == 2)
+            PostNotice(12, 2);
+        return VX_OK;
+    }
+    case 0x4100b: {
+        const uint32_t t = r.U32();
+        const uint32_t rows = r.U32();
+        const int32_t w2 = r.I32();
+        if (r.Failed() || t < 1 || t > VX_CLIENT_PARAM_TABLES)
+            return VX_OK;
+        if (kTableRowsAt + uint64_t(rows) * kTableRowSize > size)
+            return VX_OK;
+        if (t == 3) {
+            const int32_t w3 = r.I32();
+            if (r.Failed())
+                return VX_OK;
+            globals_[72].SetInteger(w2);
+            globals_[73].SetInteger(w3);
+            globals_[74].SetString(WireText(body, kTableRowsAt, 16, (kTableRowsAt - 16) / 2).c_str());
+        }
+        if (t == 1)
+            characterCount_ = rows;
+        VXParamTable& table = tables_[t - 1];
+        if (table.Allocate(rows, 8) != VX_OK)
+            return VX_E_OUT_OF_MEMORY;
+        table.valid = 1;
+        for (uint32_t row = 0; row < rows; ++row) {
+            const uint8_t* at = body + kTableRowsAt + size_t(row) * kTableRowSize;
+            auto word = [&](int i) { return static_cast<int32_t>(VXLoadLE32(at + 4 * i)); };
+            const std::u16string text = WireText(at, kTableRowSize, 28, kSlotChars);
+            // a, b, text, c, e, d, f, g: the fifth cell holds e and the sixth d.
+            table.Cell(row, 0)->SetInteger(word(0));
+            table.Cell(row, 1)->SetInteger(word(1));
+            table.Cell(row, 2)->SetString(text.c_str());
+            table.Cell(row, 3)->SetInteger(word(2));
+            table.Cell(row, 4)->SetInteger(word(4));
+            table.Cell(row, 5)->SetInteger(word(3));
+            table.Cell(row, 6)->SetInteger(word(5));
+            table.Cell(row, 7)->SetInteger(word(6));
+        }
+        globals_[64 + t].SetInteger(w2);
+        PostNotice(19, int32_t(t));
+        return VX_OK;
+    }
+    case 0x4100f: {
+        const uint32_t mode = r.U32(), a = r.U32(), b = r.U32(), c = r.U32();
+        if (r.Failed())
+            return VX_OK;
+        if (mode == 0) {
+            PlayMusic(a, b, c);
+        } else {
+            uint32_t handle = 0;
+            PlaySoundFile(a, 0, &handle, 0, b, c);
+        }
+        return VX_OK;
+    }
+    case 0x41011: {
+        r.Skip(12);
+        const uint32_t rows = r.U32();
+        if (r.Failed() || kTable4RowsAt + uint64_t(rows) * kTable4RowSize > size)
+            return VX_OK;
+        VXParamTable& table = tables_[4];
+        if (table.Allocate(rows, 6) != VX_OK)
+            return VX_E_OUT_OF_MEMORY;
+        table.valid = 1;
+        for (uint32_t row = 0; row < rows; ++row) {
+            const uint8_t* at = body + kTable4RowsAt + size_t(row) * kTable4RowSize;
+            auto word = [&](int i) { return static_cast<int32_t>(VXLoadLE32(at + 4 * i)); };
+            table.Cell(row, 0)->SetInteger(word(0));
+            table.Cell(row, 1)->SetInteger(word(4));
+            table.Cell(row, 2)->SetInteger(word(3));
+            table.Cell(row, 3)->SetInteger(word(1));
+            table.Cell(row, 4)->SetInteger(word(2));
+            table.Cell(row, 5)->SetString(WireText(at, kTable4RowSize, 20, kSlotChars).c_str());
+        }
+        return VX_OK;
+    }
+    case 0x4101b:
+        ui_.LoadPage(3);
+        return VX_OK;
+    case 0x44000: {
+        const uint32_t eventId = r.U32();
+        const uint32_t count = r.U32();
+        if (r.Failed() || count > r.Left() / 12)
+            return VX_OK;
+        std::vector<WireValue> values(count);
+        for (WireValue& v : values)
+            if (!ReadValue(r, true, &v) || v.target >= VX_SCRIPT_GLOBAL_COUNT)
+                return VX_OK;
+        for (const WireValue& v : values)
+            if (v.type == 0 || v.type == VX_PARAM_INTEGER || v.type == VX_PARAM_STRING)
+                SetCell(&globals_[v.target], v);
+        script_.CallScript(VX_EVENT_CLIENT, eventId, 0, nullptr);
+        return VX_OK;
+    }
+    case 0x44001: {
+        const uint32_t index = r.U32();
+        const uint32_t columns = r.U32();
+        const uint32_t rows = r.U32();
+        if (r.Failed() || index >= VX_CLIENT_PARAM_TABLES)
+            return VX_OK;
+        const uint64_t cells = (columns && rows) ? uint64_t(columns) * rows : 0;
+        // Every cell record takes at least 8 bytes.
+        if (cells > r.Left() / 8)
+            return VX_OK;
+        std::vector<WireValue> values(static_cast<size_t>(cells));
+        for (WireValue& v : values)
+            if (!ReadValue(r, false, &v))
+                return VX_OK;
+        VXParamTable& table = tables_[index];
+        table.Clear();
+        // A table without cells claims no rows either, so no reader walks cells that are not there.
+        if (cells != 0 && table.Allocate(rows, columns) != VX_OK)
+            return VX_E_OUT_OF_MEMORY;
+        table.valid = 1;
+        for (size_t i = 0; i < values.size(); ++i)
+            SetCell(&table.cells[i], values[i]);
+        return VX_OK;
+    }
+    default:
+        // World messages act once the world is part of the client.
+        return VX_OK;
+    }
+}

@@ -1,0 +1,388 @@
+// What the client sends to the door and world servers, and the script's requests that lead there.
+#include "client/VXSimulationClientManager.h"
+
+#include "client/net/VXNetConnection.h"
+#include "client/net/VXNetFrame.h"
+#include "core/VXByteReader.h"
+#include "core/VXText.h"
+#include "platform/Clock.h"
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kRepeatWindowMs = 500;
+// Account name and password slots hold 32 characters with the terminator.
+constexpr size_t kNameSlot = 32;
+constexpr size_t kAddressLimit = VXNetEndpoint::kAddressSize - 1;
+
+// Request numbers of events of kind 3 and 5.
+enum : uint32_t {
+    kRequestLogonMessage = 1,
+    kRequestGameMessage = 2,
+    kRequestWorldMessage = 3,
+    kRequestChat = 5,
+    kRequestQuit = 7,
+    kRequestChooseServer = 8,
+    kRequestLogon = 10,
+    kRequestServerTable = 14,
+    kRequestScriptMessage = 17,
+    kRequestChooseCharacter = 20,
+    kRequestScriptMessage2 = 22,
+};
+
+constexpr uint32_t kNoticeConnection = 12;
+
+void PutSlot(VXByteWriter& w, const std::u16string& text, size_t slot) {
+    for (size_t i = 0; i < slot; ++i)
+        w.U16(i < text.size() && i + 1 < slot ? text[i] : 0);
+}
+
+// A parameter as an integer: only an integer cell counts.
+bool IntegerAt(VXMsgParamList* list, uint32_t i, int32_t* value) {
+    VXMsgParam* p = list ? list->At(i) : nullptr;
+    return p && p->GetInteger(value);
+}
+
+// A parameter as a number: an integer as it is, a text read as a number.
+bool NumberAt(VXMsgParamList* list, uint32_t i, int32_t* value) {
+    VXMsgParam* p = list ? list->At(i) : nullptr;
+    if (!p)
+        return false;
+    if (p->GetInteger(value))
+        return true;
+    const VXChar* text = nullptr;
+    if (!p->GetString(&text))
+        return false;
+    *value = ParseNumber(text);
+    return true;
+}
+
+std::u16string TextAt(VXMsgParamList* list, uint32_t i) {
+    VXMsgParam* p = list ? list->At(i) : nullptr;
+    const VXChar* text = nullptr;
+    return p && p->GetString(&text) && text ? std::u16string(text) : std::u16string();
+}
+
+} // namespace
+
+VXResult VXSimulationClientManager::SuppressRepeat(uint32_t id, uint32_t* suppressed) {
+    const uint32_t now = platform::TickCount();
+    if (id == lastSentId_ && now - lastSentTick_ < kRepeatWindowMs) {
+        *suppressed = 1;
+        return VX_OK;
+    }
+    *suppressed = 0;
+    lastSentId_ = id;
+    lastSentTick_ = now;
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::SendFrame(uint32_t channel, uint32_t id, const std::vector<uint8_t>& body,
+                                              bool suppress) {
+    if (body.size() > VX_NET_MAX_FRAME - VX_NET_HEADER_SIZE)
+        return VX_E_NETWORK;
+    if (suppress) {
+        uint32_t suppressed = 0;
+        SuppressRepeat(id, &suppressed);
+        if (suppressed)
+            return VX_OK;
+    }
+    std::vector<uint8_t> frame(VX_NET_HEADER_SIZE + body.size());
+    VXNetWriteHeader(frame.data(), static_cast<uint32_t>(frame.size()), channel, id);
+    std::copy(body.begin(), body.end(), frame.begin() + VX_NET_HEADER_SIZE);
+    if (!connection_)
+        return VX_E_NETWORK;
+    return connection_->Send(frame.data(), frame.size(), VX_NET_SEND_TIMEOUT);
+}
+
+VXResult VXSimulationClientManager::SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+    VXByteWriter w;
+    uint32_t channel = VX_NET_CHANNEL_GAME;
+    switch (id) {
+    case 0x30000:
+        channel = VX_NET_CHANNEL_LOGON;
+        PutSlot(w, accountName_, kNameSlot);
+        PutSlot(w, password_, kNameSlot);
+        w.U32(protocol_);
+        break;
+    case 0x41003:
+    case 0x41013:
+    case 0x41015:
+    case 0x41017:
+        w.U32(localPlayerId_);
+        break;
+    case 0x41005:
+        w.U32(0);
+        break;
+    case 0x41006:
+        w.U32(protocol_);
+        w.U32(chosenServerId_);
+        break;
+    case 0x41008:
+        w.U32(chosenServerId_);
+        w.U32(localPlayerId_);
+        w.U32(1);
+        break;
+    case 0x4100a:
+        w.U32(a == 1 ? chosenServerId_ : localPlayerId_);
+        w.U32(a);
+        break;
+    case 0x41010:
+    case 0x41012:
+        w.U32(a);
+        break;
+    default:
+        return VX_E_BAD_ARG;
+    }
+    return SendFrame(channel, id, w.Bytes(), true);
+}
+
+VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+    VXByteWriter w;
+    switch (id) {
+    case 0x42000:
+        w.U32(localPlayerId_);
+        w.U32(0); // nothing the server reads
+        w.U32(lockedTargetId_);
+        break;
+    case 0x42001:
+        w.U32(a);
+        w.U32(b);
+        break;
+    case 0x42002:
+        w.U32(0); // nothing the server reads
+        w.U32(a);
+        break;
+    case 0x42003:
+        w.U32(localPlayerId_);
+        w.U32(lockedTargetId_);
+        break;
+    case 0x42004:
+    case 0x42009:
+        w.U32(localPlayerId_);
+        w.U32(a);
+        w.U32(b);
+        break;
+    case 0x4200c:
+    case 0x4200e:
+        w.U32(localPlayerId_);
+        w.U32(a);
+        break;
+    case 0x4200d:
+        w.U32(localPlayerId_);
+        break;
+    case 0x42008:
+        // The state frame reads the local actor and the zone: it is sent once the world exists.
+        return VX_E_NOTHING;
+    default:
+        return VX_E_BAD_ARG;
+    }
+    return SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), true);
+}
+
+VXResult VXSimulationClientManager::SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count,
+                                                      const uint32_t* sources, const uint32_t* destinations) {
+    VXByteWriter w;
+    w.U32(scriptId);
+    w.U32(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const VXMsgParam* v = sources[i] < VX_SCRIPT_GLOBAL_COUNT ? &globals_[sources[i]] : nullptr;
+        const VXChar* text = nullptr;
+        if (v && v->GetType() == VX_PARAM_STRING) {
+            v->GetString(&text);
+            size_t chars = 0;
+            while (text && text[chars])
+                ++chars;
+            const uint32_t words = static_cast<uint32_t>((2 * chars + 5) / 4);
+            w.U32(3);
+            w.U32(destinations[i]);
+            w.U32(words);
+            for (uint32_t k = 0; k < 2 * words; ++k)
+                w.U16(k < chars ? text[k] : 0);
+        } else {
+            // Integers, and anything else as the integer its value word holds.
+            w.U32(2);
+            w.U32(destinations[i]);
+            w.U32(1);
+            w.U32(v ? static_cast<uint32_t>(v->GetWordInt()) : 0);
+        }
+        if (w.Size() > VX_NET_MAX_FRAME - VX_NET_HEADER_SIZE)
+            return VX_E_NETWORK; // refused whole rather than cut inside a record
+    }
+    return SendFrame(VX_NET_CHANNEL_GAME, messageId, w.Bytes(), false);
+}
+
+VXResult VXSimulationClientManager::SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources,
+                                                      const uint32_t* destinations) {
+    return SendScriptRecords(0x44000, scriptId, count, sources, destinations);
+}
+
+VXResult VXSimulationClientManager::SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
+                                                       const uint32_t* destinations) {
+    return SendScriptRecords(0x44002, scriptId, count, sources, destinations);
+}
+
+VXResult VXSimulationClientManager::ConnectTo(const std::u16string& address, uint32_t port, uint32_t timeoutMs) {
+    if (!connection_)
+        return VX_E_NETWORK;
+    connection_->Close(false);
+    connection_->SetTimeout(timeoutMs);
+    if (address.empty() || address.size() > kAddressLimit || port == 0 || port > 0xFFFF)
+        return VX_E_NETWORK;
+    VXNetEndpoint endpoint;
+    std::copy(address.begin(), address.end(), endpoint.address);
+    endpoint.port = static_cast<uint16_t>(port);
+    VXResult r = connection_->Connect(endpoint);
+    if (r == VX_OK)
+        lastSentId_ = lastSentTick_ = 0; // a new link owes nothing to what the old one was sent
+    return r;
+}
+
+VXResult VXSimulationClientManager::ConnectDoorServer() {
+    return ConnectTo(config_.doorServerAddress, config_.doorServerPort, VX_NET_TIMEOUT_DOOR);
+}
+
+VXResult VXSimulationClientManager::ConnectWorldServer() {
+    return ConnectTo(config_.worldServerAddress, config_.worldServerPort, VX_NET_TIMEOUT_WORLD);
+}
+
+VXResult VXSimulationClientManager::GotoServerList() {
+    // The world is cleared here once it exists.
+    if (connection_)
+        connection_->Close(false);
+    std::unique_ptr<VXMsgParamList> list(new (std::nothrow) VXMsgParamList);
+    std::unique_ptr<VXEvent> event(new (std::nothrow) VXEvent(VX_EVENT_REQUEST, kRequestLogon, nullptr));
+    if (!list || !event || list->Resize(2) != VX_OK)
+        return VX_E_OUT_OF_MEMORY;
+    list->At(0)->SetString(accountName_.c_str());
+    list->At(1)->SetString(password_.c_str());
+    event->SetParamList(list.release());
+    PostEvent(event.release());
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::GotoCharList() {
+    if (connection_)
+        connection_->Close(false);
+    ConnectWorldServer();
+    ui_.LoadPage(7);
+    const int32_t values[2] = {0x4100a, 1};
+    PostEventWithParams(VX_EVENT_REQUEST, kRequestLogonMessage, 2, values);
+    return VX_OK;
+}
+
+void VXSimulationClientManager::PostNotice(uint32_t id, int32_t value) {
+    PostEventWithParams(VX_EVENT_REQUEST, id, 1, &value);
+}
+
+VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
+    VXMsgParamList* list = nullptr;
+    event->GetParamList(&list);
+    const uint32_t n = list ? list->GetCount() : 0;
+    int32_t p[4] = {};
+
+    switch (event->Id()) {
+    case kRequestLogonMessage: {
+        if (n < 1 || n > 4)
+            return VX_OK;
+        for (uint32_t i = 0; i < n; ++i)
+            if (!IntegerAt(list, i, &p[i]))
+                return VX_OK; // a text's address is never sent
+        SendLogonMessage(uint32_t(p[0]), uint32_t(p[1]), uint32_t(p[2]), uint32_t(p[3]));
+        return VX_OK;
+    }
+    case kRequestWorldMessage: {
+        if (n < 1)
+            return VX_OK;
+        for (uint32_t i = 0; i < n && i < 4; ++i)
+            if (!IntegerAt(list, i, &p[i]))
+                return VX_OK;
+        SendWorldMessage(uint32_t(p[0]), uint32_t(p[1]), uint32_t(p[2]), uint32_t(p[3]));
+        return VX_OK;
+    }
+    case kRequestGameMessage:
+    case kRequestChat:
+        // Game records and chat read the local actor: they come with the world.
+        return VX_OK;
+    case kRequestQuit:
+        running_ = 0;
+        return VX_OK;
+    case kRequestChooseServer: {
+        int32_t index = 0;
+        if (n == 0 || !NumberAt(list, 0, &index))
+            return VX_OK;
+        if (index < 0 || static_cast<size_t>(index) >= servers_.size())
+            return VX_OK;
+        config_.worldServerAddress = servers_[size_t(index)].address;
+        chosenServerId_ = servers_[size_t(index)].id;
+        PostNotice(kNoticeConnection, ConnectWorldServer() == VX_OK ? 1 : 0);
+        return VX_OK;
+    }
+    case kRequestLogon: {
+        accountName_.clear();
+        password_.clear();
+        const std::u16string name = TextAt(list, 0);
+        const std::u16string password = TextAt(list, 1);
+        // The frame holds 31 characters of each; a longer one is refused, never cut.
+        if (name.size() >= kNameSlot || password.size() >= kNameSlot) {
+            PostNotice(kNoticeConnection, 0);
+            return VX_OK;
+        }
+        accountName_ = name;
+        password_ = password;
+        if (!name.empty() && !password.empty() && ConnectDoorServer() == VX_OK) {
+            SendLogonMessage(0x30000, 0, 0, 0);
+            return VX_OK;
+        }
+        PostNotice(kNoticeConnection, 0);
+        return VX_OK;
+    }
+    case kRequestServerTable: {
+        int32_t table = 0;
+        if (servers_.empty() || !IntegerAt(list, 0, &table) || table < 0 || table >= int32_t(VX_CLIENT_PARAM_TABLES))
+            return VX_OK;
+        VXParamTable& t = tables_[table];
+        if (t.Allocate(static_cast<uint32_t>(servers_.size()), 5) != VX_OK)
+            return VX_OK;
+        t.valid = 1;
+        for (uint32_t row = 0; row < servers_.size(); ++row) {
+            t.Cell(row, 0)->SetInteger(int32_t(row));
+            t.Cell(row, 1)->SetString(servers_[row].name.c_str());
+            for (uint32_t c = 2; c < 5; ++c)
+                t.Cell(row, c)->SetInteger(0);
+        }
+        return VX_OK;
+    }
+    case kRequestScriptMessage:
+    case kRequestScriptMessage2: {
+        int32_t scriptId = 0, count = 0;
+        if (!IntegerAt(list, 0, &scriptId) || !IntegerAt(list, 1, &count) || count < 0 ||
+            uint64_t(n) < 2 + 2 * uint64_t(count))
+            return VX_OK;
+        std::vector<uint32_t> sources(static_cast<size_t>(count)), destinations(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            int32_t s = 0, d = 0;
+            if (!IntegerAt(list, uint32_t(2 + 2 * i), &s) || !IntegerAt(list, uint32_t(3 + 2 * i), &d))
+                return VX_OK;
+            sources[size_t(i)] = uint32_t(s);
+            destinations[size_t(i)] = uint32_t(d);
+        }
+        if (event->Id() == kRequestScriptMessage)
+            SendScriptMessage(uint32_t(scriptId), uint32_t(count), sources.data(), destinations.data());
+        else
+            SendScriptMessage2(uint32_t(scriptId), uint32_t(count), sources.data(), destinations.data());
+        return VX_OK;
+    }
+    case kRequestChooseCharacter: {
+        int32_t player = 0;
+        if (characterCount_ == 0 || !NumberAt(list, 0, &player))
+            return VX_OK;
+        localPlayerId_ = uint32_t(player);
+        SendLogonMessage(0x41008, 0, 0, 0);
+        return VX_OK;
+    }
+    default:
+        return VX_OK;
+    }
+}
