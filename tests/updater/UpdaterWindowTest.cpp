@@ -11,6 +11,7 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/Utf.h"
 #include "ui/VXUIManager.h"
+#include "ui/controls/VXAniListControl.h"
 #include "ui/controls/VXAniProgressControl.h"
 #include "updater/CMyApplication.h"
 #include "updater/VXUpdater.h"
@@ -151,11 +152,30 @@ TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses
         run.system.PushKey(platform::vk::kReturn, false);
         pressTick = run.clock.TickCount();
     };
-    run.script[4] = [&] { timerSet = run.system.CurrentWindow()->Timers().Has(VXUPD_TIMER_UPDATE); };
+    uint16_t background = 0, strip = 0;
+    int32_t rows = -1, columns = -1;
+    std::string server;
+    run.script[4] = [&] {
+        auto* list = dynamic_cast<VXAniListControl*>(VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_SERVER_LIST));
+        rows = list ? list->GetRowCount() : -2;
+        columns = list ? list->GetColumnCount() : -2;
+        if (rows > 0 && columns > 0)
+            server = Utf8(list->GetRow(0).cells[0].control->GetText());
+        timerSet = run.system.CurrentWindow()->Timers().Has(VXUPD_TIMER_UPDATE);
+        // The page's pictures are drawn: the main background and the drag strip.
+        background = run.system.LastFrame().pixels[size_t(400) * 640 + 300];
+        strip = run.system.LastFrame().pixels[size_t(10) * 640 + 400];
+    };
     ASSERT_EQ(run.Run(), 0);
     nginx.Stop();
     ASSERT_FALSE(run.timedOut) << "the window did not close by itself";
     EXPECT_TRUE(timerSet);
+    EXPECT_NE(background, 0);
+    EXPECT_NE(strip, 0);
+    EXPECT_NE(strip, background);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(server, "Local");
 
     // The prompt, then the update once timer 800 has run 300 ms after the press.
     ASSERT_FALSE(run.status.empty());

@@ -179,7 +179,11 @@ bool VXBuildUpdateTool(const std::string& installFolder, const std::string& font
     for (const Picture& p : Pictures()) {
         std::vector<uint8_t> png;
         const fs::path file = scratch / (std::to_string(p.id) + ".png");
-        if (EncodePngImage(Draw(p), png) != 0 || WriteImageFile(file.string(), png) != 0) {
+        // A UI animation frame holds its picture followed by 8 more bytes, which the player leaves
+        // out when it decodes the picture.
+        if (EncodePngImage(Draw(p), png) == 0)
+            png.insert(png.end(), 8, 0);
+        if (png.empty() || WriteImageFile(file.string(), png) != 0) {
             *error = "cannot write " + file.string();
             fs::remove_all(scratch, ec);
             return false;
