@@ -7,6 +7,7 @@
 #include "ui/controls/VXCommonMsgBox.h"
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXTipBox.h"
 
 #include <memory>
 
@@ -69,7 +70,22 @@ void VXUIButtonPlayPress(VXUIObject* control) {
 }
 VXUIObject* VXUIListSelectedRowControl(VXUIObject*) { return nullptr; }
 
-bool VXUITipFrameSize(VXUIManager*, const VXChar*, int32_t, int32_t*, int32_t*) { return false; }
+bool VXUITipFrameSize(VXUIManager* manager, const VXChar* text, int32_t maxWidth, int32_t* w, int32_t* h) {
+    if (!manager || !text)
+        return false;
+    manager->CreateTipBox();
+    VXTipBox* tip = manager->tipBox.get();
+    tip->maxWidth = maxWidth > 0 ? static_cast<uint32_t>(maxWidth) : 0;
+    tip->SetText(text);
+    VXRichTextBox* box = tip->GetBox();
+    if (!box || box->GetLineCount() == 0 || !tip->frame)
+        return false;
+    // The whole frame is placed: it is at least 64 high, taller than a short text and its margins,
+    // and a hint placed by less would cover its own control.
+    *w = tip->FrameWidth();
+    *h = tip->FrameHeight();
+    return true;
+}
 
 VXUIObject* VXUICreateSoftKeyboard(VXUIManager*) { return nullptr; }
 void VXUIKeyboardAttach(VXUIObject*, VXUIObject*) {}

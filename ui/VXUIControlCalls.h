@@ -31,8 +31,8 @@ void VXUIButtonPlayPress(VXUIObject* control);
 // The selected row's control of a list; null for anything else or no selection.
 VXUIObject* VXUIListSelectedRowControl(VXUIObject* control);
 
-// The tip box's frame for a text laid out within a width: false when there is no tip box or the
-// text does not lay out.
+// The tip box's frame (width and height) for a text laid out within a width, made on first use:
+// false when the text does not lay out.
 bool VXUITipFrameSize(VXUIManager* manager, const VXChar* text, int32_t maxWidth, int32_t* w, int32_t* h);
 
 // The soft keyboard: made when the client's option is on, attached to an editor.

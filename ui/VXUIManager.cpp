@@ -6,6 +6,7 @@
 #include "ui/VXUIAnimResourceManager.h"
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
+#include "ui/controls/VXTipBox.h"
 
 #include <algorithm>
 
@@ -17,7 +18,8 @@ constexpr uint32_t kDragShowDelayMs = 100;
 constexpr uint32_t kDragCountColour = 0xFFFFFF;
 } // namespace
 
-VXUIManager::VXUIManager() : random(std::make_unique<VXRandom>()) {}
+VXUIManager::VXUIManager()
+    : random(std::make_unique<VXRandom>()), tipPieces(std::make_unique<VXTipFramePieces>()) {}
 
 VXUIManager::~VXUIManager() {
     ClosePage();
@@ -103,6 +105,10 @@ VXResult VXUIManager::LoadPage(uint32_t id) {
     VXString path = PagePath(rootPath.GetBuffer(), id);
     tipVisible = false;
     tipStartTick = 0;
+    if (tipBox) {
+        tipBox->Clear();
+        tipBox->visible = 0;
+    }
     return OpenPage(path.GetBuffer());
 }
 
@@ -400,6 +406,7 @@ void VXUIManager::Update() {
     }
     // The first open popup menu is drawn once its class is built.
     DrawDrag();
+    DrawTip();
     WatchTargetState();
     if (host.IsSoftKeyboardOn()) {
         EnsureKeyboard();

@@ -21,6 +21,8 @@ class TItemBase;
 class WordFilter;
 class VXFontManager;
 class VXSurfaceHolder;
+class VXTipBox;
+class VXTipFramePieces;
 class VXUIAnimResourceManager;
 struct VXUIPageRecord;
 
@@ -203,6 +205,11 @@ public:
     bool tipVisible = false;
     int32_t tipX = 0, tipY = 0;
     VXUIObject* hintControl = nullptr;
+    // The tip box (made by CreateTipBox), its frame pieces (one set a manager, loaded from the
+    // host's effect animations) and the plain object that lends the tip the manager's font.
+    std::unique_ptr<VXTipBox> tipBox;
+    std::unique_ptr<VXTipFramePieces> tipPieces;
+    std::unique_ptr<VXUIObject> tipOwner;
     std::unique_ptr<VXUIPageScript> initEvent, shortcutEvent;
     std::vector<VXUITimerRecord> timers;
     VXUIObject* keyboard = nullptr;
@@ -267,6 +274,7 @@ private:
     void PageCommand(VXMsgParamList* params, uint32_t command);
     void CloseWindowCommand(VXUIObject* control, int depth, uint32_t generation);
     void DrawDrag();
+    void DrawTip();
     int RouteInput(VXUserEvent* input);
 
     std::vector<BuiltEntry> built_;

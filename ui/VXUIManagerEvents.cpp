@@ -5,6 +5,7 @@
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
 #include "ui/VXUIManager.h"
+#include "ui/controls/VXTipBox.h"
 
 #include <algorithm>
 #include <string>
@@ -183,8 +184,6 @@ namespace {
 constexpr int32_t kTipMargin = 2, kTipBottom = 16;
 // Command 24's width when none or a narrower one than 64 is given.
 constexpr int32_t kTipDefaultWidth = 128, kTipMinWidth = 64;
-// The tip box adds this to the laid-out text's height.
-constexpr int32_t kTipFrameExtra = 32;
 } // namespace
 
 void VXUIManager::PlaceHint(const VXUIRect& screen, int32_t w, int32_t h, int32_t surfaceW, int32_t surfaceH,
@@ -221,20 +220,59 @@ void VXUIManager::PlaceTip(const VXUIRect* anchor, int32_t penX, int32_t penY, i
 }
 
 void VXUIManager::CreateTipBox() {
-    // The tip box is made here once its class is built; the manager keeps its state meanwhile.
+    if (!tipBox) {
+        tipOwner = std::make_unique<VXUIObject>();
+        tipOwner->manager = this;
+        tipBox = std::make_unique<VXTipBox>();
+        tipBox->owner = tipOwner.get();
+        tipBox->pieces = tipPieces.get();
+        tipBox->visible = 0;
+    }
+    // Loads once; tried again while the host has no effect animations yet.
+    tipPieces->Load(VXUIGetHost().GetEffectAnimations());
+    tipOwner->fontIndex = fontIndex;
+    tipOwner->surface = surface;
+    tipBox->surface = surface;
 }
 
-void VXUIManager::SetTipPosition(int32_t, int32_t) {}
-
-void VXUIManager::SetTipText(const VXChar*) {
+void VXUIManager::SetTipPosition(int32_t x, int32_t y) {
     CreateTipBox();
-    tipStartTick = VXUIGetHost().TickCount();
+    tipX = tipBox->left = x;
+    tipY = tipBox->top = y;
 }
 
-void VXUIManager::ShowTip() { tipVisible = true; }
+void VXUIManager::SetTipText(const VXChar* text) {
+    CreateTipBox();
+    tipBox->left = tipX;
+    tipBox->top = tipY;
+    tipBox->SetText(text);
+    tipStartTick = VXUIGetHost().TickCount();
+    tipBox->shownTick = tipStartTick;
+}
+
+void VXUIManager::ShowTip() {
+    tipVisible = true;
+    if (tipBox)
+        tipBox->visible = 1;
+}
 
 void VXUIManager::HideTip() {
-    if (tipStartTick == 0 || VXUIGetHost().TickCount() - tipStartTick >= kTipHoldMs)
+    if (tipStartTick == 0 || VXUIGetHost().TickCount() - tipStartTick >= kTipHoldMs) {
+        tipVisible = false;
+        if (tipBox) {
+            tipBox->visible = 0;
+            tipBox->Clear();
+        }
+    }
+}
+
+void VXUIManager::DrawTip() {
+    if (!tipVisible || !tipBox)
+        return;
+    tipBox->surface = surface;
+    tipBox->Draw();
+    // The tip hides itself once its time is over.
+    if (!tipBox->visible)
         tipVisible = false;
 }
 
@@ -260,7 +298,7 @@ void VXUIManager::ShowHint(VXUIObject* control) {
     if (surface && VXUITipFrameSize(this, text.GetBuffer(), kTipDefaultWidth, &w, &h)) {
         VXUIRect screen;
         control->GetScreenRect(&screen);
-        PlaceHint(screen, w, h + kTipFrameExtra, surface->GetWidth(), surface->GetHeight(), &tipX, &tipY);
+        PlaceHint(screen, w, h, surface->GetWidth(), surface->GetHeight(), &tipX, &tipY);
     }
     SetTipText(text.GetBuffer());
     ShowTip();
@@ -283,11 +321,18 @@ void VXUIManager::ShowTipCommand(VXEvent* event) {
     if (IntParam(params, 2, &maxWidth) && maxWidth < kTipMinWidth)
         maxWidth = kTipDefaultWidth;
     int32_t w = 0, h = 0;
-    if (surface && VXUITipFrameSize(this, text, maxWidth, &w, &h)) {
+    if (surface && !VXUITipFrameSize(this, text, maxWidth, &w, &h)) {
+        // A text that does not lay out hides the tip.
+        tipVisible = false;
+        if (tipBox)
+            tipBox->visible = 0;
+        return;
+    }
+    if (surface) {
         VXUIRect rect;
         if (anchor)
             anchor->GetScreenRect(&rect);
-        PlaceTip(anchor ? &rect : nullptr, lastPenX, lastPenY, w, h + kTipFrameExtra, surface->GetWidth(),
+        PlaceTip(anchor ? &rect : nullptr, lastPenX, lastPenY, w, h, surface->GetWidth(),
                  surface->GetHeight(), &tipX, &tipY);
     }
     SetTipText(text);
