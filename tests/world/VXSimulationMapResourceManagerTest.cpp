@@ -67,13 +67,12 @@ std::vector<uint8_t> RowFile(const std::vector<std::vector<uint8_t>>& pictures) 
 
 class MapStreamTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        install = fs::path(VX_BINARY_DIR) / "test-output" / "vx-map-stream";
+    void SetUp() override {
+        // Tests run in parallel processes: each builds the default map in a folder of its own.
+        install = fs::path(VX_BINARY_DIR) / "test-output" /
+                  (std::string("vx-map-stream-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(install);
         ASSERT_EQ(std::system(("'" VXMAP_EXE "' --default '" + install.string() + "'").c_str()), 0);
-    }
-
-    void SetUp() override {
         ASSERT_EQ(display.result, 0);
         VXClientSetGfxContext(&display.context);
         ASSERT_EQ(registry.Init(), VX_OK);
@@ -100,7 +99,7 @@ protected:
         return p;
     }
 
-    static inline fs::path install;
+    fs::path install;
     GfxTestDisplay display{GFX_FORMAT_565, 64, 48};
     VXResourceObjectManager registry;
     std::unique_ptr<VXResourceRegistryScope> scope;
