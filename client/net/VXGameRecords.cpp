@@ -4,6 +4,7 @@
 #include "core/VXByteReader.h"
 #include "world/VXRecordPerformer.h"
 
+#include <array>
 #include <iterator>
 
 namespace {
@@ -88,6 +89,16 @@ VXRecordPerformer* RecordOf(VXSimulationObject* object, int* column) {
 } // namespace
 
 const VXGameRecordRow* VXFindGameRecord(uint32_t messageId) {
+    // Most records sit in 0x40000-0x40023: one slot each, found without a search.
+    static const auto kIndex = [] {
+        std::array<const VXGameRecordRow*, 0x24> index{};
+        for (const VXGameRecordRow& row : kRows)
+            if (row.id - 0x40000u < index.size())
+                index[row.id - 0x40000u] = &row;
+        return index;
+    }();
+    if (messageId - 0x40000u < kIndex.size())
+        return kIndex[messageId - 0x40000u];
     for (const VXGameRecordRow& row : kRows)
         if (row.id == messageId)
             return &row;
