@@ -394,6 +394,25 @@ bool SdlWindowSystem::IsKeyHeld(uint32_t key) {
     }
 }
 
+bool SdlWindowSystem::SetClipboardText(std::u16string_view text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return WindowSystem::SetClipboardText(text);
+    return SDL_SetClipboardText(ToUtf8(text).c_str()) == 0;
+}
+
+bool SdlWindowSystem::GetClipboardText(std::u16string* text) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return WindowSystem::GetClipboardText(text);
+    if (!SDL_HasClipboardText())
+        return false;
+    char* utf8 = SDL_GetClipboardText();
+    if (!utf8)
+        return false;
+    *text = FromUtf8(utf8);
+    SDL_free(utf8);
+    return true;
+}
+
 bool SdlWindowSystem::OpenUrl(const std::string& url) {
     // The desktop's opener finds the browser; we do not wait for it. Only web addresses are
     // handed over, so a data file cannot make us open a local program.

@@ -15,6 +15,9 @@ public:
     bool OpenUrl(const std::string& url) override;
     // The modifier keys only (shift, control, alt), from SDL's keyboard state.
     bool IsKeyHeld(uint32_t key) override;
+    // The desktop's clipboard as UTF-8 once video is up; within the program before.
+    bool SetClipboardText(std::u16string_view text) override;
+    bool GetClipboardText(std::u16string* text) override;
 };
 
 // Key translation, exposed for tests: SDL key code to Windows virtual-key code (0: none),

@@ -155,6 +155,23 @@ public:
     // Opens a web address in the desktop's browser without waiting for it; false when the
     // opener could not be started.
     virtual bool OpenUrl(const std::string& url) { return false; }
+    // The clipboard's text. Without a desktop clipboard (headless, or no video yet) it is kept
+    // within the program. Get answers false while the clipboard holds no text.
+    virtual bool SetClipboardText(std::u16string_view text) {
+        clipboard_ = text;
+        clipboardFull_ = true;
+        return true;
+    }
+    virtual bool GetClipboardText(std::u16string* text) {
+        if (!clipboardFull_)
+            return false;
+        *text = clipboard_;
+        return true;
+    }
+
+protected:
+    std::u16string clipboard_;
+    bool clipboardFull_ = false;
 };
 
 // The window system in force: SDL2 unless a test installed another.
@@ -176,6 +193,9 @@ private:
 bool IsKeyHeld(uint32_t key);
 // Shorthand for GetWindowSystem().OpenUrl.
 bool OpenUrl(const std::string& url);
+// Shorthands for the clipboard of GetWindowSystem().
+bool SetClipboardText(std::u16string_view text);
+bool GetClipboardText(std::u16string* text);
 // Shorthand for GetWindowSystem().ShowMessageBox.
 void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text);
 

@@ -27,6 +27,10 @@ bool IsKeyHeld(uint32_t key) { return GetWindowSystem().IsKeyHeld(key); }
 
 bool OpenUrl(const std::string& url) { return GetWindowSystem().OpenUrl(url); }
 
+bool SetClipboardText(std::u16string_view text) { return GetWindowSystem().SetClipboardText(text); }
+
+bool GetClipboardText(std::u16string* text) { return GetWindowSystem().GetClipboardText(text); }
+
 bool PumpOne(Window& window, const std::function<void(const Event&)>& handler) {
     Event event;
     if (!window.PollEvent(event))

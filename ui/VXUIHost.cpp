@@ -35,18 +35,9 @@ bool VXUIHost::QueryItemUse(uint32_t, uint32_t* delayMs, int32_t* count) {
     return false;
 }
 
-bool VXUINullHost::GetClipboardText(std::u16string* text) {
-    if (!clipboardFull_)
-        return false;
-    *text = clipboard_;
-    return true;
-}
+bool VXUINullHost::GetClipboardText(std::u16string* text) { return platform::GetClipboardText(text); }
 
-bool VXUINullHost::SetClipboardText(const std::u16string& text) {
-    clipboard_ = text;
-    clipboardFull_ = true;
-    return true;
-}
+bool VXUINullHost::SetClipboardText(const std::u16string& text) { return platform::SetClipboardText(text); }
 
 VXUIHost& VXUIGetHost() { return g_host ? *g_host : g_nullHost; }
 

@@ -114,13 +114,9 @@ public:
     void SetItemCooldown(uint32_t, uint32_t) override {}
     bool IsShiftHeld() override;
     uint32_t TickCount() override;
-    // Without a system clipboard, copy and paste work within the program.
+    // The platform's clipboard.
     bool GetClipboardText(std::u16string* text) override;
     bool SetClipboardText(const std::u16string& text) override;
-
-private:
-    std::u16string clipboard_;
-    bool clipboardFull_ = false;
 };
 
 // The host in force: the null host until one is installed.
