@@ -593,3 +593,64 @@ TEST(ClientLogonRoad, ASilentDoorIsLostAfterItsTimeOut) {
     EXPECT_EQ(h.UI().pageId, 1u);
     EXPECT_TRUE(door.WaitFor([](const ServerEvent& e) { return e.event == "frame" && e.id == 2; }));
 }
+
+TEST(ClientLogonRoad, ARefusedLogonBatchedNoticesAndALostLink) {
+    GameServer door;
+    // A wrong password: a result and no servers, with a notice and a script message before it in
+    // one compressed batch; then the server reports the link closed from inside another batch.
+    ASSERT_TRUE(door.Start("road-refused", R"({"connections": [[
+        {"expect": 196608},
+        {"send": {"batch": {"compressed": true, "messages": [
+            {"notice": {"id": 266247, "value": 5}},
+            {"script_message": {"event": 600, "values": [[40, 9], [41, "why"]]}},
+            {"server_list": {"result": 2, "servers": []}}]}}},
+        {"sleep_ms": 200},
+        {"send": {"batch": {"compressed": true, "messages": [{"id": 3}]}}}]]})"));
+    const std::string script = Event("3,13,r", "#20 = $1\nADDEVENT 3,14,0") + Event("3,4,v", "#24 = $1") +
+                               Event("1,600", "#23 = 1");
+    ClientHarness h(Spec(script, Config(door.Port(), 1)));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    auto* list = new VXMsgParamList(2);
+    list->At(0)->SetString(u"player");
+    list->At(1)->SetString(u"wrong");
+    auto* logon = new VXEvent(3, 10, nullptr);
+    logon->SetParamList(list);
+    h.Client().PostEvent(logon);
+    ASSERT_TRUE(h.StepUntil([&] { return h.Global(20) == 2; }));
+    EXPECT_EQ(h.Global(24), 5);
+    EXPECT_EQ(h.Global(23), 1);
+    EXPECT_EQ(h.Global(40), 9);
+    EXPECT_EQ(std::u16string(h.Client().GetScriptGlobals()[41].GetText()), u"why");
+    EXPECT_TRUE(h.Client().GetServers().empty());
+    EXPECT_EQ(h.Client().GetParamTable(0)->rows, 0u); // request 14 without servers does nothing
+    h.UI().LoadPage(3);
+    ASSERT_TRUE(h.StepUntil([&] { return h.UI().pageId == 1; }));
+    EXPECT_FALSE(h.Client().GetConnection()->IsOpen());
+}
+
+TEST(ClientLogonRoad, ARefusedWorldIsReportedWithZero) {
+    GameServer door;
+    ASSERT_TRUE(door.Start("road-noworld", R"({"connections": [[
+        {"expect": 196608},
+        {"send": {"server_list": {"servers": [{"id": 5, "name": "Gone", "address": "127.0.0.1"}]}}}]]})"));
+    // A port that was just free: nothing listens there.
+    GameServer gone;
+    ASSERT_TRUE(gone.Start("road-gone", R"({"connections": []})"));
+    const uint16_t closedPort = gone.Port();
+    gone.Stop();
+    const std::string script = Event("3,13,r", "ADDEVENT 3,8,0") + Event("3,12,ok", "#21 = $1 + 10");
+    ClientHarness h(Spec(script, Config(door.Port(), closedPort)));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    auto* list = new VXMsgParamList(2);
+    list->At(0)->SetString(u"player");
+    list->At(1)->SetString(u"secret");
+    auto* logon = new VXEvent(3, 10, nullptr);
+    logon->SetParamList(list);
+    h.Client().PostEvent(logon);
+    ASSERT_TRUE(h.StepUntil([&] { return h.Global(21) != 0; }));
+    EXPECT_EQ(h.Global(21), 10);
+    EXPECT_EQ(h.Client().GetChosenServerId(), 5u);
+    EXPECT_FALSE(h.Client().GetConnection()->IsOpen());
+}

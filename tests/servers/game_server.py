@@ -21,6 +21,9 @@ After its last step a connection is read and recorded until the client closes it
 FRAME is {"id": N, "channel": C (default 2), "body": "HEX"} or one of the builders
 {"server_list": {"result": R (default LOGON_RESULT_OK), "servers": [{"id", "name", "address"}]}}
 {"param_table": {"table": T, "word2": W, "rows": [{"a", "b", "c", "d", "e", "f", "g", "text"}]}}
+{"batch": {"messages": [FRAME, ...], "compressed": false}}  id 4 (id 5, zlib, when compressed)
+{"script_message": {"event": E, "values": [[V, 5], [V, "text"], ...]}}  0x44000
+{"notice": {"id": 0x41007 or 0x41009, "value": W}}  a one-word message
 {"record": {"id": N, "column": 0 player or 1 non-player, "object": ID, "info": {"WORD": VALUE}}}
 (a game record coded by game_records.py; "pattern": true fills its words with
 game_records.pattern instead of "info")
@@ -40,6 +43,7 @@ import socket
 import struct
 import sys
 import time
+import zlib
 
 import game_records
 
@@ -135,6 +139,38 @@ def param_table_body(table, rows, word2=0, word3=0, text=""):
     return body
 
 
+MSG_BATCH = 4
+MSG_COMPRESSED_BATCH = 5
+MSG_SCRIPT_MESSAGE = 0x44000
+
+
+def batch_body(inner_frames):
+    """Inner messages {u32 body length, u32 id, body} from whole frames (their headers dropped)."""
+    body = b""
+    for f in inner_frames:
+        msg_id = struct.unpack("<I", f[12:16])[0]
+        inner = f[HEADER_SIZE:]
+        body += struct.pack("<II", len(inner), msg_id) + inner
+    return body
+
+
+def value_record(value):
+    """(type, words) of a script value: type 2 an integer, type 3 a UTF-16 text padded to words."""
+    if isinstance(value, str):
+        data = value.encode("utf-16-le") + b"\0\0"
+        data += b"\0" * (-len(data) % 4)
+        return 3, data
+    return 2, struct.pack("<I", value & MASK)
+
+
+def script_message_body(event, values):
+    body = struct.pack("<II", event, len(values))
+    for variable, value in values:
+        kind, data = value_record(value)
+        body += struct.pack("<III", kind, variable, len(data) // 4) + data
+    return body
+
+
 def logon_fields(body):
     """Account name, password and protocol value of a logon frame's body."""
     return read_wide(body[0:64]), read_wide(body[64:128]), struct.unpack("<I", body[128:132])[0]
@@ -149,6 +185,18 @@ def build_frame(spec):
         p = spec["param_table"]
         body = param_table_body(p["table"], p.get("rows", []), p.get("word2", 0), p.get("word3", 0), p.get("text", ""))
         return frame(MSG_PARAM_TABLE, body, **faults)
+    if "batch" in spec:
+        b = spec["batch"]
+        body = batch_body([build_frame(m) for m in b.get("messages", [])])
+        if b.get("compressed"):
+            return frame(MSG_COMPRESSED_BATCH, zlib.compress(body), **faults)
+        return frame(MSG_BATCH, body, **faults)
+    if "script_message" in spec:
+        m = spec["script_message"]
+        return frame(MSG_SCRIPT_MESSAGE, script_message_body(m["event"], m.get("values", [])), **faults)
+    if "notice" in spec:
+        n = spec["notice"]
+        return frame(n["id"], struct.pack("<I", n.get("value", 0) & MASK), **faults)
     if "record" in spec:
         r = spec["record"]
         column, obj = r.get("column", 0), r["object"]

@@ -10,6 +10,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_server as gs  # noqa: E402
@@ -73,6 +74,28 @@ class FrameTest(unittest.TestCase):
     def test_logon_fields(self):
         body = gs.wide_slot("me") + gs.wide_slot("pw") + struct.pack("<I", 0x20000)
         self.assertEqual(gs.logon_fields(body), ("me", "pw", 0x20000))
+
+
+class BatchTest(unittest.TestCase):
+    def test_batch_of_two_by_hand(self):
+        f = gs.build_frame({"batch": {"messages": [{"notice": {"id": 0x41007, "value": 9}},
+                                                   {"id": 0x4101B}]}})
+        self.assertEqual(f[12:16], bytes.fromhex("04000000"))
+        self.assertEqual(f[28:], bytes.fromhex("04000000" "07100400" "09000000"
+                                               "00000000" "1b100400"))
+
+    def test_compressed_batch_inflates_to_the_plain_body(self):
+        spec = {"messages": [{"notice": {"id": 0x41009, "value": 2}}]}
+        plain = gs.build_frame({"batch": spec})
+        packed = gs.build_frame({"batch": dict(spec, compressed=True)})
+        self.assertEqual(packed[12:16], bytes.fromhex("05000000"))
+        self.assertEqual(zlib.decompress(packed[28:]), plain[28:])
+
+    def test_script_message_by_hand(self):
+        f = gs.build_frame({"script_message": {"event": 500, "values": [[40, 77], [41, "abc"]]}})
+        self.assertEqual(f[28:], bytes.fromhex("f4010000" "02000000"
+                                               "02000000" "28000000" "01000000" "4d000000"
+                                               "03000000" "29000000" "02000000" "610062006300" "0000"))
 
 
 class ReaderTest(unittest.TestCase):
