@@ -172,7 +172,10 @@ namespace {
 // An icon and the 60-frame cooldown overlay, packed by the resource builder from the control
 // fixtures' pictures.
 std::filesystem::path GridFixtures() {
-    std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "grid-fixtures";
+    // One folder a test: CTest runs the tests as parallel processes that would rewrite one
+    // another's files.
+    std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "grid-fixtures" /
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(root / "resource" / "icon");
     std::filesystem::create_directories(root / "resource" / "ui");
     std::filesystem::path pictures = std::filesystem::path(VX_UI_CONTROL_FIXTURES) / "pictures";

@@ -22,8 +22,10 @@ class SmallMap : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        // Zone 7's picture is the fixtures' 240 x 200 box.
-        std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "smallmap";
+        // Zone 7's picture is the fixtures' 240 x 200 box. One folder a test: CTest runs them
+        // as parallel processes, and a copy being rewritten must not be read half-written.
+        std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "smallmap" /
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(root / "resource" / "map" / "00007");
         std::filesystem::copy_file(std::filesystem::path(VX_UI_CONTROL_FIXTURES) / "resource" / "ui" / "90010.s01",
                                    root / "resource" / "map" / "00007" / "00007.s01",
