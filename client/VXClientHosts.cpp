@@ -28,10 +28,16 @@ void VXClientUIHost::PlayPageMusic(uint32_t musicId, uint32_t volume, uint32_t l
     client_.PlayMusic(musicId, volume, loop);
 }
 
-void VXClientUIHost::PlayUISound(uint32_t soundId) {
+void VXClientUIHost::PlayUISound(uint32_t soundId) { StartUISound(soundId); }
+
+uint32_t VXClientUIHost::StartUISound(uint32_t soundId) {
     uint32_t handle = 0;
-    client_.PlaySoundFile(soundId, 0, &handle, 0, 16384, 0);
+    if (client_.PlaySoundFile(soundId, 0, &handle, 0, 16384, 0) != VX_OK)
+        return 0;
+    return handle;
 }
+
+void VXClientUIHost::StopUISound(uint32_t handle) { client_.StopSound(handle); }
 
 VXParamTable* VXClientUIHost::GetParamTable(uint32_t index) { return client_.GetParamTable(index); }
 

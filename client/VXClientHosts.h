@@ -16,6 +16,8 @@ public:
     bool GetClientString(uint32_t stringId, VXString* text) override;
     void PlayPageMusic(uint32_t musicId, uint32_t volume, uint32_t loop) override;
     void PlayUISound(uint32_t soundId) override;
+    uint32_t StartUISound(uint32_t soundId) override;
+    void StopUISound(uint32_t handle) override;
     VXParamTable* GetParamTable(uint32_t index) override;
     void ClearParamTable(uint32_t index) override;
     VXResult GetDataInteger(VXScriptDataRef& ref, int32_t* value) override;

@@ -42,6 +42,13 @@ public:
     virtual void PlayPageMusic(uint32_t musicId, uint32_t volume, uint32_t loop) = 0;
     // A numbered sound of a control.
     virtual void PlayUISound(uint32_t soundId) = 0;
+    // A control's sound that may have to stop early (an animation restarting its repeating
+    // sound): its handle, 0 when the host keeps none; plays as PlayUISound unless overridden.
+    virtual uint32_t StartUISound(uint32_t soundId) {
+        PlayUISound(soundId);
+        return 0;
+    }
+    virtual void StopUISound(uint32_t handle) {}
     // One of the client's parameter tables (0 to 15); null when there is none.
     virtual VXParamTable* GetParamTable(uint32_t index) = 0;
     virtual void ClearParamTable(uint32_t index) = 0;

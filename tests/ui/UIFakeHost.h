@@ -49,6 +49,11 @@ public:
     }
     void PlayPageMusic(uint32_t id, uint32_t volume, uint32_t loop) override { music.push_back({id, volume, loop}); }
     void PlayUISound(uint32_t id) override { sounds.push_back(id); }
+    uint32_t StartUISound(uint32_t id) override {
+        sounds.push_back(id);
+        return soundHandles ? 100 + uint32_t(sounds.size()) : 0;
+    }
+    void StopUISound(uint32_t handle) override { stoppedSounds.push_back(handle); }
     VXParamTable* GetParamTable(uint32_t) override { return nullptr; }
     void ClearParamTable(uint32_t) override {}
     VXResult GetDataInteger(VXScriptDataRef& ref, int32_t* value) override {
@@ -96,6 +101,9 @@ public:
     std::vector<UIPostedEvent> posted;
     std::vector<UIMusicCall> music;
     std::vector<uint32_t> sounds;
+    // Started sounds get handles 101, 102, ... while set; stopped handles in order.
+    bool soundHandles = true;
+    std::vector<uint32_t> stoppedSounds;
     std::map<uint32_t, std::u16string> strings;
     std::map<uint32_t, int32_t> data;
     std::map<uint32_t, std::u16string> dataText;

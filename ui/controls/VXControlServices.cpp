@@ -67,12 +67,11 @@ bool VXControlServices::GetClientString(uint32_t id, VXString* text) {
     *text = u"";
     return VXUIGetHost().GetClientString(id, text);
 }
-// The host starts a control's sound and keeps no handle for it; stopping is the mixer's.
-void VXControlServices::PlaySound(uint32_t soundId, uint32_t* handle) {
-    *handle = 0;
-    VXUIGetHost().PlayUISound(soundId);
+void VXControlServices::PlaySound(uint32_t soundId, uint32_t* handle) { *handle = VXUIGetHost().StartUISound(soundId); }
+void VXControlServices::StopSound(uint32_t handle) {
+    if (handle)
+        VXUIGetHost().StopUISound(handle);
 }
-void VXControlServices::StopSound(uint32_t) {}
 bool VXControlServices::IsShiftHeld() { return VXUIGetHost().IsShiftHeld(); }
 uint32_t VXControlServices::TickCount() { return VXUIGetHost().TickCount(); }
 
