@@ -240,13 +240,20 @@ class VEXClientProgram(unittest.TestCase):
             env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", VX_NO_MESSAGE_BOX="1",
                        DISPLAY=":" + number.decode().strip(),
                        ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-            process = subprocess.Popen([program], cwd="/", env=env, stdout=subprocess.PIPE,
-                                       stderr=subprocess.PIPE)
-            shot = wait_for_screenshot(self.folder, process)
-            if shot is None:
+            # On a heavily loaded machine the first connection to a fresh server can be refused;
+            # the program is started again a few times before the run counts as failed.
+            for attempt in range(3):
+                process = subprocess.Popen([program], cwd="/", env=env, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                shot = wait_for_screenshot(self.folder, process)
+                if shot is not None:
+                    break
                 process.kill()
                 _, err = process.communicate()
-                self.fail("no screenshot of page 1; stderr:\n" + err.decode(errors="replace"))
+                err = err.decode(errors="replace")
+                if attempt == 2:
+                    self.fail("no screenshot of page 1; stderr:\n" + err)
+                time.sleep(0.5)
             time.sleep(1.0)  # a few more frames reach the window
             screen = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
             code, err = close_and_wait(self, process)

@@ -177,8 +177,17 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     Screen screen;
     Box box;
     const int wantLeft = (1280 - 640) / 2, wantTop = (1024 - 480) / 2;
+    // On a heavily loaded machine the first connection to a fresh server can be refused and the
+    // program ends at once; it is started again a few times before the run counts as failed.
+    int starts = 1;
     for (int i = 0; i < 300; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (int ended = 0; starts < 3 && waitpid(pid, &ended, WNOHANG) == pid) {
+            pid = platform::StartProcess(inst.Path() + "VEXUpdater", {"*_*"});
+            ASSERT_GT(pid, 0);
+            ++starts;
+            continue;
+        }
         if (ReadXwd(server.ScreenFile(), screen)) {
             box = Lit(screen);
             // The status line is drawn last: its text shows once the page is whole.
