@@ -17,6 +17,8 @@ public:
     virtual ~VXSoundService() = default;
     virtual VXResult PlaySound(uint32_t soundId, uint32_t music, uint32_t* handle, uint32_t delayMs,
                                uint32_t volume, uint32_t loop) = 0;
+    // Stops a sound that PlaySound started; a service that cannot stop one ignores it.
+    virtual void StopSound(uint32_t /*handle*/) {}
 };
 
 CGfxContext* VXClientGetGfxContext();

@@ -1,5 +1,6 @@
 #include "world/VXWorldFactory.h"
 
+#include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
 
 VXObject* VXCreateWorldObject(uint32_t classId) {
@@ -17,8 +18,10 @@ VXObject* VXCreateWorldObject(uint32_t classId) {
         return VXNewInitialised<VXNonPerformer>(&result);
     case VX_CLASS_NPC:
         return VXNewInitialised<VXNPC>(&result);
-    case VX_CLASS_ZONE:        // pending: zones
-    case VX_CLASS_CLIENT_ZONE: // pending: zones
+    case VX_CLASS_ZONE:
+        return VXNewInitialised<VXZone>(&result);
+    case VX_CLASS_CLIENT_ZONE:
+        return VXNewInitialised<VXClientZone>(&result);
     default:
         return nullptr;
     }

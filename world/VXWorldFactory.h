@@ -6,5 +6,5 @@
 #include <cstdint>
 
 // A new, initialised world object owned by the caller; null for an identifier without a class
-// (or one whose class has not been built: zones), when memory runs out or Init fails.
+// when memory runs out or Init fails.
 VXObject* VXCreateWorldObject(uint32_t classId);

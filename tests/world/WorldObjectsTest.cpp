@@ -191,9 +191,8 @@ TEST(Factory, WorldAndEffectRows) {
     } cases[] = {
         {0x40000001, 0x40000001}, {0x40000002, 0x40000001}, {0x40000006, 0x40000006},
         {0x40000007, 0x40000007}, {0x40000008, 0x40000008}, {0x40000009, 0x40000009},
+        {0x40000003, 0x40000003}, {0x40000004, 0x40000004},
         {0x40000005, 0},          {0x4000000a, 0},          {0x40000000, 0},
-        // Pending until zones are built.
-        {0x40000003, 0}, {0x40000004, 0},
     };
     for (const Case& c : cases) {
         std::unique_ptr<VXObject> object(VXCreateWorldObject(c.classId));
