@@ -175,3 +175,29 @@ TEST_F(List, GoldenPage) {
     list.Draw();
     ExpectGolden("list_page", {0, 0, 220, 80});
 }
+
+// The updater fills its server list with AddRow and SetCell on a host that keeps no parameter
+// tables: the rows it was given are still drawn.
+TEST_F(List, RowsAddedWithoutATableAreDrawn) {
+    Clear(0x202020);
+    list.dataTable = 7; // no such table
+    list.AddRow(0, 0);
+    list.SetCell(0, 0, 0, u"Local", nullptr);
+    list.AddRow(1, 1);
+    list.SetCell(1, 0, 0, u"Far", nullptr);
+    list.SelectRow(0);
+    list.Draw();
+    // Each text is drawn twice: its shadow, then itself.
+    ASSERT_EQ(services.fonts.calls.size(), 4u);
+    const auto& local = services.fonts.calls[1];
+    const auto& far = services.fonts.calls[3];
+    EXPECT_EQ(local.text, u"Local");
+    EXPECT_EQ(local.x, 12); // list left + 2
+    EXPECT_EQ(local.y, 10);
+    EXPECT_EQ(local.colour, VX_LIST_SELECTED_COLOUR);
+    EXPECT_EQ(far.text, u"Far");
+    EXPECT_EQ(far.y, 24);
+    EXPECT_EQ(far.colour, VX_LIST_NORMAL_COLOUR);
+    EXPECT_EQ(list.GetRebuildCount(), 0u); // nothing to rebuild from
+    ExpectGolden("list_rows_without_table", {0, 0, 220, 80});
+}

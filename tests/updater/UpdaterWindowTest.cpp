@@ -407,3 +407,30 @@ TEST(UpdaterWindow, AClosingDuringAStalledDownloadStopsTheDriverAndDrawsNothingA
     EXPECT_NE(::access((inst.Path() + "client-started").c_str(), F_OK), 0);
     EXPECT_FALSE(VXUpdaterApp::Get().IsBuilt());
 }
+
+// The server's name is seen in its row: pixels of the selected row's text colour (where the glyphs
+// cover them whole) inside the row; the selection picture must not hide them.
+TEST(UpdaterWindow, TheServerNameIsDrawnInItsRow) {
+    Installation inst("http://127.0.0.1:9");
+    WindowRun run(inst.Path());
+    int textPixels = -1;
+    uint32_t colour = 0;
+    run.script[3] = [&] {
+        auto* list = dynamic_cast<VXAniListControl*>(VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_SERVER_LIST));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetRowCount(), 1);
+        colour = list->selectedColour;
+        const uint16_t want = uint16_t((colour >> 19 & 0x1F) << 11 | (colour >> 10 & 0x3F) << 5 | (colour >> 3 & 0x1F));
+        const VXUIRect cell = list->GetRow(0).cells[0].control->GetRect();
+        const platform::CapturedFrame& frame = run.system.LastFrame();
+        textPixels = 0;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+                textPixels += frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] == want;
+        platform::Event close;
+        close.kind = EventKind::CloseRequest;
+        run.system.PushEvent(close);
+    };
+    ASSERT_EQ(run.Run(100), 0);
+    EXPECT_GE(textPixels, 8) << "no text of colour " << std::hex << colour << " in the server's row";
+}

@@ -71,7 +71,7 @@ const std::vector<Picture>& Pictures() {
         {90022, 18, 18, {150, 50, 50}, {110, 30, 30}, {240, 200, 200}, 2}, // close
         {90030, 200, 196, {18, 26, 52}, {18, 26, 52}, {90, 120, 190}},  // server list
         {90031, 384, 196, {18, 26, 52}, {18, 26, 52}, {90, 120, 190}},  // patch notes
-        {90032, 198, 20, {70, 100, 170}, {70, 100, 170}, {70, 100, 170}}, // list selection
+        {90032, 196, 2, {130, 170, 250}, {130, 170, 250}, {130, 170, 250}}, // list selection
         {90040, 600, 14, {12, 16, 32}, {12, 16, 32}, {100, 120, 170}},  // bar frame
         {90041, 600, 14, {90, 210, 120}, {40, 140, 70}, {40, 140, 70}}, // bar fill
         {90050, 300, 180, {60, 72, 108}, {40, 48, 76}, {170, 190, 240}}, // options panel
@@ -98,7 +98,10 @@ std::string VXUpdateToolPageText() {
            "\t\t.bgAnimation:90022\n"
            "\t\tAniList:90003;20,40,200,196;Attr:3;TxtColor:(220,226,245);\n"
            "\t\t.bgAnimation:90030\n"
+           // The selection is drawn over the rows, so it is a line under the name, not a box that
+           // would hide it.
            "\t\t.SelectMask:90032\n"
+           "\t\t.SelectMaskUpDown:17\n"
            "\t\t.ColumnsInfo:190,CTText\n"
            "\t\t.AniItemHeight:20\n"
            "\t\t.CommonColor:(220,226,245)\n"

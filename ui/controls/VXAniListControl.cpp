@@ -457,10 +457,10 @@ VXResult VXAniListControl::Draw() {
     PlaceButtons();
     DrawPlayer(keyboardPart == 1 ? upFocused.get() : up.get());
     DrawPlayer(keyboardPart == 2 ? downFocused.get() : down.get());
+    // Without a bound table there is nothing to rebuild from, but rows given with AddRow and
+    // SetCell (the updater's servers) are still drawn.
     VXParamTable* table = VXUIGetHost().GetParamTable(dataTable);
-    if (!table)
-        return VX_OK;
-    bool refresh = Rebuild(table);
+    bool refresh = table && Rebuild(table);
     VXUIFonts* fonts = VXGetControlServices().GetFonts(this);
     if (showHeader && fonts && surface) {
         int32_t x = left + 2;
