@@ -2,10 +2,13 @@
 
 #include "ui/VXUIManager.h"
 #include "ui/controls/VXAniButtonControl.h"
+#include "ui/controls/VXAniListControl.h"
 #include "ui/controls/VXAnimationControl.h"
 #include "ui/controls/VXChatBulletin.h"
 #include "ui/controls/VXCommonMsgBox.h"
+#include "ui/controls/VXEditControl.h"
 #include "ui/controls/VXLabelControl.h"
+#include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
 #include "ui/controls/VXTipBox.h"
 
@@ -29,9 +32,29 @@ void VXUIOffsetControl(VXUIObject* control, int32_t dx, int32_t dy) {
     control->SetRect(rect);
 }
 
-bool VXUIIsReadOnlyEditor(VXUIObject*) { return false; }
+bool VXUIIsReadOnlyEditor(VXUIObject* control) {
+    // The page's read-only byte is the editor's log mode: it shows lines and takes no typing.
+    auto* editor = dynamic_cast<VXEditControl*>(control);
+    return editor && editor->logMode != 0;
+}
+
 void VXUIMoveControlPage(VXUIObject* control, VXUIPageMove move) {
-    if (auto* label = dynamic_cast<VXLabelControl*>(control)) {
+    if (auto* list = dynamic_cast<VXAniListControl*>(control)) {
+        switch (move) {
+        case VXUIPageMove::Up:
+            list->PageUp();
+            break;
+        case VXUIPageMove::Down:
+            list->PageDown();
+            break;
+        case VXUIPageMove::First:
+            list->PageHome();
+            break;
+        case VXUIPageMove::Last:
+            list->PageEnd();
+            break;
+        }
+    } else if (auto* label = dynamic_cast<VXLabelControl*>(control)) {
         switch (move) {
         case VXUIPageMove::Up:
             label->ScrollUp();
@@ -46,9 +69,59 @@ void VXUIMoveControlPage(VXUIObject* control, VXUIPageMove move) {
             label->ScrollToEnd();
             break;
         }
+    } else if (auto* chat = dynamic_cast<VXChatBulletin*>(control)) {
+        switch (move) {
+        case VXUIPageMove::Up:
+            chat->ScrollUp();
+            break;
+        case VXUIPageMove::Down:
+            chat->ScrollDown();
+            break;
+        case VXUIPageMove::First:
+            chat->ScrollToTop();
+            break;
+        case VXUIPageMove::Last:
+            chat->ScrollToEnd();
+            break;
+        }
+    } else if (auto* quest = dynamic_cast<VXQuestForm*>(control)) {
+        switch (move) {
+        case VXUIPageMove::Up:
+            quest->PageUp();
+            break;
+        case VXUIPageMove::Down:
+            quest->PageDown();
+            break;
+        case VXUIPageMove::First:
+            quest->PageTop();
+            break;
+        case VXUIPageMove::Last:
+            quest->PageEnd();
+            break;
+        }
+    } else if (auto* editor = dynamic_cast<VXEditControl*>(control)) {
+        // An editor's log moves by lines.
+        switch (move) {
+        case VXUIPageMove::Up:
+            editor->LineUp();
+            break;
+        case VXUIPageMove::Down:
+            editor->LineDown();
+            break;
+        case VXUIPageMove::First:
+            editor->FirstLine();
+            break;
+        case VXUIPageMove::Last:
+            editor->LastLine();
+            break;
+        }
     }
 }
-void VXUIEditorAppendLine(VXUIObject*, const VXChar*) {}
+void VXUIEditorAppendLine(VXUIObject* control, const VXChar* text) {
+    // Only a log takes lines; an input editor refuses them itself.
+    if (auto* editor = dynamic_cast<VXEditControl*>(control))
+        editor->AppendLine(text);
+}
 void VXUIChatAddText(VXUIObject* control, const VXChar* text) {
     auto* chat = dynamic_cast<VXChatBulletin*>(control);
     if (!chat)
@@ -68,7 +141,16 @@ void VXUIButtonPlayPress(VXUIObject* control) {
     if (auto* button = dynamic_cast<VXAniButtonControl*>(control))
         button->PlayPress();
 }
-VXUIObject* VXUIListSelectedRowControl(VXUIObject*) { return nullptr; }
+VXUIObject* VXUIListSelectedRowControl(VXUIObject* control) {
+    // The row's first cell stands for the row: the selection highlight is placed at it too.
+    auto* list = dynamic_cast<VXAniListControl*>(control);
+    if (!list || list->selected < 0 || list->selected >= list->GetRowCount())
+        return nullptr;
+    const VXAniListControl::Row& row = list->GetRow(list->selected);
+    if (row.cells.empty())
+        return nullptr;
+    return row.cells[0].control.get();
+}
 
 bool VXUITipFrameSize(VXUIManager* manager, const VXChar* text, int32_t maxWidth, int32_t* w, int32_t* h) {
     if (!manager || !text)
