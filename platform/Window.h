@@ -132,9 +132,10 @@ protected:
 // PumpOne hands at most one waiting event to handler (due timers run first); false when none
 // was waiting. PumpFor handles events and timers until ms have passed on the clock in force,
 // waiting for input instead of spinning while nothing is queued; stopEarly, when given, is
-// asked between waits of at most 2 ms and ends the pass when it answers true.
+// asked between waits of at most 1 ms and ends the pass when it answers true (PumpFor then
+// answers true).
 bool PumpOne(Window& window, const std::function<void(const Event&)>& handler);
-void PumpFor(Window& window, uint32_t ms, const std::function<void(const Event&)>& handler,
+bool PumpFor(Window& window, uint32_t ms, const std::function<void(const Event&)>& handler,
              const std::function<bool()>& stopEarly = {});
 
 class WindowSystem {

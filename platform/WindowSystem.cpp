@@ -40,22 +40,22 @@ bool PumpOne(Window& window, const std::function<void(const Event&)>& handler) {
     return true;
 }
 
-void PumpFor(Window& window, uint32_t ms, const std::function<void(const Event&)>& handler,
+bool PumpFor(Window& window, uint32_t ms, const std::function<void(const Event&)>& handler,
              const std::function<bool()>& stopEarly) {
     const uint32_t start = TickCount();
     for (;;) {
         while (PumpOne(window, handler)) {
             if (TickCount() - start >= ms)
-                return;
+                return false;
         }
         const uint32_t passed = TickCount() - start;
         if (passed >= ms)
-            return;
+            return false;
         if (stopEarly && stopEarly())
-            return;
+            return true;
         uint32_t wait = ms - passed;
-        if (stopEarly && wait > 2)
-            wait = 2;
+        if (stopEarly && wait > 1)
+            wait = 1;
         window.WaitEvent(wait);
     }
 }

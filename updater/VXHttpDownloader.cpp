@@ -169,6 +169,15 @@ void VXHttpDownloader::CloseSocket() {
     pendingAt_ = 0;
 }
 
+bool VXHttpDownloader::DataWaiting(uint32_t waitMs) const {
+    if (!socket_.IsOpen())
+        return false;
+    if (socket_.Available() > 0)
+        return true;
+    // A hang-up also wakes the poll; it holds no bytes, so it does not count.
+    return waitMs && socket_.PollReadable(waitMs) > 0 && socket_.Available() > 0;
+}
+
 long VXHttpDownloader::Receive(void* buffer, size_t n, Wait* why) {
     if (pendingAt_ < pending_.size()) {
         size_t take = std::min(n, pending_.size() - pendingAt_);

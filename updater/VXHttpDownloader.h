@@ -60,6 +60,9 @@ public:
     uint32_t Rate() const;
     uint64_t ByteCount() const { return byteCount_; }
     uint64_t TimeCount() const { return timeCount_; }
+    // True when the open connection holds bytes not yet read, waiting up to waitMs for them; the
+    // window's pump pass ends early on it so that a download is not held back by a full pass.
+    bool DataWaiting(uint32_t waitMs) const;
 
     // Closes the connection and forgets the last reply head; returns 1.
     int Close();

@@ -331,9 +331,16 @@ void VXUpdaterApp::PumpMessages() {
 }
 
 void VXUpdaterApp::PeekMessages() {
+    // The pass stops short once the download has bytes to read (watching the socket for up to
+    // 2 ms between the window's waits): the window has had its turn, and a full pass, or the
+    // pause after it, would hold the download to one receive per pass. The pause is for a pass
+    // that found nothing to do.
+    bool dataWaiting = false;
     if (window_)
-        platform::PumpFor(*window_, kPeekPassMs, [this](const platform::Event& e) { Dispatch(e); });
-    platform::Sleep(1);
+        dataWaiting = platform::PumpFor(*window_, kPeekPassMs, [this](const platform::Event& e) { Dispatch(e); },
+                                        [this] { return updater_ && updater_->http.DataWaiting(2); });
+    if (!dataWaiting)
+        platform::Sleep(1);
 }
 
 void VXUpdaterApp::PeekMessagesOnce() {

@@ -1,51 +1,22 @@
 // A 256 MiB pack fetched from nginx on loopback in 1 MiB ranges: the updater's HTTP client
 // against libcurl fetching the same ranges into the same buffer.
 #include "bench/common/BenchRatio.h"
-#include "Nginx.h"
-#include "PatchServer.h"
+#include "PackServer.h"
 #include "platform/Utf.h"
-#include "updater/VXHttpDownloader.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kMiB = 1048576;
-constexpr uint32_t kBlocks = 256;
-
-struct Fixture {
-    vxtest::TempFolder root;
-    vxtest::Nginx nginx;
-    std::string url;
-    bool ok = false;
-    Fixture() {
-        // Fast to write and not compressible by anyone along the way.
-        std::string block = vxtest::PatternBytes(kMiB, 5);
-        FILE* f = std::fopen((root.Path() + "pack.vxp.txt").c_str(), "wb");
-        for (uint32_t i = 0; f && i < kBlocks; ++i) {
-            block[0] = char(i);
-            std::fwrite(block.data(), 1, block.size(), f);
-        }
-        if (f)
-            std::fclose(f);
-        ok = nginx.Start(root.Path());
-        url = nginx.Url("/pack.vxp.txt");
-    }
-};
-
-Fixture& Shared() {
-    static Fixture f;
-    return f;
-}
+using namespace vxbench;
 
 void BM_UpdaterRanges(benchmark::State& state) {
-    Fixture& fx = Shared();
+    PackServer& fx = SharedPackServer();
     if (!fx.ok) {
         state.SkipWithError(fx.nginx.Error().c_str());
         return;
@@ -54,14 +25,9 @@ void BM_UpdaterRanges(benchmark::State& state) {
     std::vector<uint8_t> buffer(VXHttpDownloader::kRangeBufferSize);
     VXHttpDownloader d;
     for (auto _ : state) {
-        for (uint32_t i = 0; i < kBlocks; ++i) {
-            int32_t got = 0;
-            if (d.DownloadRange(url.c_str(), buffer.data(), uint32_t(buffer.size()), &got, int32_t(i * kMiB),
-                                int32_t(kBlocks * kMiB)) != 0 ||
-                got != int32_t(kMiB) || buffer[0] != uint8_t(i)) {
-                state.SkipWithError("range download failed");
-                return;
-            }
+        if (!FetchPackRanges(d, url, buffer)) {
+            state.SkipWithError("range download failed");
+            return;
         }
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlocks * kMiB);
@@ -83,7 +49,7 @@ size_t WriteToSink(char* p, size_t one, size_t n, void* user) {
 }
 
 void BM_CurlRanges(benchmark::State& state) {
-    Fixture& fx = Shared();
+    PackServer& fx = SharedPackServer();
     if (!fx.ok) {
         state.SkipWithError(fx.nginx.Error().c_str());
         return;

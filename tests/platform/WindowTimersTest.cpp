@@ -143,7 +143,7 @@ TEST(WindowPumps, NestedPumpsInsideATimerCallbackHandleInputAndOtherTimers) {
         EXPECT_TRUE(PumpOne(*window, handler));
         EXPECT_FALSE(PumpOne(*window, handler));
         const uint32_t before = clock.TickCount();
-        PumpFor(*window, 32, handler); // nothing queued: waits on the clock, runs 802 meanwhile
+        EXPECT_FALSE(PumpFor(*window, 32, handler)); // nothing queued: waits on the clock, runs 802 meanwhile
         EXPECT_EQ(clock.TickCount() - before, 32u);
     });
     clock.Advance(300);
@@ -156,8 +156,10 @@ TEST(WindowPumps, NestedPumpsInsideATimerCallbackHandleInputAndOtherTimers) {
 
     // A pass asked to stop early ends at its first wait.
     const uint32_t before = clock.TickCount();
-    PumpFor(*window, 32, handler, [] { return true; });
+    EXPECT_TRUE(PumpFor(*window, 32, handler, [] { return true; }));
     EXPECT_EQ(clock.TickCount(), before);
+    EXPECT_FALSE(PumpFor(*window, 32, handler, [] { return false; }));
+    EXPECT_EQ(clock.TickCount() - before, 32u);
 }
 
 TEST(HeadlessWindow, PointerMovesCarryButtonsAndDragsAndUrlsAreRecorded) {

@@ -64,10 +64,14 @@ vxtest::PatchServer* HttpDownloader::server_;
 platform::FakeClock* g_clock = nullptr;
 bool g_bodyStarted = false;
 int g_pumps = 0;
+const VXHttpDownloader* g_downloader = nullptr;
+int g_pumpsWithData = 0;
 void AdvanceHalfSecond() {
     if (!g_bodyStarted || !g_clock)
         return;
     ++g_pumps;
+    if (g_downloader && g_downloader->DataWaiting(1))
+        ++g_pumpsWithData;
     g_clock->Advance(500);
 }
 
@@ -217,6 +221,9 @@ TEST_F(HttpDownloader, AStalledBodyEndsAfterTheWaitLimitWithoutRealWaiting) {
     g_bodyStarted = false;
     server_->SetFaults(R"([{"path":"/pack.vxp.txt","fault":"stall","after":5000,"seconds":3}])");
     VXHttpDownloader d;
+    EXPECT_FALSE(d.DataWaiting(1)); // no connection
+    g_downloader = &d;
+    g_pumpsWithData = 0;
     d.onPump = AdvanceHalfSecond;
     d.onProgress = [](int32_t, int32_t) { g_bodyStarted = true; };
     std::vector<uint8_t> buffer(VXHttpDownloader::kRangeBufferSize);
@@ -224,6 +231,9 @@ TEST_F(HttpDownloader, AStalledBodyEndsAfterTheWaitLimitWithoutRealWaiting) {
     std::u16string url = Url("/pack.vxp.txt");
     EXPECT_EQ(d.DownloadRange(url.c_str(), buffer.data(), uint32_t(buffer.size()), &received, 0, 100), VXHTTP_BODY);
     EXPECT_EQ(g_pumps, 6); // 3000 ms without data
+    EXPECT_EQ(g_pumpsWithData, 0); // the stalled connection never showed bytes to the window's pump
+    EXPECT_FALSE(d.DataWaiting(1)); // closed after the failure
+    g_downloader = nullptr;
     g_clock = nullptr;
 }
 
