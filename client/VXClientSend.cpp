@@ -98,6 +98,7 @@ VXResult VXSimulationClientManager::SendFrame(uint32_t channel, uint32_t id, con
 
 VXResult VXSimulationClientManager::SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
     VXByteWriter w;
+    w.Bytes().reserve(256); // the largest logon body is 132 bytes
     uint32_t channel = VX_NET_CHANNEL_GAME;
     switch (id) {
     case 0x30000:
@@ -140,6 +141,7 @@ VXResult VXSimulationClientManager::SendLogonMessage(uint32_t id, uint32_t a, ui
 
 VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
     VXByteWriter w;
+    w.Bytes().reserve(64);
     switch (id) {
     case 0x42000:
         w.U32(localPlayerId_);
@@ -184,6 +186,7 @@ VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, ui
 VXResult VXSimulationClientManager::SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count,
                                                       const uint32_t* sources, const uint32_t* destinations) {
     VXByteWriter w;
+    w.Bytes().reserve(256);
     w.U32(scriptId);
     w.U32(count);
     for (uint32_t i = 0; i < count; ++i) {
