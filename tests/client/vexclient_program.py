@@ -65,7 +65,8 @@ def png_bytes(width, height, pixel):
 
 def read_png(path):
     """(width, height, rows of RGB bytes) of an 8-bit RGB or RGBA PNG, all five filters."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
     at, idat, width, height, channels = 8, b"", 0, 0, 3
     while at < len(data):
@@ -271,7 +272,8 @@ class VEXClientProgram(unittest.TestCase):
 
 def read_xwd(path):
     """(width, height, rows of (r, g, b)) of the 32-bit screen dump Xvfb keeps with -fbdir."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     fields = struct.unpack(">25I", data[:100])
     if fields[1] != 7:
         fields = struct.unpack("<25I", data[:100])
