@@ -404,7 +404,13 @@ void VXUIManager::Update() {
         if (generation_ == generation)
             DrawControlTree(control);
     }
-    // The first open popup menu is drawn once its class is built.
+    // Only the first open menu is drawn, above the page and its windows.
+    for (VXUIPopupMenuState& entry : menus)
+        if (entry.menu.visible) {
+            entry.menu.surface = surface;
+            entry.menu.Draw();
+            break;
+        }
     DrawDrag();
     DrawTip();
     WatchTargetState();

@@ -12,6 +12,7 @@
 #include "core/VXTypes.h"
 #include "ui/VXUIObject.h"
 #include "ui/VXUIPageScript.h"
+#include "ui/controls/VXPopupMenu.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,21 +82,10 @@ struct VXUITimerRecord {
     std::vector<VXMsgParam> cells;
 };
 
-// One popup menu of the page: its items and where and whether it is open.
-struct VXUIMenuItem {
-    uint16_t separator = 0;
-    uint16_t status = 0;
-    uint32_t itemId = 0;
-    VXString title;
-    std::unique_ptr<VXUIPageScript> event;
-};
-
+// One popup menu of the page and the control it was opened beside.
 struct VXUIPopupMenuState {
-    uint32_t menuId = 0;
     uint32_t anchorId = 0;
-    bool open = false;
-    int32_t x = 0, y = 0;
-    std::vector<VXUIMenuItem> items;
+    VXPopupMenu menu;
 };
 
 class VXUIManager : public VXObject {

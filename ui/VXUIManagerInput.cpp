@@ -332,7 +332,15 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
             return 1;
         }
     }
-    // 6. Popup menus take pen input once their class is built.
+    // 6. Popup menus. A menu that took the event has done its work and closes.
+    for (VXUIPopupMenuState& entry : menus) {
+        if (!entry.menu.visible || !entry.menu.HandlePen(input))
+            continue;
+        entry.menu.visible = 0;
+        entry.anchorId = 0;
+        entry.menu.left = entry.menu.top = 0;
+        return 1;
+    }
     // 7. Soft keyboard.
     bool keyboardOn = host.IsSoftKeyboardOn() && keyboard && keyboardVisible;
     if (keyboardOn && IsPen(input->code)) {
@@ -434,20 +442,21 @@ void VXUIManager::CloseCommandBox(uint32_t id) {
 }
 
 void VXUIManager::ShowPopupMenu(uint32_t menuId, uint32_t anchorId) {
-    auto menu = std::find_if(menus.begin(), menus.end(), [&](const VXUIPopupMenuState& m) { return m.menuId == menuId; });
-    if (menu == menus.end())
+    auto entry = std::find_if(menus.begin(), menus.end(), [&](const VXUIPopupMenuState& m) { return m.menu.menuId == menuId; });
+    if (entry == menus.end())
         return;
+    VXPopupMenu& menu = entry->menu;
+    menu.surface = surface;
     if (VXUIObject* anchor = FindControl(anchorId)) {
         VXUIRect rect;
         anchor->GetScreenRect(&rect);
-        menu->x = rect.right;
-        menu->y = rect.top;
+        menu.SetPosition(rect.right, rect.top);
     }
-    menu->anchorId = anchorId;
+    entry->anchorId = anchorId;
     for (VXUIPopupMenuState& other : menus)
-        if (&other != &*menu)
-            other.open = false;
-    menu->open = true;
+        if (&other != &*entry)
+            other.menu.visible = 0;
+    menu.visible = 1;
 }
 
 void VXUIManager::PageCommand(VXMsgParamList* params, uint32_t command) {

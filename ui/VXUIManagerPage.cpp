@@ -162,20 +162,25 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
     const uint32_t serial = ++pageSerial_;
 
     menus.clear();
-    for (const VXUIPageMenu& menu : page->menus) {
-        VXUIPopupMenuState state;
-        state.menuId = menu.menuId;
-        for (const VXUIPageMenuItem& item : menu.items) {
-            VXUIMenuItem copy;
+    menus.resize(page->menus.size());
+    for (size_t m = 0; m < page->menus.size(); ++m) {
+        const VXUIPageMenu& source = page->menus[m];
+        VXPopupMenu& menu = menus[m].menu;
+        menu.menuId = source.menuId;
+        menu.surface = surface;
+        menu.fontIndex = fontIndex;
+        menu.manager = this;
+        menu.owner = FindControl(rootId);
+        for (const VXUIPageMenuItem& item : source.items) {
+            VXPopupMenuItem copy;
             copy.separator = item.separator;
-            copy.status = item.enabled;
+            copy.status = static_cast<int16_t>(item.enabled);
             copy.itemId = item.itemId;
             copy.title = item.title.c_str();
             if (!item.event.empty())
                 copy.event.reset(VXUICompilePageScript(item.event.c_str()));
-            state.items.push_back(std::move(copy));
+            menu.items.push_back(std::move(copy));
         }
-        menus.push_back(std::move(state));
     }
     if (!page->PageInitScript.empty())
         initEvent.reset(VXUICompilePageScript(page->PageInitScript.c_str()));

@@ -113,13 +113,13 @@ TEST_F(PageTest, InitEventMenusAndFocus) {
     EXPECT_EQ(ui.highlight, Find(2));
     EXPECT_EQ(Find(2)->active, 1);
     ASSERT_EQ(ui.menus.size(), 1u);
-    EXPECT_EQ(ui.menus[0].menuId, 40u);
+    EXPECT_EQ(ui.menus[0].menu.menuId, 40u);
     // Command 64 opens it at the anchor's right and top.
     EXPECT_EQ(Command(VX_UI_CMD_POPUP_MENU, {IntCell(40), IntCell(2)}), 1);
-    EXPECT_TRUE(ui.menus[0].open);
+    EXPECT_TRUE(ui.menus[0].menu.visible);
     EXPECT_EQ(ui.menus[0].anchorId, 2u);
-    EXPECT_EQ(ui.menus[0].x, 59); // the rectangle is x, y, width, height
-    EXPECT_EQ(ui.menus[0].y, 20);
+    EXPECT_EQ(ui.menus[0].menu.left, 59); // the rectangle is x, y, width, height
+    EXPECT_EQ(ui.menus[0].menu.top, 20);
 }
 
 } // namespace
