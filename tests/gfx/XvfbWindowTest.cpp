@@ -7,6 +7,8 @@
 #include "gfx/CGfxImageCodec.h"
 #include "gfx/CGfxSurface.h"
 
+#include "tests/support/XvfbServer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -37,117 +39,11 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+using vxtest::ReadXwd;
+using vxtest::Screen;
+using vxtest::Xvfb;
+
 namespace {
-
-// A screen read from the XWD file Xvfb keeps with -fbdir.
-struct Screen {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-    uint32_t At(int x, int y) const { return rgb[size_t(y) * width + x]; }
-};
-
-bool ReadXwd(const std::string& path, Screen& out) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (d.size() < 100) return false;
-    bool big = true;
-    auto field = [&](int i) {
-        const uint8_t* p = d.data() + i * 4;
-        return big ? uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]
-                   : uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-    };
-    if (field(1) != 7) big = false;
-    if (field(1) != 7) return false;
-    uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    uint32_t bpp = field(11), bytesPerLine = field(12), redMask = field(14), greenMask = field(15),
-             blueMask = field(16), ncolors = field(19);
-    if (bpp != 32) return false;
-    size_t at = headerSize + size_t(ncolors) * 12;
-    if (at + size_t(bytesPerLine) * height > d.size()) return false;
-    auto channel = [](uint32_t pixel, uint32_t mask) {
-        int shift = 0;
-        while (mask && !(mask & 1)) mask >>= 1, ++shift;
-        return (pixel >> shift) & 0xFF;
-    };
-    out.width = int(width);
-    out.height = int(height);
-    out.rgb.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = d.data() + at + size_t(y) * bytesPerLine + x * 4;
-            uint32_t v = byteOrder == 0 ? uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24
-                                        : uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-            out.rgb[size_t(y) * width + x] =
-                channel(v, redMask) << 16 | channel(v, greenMask) << 8 | channel(v, blueMask);
-        }
-    return true;
-}
-
-class Xvfb {
-public:
-    // Xvfb picks a free display itself and writes its number to a pipe once it accepts
-    // connections (-displayfd), so parallel tests never race for a number.
-    bool Start() {
-        if (!fs::exists("/usr/bin/Xvfb")) return false;
-        dir_ = fs::temp_directory_path() / ("vx_xvfb_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string fbdir = dir_.string();
-        // The write end keeps its own number in the child: a dup onto a fixed number is closed
-        // again when the read end has that number.
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-fbdir", fbdir.c_str(),
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return false;
-        }
-        // Starting a server takes real time: at most twenty seconds on a loaded machine.
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20000) == 1) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty() || !fs::exists(ScreenFile())) {
-            Stop();
-            return false;
-        }
-        display_ = std::atoi(number.c_str());
-        return true;
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    ~Xvfb() {
-        Stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    int Display() const { return display_; }
-    std::string ScreenFile() const { return (dir_ / "Xvfb_screen0").string(); }
-
-private:
-    pid_t pid_ = -1;
-    int display_ = 0;
-    fs::path dir_;
-};
 
 class ShowApp : public CGfxApplication {
 public:

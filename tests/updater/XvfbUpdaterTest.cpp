@@ -8,6 +8,8 @@
 #include "gfx/CGfxImageCodec.h"
 #include "platform/Process.h"
 
+#include "tests/support/XvfbServer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,111 +29,11 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
+using vxtest::ReadXwd;
+using vxtest::Screen;
+using vxtest::Xvfb;
+
 namespace {
-
-// A screen read from the XWD file Xvfb keeps with -fbdir (32 bits a pixel).
-struct Screen {
-    int width = 0, height = 0;
-    std::vector<uint32_t> rgb; // 0xRRGGBB
-    uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool ReadXwd(const std::string& path, Screen& out) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (d.size() < 100)
-        return false;
-    auto field = [&](int i) {
-        const uint8_t* p = d.data() + i * 4;
-        return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; // the header is big-endian
-    };
-    if (field(1) != 7)
-        return false;
-    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
-    const uint32_t bpp = field(11), bytesPerLine = field(12), ncolors = field(19);
-    if (bpp != 32)
-        return false;
-    const size_t at = headerSize + size_t(ncolors) * 12;
-    if (at + size_t(bytesPerLine) * height > d.size())
-        return false;
-    out.width = int(width);
-    out.height = int(height);
-    out.rgb.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t* p = d.data() + at + size_t(y) * bytesPerLine + x * 4;
-            uint32_t v = byteOrder == 0 ? uint32_t(p[0]) | p[1] << 8 | p[2] << 16 : uint32_t(p[1]) << 16 | p[2] << 8 | p[3];
-            out.rgb[size_t(y) * width + x] = v & 0xFFFFFF;
-        }
-    return true;
-}
-
-class Xvfb {
-public:
-    bool Start() {
-        if (!fs::exists("/usr/bin/Xvfb"))
-            return false;
-        dir_ = fs::temp_directory_path() / ("vx_upd_xvfb_" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::string fbdir = dir_.string();
-        // The pipe's own descriptor is handed over (a dup onto 3 would be closed again when the
-        // read end is descriptor 3).
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-fbdir", fbdir.c_str(),
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            close(fds[0]);
-            return false;
-        }
-        // Xvfb writes its display number once it accepts connections.
-        std::string number;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20000) == 1) {
-            char c;
-            if (read(fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number.empty() || !fs::exists(ScreenFile())) {
-            Stop();
-            return false;
-        }
-        display_ = std::atoi(number.c_str());
-        return true;
-    }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    ~Xvfb() {
-        Stop();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    int Display() const { return display_; }
-    std::string ScreenFile() const { return (dir_ / "Xvfb_screen0").string(); }
-
-private:
-    pid_t pid_ = -1;
-    int display_ = 0;
-    fs::path dir_;
-};
 
 // The box around every pixel that is not black.
 struct Box {
@@ -152,7 +54,7 @@ Box Lit(const Screen& s) {
 
 TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     Xvfb server;
-    if (!server.Start())
+    if (!server.Start("vx_upd_xvfb_"))
         GTEST_SKIP() << "Xvfb could not start here";
     vxtest::TempFolder inst;
     std::string error;
