@@ -35,7 +35,9 @@ class ManagerTip : public uitest::ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        root = std::filesystem::path(VX_BINARY_DIR) / "ui_manager_test" / "ManagerTip";
+        // One folder a test: CTest runs the tests as parallel processes.
+        root = std::filesystem::path(VX_BINARY_DIR) / "ui_manager_test" /
+               (std::string("ManagerTip.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(root / "resource" / "ui");
         std::ofstream(root / "resource" / "ui" / "00001.s02", std::ios::binary)
             << "Page:1;320X240;\"P\"\n"
