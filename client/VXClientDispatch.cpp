@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kBatchDepthLimit = 8;
-constexpr uint32_t kBodyRoom = VX_NET_MAX_FRAME; // inflated batches and inner frames hold this much
+constexpr uint32_t kBodyRoom = VX_NET_MAX_FRAME; // an inflated batch holds this much
 
 constexpr size_t kServerEntrySize = 152;
 constexpr size_t kServerNameAt = 24;
@@ -81,13 +81,12 @@ VXResult VXSimulationClientManager::OnMessage(const uint8_t* frame, size_t capac
     const uint32_t length = VXLoadLE32(frame + 4);
     if (length < VX_NET_HEADER_SIZE || length > capacity || length > VX_NET_MAX_FRAME + VX_NET_HEADER_SIZE)
         return VX_OK;
-    return Dispatch(frame, length, 0);
+    return Dispatch(VXLoadLE32(frame + 12), frame + VX_NET_HEADER_SIZE, length - VX_NET_HEADER_SIZE, 0);
 }
 
 VXResult VXSimulationClientManager::HandleBatch(const uint8_t* body, uint32_t size, int depth) {
     if (depth >= kBatchDepthLimit)
         return VX_OK;
-    std::vector<uint8_t> inner(VX_NET_HEADER_SIZE + kBodyRoom);
     VXByteReader r(body, size);
     while (r.Left() >= 8) {
         const uint32_t n = r.U32();
@@ -95,19 +94,16 @@ VXResult VXSimulationClientManager::HandleBatch(const uint8_t* body, uint32_t si
         // An inner message that runs past its batch ends the walk.
         if (n > r.Left())
             break;
-        VXNetWriteHeader(inner.data(), n + VX_NET_HEADER_SIZE, 0, id);
-        std::copy(r.Current(), r.Current() + n, inner.begin() + VX_NET_HEADER_SIZE);
+        // Handled in place: the dispatcher needs only the id and the body, not a rebuilt frame.
+        const uint8_t* inner = r.Current();
         r.Skip(n);
-        Dispatch(inner.data(), n + VX_NET_HEADER_SIZE, depth + 1);
+        Dispatch(id, inner, n, depth + 1);
     }
     return VX_OK;
 }
 
-VXResult VXSimulationClientManager::Dispatch(const uint8_t* frame, uint32_t length, int depth) {
+VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, uint32_t size, int depth) {
     ++counters_.messages;
-    const uint32_t id = VXLoadLE32(frame + 12);
-    const uint8_t* body = frame + VX_NET_HEADER_SIZE;
-    const uint32_t size = length - VX_NET_HEADER_SIZE;
     VXByteReader r(body, size);
 
     switch (id) {

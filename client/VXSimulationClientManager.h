@@ -230,7 +230,7 @@ private:
                                const uint32_t* destinations);
     VXResult ConnectTo(const std::u16string& address, uint32_t port, uint32_t timeoutMs);
     void PostNotice(uint32_t id, int32_t value);
-    VXResult Dispatch(const uint8_t* frame, uint32_t length, int depth);
+    VXResult Dispatch(uint32_t id, const uint8_t* body, uint32_t size, int depth);
     VXResult HandleBatch(const uint8_t* body, uint32_t size, int depth);
 
     std::unique_ptr<VXResourceRegistryScope> registryScope_;
