@@ -12,9 +12,6 @@
 
 namespace {
 
-// Common part of a block, before the strings.
-constexpr size_t kBaseBlockSize = 62;
-
 size_t InlineLength(const VXChar* text, size_t units) {
     size_t n = 0;
     while (n < units && text[n])
@@ -36,17 +33,7 @@ void ReadString(VXByteReader& in, std::u16string& text) {
     text.clear();
     if (n <= 0 || in.Failed())
         return;
-    // The characters and their terminator, checked once and copied in one pass.
-    size_t count = static_cast<size_t>(n);
-    if (count > in.Left() / 2) {
-        in.Fail();
-        return;
-    }
-    const uint8_t* p = in.Current();
-    text.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        text[i] = VXChar(VXLoadLE16(p + 2 * i));
-    in.Skip(2 * count);
+    in.Chars(static_cast<size_t>(n), text);
     in.U16(); // the terminator
 }
 
@@ -114,34 +101,29 @@ void SaveBlock(const TItemBase& r, VXByteWriter& out) {
     r.SaveClass(out);
 }
 
-// Reads a block into a record made for `expectedType`; the markers come back through the
+// Reads a block into a record made for its type; the child and sibling types come back through the
 // out-values. False when anything does not fit.
 bool LoadBlock(TItemBase& r, VXByteReader& in, uint32_t* childType, uint32_t* siblingType) {
-    // The fixed head is checked once and read in place.
-    if (!in.Need(kBaseBlockSize))
+    // In SaveBlock's order; a type or slot count other than the record's is a bad block.
+    uint32_t type = in.U32();
+    r.id = in.U32();
+    LoadRect(in, r.rect);
+    r.TxtColor = in.U32();
+    r.TxtFont = in.U16();
+    r.Attr = in.U16();
+    r.Opacity = in.U16();
+    r.AutoResize = in.U16();
+    uint16_t slots = in.U16();
+    if (in.Failed() || type != r.type || slots != r.bindSlotCount)
         return false;
-    const uint8_t* p = in.Current();
-    if (VXLoadLE32(p) != r.type || VXLoadLE16(p + 36) != r.bindSlotCount)
-        return false;
-    r.id = VXLoadLE32(p + 4);
-    r.rect.left = int32_t(VXLoadLE32(p + 8));
-    r.rect.top = int32_t(VXLoadLE32(p + 12));
-    r.rect.right = int32_t(VXLoadLE32(p + 16));
-    r.rect.bottom = int32_t(VXLoadLE32(p + 20));
-    r.TxtColor = VXLoadLE32(p + 24);
-    r.TxtFont = VXLoadLE16(p + 28);
-    r.Attr = VXLoadLE16(p + 30);
-    r.Opacity = VXLoadLE16(p + 32);
-    r.AutoResize = VXLoadLE16(p + 34);
-    r.XDocking = p[38];
-    r.YDocking = p[39];
-    r.layout = VXLoadLE16(p + 40);
-    r.EKeyLeft = VXLoadLE32(p + 42);
-    r.EKeyRight = VXLoadLE32(p + 46);
-    r.EKeyUp = VXLoadLE32(p + 50);
-    r.EKeyDown = VXLoadLE32(p + 54);
-    r.HitFromStringTable = VXLoadLE32(p + 58);
-    in.Skip(kBaseBlockSize);
+    r.XDocking = in.U8();
+    r.YDocking = in.U8();
+    r.layout = in.U16();
+    r.EKeyLeft = in.U32();
+    r.EKeyRight = in.U32();
+    r.EKeyUp = in.U32();
+    r.EKeyDown = in.U32();
+    r.HitFromStringTable = in.U32();
     for (std::u16string* text : BlockStrings(r))
         ReadString(in, *text);
     ReadInlineString(in, r.EmbedHitText, VX_UI_EMBED_HINT_UNITS);

@@ -35,10 +35,8 @@ bool VXUIHasNumber(std::u16string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
-    if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
-        VXChar c = text[i + 2];
-        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-    }
+    if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X'))
+        return HexDigitValue(text[i + 2]) >= 0;
     if (i < text.size() && text[i] == u'-')
         ++i;
     return i < text.size() && text[i] >= u'0' && text[i] <= u'9';
