@@ -248,3 +248,18 @@ TEST(HideObject, CarriesAnEmptyTextFirst) {
     EXPECT_EQ(std::u16string(hidden.GetText()), u"");
     EXPECT_EQ(hidden.GetClassId(), VX_CLASS_UI_HIDE_OBJECT);
 }
+
+TEST(UiAnimationPathTest, OneSeparatorAfterAnyRoot) {
+    struct Case {
+        const VXChar* root;
+        uint32_t id;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"C:\\game", 7, u"C:\\game\\resource\\ui\\00007.s01"},
+        {u"C:\\game\\", 7, u"C:\\game\\resource\\ui\\00007.s01"},
+        {u"/opt/game/", 123, u"/opt/game/resource\\ui\\00123.s01"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(std::u16string(UiAnimationPath(c.root, c.id).GetBuffer()), c.expected) << c.id;
+}

@@ -18,6 +18,8 @@ constexpr uint32_t kFrameTrailer = 8;
 constexpr uint32_t kModePicture = 0;
 constexpr uint32_t kModeAlpha = 2;
 
+} // namespace
+
 VXString UiAnimationPath(const VXChar* root, uint32_t id) {
     VXChar buffer[600];
     const VXChar* r = root ? root : u"";
@@ -26,8 +28,6 @@ VXString UiAnimationPath(const VXChar* root, uint32_t id) {
     FormatWide(buffer, 600, slash ? u"%s%s%05d.s01" : u"%s\\%s%05d.s01", r, u"resource\\ui\\", id);
     return VXString(buffer);
 }
-
-} // namespace
 
 VXAnimPlayer::~VXAnimPlayer() { Release(); }
 
@@ -65,6 +65,19 @@ VXResult VXAnimPlayer::OpenOwned(const VXChar* path) {
     return VX_OK;
 }
 
+VXResult VXAnimPlayer::Opened() {
+    loaded = 1;
+    loadFailed = 0;
+    width = height = 0;
+    picture.reset();
+    alphaPlane.reset();
+    if (Step()) {
+        startTick = 0;
+        frameIndex = 0;
+    }
+    return VX_OK;
+}
+
 VXResult VXAnimPlayer::LoadById(uint32_t id) {
     animationId = id;
     VXControlServices& services = VXGetControlServices();
@@ -90,16 +103,7 @@ VXResult VXAnimPlayer::LoadById(uint32_t id) {
             return result;
         }
     }
-    loaded = 1;
-    loadFailed = 0;
-    width = height = 0;
-    picture.reset();
-    alphaPlane.reset();
-    if (Step()) {
-        startTick = 0;
-        frameIndex = 0;
-    }
-    return VX_OK;
+    return Opened();
 }
 
 VXResult VXAnimPlayer::LoadByName(const VXChar* path) {
@@ -111,16 +115,7 @@ VXResult VXAnimPlayer::LoadByName(const VXChar* path) {
         loadFailed = 1;
         return result;
     }
-    loaded = 1;
-    loadFailed = 0;
-    width = height = 0;
-    picture.reset();
-    alphaPlane.reset();
-    if (Step()) {
-        startTick = 0;
-        frameIndex = 0;
-    }
-    return VX_OK;
+    return Opened();
 }
 
 VXResult VXAnimPlayer::Resolve() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/VXResult.h"
+#include "core/VXString.h"
 #include "core/VXTypes.h"
 #include "ui/VXUIObject.h"
 
@@ -20,6 +21,9 @@ class VXUIManager;
 inline constexpr uint32_t VX_UI_GREY_COLOUR = 0x404040;
 // Volume of a control's animation sounds.
 inline constexpr uint32_t VX_UI_SOUND_VOLUME = 4096;
+
+// The file of UI animation `id` under the resource root (a trailing separator on the root is kept).
+VXString UiAnimationPath(const VXChar* root, uint32_t id);
 
 class VXAnimPlayer {
 public:
@@ -78,6 +82,8 @@ public:
 
 private:
     VXResult OpenOwned(const VXChar* path);
+    // Marks a freshly opened animation loaded and restarts it at its first frame.
+    VXResult Opened();
     VXResult Resolve();
     bool MakeFrame(uint32_t index);
     void SoundStep(uint32_t now);

@@ -125,9 +125,8 @@ VXResult VXAnimationControl::LoadMaskAnimation(uint32_t id) {
     VXResult result = mask->Init();
     if (result != VX_OK)
         return result;
-    VXChar path[600];
-    FormatWide(path, 600, u"%s\\%s%05d.s01", VXGetControlServices().GetResourceRoot(manager), u"resource\\ui\\", id);
-    result = mask->OpenFile(path);
+    VXString path = UiAnimationPath(VXGetControlServices().GetResourceRoot(manager), id);
+    result = mask->OpenFile(path.GetBuffer());
     if (result != VX_OK)
         return result;
     VXScaFrame* frame = mask->GetFrame(0, 0);

@@ -39,11 +39,6 @@ VXResult VXCheckControl::LoadAnimations() {
     return VX_OK;
 }
 
-VXResult VXCheckControl::SetCaption(const VXChar* text) {
-    caption = text ? text : u"";
-    return VX_OK;
-}
-
 const VXChar* VXCheckControl::GetText() {
     FormatWide(textBuffer_, 16, u"%d", static_cast<int32_t>(checked));
     return textBuffer_;
@@ -55,25 +50,11 @@ VXResult VXCheckControl::SetText(const VXChar* text) {
     return VX_OK;
 }
 
-VXResult VXCheckControl::OnValueChanged() {
-    SetBoundInteger(0, static_cast<int32_t>(checked));
-    return VX_OK;
-}
-
 VXResult VXCheckControl::Draw() {
     if (!IsVisible())
         return VX_OK;
     VXUIRect screen = ScreenRect();
-    int32_t bound = static_cast<int32_t>(lastBound);
-    GetBoundInteger(0, &bound);
-    if (static_cast<uint32_t>(bound) != lastBound) {
-        lastBound = static_cast<uint32_t>(bound);
-        checked = bound ? 1 : 0;
-    }
-    const VXChar* text = nullptr;
-    GetBoundString(1, &text);
-    if (text)
-        caption = text;
+    ReadBindings();
     VXAnimationControl::Draw();
     VXAnimPlayer* mark = checked ? checkedPlayer.get() : uncheckedPlayer.get();
     uint32_t markId = checked ? checkedId : uncheckedId;

@@ -2,12 +2,11 @@
 // bindings (the state as a number, the caption as a text).
 #pragma once
 
-#include "core/VXString.h"
-#include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXToggleControl.h"
 
 #include <memory>
 
-class VXCheckControl : public VXAnimationControl {
+class VXCheckControl : public VXToggleControl {
 public:
     VXCheckControl();
     ~VXCheckControl() override;
@@ -18,20 +17,15 @@ public:
     VXResult Unload() override;
     const VXChar* GetText() override;
     VXResult SetText(const VXChar* text) override;
-    VXResult OnValueChanged() override;
     int HandleMessage(VXUserEvent* event) override;
     VXResult Offset(int32_t dx, int32_t dy) override;
 
     VXResult LoadAnimations();
-    VXResult SetCaption(const VXChar* text);
     void SetState(uint32_t value) { checked = value ? 1 : 0; }
     uint32_t IsChecked() const { return checked; }
 
     std::unique_ptr<VXAnimPlayer> checkedPlayer, uncheckedPlayer;
     uint32_t uncheckedId = 0, checkedId = 0;
-    VXString caption;
-    uint32_t lastBound = 0;
-    uint32_t checked = 0;
 
 private:
     // Each check box formats its own text.

@@ -80,11 +80,6 @@ VXResult VXRadioControl::LoadAnimations() {
     return VX_OK;
 }
 
-VXResult VXRadioControl::SetCaption(const VXChar* text) {
-    caption = text ? text : u"";
-    return VX_OK;
-}
-
 const VXChar* VXRadioControl::GetText() {
     FormatWide(textBuffer_, 16, u"%d", CheckedIndex());
     return textBuffer_;
@@ -95,24 +90,10 @@ VXResult VXRadioControl::SetText(const VXChar* text) {
     return VX_OK;
 }
 
-VXResult VXRadioControl::OnValueChanged() {
-    SetBoundInteger(0, static_cast<int32_t>(checked));
-    return VX_OK;
-}
-
 VXResult VXRadioControl::Draw() {
     if (!IsVisible())
         return VX_OK;
-    int32_t bound = static_cast<int32_t>(lastBound);
-    GetBoundInteger(0, &bound);
-    if (static_cast<uint32_t>(bound) != lastBound) {
-        lastBound = static_cast<uint32_t>(bound);
-        checked = bound ? 1 : 0;
-    }
-    const VXChar* text = nullptr;
-    GetBoundString(1, &text);
-    if (text)
-        caption = text;
+    ReadBindings();
     VXUIRect screen = ScreenRect();
     VXAnimationControl::Draw();
     if (checked && dotPlayer) {

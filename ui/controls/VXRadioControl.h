@@ -2,13 +2,12 @@
 // group's state is the index of the checked one among them, in the parent's child order.
 #pragma once
 
-#include "core/VXString.h"
-#include "ui/controls/VXAnimationControl.h"
+#include "ui/controls/VXToggleControl.h"
 
 #include <memory>
 #include <vector>
 
-class VXRadioControl : public VXAnimationControl {
+class VXRadioControl : public VXToggleControl {
 public:
     VXRadioControl();
     ~VXRadioControl() override;
@@ -18,13 +17,11 @@ public:
     VXResult Draw() override;
     const VXChar* GetText() override;
     VXResult SetText(const VXChar* text) override;
-    VXResult OnValueChanged() override;
     int HandleMessage(VXUserEvent* event) override;
     int UpdateGroup() override;
     VXResult Offset(int32_t dx, int32_t dy) override;
 
     VXResult LoadAnimations();
-    VXResult SetCaption(const VXChar* text);
     void CheckInGroup(int32_t n);
     int32_t CheckedIndex();
     void UncheckGroup();
@@ -32,9 +29,6 @@ public:
 
     std::unique_ptr<VXAnimPlayer> dotPlayer;
     uint32_t dotId = 0;
-    VXString caption;
-    uint32_t lastBound = 0;
-    uint32_t checked = 0;
     uint32_t group = 0;
     uint32_t showCaption = 0;
 
