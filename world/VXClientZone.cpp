@@ -1,5 +1,7 @@
 #include "world/VXClientZone.h"
 
+#include "world/VXPropertyTable.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -32,28 +34,26 @@ VXResult VXClientZone::Lookup(uint32_t id, VXSimulationObject** object) const {
 }
 
 VXResult VXClientZone::GetFieldOffset(uint32_t propertyId, uint32_t** location, uint32_t* wordsLeft) {
-    for (uint32_t i = 0; i < kPropertyCount; ++i) {
-        if (kPropertyIds[i] != propertyId) continue;
-        int32_t viewWidth = 0, viewHeight = 0;
-        GetViewSize(&viewWidth, &viewHeight);
-        const uint32_t values[kPropertyCount] = {
-            id_,
-            mapId_,
-            uint32_t(extent_[0]),
-            uint32_t(extent_[1]),
-            uint32_t(map_.GetViewTop()),
-            uint32_t(map_.GetViewLeft()),
-            uint32_t(viewWidth),
-            uint32_t(viewHeight),
-            uint32_t(map_.GetViewCentreX()),
-            uint32_t(map_.GetViewCentreY()),
-        };
-        std::copy(values, values + kPropertyCount, properties_);
-        if (location) *location = &properties_[i];
-        if (wordsLeft) *wordsLeft = kPropertyCount - i;
-        return VX_OK;
-    }
-    return VX_E_NOT_FOUND;
+    uint32_t i = 0;
+    if (VXZonePropertyField(propertyId, &i) != VX_OK) return VX_E_NOT_FOUND;
+    int32_t viewWidth = 0, viewHeight = 0;
+    GetViewSize(&viewWidth, &viewHeight);
+    const uint32_t values[kPropertyCount] = {
+        id_,
+        mapId_,
+        uint32_t(extent_[0]),
+        uint32_t(extent_[1]),
+        uint32_t(map_.GetViewTop()),
+        uint32_t(map_.GetViewLeft()),
+        uint32_t(viewWidth),
+        uint32_t(viewHeight),
+        uint32_t(map_.GetViewCentreX()),
+        uint32_t(map_.GetViewCentreY()),
+    };
+    std::copy(values, values + kPropertyCount, properties_);
+    if (location) *location = &properties_[i];
+    if (wordsLeft) *wordsLeft = kPropertyCount - i;
+    return VX_OK;
 }
 
 VXResult VXClientZone::Step() {

@@ -8,9 +8,8 @@
 
 class VXClientZone : public VXZone {
 public:
-    // Property identifiers of the zone, in the order of its property block.
-    static constexpr uint32_t kPropertyIds[] = {1000, 2000, 8000, 8001, 8002, 8003, 8004, 8005, 8006, 8007};
-    static constexpr uint32_t kPropertyCount = sizeof(kPropertyIds) / sizeof(kPropertyIds[0]);
+    // Fields of the zone's property block, in the order VXZonePropertyField numbers them.
+    static constexpr uint32_t kPropertyCount = 10;
 
     uint32_t GetClassId() const override { return VX_CLASS_CLIENT_ZONE; }
     // The block holds a snapshot taken at this call: writes through it do not move the view.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace {
 
@@ -132,4 +133,16 @@ VXResult VXZonePropertyField(uint32_t propertyId, uint32_t* field) {
     if (field)
         *field = index;
     return VX_OK;
+}
+
+VXString VXRecordText(const uint32_t* words, uint32_t units) {
+    std::u16string text;
+    for (uint32_t i = 0; i < units; ++i) {
+        const uint32_t word = words[i / 2];
+        const VXChar c = VXChar(i % 2 ? word >> 16 : word & 0xFFFF);
+        if (!c)
+            break;
+        text.push_back(c);
+    }
+    return VXString(std::u16string_view(text));
 }

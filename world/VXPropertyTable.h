@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/VXResult.h"
+#include "core/VXString.h"
 
 #include <cstdint>
 
@@ -40,3 +41,7 @@ uint32_t VXPropertyCount(VXPropertyClass cls);
 // map id, map width and height, view top, left, width, height, centre x and y);
 // VX_E_NOT_FOUND for any other identifier.
 VXResult VXZonePropertyField(uint32_t propertyId, uint32_t* field);
+
+// Text kept in record words two UTF-16 units a word, the low half first: at most `units` units,
+// ending at the first NUL.
+VXString VXRecordText(const uint32_t* words, uint32_t units);

@@ -115,15 +115,7 @@ VXResult VXRecordPerformer::GetInfoRecord(uint32_t** words, uint32_t* count) {
 }
 
 VXString VXRecordPerformer::RecordName() const {
-    VXChar text[2 * VXInfo::kNameWords + 1] = {};
-    for (uint32_t i = 0; i < 2 * VXInfo::kNameWords; ++i) {
-        uint32_t word = words_[VXInfo::kName + i / 2];
-        VXChar c = VXChar(i % 2 ? word >> 16 : word & 0xFFFF);
-        if (!c)
-            break;
-        text[i] = c;
-    }
-    return VXString(text);
+    return VXRecordText(words_ + VXInfo::kName, 2 * VXInfo::kNameWords);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,11 +62,6 @@ VXResult Global(const VXScriptDataRef& ref, VXMsgParam** param) {
     return *param ? VX_OK : VX_E_NOT_FOUND;
 }
 
-VXChar UnitAt(const uint32_t* words, uint32_t unit) {
-    uint32_t word = words[unit / 2];
-    return VXChar(unit % 2 ? word >> 16 : word & 0xFFFF);
-}
-
 void PutUnit(uint32_t* words, uint32_t unit, VXChar c) {
     uint32_t& word = words[unit / 2];
     if (unit % 2)
@@ -161,15 +156,8 @@ VXResult VXScriptDataGetString(VXScriptDataRef& ref, VXString* text) {
         return VX_OK;
     }
     uint32_t units = std::min<uint64_t>(VX_FIELD_TEXT_UNITS, uint64_t(field.wordsLeft) * 2);
-    VXChar buffer[VX_FIELD_TEXT_UNITS + 1] = {};
-    for (uint32_t i = 0; i < units; ++i) {
-        VXChar c = UnitAt(field.words, i);
-        if (!c)
-            break;
-        buffer[i] = c;
-    }
     if (text)
-        *text = VXString(buffer);
+        *text = VXRecordText(field.words, units);
     return VX_OK;
 }
 
