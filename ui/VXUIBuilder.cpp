@@ -16,6 +16,8 @@
 #include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
 #include "ui/controls/VXSmallMapControl.h"
+#include "ui/controls/VXSystemBulletin.h"
+#include "ui/controls/VXTriggerButtonControl.h"
 
 #include <memory>
 
@@ -37,9 +39,9 @@ constexpr VXUIBuilderRow kTable[] = {
     {VX_UI_TYPE_HIDEOBJECT, "HideObject", VX_CLASS_UI_HIDE_OBJECT, true},
     {VX_UI_TYPE_CHATBULLETIN, "ChatBulletin", VX_CLASS_UI_CHAT_BULLETIN, true},
     {VX_UI_TYPE_ZONEMAP, "ZoneMap", VX_CLASS_UI_ZONE_MAP, false},
-    {VX_UI_TYPE_TRIGGERBTN, "TriggerBtn", VX_CLASS_UI_TRIGGER, false},
+    {VX_UI_TYPE_TRIGGERBTN, "TriggerBtn", VX_CLASS_UI_TRIGGER, true},
     {VX_UI_TYPE_QUESTFORM, "QuestForm", VX_CLASS_UI_QUEST_FORM, true},
-    {VX_UI_TYPE_SYSTEMBULLETIN, "SystemBulletin", VX_CLASS_UI_SYSTEM_BULLETIN, false},
+    {VX_UI_TYPE_SYSTEMBULLETIN, "SystemBulletin", VX_CLASS_UI_SYSTEM_BULLETIN, true},
     {VX_UI_TYPE_CHATEDITOR, "ChatEditor", VX_CLASS_UI_CHAT_EDITOR, true},
 };
 
@@ -98,6 +100,17 @@ void GridSteps(const TUIGridItem& r, VXGridItemControl* c) {
     c->bindIndex = r.GridBindIndex;
     c->SetAnimationId(r.GridAnimation);
     c->SetIconAnimation(r.SelectedAnimation);
+}
+
+void TriggerSteps(const TUITriggerBtn& r, VXTriggerButtonControl* c) {
+    c->SetAnimationId(r.bgAnimation);
+    c->SetTextAlign(static_cast<int32_t>(r.Alignment));
+    c->SetCaption(r.Title.c_str());
+    c->triggerType = static_cast<uint8_t>(r.TriggerType & 0xFF);
+    // Seconds on the page; held in 32 bits so a minute or more neither turns negative nor wraps.
+    uint64_t ms = static_cast<uint64_t>(r.TriggerTime) * 1000;
+    c->interval = ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms);
+    c->needRepeat = r.NeedRepeat;
 }
 
 // The type steps of the built classes. Each cast is checked: a record of another type (or a
@@ -225,6 +238,20 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
             if (auto* c = dynamic_cast<VXQuestForm*>(control)) {
                 c->slotWidth = static_cast<int16_t>(r->QuestFormValue1);
                 c->slotHeight = static_cast<int16_t>(r->QuestFormValue2);
+            }
+        }
+        break;
+    case VX_UI_TYPE_TRIGGERBTN:
+        if (auto* r = dynamic_cast<TUITriggerBtn*>(record))
+            if (auto* c = dynamic_cast<VXTriggerButtonControl*>(control))
+                TriggerSteps(*r, c);
+        break;
+    case VX_UI_TYPE_SYSTEMBULLETIN:
+        if (auto* r = dynamic_cast<TUISystemBulletin*>(record)) {
+            if (auto* c = dynamic_cast<VXSystemBulletin*>(control)) {
+                c->SetAnimationId(r->bgAnimation);
+                c->autoClearSeconds = r->AutoClearTime;
+                c->upperFirst = r->AutoShift;
             }
         }
         break;

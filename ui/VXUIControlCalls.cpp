@@ -10,6 +10,8 @@
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXSoftKeyboard.h"
+#include "ui/controls/VXSystemBulletin.h"
 #include "ui/controls/VXTipBox.h"
 
 #include <memory>
@@ -132,7 +134,10 @@ void VXUIChatAddText(VXUIObject* control, const VXChar* text) {
     if (atEnd)
         chat->ScrollToEnd();
 }
-void VXUISystemBulletinAdd(VXUIObject*, const VXChar*) {}
+void VXUISystemBulletinAdd(VXUIObject* control, const VXChar* text) {
+    if (auto* bulletin = dynamic_cast<VXSystemBulletin*>(control))
+        bulletin->AddMessage(text);
+}
 void VXUIRadioCheckInGroup(VXUIObject* control, int flag) {
     if (auto* radio = dynamic_cast<VXRadioControl*>(control))
         radio->CheckInGroup(flag);
@@ -169,9 +174,30 @@ bool VXUITipFrameSize(VXUIManager* manager, const VXChar* text, int32_t maxWidth
     return true;
 }
 
-VXUIObject* VXUICreateSoftKeyboard(VXUIManager*) { return nullptr; }
-void VXUIKeyboardAttach(VXUIObject*, VXUIObject*) {}
-void VXUIKeyboardDetach(VXUIObject*) {}
+VXUIObject* VXUICreateSoftKeyboard(VXUIManager* manager) {
+    auto keyboard = std::make_unique<VXSoftKeyboard>();
+    if (keyboard->Init() != VX_OK || keyboard->BuildKeys() != VX_OK)
+        return nullptr;
+    keyboard->manager = manager;
+    if (manager) {
+        keyboard->surface = manager->surface;
+        keyboard->fontIndex = manager->fontIndex;
+        keyboard->imageCache = manager->imageCache;
+    }
+    // Made hidden and disabled; an editor taking the focus shows it.
+    keyboard->flags = 0;
+    return keyboard.release();
+}
+void VXUIKeyboardAttach(VXUIObject* keyboard, VXUIObject* editor) {
+    if (auto* soft = dynamic_cast<VXSoftKeyboard*>(keyboard)) {
+        soft->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
+        soft->AttachToEdit(editor);
+    }
+}
+void VXUIKeyboardDetach(VXUIObject* keyboard) {
+    if (auto* soft = dynamic_cast<VXSoftKeyboard*>(keyboard))
+        soft->AttachToEdit(nullptr);
+}
 
 VXUIObject* VXUICreateMessageBox(VXUIManager* manager, uint32_t boxId, uint32_t style, const VXChar* text,
                                  uint32_t callbackId, uint32_t secondValue) {

@@ -14,6 +14,9 @@
 #include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
 #include "ui/controls/VXSmallMapControl.h"
+#include "ui/controls/VXSystemBulletin.h"
+#include "ui/controls/VXTreeControl.h"
+#include "ui/controls/VXTriggerButtonControl.h"
 
 #include <memory>
 #include <new>
@@ -41,10 +44,10 @@ constexpr FactoryRow kRows[] = {
     {0x3000000D, true}, // VXSmallMapControl
     {0x3000000E, true},  // VXRadioControl
     {0x3000000F, false}, // VXZoneMapControl
-    {0x30000010, false}, // VXTriggerButtonControl
+    {0x30000010, true}, // VXTriggerButtonControl
     {0x30000011, true}, // VXQuestForm
-    {0x30000012, false}, // VXTreeControl
-    {0x30000013, false}, // VXSystemBulletin
+    {0x30000012, true}, // VXTreeControl
+    {0x30000013, true}, // VXSystemBulletin
     {0x30000014, true}, // VXChatEditor
 };
 
@@ -88,6 +91,12 @@ VXUIObject* Construct(uint32_t classId) {
         return new (std::nothrow) VXQuestForm();
     case VX_CLASS_UI_CHAT_EDITOR:
         return new (std::nothrow) VXChatEditor();
+    case VX_CLASS_UI_TRIGGER:
+        return new (std::nothrow) VXTriggerButtonControl();
+    case VX_CLASS_UI_TREE:
+        return new (std::nothrow) VXTreeControl();
+    case VX_CLASS_UI_SYSTEM_BULLETIN:
+        return new (std::nothrow) VXSystemBulletin();
     default:
         return new (std::nothrow) VXUIStandInControl(classId);
     }

@@ -453,7 +453,7 @@ void VXUIManager::EnsureKeyboard() {
     if (keyboard && focus && focus->GetClassId() == VX_CLASS_UI_EDITOR) {
         VXUIKeyboardAttach(keyboard, focus);
         keyboardTarget = focus;
-        keyboardVisible = true;
+        keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
     }
 }
 
@@ -461,6 +461,8 @@ void VXUIManager::DetachKeyboard() {
     if (keyboard)
         VXUIKeyboardDetach(keyboard);
     keyboardTarget = nullptr;
+    // A hidden keyboard takes no pen input (routing would swallow every pen move otherwise).
+    keyboardVisible = false;
 }
 
 void VXUIManager::DrawDebugText(int32_t x, int32_t y, const VXChar* text) {

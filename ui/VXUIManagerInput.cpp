@@ -115,10 +115,9 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     if (control) {
         control->SetActive(true);
         if (control->GetClassId() == VX_CLASS_UI_EDITOR && keyboard) {
-            keyboardVisible = true;
-            keyboard->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
             VXUIKeyboardAttach(keyboard, control);
             keyboardTarget = control;
+            keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
         }
     }
     if (shownWindows == 0)

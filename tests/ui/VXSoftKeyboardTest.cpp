@@ -1,0 +1,201 @@
+#include "ui/controls/VXEditControl.h"
+#include "ui/controls/VXSoftKeyboard.h"
+
+#include "tests/ui/ControlTestKit.h"
+
+#include <string>
+#include <vector>
+
+using uitest::ControlTest;
+
+namespace {
+
+class SoftKeyboard : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        ASSERT_EQ(kb.Init(), VX_OK);
+        ASSERT_EQ(kb.BuildKeys(), VX_OK);
+        kb.manager = FakeManager();
+        kb.surface = target.get();
+        kb.flags = VX_UI_ENABLED | VX_UI_VISIBLE;
+        kb.SetRect({40, 100, 279, 199});
+    }
+    // Screen point in the middle of a key given relative to the keyboard.
+    static std::pair<int32_t, int32_t> At(int32_t x, int32_t y) { return {40 + x, 100 + y}; }
+    int Send(uint32_t code, std::pair<int32_t, int32_t> p) {
+        VXUserEvent e(code, p.first, p.second, 0);
+        return kb.HandleMessage(&e);
+    }
+    void Tap(std::pair<int32_t, int32_t> p) {
+        Send(VX_INPUT_POINTER_DOWN, p);
+        Send(VX_INPUT_POINTER_UP, p);
+    }
+    std::u16string Typed() {
+        std::u16string out;
+        for (const auto& event : services.posted) {
+            VXUserEvent* input = nullptr;
+            event->GetUserEvent(&input);
+            EXPECT_EQ(event->Kind(), VX_EVENT_INPUT);
+            EXPECT_EQ(event->Id(), 0u);
+            if (input) {
+                EXPECT_EQ(input->code, VX_INPUT_KEY_UP);
+                out.push_back(static_cast<VXChar>(input->key));
+            }
+        }
+        return out;
+    }
+
+    VXSoftKeyboard kb;
+};
+
+const std::pair<int32_t, int32_t> kA{50, 150}, kQ{50, 130}, kOne{50, 110}, kShift{60, 190}, kCaps{60, 170},
+    kOff{10, 10};
+
+} // namespace
+
+TEST_F(SoftKeyboard, KeyAtExcludesBordersAndFindsEveryRow) {
+    struct Case {
+        int32_t x, y;
+        int32_t key;
+        char16_t character;
+    } cases[] = {
+        {0, 0, -1, 0},     {1, 1, 0, u'1'},    {20, 10, -1, 0},   {21, 10, 1, u'2'},  {19, 19, 0, u'1'},
+        {10, 20, -1, 0},   {230, 10, 11, 8},   {239, 19, 11, 8},  {240, 10, -1, 0},   {230, 30, 23, u']'},
+        {210, 50, 34, 13}, {190, 50, 33, u'\''}, {20, 70, 35, 20}, {50, 70, 36, u'z'}, {230, 70, 45, u'.'},
+        {20, 90, 46, 16},  {100, 90, 47, 32},  {210, 90, 48, u'\\'}, {230, 90, 49, u'/'}, {-1, -1, -1, 0},
+        {120, 100, -1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kb.KeyAt(c.x, c.y), c.key) << c.x << "," << c.y;
+        if (c.key >= 0) {
+            EXPECT_EQ(kb.GetKey(c.key)->character, c.character) << c.x << "," << c.y;
+        }
+    }
+    // The 51st record is empty and answers a blank.
+    EXPECT_EQ(kb.GetKey(50)->character, 0);
+    EXPECT_EQ(kb.KeyChar(kb.GetKey(50)), 32);
+}
+
+TEST_F(SoftKeyboard, TapTable) {
+    using P = std::pair<int32_t, int32_t>;
+    struct Step {
+        uint32_t code;
+        P at;
+    };
+    const uint32_t D = VX_INPUT_POINTER_DOWN, U = VX_INPUT_POINTER_UP, M = VX_INPUT_POINTER_MOVE;
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::u16string typed;
+    } cases[] = {
+        {"shift then a, a again", {{D, kShift}, {U, kShift}, {D, kA}, {U, kA}, {D, kA}, {U, kA}}, u"Aa"},
+        {"caps with shift", {{D, kCaps}, {U, kCaps}, {D, kShift}, {U, kShift}, {D, kA}, {U, kA}}, u"a"},
+        {"caps stays", {{D, kCaps}, {U, kCaps}, {D, kA}, {U, kA}, {D, kQ}, {U, kQ}}, u"AQ"},
+        {"caps with 1", {{D, kCaps}, {U, kCaps}, {D, kOne}, {U, kOne}}, u"!"},
+        {"start on one key, end on another", {{D, kA}, {M, kQ}, {U, kQ}}, u""},
+        {"slide back onto the key", {{D, kA}, {M, kQ}, {M, kA}, {U, kA}}, u"a"},
+        {"leave and come back", {{D, kA}, {M, kOff}, {M, kA}, {U, kA}}, u"a"},
+        // A release off the keyboard ends the tap: a later release on it posts nothing.
+        {"release off, then on", {{D, kA}, {U, kOff}, {U, kA}}, u""},
+        {"enter and backspace", {{D, {250, 150}}, {U, {250, 150}}, {D, {270, 110}}, {U, {270, 110}}}, u"\r\b"},
+    };
+    for (const Case& c : cases) {
+        services.posted.clear();
+        kb.caps = kb.shift = 0;
+        kb.pressed = kb.hot = nullptr;
+        for (const Step& s : c.steps)
+            Send(s.code, s.at);
+        EXPECT_EQ(Typed(), c.typed) << c.name;
+        EXPECT_EQ(kb.pressed, nullptr) << c.name;
+        EXPECT_EQ(kb.hot, nullptr) << c.name;
+    }
+}
+
+TEST_F(SoftKeyboard, PenMovesOffTheKeyboardClearTheHighlight) {
+    EXPECT_EQ(Send(VX_INPUT_POINTER_DOWN, kA), 1);
+    EXPECT_NE(kb.hot, nullptr);
+    EXPECT_EQ(Send(VX_INPUT_POINTER_MOVE, kOff), 0);
+    EXPECT_EQ(kb.hot, nullptr);
+    EXPECT_NE(kb.pressed, nullptr);
+    EXPECT_EQ(Send(VX_INPUT_POINTER_MOVE, kQ), 1);
+    EXPECT_EQ(kb.hot, nullptr);
+    // Keys are not the keyboard's business.
+    VXUserEvent key(VX_INPUT_KEY_UP, 0, 0, 'a');
+    EXPECT_EQ(kb.HandleMessage(&key), 0);
+}
+
+TEST_F(SoftKeyboard, PlacementBelowAboveAndCentred) {
+    VXEditControl edit;
+    ASSERT_EQ(edit.Init(), VX_OK);
+    edit.surface = target.get();
+    edit.autoResize = 0;
+    struct Case {
+        VXUIRect editor;
+        VXUIRect keyboard;
+    } cases[] = {
+        {{10, 10, 109, 29}, {40, 32, 279, 131}},    // room below
+        {{10, 200, 109, 219}, {40, 98, 279, 197}},  // bottom of the screen: above
+        {{10, 50, 109, 150}, {40, 70, 279, 169}},   // no room either way: centred vertically
+        {{10, 139, 109, 140}, {40, 37, 279, 136}},  // exactly 100 below is not enough
+        {{10, 139, 109, 139}, {40, 142, 279, 241}}, // 101 below is
+    };
+    for (const Case& c : cases) {
+        edit.SetRect(c.editor);
+        edit.active = 1;
+        kb.flags = VX_UI_ENABLED | VX_UI_VISIBLE;
+        kb.AttachToEdit(&edit);
+        EXPECT_EQ(kb.attached, &edit);
+        EXPECT_EQ(kb.GetRect(), c.keyboard) << c.editor.top;
+    }
+    // An editor without the focus, or anything else, hides and detaches it.
+    edit.active = 0;
+    kb.AttachToEdit(&edit);
+    EXPECT_EQ(kb.attached, nullptr);
+    EXPECT_EQ(kb.flags & (VX_UI_ENABLED | VX_UI_VISIBLE), 0);
+    kb.flags = VX_UI_ENABLED | VX_UI_VISIBLE;
+    kb.AttachToEdit(nullptr);
+    EXPECT_EQ(kb.flags & (VX_UI_ENABLED | VX_UI_VISIBLE), 0);
+}
+
+TEST_F(SoftKeyboard, KeyboardNarrowerSurfaceStaysAtTheLeftEdge) {
+    VXSurfaceHolder small;
+    ASSERT_EQ(small.CreateSurface(0, 200, 240), 0);
+    VXEditControl edit;
+    ASSERT_EQ(edit.Init(), VX_OK);
+    edit.surface = &small;
+    edit.autoResize = 0;
+    edit.SetRect({0, 0, 99, 19});
+    edit.active = 1;
+    kb.surface = nullptr;
+    kb.AttachToEdit(&edit);
+    EXPECT_EQ(kb.surface, &small); // takes the editor's surface
+    EXPECT_EQ(kb.left, 0);
+    EXPECT_EQ(kb.right, 239);
+}
+
+TEST_F(SoftKeyboard, Goldens) {
+    struct Case {
+        const char* name;
+        uint32_t caps, shift;
+        bool hotA;
+    } cases[] = {
+        {"softkeyboard_plain", 0, 0, false},
+        {"softkeyboard_caps", 1, 0, false},
+        {"softkeyboard_shift", 0, 1, false},
+        {"softkeyboard_hot", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Clear();
+        kb.caps = c.caps;
+        kb.shift = c.shift;
+        kb.pressed = kb.hot = nullptr;
+        if (c.hotA)
+            Send(VX_INPUT_POINTER_DOWN, kA);
+        ASSERT_EQ(kb.Draw(), VX_OK);
+        ExpectGolden(c.name, {40, 100, 280, 200});
+    }
+    // No background picture in this installation: it is asked for once, not on every frame.
+    EXPECT_EQ(kb.animationId, VX_SOFT_KEYBOARD_BACKGROUND);
+    EXPECT_EQ(kb.player.loaded, 1u);
+}
