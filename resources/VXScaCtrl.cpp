@@ -3,6 +3,7 @@
 #include "core/VXText.h"
 #include "platform/Clock.h"
 #include "resources/VXClientServices.h"
+#include "resources/VXFrameSurfaces.h"
 #include "resources/VXResourceAnimation.h"
 #include "resources/VXSurfaceHolder.h"
 
@@ -47,18 +48,6 @@ void StartPlay(int16_t loops, int16_t& limit, int16_t& counter, uint32_t& start)
         counter = loops;
     }
     start = platform::TickCount();
-}
-
-// Replaces a frame's picture and mask surfaces with ones made from its image bytes.
-void MakeFrameSurfaces(VXAnimationSource* source, const VXScaFrame* record, VXSurfaceHolder*& picture,
-                       VXSurfaceHolder*& mask) {
-    delete picture;
-    delete mask;
-    picture = mask = nullptr;
-    if (!source || !record || !record->GetImageData())
-        return;
-    picture = source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(), VX_SURFACE_FRAME);
-    mask = source->CreateSurfaceHolderFromMemory(record->GetImageData(), record->GetImageSize(), VX_SURFACE_MASK);
 }
 
 // Blits a frame (through the scratch surface when an effect is set) at the position less the
@@ -162,7 +151,7 @@ void VXScaCtrl::Update(VXSurfaceHolder* target, uint32_t now) {
 void VXScaCtrl::BuildFrame(uint32_t frame) {
     if (int32_t(frame) == m_currentFrame)
         return;
-    MakeFrameSurfaces(m_source, m_animation->GetFrame(m_table[frame].frame, 0), m_frameSurface, m_mask);
+    VXMakeFrameSurfaces(m_animation->GetFrame(m_table[frame].frame, 0), &m_frameSurface, &m_mask, m_source);
     m_currentFrame = int32_t(frame);
 }
 
@@ -259,7 +248,7 @@ void VXScaBufferCtrl::DrawFrame(VXSurfaceHolder* target, uint32_t frame) {
     if (!record || record->GetImageSize() == 0)
         return;
     if (int32_t(frame) != m_currentFrame) {
-        MakeFrameSurfaces(m_source, record, m_frameSurface, m_mask);
+        VXMakeFrameSurfaces(record, &m_frameSurface, &m_mask, m_source);
         m_anchorX = record->GetAnchorX();
         m_anchorY = record->GetAnchorY();
         m_currentFrame = int32_t(frame);

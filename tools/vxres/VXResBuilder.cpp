@@ -1,4 +1,5 @@
 #include "tools/vxres/VXResBuilder.h"
+#include "tools/vxres/VXResAniBuilder.h"
 
 #include "core/RecordTable.h"
 #include "platform/Files.h"
@@ -739,6 +740,21 @@ private:
     bool hasSkill_ = false;
 };
 
+// The performer animation blocks (tools/vxres/VXResAniBuilder.cpp) under this reader.
+class AniBlock : public Block {
+public:
+    explicit AniBlock(std::unique_ptr<VXResAniBlock> block) : block_(std::move(block)) {}
+    void Line(const Words& words, const std::string&) override { Check(block_->Line(words)); }
+    void Finish() override { Check(block_->Finish()); }
+    static void Check(const std::string& error) {
+        if (!error.empty())
+            throw Failure{error};
+    }
+
+private:
+    std::unique_ptr<VXResAniBlock> block_;
+};
+
 Words Split(const std::string& line) {
     Words words;
     std::istringstream in(line);
@@ -770,6 +786,11 @@ bool VXResBuild(const std::string& description, const std::string& baseFolder, s
                     block = std::make_unique<StringsBlock>(baseFolder, words[1], code);
                 else
                     block = std::make_unique<SkillsBlock>(baseFolder, words[1], code);
+            } else if (!block && VXResIsAniKeyword(words[0])) {
+                std::string message;
+                if (auto ani = VXResStartAni(words, baseFolder, &message))
+                    block = std::make_unique<AniBlock>(std::move(ani));
+                AniBlock::Check(message);
             } else if (!block) {
                 Expect(words, 2, "animation|mass|zone|strings|skills <file>");
                 if (words[0] == "animation")

@@ -32,6 +32,26 @@
 //     <key> = <value>                   a field of the record above, written as it stands
 //     default                           the default skills (tools/vxres/VXResBuilder.cpp)
 //   end
+//   s15 <file>                          a performer animation: eight direction blocks, each
+//                                       one animation; a direction never named stays empty
+//     direction <0-7>                   the lines below fill that direction's block
+//     extent <x> <y>                    its extent pair (signed; the performer's draw offset)
+//     frame <picture> <ms> <x> <y> [<mask>]   a frame from files; x, y its anchor
+//     figure <w> <h> <rrggbb> <ms> [<x> <y>]  a frame drawn here (VXResAniBuilder.h);
+//                                       anchor (w / 2, h) unless given
+//     sound <sound-id> <time-ms>
+//   end
+//   s16 <file>                          composite records
+//     record <action|*> <direction|*> <frame-channel> [<slot>:<base> ...]
+//                                       the record of (action, direction), * for all; a pair
+//                                       never named stays empty
+//   end
+//   aniset <folder> <id> <w> <h> <rrggbb> [frames=<n>] [ms=<d>] [actions=<a,b,...>]
+//          [variant=<v>] [sound=<id>@<ms>]
+//                                       one line, no end: "<folder>/%05d/%05d-%02d.s15" (with
+//                                       "-%05d" for a variant) for each action (0-15 unless
+//                                       given); every direction has its drawn frames (4 of
+//                                       100 ms unless given), anchor (w / 2, h), extent (0, -h)
 #pragma once
 
 #include <string>

@@ -1,0 +1,243 @@
+#include "world/VXSimulationAnimationResourceManager.h"
+
+#include "core/VXByteReader.h"
+#include "core/VXFile.h"
+#include "resources/VXMultiAniRecords.h"
+#include "resources/VXResourceAnimation.h"
+#include "resources/VXResourceMultiAnimation.h"
+#include "world/VXSimulationAnimation.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// ".s15": nine offsets into the file, block d from offset d to offset d + 1.
+constexpr uint32_t kAnimationTableEntries = 9;
+// ".s16": 129 offsets after which the blocks lie, block i from 516 + offset i to 516 + offset i + 1.
+constexpr uint32_t kCompositeTableEntries = 129;
+constexpr uint64_t kCompositeTableBytes = kCompositeTableEntries * 4;
+
+// The file's size, or -1 when it cannot be told.
+int64_t FileSize(VXFile* file) {
+    if (file->Seek(0, 2) < 0 && file->GetMode() == VXFile::kDisk)
+        return -1;
+    int64_t size = file->Tell();
+    file->Seek(0, 0);
+    return size;
+}
+
+// Reads the bytes [begin, end) of the file; false when they are not all there.
+bool ReadRange(VXFile* file, uint64_t begin, uint64_t end, int64_t size, std::vector<uint8_t>& out) {
+    if (end <= begin || end > uint64_t(size) || end > INT32_MAX)
+        return false;
+    try {
+        out.resize(size_t(end - begin));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (file->Seek(int32_t(begin), 0) < 0 && file->GetMode() == VXFile::kDisk)
+        return false;
+    if (file->Tell() != begin)
+        return false;
+    return file->Read(out.data(), uint32_t(out.size())) == out.size();
+}
+
+// The block [begin, end) of a file whose table of `entries` offsets lies at its start, the
+// offsets counted from `base`; block `index` lies between entries index and index + 1.
+VXResult ReadBlock(VXFile* file, uint32_t entries, uint64_t base, uint32_t index, std::vector<uint8_t>& block) {
+    int64_t size = FileSize(file);
+    if (size < int64_t(entries) * 4)
+        return VX_E_FILE;
+    uint8_t table[kCompositeTableBytes];
+    if (file->Read(table, entries * 4) != entries * 4)
+        return VX_E_FILE;
+    VXByteReader reader(table, entries * 4);
+    reader.Skip(size_t(index) * 4);
+    uint64_t begin = base + reader.U32();
+    uint64_t end = base + reader.U32();
+    if (!reader.Ok() || end <= begin)
+        return VX_E_FILE; // an empty block: that direction has no animation
+    if (end > uint64_t(size))
+        return VX_E_FILE;
+    return ReadRange(file, begin, end, size, block) ? VX_OK : VX_E_FILE;
+}
+
+} // namespace
+
+VXSimulationAnimationResourceManager::~VXSimulationAnimationResourceManager() = default;
+
+VXResult VXSimulationAnimationResourceManager::Init() {
+    try {
+        animations_.reserve(kDefaultLimit);
+        composites_.reserve(kDefaultLimit);
+    } catch (const std::bad_alloc&) {
+        return VX_E_OUT_OF_MEMORY;
+    }
+    return VX_OK;
+}
+
+void VXSimulationAnimationResourceManager::SetBasePath(const VXChar* folder) { basePath_ = folder ? folder : u""; }
+
+VXString VXSimulationAnimationResourceManager::AniPath(const VXString& name) const {
+    VXString path = basePath_;
+    path += u"resource";
+    path += u"\\";
+    path += u"ani";
+    path += u"\\";
+    path += name;
+    return path;
+}
+
+VXResult VXSimulationAnimationResourceManager::LoadAnimationBlock(VXFile* file, uint32_t direction,
+                                                                  std::shared_ptr<VXLoadedAnimation>* animation) {
+    if (!file || !animation || direction >= uint32_t(kDirections))
+        return VX_E_BAD_ARG;
+    std::vector<uint8_t> block;
+    VXResult result = ReadBlock(file, kAnimationTableEntries, 0, direction, block);
+    file->Close();
+    if (result != VX_OK)
+        return result;
+    std::unique_ptr<VXResourceAnimation> resource(new (std::nothrow) VXResourceAnimation);
+    if (!resource)
+        return VX_E_OUT_OF_MEMORY;
+    if ((result = resource->Init()) != VX_OK)
+        return result;
+    VXFile memory;
+    memory.OpenMemory(block.data(), uint32_t(block.size()), VXFILE_BINARY);
+    if ((result = resource->Load(&memory)) != VX_OK)
+        return result;
+    *animation = VXLoadedAnimation::Create(std::move(resource));
+    return *animation ? VX_OK : VX_E_OUT_OF_MEMORY;
+}
+
+VXResult VXSimulationAnimationResourceManager::LoadCompositeBlock(VXFile* file, uint32_t index,
+                                                                  std::shared_ptr<const VXSimulationComposite>* record) {
+    if (!file || !record || index >= uint32_t(kActions * kDirections))
+        return VX_E_BAD_ARG;
+    std::vector<uint8_t> block;
+    VXResult result = ReadBlock(file, kCompositeTableEntries, kCompositeTableBytes, index, block);
+    file->Close();
+    if (result != VX_OK)
+        return result;
+    VXResourceMultiAnimation multi;
+    if ((result = multi.Init()) != VX_OK)
+        return result;
+    VXFile memory;
+    memory.OpenMemory(block.data(), uint32_t(block.size()), VXFILE_BINARY);
+    if ((result = multi.LoadFromFile(&memory)) != VX_OK)
+        return result;
+    VXMultiAniHead* head = multi.GetHead();
+    if (!head)
+        return VX_E_FILE;
+    std::shared_ptr<VXSimulationComposite> composite;
+    try {
+        composite = std::make_shared<VXSimulationComposite>();
+        uint32_t channel = head->GetPayloadWord(1);
+        composite->frameChannel = channel < 8 ? channel : 0;
+        const std::vector<uint32_t>& slots = head->GetTableA();
+        const std::vector<uint32_t>& bases = head->GetTableB();
+        size_t parts = std::min(slots.size(), bases.size());
+        for (size_t i = 0; i < parts && i < VXSimulationComposite::kChannels; ++i)
+            composite->parts.push_back({slots[i], bases[i]});
+    } catch (const std::bad_alloc&) {
+        return VX_E_OUT_OF_MEMORY;
+    }
+    *record = std::move(composite);
+    return VX_OK;
+}
+
+VXResult VXSimulationAnimationResourceManager::GetAnimation(uint32_t id, int32_t action, int32_t direction,
+                                                            uint32_t variant,
+                                                            std::shared_ptr<VXLoadedAnimation>* animation) {
+    if (!animation)
+        return VX_E_BAD_ARG;
+    animation->reset();
+    // The actor's action starts at -1 and the wire may send anything: refused before any file.
+    if (action < 0 || action >= kActions || direction < 0 || direction >= kDirections)
+        return VX_E_NOT_FOUND;
+    Key key = MakeKey(id, action, direction, variant);
+    if (auto found = animations_.find(key); found != animations_.end()) {
+        *animation = found->second;
+        return VX_OK;
+    }
+
+    VXString name;
+    if (variant)
+        name.Format(u"%05u\\%05u-%02d-%05u.s15", id, id, action, variant);
+    else
+        name.Format(u"%05u\\%05u-%02d.s15", id, id, action);
+    VXString path = AniPath(name);
+    VXFile file;
+    ++opens_;
+    if (!file.Open(path.GetBuffer(), VXFILE_BINARY))
+        return VX_E_FILE;
+    std::shared_ptr<VXLoadedAnimation> loaded;
+    VXResult result = LoadAnimationBlock(&file, uint32_t(direction), &loaded);
+    if (result != VX_OK)
+        return result;
+    try {
+        while (!animationOrder_.empty() && animationOrder_.size() >= limit_) {
+            animations_.erase(animationOrder_.front());
+            animationOrder_.pop_front();
+        }
+        animations_.emplace(key, loaded);
+        animationOrder_.push_back(key);
+    } catch (const std::bad_alloc&) {
+        animations_.erase(key);
+        return VX_E_OUT_OF_MEMORY;
+    }
+    *animation = std::move(loaded);
+    return VX_OK;
+}
+
+VXResult VXSimulationAnimationResourceManager::GetComposite(uint32_t id, int32_t action, int32_t direction,
+                                                            std::shared_ptr<const VXSimulationComposite>* record) {
+    if (!record)
+        return VX_E_BAD_ARG;
+    record->reset();
+    if (action < 0 || action >= kActions || direction < 0 || direction >= kDirections)
+        return VX_E_NOT_FOUND;
+    Key key = MakeKey(id, action, direction, 0);
+    if (auto found = composites_.find(key); found != composites_.end()) {
+        *record = found->second;
+        return VX_OK;
+    }
+
+    VXString name;
+    name.Format(u"%05u.s16", id);
+    VXString path = AniPath(name);
+    VXFile file;
+    ++opens_;
+    if (!file.Open(path.GetBuffer(), VXFILE_BINARY))
+        return VX_E_FILE;
+    std::shared_ptr<const VXSimulationComposite> loaded;
+    VXResult result = LoadCompositeBlock(&file, uint32_t(action * kDirections + direction), &loaded);
+    if (result != VX_OK)
+        return result;
+    try {
+        while (!compositeOrder_.empty() && compositeOrder_.size() >= limit_) {
+            composites_.erase(compositeOrder_.front());
+            compositeOrder_.pop_front();
+        }
+        composites_.emplace(key, loaded);
+        compositeOrder_.push_back(key);
+    } catch (const std::bad_alloc&) {
+        composites_.erase(key);
+        return VX_E_OUT_OF_MEMORY;
+    }
+    *record = std::move(loaded);
+    return VX_OK;
+}
+
+void VXSimulationAnimationResourceManager::ReleaseAll() {
+    animations_.clear();
+    composites_.clear();
+    animationOrder_.clear();
+    compositeOrder_.clear();
+}
+
+void VXSimulationAnimationResourceManager::Purge() {
+    ReleaseAll();
+    limit_ = limit_ / 2 < kMinimumLimit ? kMinimumLimit : limit_ / 2;
+}
