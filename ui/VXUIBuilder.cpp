@@ -286,7 +286,7 @@ VXUIObject* VXUIBuildControls(VXUIManager* manager, TItemBase* record, VXSurface
     if (!control)
         return nullptr;
     if (auto* animated = dynamic_cast<VXAnimationControl*>(control.get()))
-        animated->inheritedMark = inheritedMark;
+        animated->deferredLoad = inheritedMark;
     control->manager = manager;
     control->SetRect(record->rect);
     control->id = record->id;

@@ -238,6 +238,111 @@ TEST_F(AnimControl, ClippedOnEverySide) {
     ExpectGolden("animation_clipped_corners", {0, 0, 320, 240});
 }
 
+TEST_F(Player, DrawFrameShowsTheGivenFrameWithoutPlaying) {
+    EXPECT_EQ(player.DrawFrame(0, {0, 0, 3, 3}), 0); // nothing loaded
+    ASSERT_EQ(player.LoadById(90004), VX_OK);
+    struct Case {
+        uint32_t frame;
+        int drawn;
+        uint32_t colour; // at (1, 1); the background when nothing is drawn
+    } cases[] = {
+        {2, 1, kBlue}, {0, 1, kRed}, {1, 1, kGreen}, {3, 0, 0}, {0xFFFFFFFF, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Clear(0);
+        EXPECT_EQ(player.DrawFrame(c.frame, {0, 0, 3, 3}), c.drawn) << c.frame;
+        EXPECT_EQ(Pixel(1, 1), c.colour) << c.frame;
+    }
+    // The clock did not move the player: the frame drawn last stands at the next step.
+    EXPECT_EQ(player.frameIndex, 1u);
+    EXPECT_EQ(services.sounds.size(), 0u);
+    // Only the part of the rect the picture fills is drawn, clipped to the target.
+    Clear(0);
+    EXPECT_EQ(player.DrawFrame(2, {318, 238, 330, 250}), 1);
+    EXPECT_EQ(Pixel(319, 239), kBlue);
+    EXPECT_EQ(Pixel(317, 239), 0u);
+}
+
+TEST_F(Player, DrawWithAlphaWeighsThePictureByAnotherPlane) {
+    VXAnimationControl masked;
+    masked.manager = FakeManager();
+    ASSERT_EQ(masked.LoadMaskAnimation(90007), VX_OK); // an 8 x 8 cross: opaque where x = y or x = 7 - y
+    VXSurfaceHolder* cross = masked.maskAlpha.get();
+    ASSERT_NE(cross, nullptr);
+    ASSERT_EQ(player.LoadById(90012), VX_OK); // 30 x 10, every column its own colour
+    // The plain picture, drawn apart, gives each column's colour as the target reads it back.
+    Clear(0);
+    player.Draw({0, 200, 29, 209}, false, true);
+    auto column = [&](int32_t x) { return Pixel(x, 200); };
+    auto opaque = [](int32_t x, int32_t y) { return x == y || x == 7 - y; };
+
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        VXRect source, alpha;
+    } cases[] = {
+        {"whole", 40, 40, {0, 0, 8, 8}, {0, 0, 8, 8}},
+        {"source moved", 40, 40, {10, 1, 18, 9}, {0, 0, 8, 8}},
+        {"alpha moved", 40, 40, {0, 0, 6, 6}, {2, 2, 8, 8}},
+        {"left of the target", -3, 40, {0, 0, 8, 8}, {0, 0, 8, 8}},
+        {"right of and below the target", 316, 236, {0, 0, 8, 8}, {0, 0, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        Clear(0);
+        player.Draw({0, 200, 29, 209}, false, true);
+        EXPECT_EQ(player.DrawWithAlpha(c.x, c.y, c.source, cross, c.alpha), 1) << c.name;
+        for (int32_t dy = 0; dy < c.alpha.Height(); ++dy) {
+            for (int32_t dx = 0; dx < c.alpha.Width(); ++dx) {
+                int32_t sx = c.x + dx, sy = c.y + dy;
+                if (sx < 0 || sx >= 320 || sy >= 240)
+                    continue;
+                uint32_t want = opaque(c.alpha.left + dx, c.alpha.top + dy) ? column(c.source.left + dx) : 0u;
+                ASSERT_EQ(Pixel(sx, sy), want) << c.name << " at " << dx << "," << dy;
+            }
+        }
+        EXPECT_EQ(Pixel(c.x + 9, c.y), 0u) << c.name; // nothing beside the part
+    }
+
+    // Refusals draw nothing: a source past the picture, no plane, nothing left to see.
+    Clear(0);
+    EXPECT_EQ(player.DrawWithAlpha(40, 40, {25, 0, 33, 8}, cross, {0, 0, 8, 8}), 0);
+    EXPECT_EQ(player.DrawWithAlpha(40, 40, {0, 0, 8, 8}, nullptr, {0, 0, 8, 8}), 0);
+    player.opacity = 255;
+    EXPECT_EQ(player.DrawWithAlpha(40, 40, {0, 0, 8, 8}, cross, {0, 0, 8, 8}), 0);
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(Pixel(40 + i, 40 + i), 0u);
+    VXAnimPlayer unloaded;
+    unloaded.target = target.get();
+    EXPECT_EQ(unloaded.DrawWithAlpha(40, 40, {0, 0, 8, 8}, cross, {0, 0, 8, 8}), 0);
+}
+
+TEST_F(AnimControl, MaskAnimationKeepsTheAlphaOfItsFirstFrame) {
+    ASSERT_EQ(control.LoadMaskAnimation(90007), VX_OK);
+    EXPECT_EQ(control.maskAnimationId, 90007u);
+    ASSERT_NE(control.maskAnimation, nullptr);
+    ASSERT_NE(control.maskAlpha, nullptr);
+    EXPECT_EQ(control.maskAlpha->GetWidth(), 8);
+    EXPECT_EQ(control.maskAlpha->GetHeight(), 8);
+    for (int32_t y = 0; y < 8; ++y) {
+        for (int32_t x = 0; x < 8; ++x) {
+            uint32_t value = 0;
+            ASSERT_EQ(control.maskAlpha->GetPixel(x, y, &value), 0);
+            EXPECT_EQ(value != 0, x == y || x == 7 - y) << x << "," << y;
+        }
+    }
+    // Another mask replaces it; a mask that cannot load leaves none, but its id is kept.
+    ASSERT_EQ(control.LoadMaskAnimation(90013), VX_OK);
+    EXPECT_EQ(control.maskAlpha->GetWidth(), 10);
+    EXPECT_NE(control.LoadMaskAnimation(12345), VX_OK);
+    EXPECT_EQ(control.maskAnimationId, 12345u);
+    EXPECT_EQ(control.maskAnimation, nullptr);
+    EXPECT_EQ(control.maskAlpha, nullptr);
+    // Without a root the file is not found either.
+    services.root = u"/nonexistent-folder";
+    EXPECT_NE(control.LoadMaskAnimation(90007), VX_OK);
+    EXPECT_EQ(control.maskAlpha, nullptr);
+}
+
 TEST(HideObject, CarriesAnEmptyTextFirst) {
     VXHideObjectOnPage hidden;
     EXPECT_EQ(hidden.flags, 0);

@@ -182,6 +182,37 @@ TEST_F(Label, AlignmentIsFinalFromThree) {
     EXPECT_EQ(l.alignment, 3u);
 }
 
+TEST_F(Label, HotLinkRecordIsPostedByThePenWithoutATip) {
+    VXLabelControl l;
+    Prepare(l, {10, 10, 109, 40}, 1);
+    l.script.reset(VXUICompilePageScript(u"SendEvt(1,4321,hot)"));
+    ASSERT_NE(l.script, nullptr);
+    VXUserEvent on(VX_INPUT_POINTER_MOVE, 50, 20, 0), off(VX_INPUT_POINTER_MOVE, 200, 20, 0),
+        up(VX_INPUT_POINTER_UP, 50, 20, 0);
+    struct Step {
+        uint32_t advance;
+        VXUserEvent* event;
+        size_t scripts; // hot-link records run so far
+    } steps[] = {
+        {0, &on, 1},    {500, &on, 1},  // the pen keeps moving: once
+        {1000, &on, 1},                 // each move renews the pause
+        {1001, &on, 2}, {0, &off, 2}, {0, &up, 2},
+    };
+    for (const Step& s : steps) {
+        clock.Advance(s.advance);
+        l.HandleMessage(s.event);
+        EXPECT_EQ(services.scripts.size(), s.scripts);
+    }
+    EXPECT_EQ(services.scripts[0], l.script.get());
+    EXPECT_TRUE(services.tips.empty());
+    // With a tip text the pen shows the tip instead.
+    l.hintText = u"tip";
+    clock.Advance(5000);
+    l.HandleMessage(&on);
+    EXPECT_EQ(services.scripts.size(), 2u);
+    EXPECT_EQ(services.tips.size(), 1u);
+}
+
 TEST_F(Label, Goldens) {
     Clear();
     VXLabelControl rich, centred, right;

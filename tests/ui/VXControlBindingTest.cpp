@@ -135,7 +135,7 @@ TEST_F(ControlTest, BuilderGivesEachBuiltTypeItsSteps) {
     EXPECT_EQ(r->dotId, 90009u);
     EXPECT_NE(r->dotPlayer, nullptr);
     EXPECT_EQ(r->group, 4u);
-    EXPECT_EQ(r->inheritedMark, VX_UI_MARK_FLOATING);
+    EXPECT_EQ(r->deferredLoad, VX_UI_MARK_FLOATING);
     EXPECT_EQ(std::u16string(r->caption.GetBuffer()), u"Fast");
 
     Record buttonRecord(VXUIRecordFactory(VX_UI_TYPE_ANIBUTTON));
@@ -164,4 +164,39 @@ TEST_F(ControlTest, BuilderGivesEachBuiltTypeItsSteps) {
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(built->GetClassId(), VX_CLASS_UI_HIDE_OBJECT);
     EXPECT_EQ(std::u16string(built->GetText()), u"value");
+}
+
+TEST_F(ControlTest, ControlsUnderAFloatingOrHiddenParentLoadWhenFirstDrawn) {
+    struct Case {
+        uint16_t mark;
+        uint32_t loadedAtBuild;
+    } cases[] = {{VX_UI_MARK_VISIBLE, 1}, {VX_UI_MARK_HIDDEN, 0}, {VX_UI_MARK_FLOATING, 0}};
+    for (const Case& c : cases) {
+        Record record(VXUIRecordFactory(VX_UI_TYPE_ANIMATION));
+        auto* animation = dynamic_cast<TUIAnimation*>(record.get());
+        ASSERT_NE(animation, nullptr);
+        animation->bgAnimation = 90001;
+        animation->rect = {10, 10, 10, 10};
+        animation->Attr = VX_UI_ENABLED | VX_UI_VISIBLE;
+        animation->AutoResize = 1;
+        std::unique_ptr<VXUIObject> built(VXUIBuildControls(nullptr, animation, target.get(), nullptr, nullptr, c.mark));
+        auto* a = dynamic_cast<VXAnimationControl*>(built.get());
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->deferredLoad, c.mark);
+        EXPECT_EQ(a->player.loaded, c.loadedAtBuild) << c.mark;
+        // Sized to the 20 x 12 picture at build only when it loaded then.
+        EXPECT_EQ(animation->rect.right, c.loadedAtBuild ? 29 : 10) << c.mark;
+        Clear(0);
+        a->Draw();
+        EXPECT_EQ(a->player.loaded, 1u);
+        EXPECT_EQ(a->right, 29) << c.mark;
+        uint32_t base = Pixel(15, 15);
+        EXPECT_NE(base, 0u);
+        // A new picture set later shows at the next draw, deferred or not.
+        a->SetAnimationId(90002);
+        Clear(0);
+        a->Draw();
+        EXPECT_NE(Pixel(15, 15), base) << c.mark;
+        EXPECT_NE(Pixel(15, 15), 0u) << c.mark;
+    }
 }

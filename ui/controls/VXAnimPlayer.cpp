@@ -374,9 +374,33 @@ int VXAnimPlayer::DrawWithAlpha(int32_t x, int32_t y, const VXRect& source, VXSu
         return 0;
     if (opacity >= 255)
         return 0;
+    // Cut both parts alike at the target's edges, as Blit does, so a part partly off the
+    // target still shows what is on it.
+    VXRect s = source, a = alphaRect;
+    int32_t w = std::min(s.Width(), a.Width()), h = std::min(s.Height(), a.Height());
+    if (x < 0) {
+        s.left -= x;
+        a.left -= x;
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        s.top -= y;
+        a.top -= y;
+        h += y;
+        y = 0;
+    }
+    w = std::min(w, target->GetWidth() - x);
+    h = std::min(h, target->GetHeight() - y);
+    if (w <= 0 || h <= 0)
+        return 0;
+    s.right = s.left + w;
+    s.bottom = s.top + h;
+    a.right = a.left + w;
+    a.bottom = a.top + h;
     CGfxBltFx fx;
     fx[0] = 255 - opacity;
-    return target->AlphaBlt(x, y, picture.get(), &source, plane, &alphaRect, GFX_DRAW_OPACITY, &fx) == 0 ? 1 : 0;
+    return target->AlphaBlt(x, y, picture.get(), &s, plane, &a, GFX_DRAW_OPACITY, &fx) == 0 ? 1 : 0;
 }
 
 int VXAnimPlayer::DrawFrame(uint32_t frame, const VXUIRect& where) {

@@ -66,8 +66,11 @@ std::unique_ptr<VXAnimPlayer> VXAnimationControl::MakeExtraPlayer(uint32_t id) {
 VXResult VXAnimationControl::SetAnimationId(uint32_t id) {
     animationId = id;
     animationName = u"";
-    if (deferredLoad)
+    if (deferredLoad) {
+        // Loaded at the next show or draw, with the new id.
+        player.Release();
         return VX_OK;
+    }
     return LoadAnimation(false);
 }
 
@@ -151,11 +154,12 @@ int32_t VXAnimationControl::AnimHeight() const {
 VXResult VXAnimationControl::Draw() {
     if (!IsVisible())
         return VX_OK;
-    VXUIRect screen = ScreenRect();
     player.target = surface;
-    // Loading steps the player; the draw below shows the frame once.
+    // Loading steps the player; the draw below shows the frame once, in the rect the load
+    // may have sized to the picture.
     if (!player.loaded)
         LoadAnimation(false);
+    VXUIRect screen = ScreenRect();
     player.rect = screen;
     player.Draw(screen, !IsEnabled(), true);
     if (showDuration && shownTick) {

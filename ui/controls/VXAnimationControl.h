@@ -58,13 +58,13 @@ public:
     uint32_t animationId = 0;
     VXString animationName;
     uint16_t dragging = 0;
+    // The mark the page builder passes down its tree walk (floating 0x20, hidden 1, else 0):
+    // a control under a floating or hidden one loads its pictures when first shown or drawn.
     uint16_t deferredLoad = 0;
     int32_t lastDragX = 0, lastDragY = 0;
     uint32_t noAnimation = 0;
     // The rectangle as the page gave it (moved by Offset, not by auto-resizing).
     VXUIRect originalRect;
-    // The mark the page builder passes down its tree walk (floating, hidden or none).
-    uint16_t inheritedMark = 0;
 
 protected:
     // Moves another player along with the control.

@@ -155,9 +155,21 @@ int VXLabelControl::HandleMessage(VXUserEvent* event) {
     int taken = 0;
     if (event->code == VX_INPUT_POINTER_UP && richText && alignment == 0)
         taken |= richText->HandleMessage(event);
-    if (event->code == VX_INPUT_POINTER_MOVE && HitTest(event->x, event->y) &&
-        (script || GetEvent(VX_UI_EVENT_PEN_MOVING) || userCallback))
-        VXGetControlServices().ShowControlTip(manager, this);
+    if (event->code == VX_INPUT_POINTER_MOVE && HitTest(event->x, event->y)) {
+        VXControlServices& services = VXGetControlServices();
+        if (script && hintText.GetLength() == 0 && hintStringId == 0) {
+            // Without a tip the hover handling runs the hot-link record: once while the pen
+            // keeps moving over the label, again only after a pause.
+            uint32_t now = services.TickCount();
+            bool recent = lastHintTick && now - lastHintTick < VX_UI_MOVE_EVENT_PAUSE;
+            lastHintTick = now;
+            if (!recent)
+                services.RunEventScript(manager, script.get());
+            taken = 1;
+        } else if (script || GetEvent(VX_UI_EVENT_PEN_MOVING) || userCallback) {
+            services.ShowControlTip(manager, this);
+        }
+    }
     taken |= VXAnimationControl::HandleMessage(event);
     return taken ? 1 : 0;
 }
