@@ -19,6 +19,9 @@ public:
                                uint32_t volume, uint32_t loop) = 0;
     // Stops a sound that PlaySound started; a service that cannot stop one ignores it.
     virtual void StopSound(uint32_t /*handle*/) {}
+    // Pans a playing sound by its place from the view centre, in cells; a service that cannot
+    // pan ignores it.
+    virtual void SetSourcePosition(uint32_t /*handle*/, int32_t /*dx*/, int32_t /*dy*/) {}
 };
 
 CGfxContext* VXClientGetGfxContext();

@@ -1,7 +1,10 @@
-// Performers: world objects that move and are animated. This holds what the player's actor and
-// the non-player characters share of their data; motion, drawing and combat build on it.
+// Performers: world objects that move and are animated (the player's actor, other players and
+// non-player characters). This holds what they share: a path of cells to walk, a queue of
+// timed actions, free walking by direction, the idle actions, and the slots through which
+// their life and timed effects are handled.
 #pragma once
 
+#include "core/VXPointerArray.h"
 #include "world/VXSimulationObject.h"
 
 #include <cstdint>
@@ -12,7 +15,13 @@ inline constexpr uint32_t kId = 0;
 inline constexpr uint32_t kCategory = 1;
 inline constexpr uint32_t kName = 2;        // 16 words: 32 UTF-16 units
 inline constexpr uint32_t kNameWords = 16;
+inline constexpr uint32_t kState = 36;      // property 1006: 7 does not block paths
+inline constexpr uint32_t kVariantA = 37;   // properties 1041, 1036, 1008: the composite variant
+inline constexpr uint32_t kVariantB = 46;
+inline constexpr uint32_t kVariantC = 50;
+inline constexpr uint32_t kReach = 51;      // property 1063, in cells
 inline constexpr uint32_t kPosture = 53;
+inline constexpr uint32_t kStatusFlags = 54;
 inline constexpr uint32_t kTarget = 55;
 inline constexpr uint32_t kVisible = 56;
 inline constexpr uint32_t kActive = 57;
@@ -25,17 +34,45 @@ inline constexpr uint32_t kDrawY = 67;
 inline constexpr uint32_t kDirection = 68;
 inline constexpr uint32_t kAction = 69;
 inline constexpr uint32_t kAttachedAnimation = 153; // property 3050: what AddWorldObject starts
+inline constexpr uint32_t kAttackInterval = 158;    // property 3015
+inline constexpr uint32_t kAllyFlags = 184;         // property 2020
 } // namespace VXInfo
 
+inline constexpr uint32_t VX_ACTION_STAND = 0;
+inline constexpr uint32_t VX_ACTION_WALK = 2;
+inline constexpr uint32_t VX_ACTION_ATTACK_STAND = 3;
 inline constexpr uint32_t VX_ACTION_DIE = 13;
+inline constexpr uint32_t VX_ACTION_RUN_STAND = 14;
+inline constexpr uint32_t VX_ACTION_RUN = 15;
+
+inline constexpr uint32_t VX_POSTURE_ATTACKING = 2;
+inline constexpr uint32_t VX_POSTURE_DEAD = 3;
+inline constexpr uint32_t VX_POSTURE_RUNNING = 4;
+
+// One entry of the action queue.
+struct VXPendingAction {
+    int32_t action;
+    int32_t direction;
+    uint32_t repeat; // cycles of the frame channel to play
+};
 
 class VXPerformer : public VXSimulationObject {
 public:
     static constexpr uint32_t kNameChars = 32;
+    static constexpr uint32_t kQueueLimit = 10;
+    // Elapsed time a step may use: a long stall does not move a performer further.
+    static constexpr uint32_t kMaxStepMs = 250;
+    static constexpr uint32_t kFractionBits = 13;
 
+    VXPerformer() = default;
+    ~VXPerformer() override;
+
+    // Both step ticks start now, so the first step moves nothing.
+    VXResult Init() override;
     uint32_t GetClassId() const override { return VX_CLASS_PERFORMER; }
     VXResult SetName(const VXChar* text) override;
     VXResult GetName(VXString* text) override;
+    VXResult Step() override;
 
     virtual VXResult SetAppearance(uint32_t value);
     virtual VXResult SetCategory(uint32_t) { return VX_OK; }
@@ -43,12 +80,81 @@ public:
     virtual VXResult SetPosture(uint32_t) { return VX_OK; }
     virtual VXResult SetDirection(int32_t) { return VX_OK; }
     virtual VXResult SetSpeed(uint32_t) { return VX_OK; }
+    // The getters below read the class's record by property (base animation 1004, animation
+    // 1042, the extra value 1039, reach 1063, composite 1035, the three values 1012-1014, name
+    // colour 1003); a class without the property leaves the output alone.
+    virtual VXResult GetBaseAnimationId(uint32_t* id);
+    virtual VXResult GetAnimationId(uint32_t* id);
+    virtual VXResult GetExtraValue(uint32_t* value);
+    virtual VXResult SetExtraValue(uint32_t value);
     virtual VXResult GetAction(int32_t*) { return VX_OK; }
     virtual VXResult GetPosture(uint32_t*) { return VX_OK; }
     virtual VXResult GetDirection(int32_t*) { return VX_OK; }
     virtual VXResult GetSpeed(uint32_t*) { return VX_OK; }
+    virtual VXResult GetAttackInterval(uint32_t* ms);
+    virtual VXResult GetReach(uint32_t* cells);
+    virtual VXResult GetCompositeId(uint32_t* id);
+    // The value in an equipment slot, which a composite part adds to its animation base.
+    virtual VXResult GetEquipSlot(uint32_t, uint32_t*) { return VX_OK; }
+    virtual VXResult GetTriple(uint32_t* a, uint32_t* b, uint32_t* c);
+    virtual VXResult GetNameColour(uint32_t* colour);
+    virtual VXResult SetNameColour(uint32_t colour);
+
+    // Walks one step's worth in the current direction when the action is walk or run.
+    virtual VXResult Move();
+    virtual VXResult AddPathPoint(int32_t cellX, int32_t cellY, int32_t direction);
+    // VX_E_DATA when the performer stands on a blocked cell and may not stop (the path stays).
+    virtual VXResult StopPath();
+    // Plans a walk to the map pixel (x, y). limit bounds the search (0xFFFFFFFF none); with
+    // retry the target is drawn one cell nearer after each failed search. VX_E_STEP_TIMEOUT
+    // when retries ran past 50 ms, VX_E_STEP_PENDING when they came next to the performer
+    // without a path, the zone's error when a single search failed.
+    virtual VXResult WalkTo(int32_t x, int32_t y, uint32_t limit, uint32_t retry);
+    // The nearest of the zone's players (list 0) or non-player characters (list 1), by the
+    // Manhattan distance in pixels. VX_E_NOT_FOUND for another list or an empty one.
+    virtual VXResult FindNearest(uint32_t list, uint32_t* id, int32_t* x, int32_t* y, uint32_t* distance);
     // The class's information record: its words and their count (null and 0 for a bare performer).
     virtual VXResult GetInfoRecord(uint32_t** words, uint32_t* count);
+    virtual VXResult GetIdleAction(int32_t* action);
+
+    // Life and timed effects: the actor issue fills these slots.
+    virtual VXResult Die(uint32_t) { return VX_OK; }
+    virtual VXResult Regenerate() { return VX_OK; }
+    virtual VXResult TakeDamage(uint32_t, int32_t, uint32_t, uint32_t, uint32_t) { return VX_OK; }
+    virtual VXResult CheckLife() { return VX_OK; }
+    virtual VXResult RemoveEffectsOfType(uint32_t, uint32_t) { return VX_OK; }
+    virtual VXResult RemoveTimedEffect(int32_t, uint32_t, uint32_t) { return VX_OK; }
+    virtual VXResult ComputeNextExpiry() { return VX_OK; }
+    virtual VXResult ComputeStatusFlags() { return VX_OK; }
+    virtual VXResult RecheckEffects() { return VX_OK; }
+    virtual VXResult ExpireEffects() { return VX_OK; }
+    virtual VXResult StartTimedEffect(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*) { return VX_OK; }
+
+    // Appends to the action queue; ignored when it is full.
+    VXResult AddPendingAction(int32_t action, int32_t direction, uint32_t repeat);
+    void ClearPendingActions();
+    uint32_t GetPendingActionCount() const { return queueCount_; }
+    uint32_t GetPendingActionCursor() const { return queueCursor_; }
+    const VXPendingAction& GetPendingAction(uint32_t i) const { return queue_[i < kQueueLimit ? i : 0]; }
+
+    // missing = 1 when there is no record or none of the bits is set in word 184.
+    VXResult TestFlagMissing(uint32_t bits, uint32_t* missing);
+    // Cells between this performer and the object beyond both reaches; 0 when they touch.
+    VXResult DistanceTo(uint32_t id, uint32_t* distance);
+    // The variant of a composite animation for an actor (0 below 80000 or for another class).
+    uint64_t AnimationKey(uint32_t animationId);
+
+    uint32_t GetPathLength() const { return pathX_.GetCount(); }
+    // Point i of the path in absolute cells.
+    void GetPathPoint(uint32_t i, int32_t* cellX, int32_t* cellY, int32_t* direction) const;
+    void SetKeyWalking(bool on) { keyWalking_ = on; }
+    bool IsKeyWalking() const { return keyWalking_; }
+    uint32_t GetPreviousTick() const { return prevTick_; }
+    uint32_t GetThisTick() const { return thisTick_; }
+    // The step's elapsed time, held at kMaxStepMs.
+    uint32_t GetElapsed() const;
+    // Movement remainders (1/8192 pixel), kept between steps.
+    void ClearMovementRemainders() { spare_[0] = spare_[1] = 0; }
 
     // The effect attached to the performer (0 when none); removal reads it, never the record.
     uint32_t GetAttachedEffectId() const { return attachedEffectId_; }
@@ -56,13 +162,45 @@ public:
     uint32_t GetAppearance() const { return appearance_; }
     // The name set with SetName (the performer's own, not the record's).
     const VXChar* GetOwnName() const { return name_; }
+    // The block whose first word holds the shield points; the rest serves the skill-use code.
+    uint32_t* GetSkillBlock() { return skillBlock_; }
 
 protected:
     void MirrorId() override;
+    // A word of the information record; 0 without a record or past its end.
+    uint32_t InfoWord(uint32_t index);
+    // A word by property identifier into *value; false when the class has no such property.
+    bool ReadProperty(uint32_t propertyId, uint32_t* value);
+    bool WriteProperty(uint32_t propertyId, uint32_t value);
+    // Action 14 in posture 4 (running), else 0: what a performer does on arriving.
+    int32_t ArrivalAction();
+    bool IsBlockedAt(int32_t x, int32_t y, int32_t exceptX, int32_t exceptY);
+    void FollowPath();
 
     uint32_t appearance_ = 0;
+    uint32_t prevTick_ = 0;
+    uint32_t thisTick_ = 0;
+    VXPointerArray pathX_, pathY_, pathDir_;
+    // The animation identifier, action and direction last applied (-1: none yet).
+    int32_t appliedAction_ = -1;
+    int32_t appliedDirection_ = -1;
+    int64_t appliedKey_ = -1;
+    uint32_t effectTimers_[12] = {};
+    uint32_t lastRegenerationTick_ = 0;
     VXChar name_[kNameChars] = {};
+    bool composite_ = false;
+    uint32_t frameChannel_ = 0;
     uint32_t attachedEffectId_ = 0;
+    uint32_t queueCount_ = 0;
+    uint32_t queueCursor_ = 0;
+    VXPendingAction queue_[kQueueLimit] = {};
+    // Cycles of the frame channel played since the entry began.
+    uint32_t entryPlayed_ = 0;
+    uint32_t seenPlayed_ = 0;
+    bool nameRectValid_ = false;
+    int32_t nameRect_[4] = {};
+    bool keyWalking_ = false;
+    uint32_t skillBlock_[16] = {};
 };
 
 // The record of a performer class, stored inline: zeroed at construction, with the word

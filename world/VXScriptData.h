@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class VXSimulationObjectManager;
+class VXSurfaceHolder;
 
 inline constexpr uint32_t VX_SCRIPT_GLOBALS = 256;
 inline constexpr uint32_t VX_PARAM_TABLES = 16;
@@ -33,6 +34,13 @@ public:
     virtual VXMsgParam* GetGlobal(uint32_t n) = 0;
     // The client string of an identifier; false when there is none.
     virtual bool GetClientString(uint32_t stringId, VXString* text) = 0;
+
+    // What performers draw with. Work surface 0, 1 or 2 (A, B, C), at least as large as a
+    // frame; null when the client keeps none, and performers then draw their frames without
+    // the brightening, tint, colour effects and covered blend.
+    virtual VXSurfaceHolder* GetWorkSurface(uint32_t /*index*/) { return nullptr; }
+    // The configuration's SHOWGAMEGRID.
+    virtual bool ShowGameGrid() { return false; }
 };
 
 // The host in force (not owned); null restores the one that knows nothing.
