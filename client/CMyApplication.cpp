@@ -1,5 +1,6 @@
 #include "client/CMyApplication.h"
 
+#include "client/VXClientWorldServices.h"
 #include "client/VXSimulationClientManager.h"
 #include "core/VXEvent.h"
 #include "gfx/CGfxDisplay.h"
@@ -119,20 +120,9 @@ GfxResult CMyApplication::PenUp(int32_t x, int32_t y) { return PostInput(VX_INPU
 GfxResult CMyApplication::PenDoubleClick(int32_t x, int32_t y) { return PostInput(VX_INPUT_DOUBLE_CLICK, x, y, 0); }
 GfxResult CMyApplication::PenMove(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_MOVE, x, y, 0); }
 
-uint32_t CMyApplication::OnCloseRequest() {
-    if (!client_ || !client_->IsInGame())
-        return 1;
-    const int32_t text = VX_CLIENT_CONFIRM_QUIT_STRING;
-    client_->PostEventWithParams(VX_EVENT_CLIENT, VX_CLIENT_EVENT_CLOSE_REQUEST, 1, &text);
-    return 0;
-}
+uint32_t CMyApplication::OnCloseRequest() { return ::OnCloseRequest(); }
 
-void CMyApplication::PostMenuCommandEvent(uint32_t command) {
-    if (!client_)
-        return;
-    const int32_t values[2] = {static_cast<int32_t>(command), static_cast<int32_t>(client_->GetUIManager().pageId)};
-    client_->PostEventWithParams(VX_EVENT_CLIENT, VX_CLIENT_EVENT_MENU_COMMAND, 2, values);
-}
+void CMyApplication::PostMenuCommandEvent(uint32_t command) { ::PostMenuCommandEvent(command); }
 
 int RunClient(const void* instance) {
     VXSimulationClientManager* client = new (std::nothrow) VXSimulationClientManager;

@@ -1,5 +1,6 @@
 #include "client/VXClientHosts.h"
 
+#include "client/VXClientWorldServices.h"
 #include "client/VXSimulationClientManager.h"
 #include "core/VXText.h"
 #include "core/VXTypes.h"
@@ -97,6 +98,24 @@ void VXClientUIHost::SetItemCooldown(uint32_t startTick, uint32_t durationMs) {
     client_.SetItemCooldown(startTick, durationMs);
 }
 
+void VXClientUIHost::CollectZoneMarkers(std::vector<VXZoneMarker>* markers) {
+    markers->clear();
+    uint32_t count = 0;
+    std::unique_ptr<VXZoneMarkerEntry[]> entries;
+    if (::CollectZoneMarkers(&count, &entries) != VX_OK)
+        return;
+    for (uint32_t i = 0; i < count; ++i) {
+        const VXZoneMarkerEntry& e = entries[i];
+        VXZoneMarker m;
+        m.x = int32_t(e.x);
+        m.y = int32_t(e.y);
+        m.kind = e.kind;
+        m.subKind = e.subKind;
+        m.name = e.name;
+        markers->push_back(std::move(m));
+    }
+}
+
 // ---- script engine ----
 
 VXMsgParam* VXClientScriptHost::GetScriptGlobals() { return client_.GetScriptGlobals(); }
@@ -134,4 +153,26 @@ VXResult VXClientScriptHost::SetDataString(const VXScriptDataRef& ref, const VXC
         return VX_E_NOT_FOUND;
     global->SetString(text ? text : u"");
     return VX_OK;
+}
+
+// ---- script data references ----
+
+VXResult VXClientDataHost::GetLocalActorId(uint32_t* id) {
+    *id = 0;
+    return VX_E_NOT_FOUND;
+}
+
+uint32_t VXClientDataHost::GetLockedTargetId() { return client_.IsInGame() ? client_.GetLockedTarget() : 0; }
+
+VXResult VXClientDataHost::GetZoneId(uint32_t* id) {
+    *id = 0;
+    return VX_E_NOT_FOUND;
+}
+
+VXMsgParam* VXClientDataHost::GetGlobal(uint32_t n) {
+    return n < VX_SCRIPT_GLOBAL_COUNT ? &client_.GetScriptGlobals()[n] : nullptr;
+}
+
+bool VXClientDataHost::GetClientString(uint32_t stringId, VXString* text) {
+    return client_.GetUIHost().GetClientString(stringId, text);
 }

@@ -5,6 +5,7 @@
 
 #include "script/VXScriptHost.h"
 #include "ui/VXUIHost.h"
+#include "world/VXScriptData.h"
 
 class VXSimulationClientManager;
 
@@ -29,6 +30,8 @@ public:
     VXMsgParam* GetSharedEventArgument() override;
     void GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) override;
     void SetItemCooldown(uint32_t startTick, uint32_t durationMs) override;
+    // The small map's markers among the zone's visible objects.
+    void CollectZoneMarkers(std::vector<VXZoneMarker>* markers) override;
 
 private:
     VXSimulationClientManager& client_;
@@ -46,6 +49,23 @@ public:
     bool SetUIText(uint32_t controlId, const VXChar* text) override;
     VXResult SetDataInteger(const VXScriptDataRef& ref, int32_t value) override;
     VXResult SetDataString(const VXScriptDataRef& ref, const VXChar* text) override;
+
+private:
+    VXSimulationClientManager& client_;
+};
+
+// What script data references resolve against: the script's globals and the client's strings;
+// the world's objects, actor and zone answer "none" until the client holds a world.
+class VXClientDataHost : public VXScriptDataHost {
+public:
+    explicit VXClientDataHost(VXSimulationClientManager& client) : client_(client) {}
+
+    VXSimulationObjectManager* GetObjectManager() override { return nullptr; }
+    VXResult GetLocalActorId(uint32_t* id) override;
+    uint32_t GetLockedTargetId() override;
+    VXResult GetZoneId(uint32_t* id) override;
+    VXMsgParam* GetGlobal(uint32_t n) override;
+    bool GetClientString(uint32_t stringId, VXString* text) override;
 
 private:
     VXSimulationClientManager& client_;

@@ -41,7 +41,7 @@ int32_t GlobalInteger(const VXMsgParam& p) {
 
 VXSimulationClientManager* VXGetClientManager() { return g_client; }
 
-VXSimulationClientManager::VXSimulationClientManager() : uiHost_(*this), scriptHost_(*this) {
+VXSimulationClientManager::VXSimulationClientManager() : uiHost_(*this), scriptHost_(*this), dataHost_(*this) {
     config_.SetScriptGlobals(globals_);
     script_.SetHost(&scriptHost_);
 }
@@ -69,6 +69,8 @@ VXSimulationClientManager::~VXSimulationClientManager() {
             VXClientSetFontManager(nullptr);
         if (VXClientGetSoundService() == &g_soundService)
             VXClientSetSoundService(nullptr);
+        if (&VXGetScriptDataHost() == &dataHost_)
+            VXSetScriptDataHost(nullptr);
         registryScope_.reset();
     }
     if (g_client == this)
@@ -109,6 +111,7 @@ VXResult VXSimulationClientManager::Init() {
     VXUISetHost(&uiHost_);
     VXClientSetFontManager(&fonts_);
     VXClientSetSoundService(&g_soundService);
+    VXSetScriptDataHost(&dataHost_);
     published_ = true;
 
     script_.ResetScriptGlobals();

@@ -155,6 +155,7 @@ public:
     void SetRunning(bool on) { running_ = on ? 1 : 0; }
     uint32_t GetClientType() const { return config_.clientType; }
     VXMsgParam* GetSharedEventArgument() { return &sharedArgument_; }
+    VXClientUIHost& GetUIHost() { return uiHost_; }
     void GetItemCooldown(uint32_t* start, uint32_t* duration) const {
         *start = cooldownStart_;
         *duration = cooldownDuration_;
@@ -225,6 +226,7 @@ private:
     Counters counters_;
     VXClientUIHost uiHost_;
     VXClientScriptHost scriptHost_;
+    VXClientDataHost dataHost_;
     VXResult SendFrame(uint32_t channel, uint32_t id, const std::vector<uint8_t>& body, bool suppress);
     VXResult SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count, const uint32_t* sources,
                                const uint32_t* destinations);
