@@ -59,8 +59,7 @@ void EditorSteps(const TUIEditor& r, VXEditControl* c) {
     c->digitsOnly = r.Numericonly;
     c->password = r.Password;
     c->maxLength = r.MaxLengthPerLine;
-    if (c->alignment < 3)
-        c->alignment = r.Alignment;
+    c->SetEditAlignment(r.Alignment);
     c->idleTimeout = r.AutoClearTime;
     c->upperFirst = r.AutoShift;
     c->SetText(r.Title.c_str());
@@ -140,10 +139,7 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
     case VX_UI_TYPE_CHECKBOX:
         if (auto* r = dynamic_cast<TUICheckBox*>(record)) {
             if (auto* c = dynamic_cast<VXCheckControl*>(control)) {
-                c->SetAnimationId(r->bgAnimation);
-                c->uncheckedId = r->UncheckAnimation;
-                c->checkedId = r->CheckedAnimation;
-                c->LoadAnimations();
+                c->SetCheckAnimations(r->bgAnimation, r->CheckedAnimation, r->UncheckAnimation);
                 c->SetCaption(r->Title.c_str());
             }
         }
@@ -151,9 +147,7 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
     case VX_UI_TYPE_RADIOBOX:
         if (auto* r = dynamic_cast<TUIRadioBox*>(record)) {
             if (auto* c = dynamic_cast<VXRadioControl*>(control)) {
-                c->SetAnimationId(r->UncheckAnimation);
-                c->dotId = r->CheckedAnimation;
-                c->LoadAnimations();
+                c->SetRadioAnimations(r->UncheckAnimation, r->CheckedAnimation);
                 c->SetCaption(r->Title.c_str());
                 c->group = r->GroupID;
                 c->showCaption = r->ShowText;
@@ -169,7 +163,7 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
                 c->value = 0;
                 c->maximum = static_cast<int32_t>(r->MaxValue);
                 c->direction = r->Direction;
-                c->barRect = r->ProgressRect;
+                c->SetProgressRect(r->ProgressRect);
                 c->LoadAnimation(false);
             }
         }
@@ -215,8 +209,7 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
         if (auto* r = dynamic_cast<TUISmallMap*>(record)) {
             if (auto* c = dynamic_cast<VXSmallMapControl*>(control)) {
                 c->SetAnimationId(r->bgAnimation);
-                c->positionOffsetX = static_cast<int32_t>(r->PositionOffsetX);
-                c->positionOffsetY = static_cast<int32_t>(r->PositionOffsetY);
+                c->SetSmallMapOffset({static_cast<int32_t>(r->PositionOffsetX), static_cast<int32_t>(r->PositionOffsetY)});
                 c->mapWidth = static_cast<int32_t>(r->ZoneWidth);
                 c->mapHeight = static_cast<int32_t>(r->ZoneHeight);
                 c->LoadAnimation(true);

@@ -199,3 +199,95 @@ TEST_F(SoftKeyboard, Goldens) {
     EXPECT_EQ(kb.animationId, VX_SOFT_KEYBOARD_BACKGROUND);
     EXPECT_EQ(kb.player.loaded, 1u);
 }
+
+// The UI manager's keyboard steps: made when the client's option is on, shown by an editor's
+// focus, routed to before the page, and let go by a release elsewhere.
+#include "tests/ui/UIFakeHost.h"
+#include "ui/VXUIManager.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class ManagerKeyboard : public ControlTest {
+protected:
+    void Open(bool option) {
+        host.softKeyboard = option;
+        root = std::filesystem::path(VX_BINARY_DIR) / "ui_manager_test" /
+               (std::string("ManagerKeyboard.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(root / "resource" / "ui");
+        std::ofstream(root / "resource" / "ui" / "00001.s02", std::ios::binary)
+            << "Page:1;320X240;\"P\"\n"
+               "\tAniButton:2;10,10,50,20;Attr:3;\n"
+               "\tEditor:3;10,200,100,20;Attr:3;\n";
+        ASSERT_EQ(ui.Init(), VX_OK);
+        ui.surface = target.get();
+        ui.LoadWordFilter(uitest::Widen(root.string()).c_str());
+        ASSERT_EQ(ui.LoadPage(1), VX_OK);
+    }
+    int Route(uint32_t code, int32_t x, int32_t y) {
+        VXEvent event(VX_EVENT_INPUT, 0, new VXUserEvent(code, x, y, 0));
+        int handled = -1;
+        ui.HandleCommand(&event, &handled);
+        return handled;
+    }
+    VXSoftKeyboard* Keyboard() { return dynamic_cast<VXSoftKeyboard*>(ui.keyboard); }
+
+    UIFakeHost host{clock};
+    VXUIScopedHost scopedHost{host};
+    VXUIManager ui;
+    std::filesystem::path root;
+};
+
+} // namespace
+
+TEST_F(ManagerKeyboard, FocusShowsItTapsTypeAndAReleaseElsewhereLetsItGo) {
+    Open(true);
+    VXSoftKeyboard* kb = Keyboard();
+    ASSERT_NE(kb, nullptr);
+    EXPECT_FALSE(kb->IsVisible());
+    VXUIObject* editor = ui.FindControl(3);
+    ui.SetFocus(editor);
+    EXPECT_TRUE(kb->IsShownAndEnabled());
+    EXPECT_EQ(kb->attached, editor);
+    EXPECT_EQ(kb->GetRect(), (VXUIRect{40, 98, 279, 197})); // above the editor at the bottom
+    ui.Update();
+
+    // "a" sits at (10, 50) on the keyboard.
+    EXPECT_EQ(Route(VX_INPUT_POINTER_DOWN, 50, 148), 1);
+    EXPECT_EQ(Route(VX_INPUT_POINTER_UP, 50, 148), 1);
+    ASSERT_EQ(services.posted.size(), 1u);
+    VXUserEvent* typed = nullptr;
+    services.posted[0]->GetUserEvent(&typed);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->key, u'a');
+    // While it shows, every pen move is its.
+    EXPECT_EQ(Route(VX_INPUT_POINTER_MOVE, 300, 20), 1);
+
+    // A release on nothing drops the focus and the keyboard; pen moves reach the page again.
+    Route(VX_INPUT_POINTER_UP, 300, 20);
+    EXPECT_FALSE(kb->IsVisible());
+    EXPECT_EQ(kb->attached, nullptr);
+    EXPECT_EQ(Route(VX_INPUT_POINTER_MOVE, 300, 20), 0);
+
+    // Focus on the editor shows it again; with a button focused, the next release lets it go.
+    ui.SetFocus(editor);
+    EXPECT_TRUE(kb->IsVisible());
+    ui.SetFocus(ui.FindControl(2));
+    Route(VX_INPUT_POINTER_UP, 20, 15);
+    EXPECT_FALSE(kb->IsVisible());
+}
+
+TEST_F(ManagerKeyboard, NoKeyboardWithoutTheOption) {
+    Open(false);
+    ui.SetFocus(ui.FindControl(3));
+    ui.Update();
+    EXPECT_EQ(ui.keyboard, nullptr);
+    // Turned on later, the next frame makes it and shows it at the focused editor.
+    host.softKeyboard = true;
+    ui.Update();
+    ASSERT_NE(Keyboard(), nullptr);
+    EXPECT_TRUE(Keyboard()->IsVisible());
+    EXPECT_EQ(Keyboard()->attached, ui.FindControl(3));
+}

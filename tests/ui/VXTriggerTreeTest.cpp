@@ -4,6 +4,11 @@
 #include "ui/VXUIBuilder.h"
 #include "ui/VXUIFactory.h"
 #include "ui/VXUIPageScript.h"
+#include "ui/controls/VXAniProgressControl.h"
+#include "ui/controls/VXCheckControl.h"
+#include "ui/controls/VXEditControl.h"
+#include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXSmallMapControl.h"
 #include "ui/controls/VXTreeControl.h"
 #include "ui/controls/VXTriggerButtonControl.h"
 
@@ -192,4 +197,41 @@ TEST(TreeControl, ReportsZeroAndTakesInputOnlyWhenShownAndEnabled) {
     tree->flags = VX_UI_VISIBLE;
     VXUserEvent down(VX_INPUT_POINTER_DOWN, 1, 1, 0);
     EXPECT_EQ(tree->HandleMessage(&down), 0);
+}
+
+TEST(BuilderSetters, HandThePageValuesToTheControls) {
+    auto build = [](TItemBase& record) { return std::unique_ptr<VXUIObject>(VXUIBuildControls(nullptr, &record, nullptr, nullptr, nullptr, 0)); };
+    for (uint8_t alignment : {0, 2, 3, 200}) {
+        TUIEditor record;
+        record.Alignment = alignment;
+        auto made = build(record);
+        // Only 0 to 2 are alignments; anything else keeps the editor's own.
+        EXPECT_EQ(dynamic_cast<VXEditControl*>(made.get())->alignment, alignment < 3 ? alignment : 0);
+    }
+    TUICheckBox check;
+    check.bgAnimation = 7;
+    check.CheckedAnimation = 8;
+    check.UncheckAnimation = 9;
+    auto c = build(check);
+    auto* box = dynamic_cast<VXCheckControl*>(c.get());
+    EXPECT_EQ(box->animationId, 7u);
+    EXPECT_EQ(box->checkedId, 8u);
+    EXPECT_EQ(box->uncheckedId, 9u);
+    TUIRadioBox radio;
+    radio.bgAnimation = 6;
+    radio.UncheckAnimation = 10;
+    radio.CheckedAnimation = 11;
+    auto r = build(radio);
+    EXPECT_EQ(dynamic_cast<VXRadioControl*>(r.get())->animationId, 10u);
+    EXPECT_EQ(dynamic_cast<VXRadioControl*>(r.get())->dotId, 11u);
+    TUIAnimationProgress progress;
+    progress.ProgressRect = {1, 2, 30, 4};
+    auto p = build(progress);
+    EXPECT_EQ(dynamic_cast<VXAniProgressControl*>(p.get())->barRect, (VXUIRect{1, 2, 30, 4}));
+    TUISmallMap map;
+    map.PositionOffsetX = 12;
+    map.PositionOffsetY = static_cast<uint32_t>(-5);
+    auto m = build(map);
+    EXPECT_EQ(dynamic_cast<VXSmallMapControl*>(m.get())->positionOffsetX, 12);
+    EXPECT_EQ(dynamic_cast<VXSmallMapControl*>(m.get())->positionOffsetY, -5);
 }

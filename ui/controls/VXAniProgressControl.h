@@ -20,6 +20,7 @@ public:
     VXResult Offset(int32_t dx, int32_t dy) override;
 
     VXResult SetBarAnimation(uint32_t id);
+    void SetProgressRect(const VXUIRect& rect) { barRect = rect; }
     VXResult LoadAnimation(bool drawNow);
     // The filled share in 1024ths: 1024 for maximum 0, 0 for a negative value.
     static int32_t Fraction(int32_t value, int32_t maximum);

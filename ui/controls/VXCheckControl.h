@@ -21,6 +21,13 @@ public:
     VXResult Offset(int32_t dx, int32_t dy) override;
 
     VXResult LoadAnimations();
+    // The page's pictures: base, checked and unchecked; the state pictures are loaded again.
+    VXResult SetCheckAnimations(uint32_t base, uint32_t checkedAnimation, uint32_t uncheckedAnimation) {
+        SetAnimationId(base);
+        checkedId = checkedAnimation;
+        uncheckedId = uncheckedAnimation;
+        return LoadAnimations();
+    }
     void SetState(uint32_t value) { checked = value ? 1 : 0; }
     uint32_t IsChecked() const { return checked; }
 

@@ -44,6 +44,12 @@ public:
     void LineDown();
     void PageUp();
 
+    // Alignments 0 to 2; any other value keeps the one held.
+    void SetEditAlignment(uint32_t value) {
+        if (value < 3)
+            alignment = static_cast<uint16_t>(value);
+    }
+
     // Key input of a key-up event (also what the soft keyboard sends).
     void KeyInput(uint32_t key);
 

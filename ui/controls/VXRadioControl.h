@@ -22,6 +22,12 @@ public:
     VXResult Offset(int32_t dx, int32_t dy) override;
 
     VXResult LoadAnimations();
+    // The page's pictures: base and dot; the state pictures are loaded again.
+    VXResult SetRadioAnimations(uint32_t base, uint32_t dot) {
+        SetAnimationId(base);
+        dotId = dot;
+        return LoadAnimations();
+    }
     void CheckInGroup(int32_t n);
     int32_t CheckedIndex();
     void UncheckGroup();

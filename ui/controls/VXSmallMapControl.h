@@ -35,6 +35,10 @@ public:
     VXResult LoadZone(uint32_t zone);
     // The tip text for a pointer at (x, y) on the surface.
     std::u16string BuildTip(int32_t x, int32_t y);
+    void SetSmallMapOffset(const VXPoint& offset) {
+        positionOffsetX = offset.x;
+        positionOffsetY = offset.y;
+    }
 
     // Values used when nothing is bound.
     uint32_t zone = 0;
