@@ -216,6 +216,8 @@ VXUIObject* VXUICreateMessageBox(VXUIManager* manager, uint32_t boxId, uint32_t 
     box->callbackId = callbackId;
     box->callbackValue = secondValue;
     box->CenterOnSurface();
+    // The box's text colour (0x00BBGGRR); without it the label kept black text on the dark box.
+    box->SetTextColor(0xC080C0);
     box->SetText(text);
     box->Show();
     return box.release();

@@ -194,9 +194,11 @@ bool VXBuildUpdateTool(const std::string& installFolder, const std::string& font
         description += "animation resource/ui/" + std::to_string(p.id) + ".s01\n  frame " + file.string() +
                        " 1000 0 0\nend\n";
     }
-    // The builder's objects live in a registry of their own, whatever the caller has installed.
+    // The builder's objects live in a registry of their own, whatever the caller has installed,
+    // seeded so every run writes the same identifiers.
     VXResourceObjectManager registry;
     registry.Init();
+    registry.SeedIds(0x5A3D1E09u);
     bool built;
     {
         VXResourceRegistryScope scope(&registry);
