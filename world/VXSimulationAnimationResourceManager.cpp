@@ -65,17 +65,28 @@ VXResult ReadBlock(VXFile* file, uint32_t entries, uint64_t base, uint32_t index
 
 } // namespace
 
+template <class V> void VXSimulationAnimationResourceManager::Table<V>::Erase(const Key& key) {
+    uint32_t i = Home(key);
+    while (slots_[i].used && !(slots_[i].key == key))
+        i = (i + 1) & (kSlots - 1);
+    if (!slots_[i].used)
+        return;
+    // Shift back each later entry of the run that may sit in the hole, so no search stops
+    // short of it.
+    for (uint32_t j = (i + 1) & (kSlots - 1); slots_[j].used; j = (j + 1) & (kSlots - 1)) {
+        uint32_t home = Home(slots_[j].key);
+        bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (between)
+            continue;
+        slots_[i] = std::move(slots_[j]);
+        i = j;
+    }
+    slots_[i] = {};
+}
+
 VXSimulationAnimationResourceManager::~VXSimulationAnimationResourceManager() = default;
 
-VXResult VXSimulationAnimationResourceManager::Init() {
-    try {
-        animations_.reserve(kDefaultLimit);
-        composites_.reserve(kDefaultLimit);
-    } catch (const std::bad_alloc&) {
-        return VX_E_OUT_OF_MEMORY;
-    }
-    return VX_OK;
-}
+VXResult VXSimulationAnimationResourceManager::Init() { return VX_OK; }
 
 void VXSimulationAnimationResourceManager::SetBasePath(const VXChar* folder) { basePath_ = folder ? folder : u""; }
 
@@ -152,15 +163,17 @@ VXResult VXSimulationAnimationResourceManager::GetAnimation(uint32_t id, int32_t
                                                             std::shared_ptr<VXLoadedAnimation>* animation) {
     if (!animation)
         return VX_E_BAD_ARG;
-    animation->reset();
     // The actor's action starts at -1 and the wire may send anything: refused before any file.
-    if (action < 0 || action >= kActions || direction < 0 || direction >= kDirections)
+    if (action < 0 || action >= kActions || direction < 0 || direction >= kDirections) {
+        animation->reset();
         return VX_E_NOT_FOUND;
+    }
     Key key = MakeKey(id, action, direction, variant);
-    if (auto found = animations_.find(key); found != animations_.end()) {
-        *animation = found->second;
+    if (auto* found = animations_.Find(key)) {
+        *animation = *found;
         return VX_OK;
     }
+    animation->reset();
 
     VXString name;
     if (variant)
@@ -177,16 +190,15 @@ VXResult VXSimulationAnimationResourceManager::GetAnimation(uint32_t id, int32_t
     if (result != VX_OK)
         return result;
     try {
-        while (!animationOrder_.empty() && animationOrder_.size() >= limit_) {
-            animations_.erase(animationOrder_.front());
-            animationOrder_.pop_front();
-        }
-        animations_.emplace(key, loaded);
         animationOrder_.push_back(key);
     } catch (const std::bad_alloc&) {
-        animations_.erase(key);
         return VX_E_OUT_OF_MEMORY;
     }
+    while (animationOrder_.size() > limit_) {
+        animations_.Erase(animationOrder_.front());
+        animationOrder_.pop_front();
+    }
+    animations_.Insert(key, loaded);
     *animation = std::move(loaded);
     return VX_OK;
 }
@@ -195,14 +207,16 @@ VXResult VXSimulationAnimationResourceManager::GetComposite(uint32_t id, int32_t
                                                             std::shared_ptr<const VXSimulationComposite>* record) {
     if (!record)
         return VX_E_BAD_ARG;
-    record->reset();
-    if (action < 0 || action >= kActions || direction < 0 || direction >= kDirections)
+    if (action < 0 || action >= kActions || direction < 0 || direction >= kDirections) {
+        record->reset();
         return VX_E_NOT_FOUND;
+    }
     Key key = MakeKey(id, action, direction, 0);
-    if (auto found = composites_.find(key); found != composites_.end()) {
-        *record = found->second;
+    if (auto* found = composites_.Find(key)) {
+        *record = *found;
         return VX_OK;
     }
+    record->reset();
 
     VXString name;
     name.Format(u"%05u.s16", id);
@@ -216,23 +230,22 @@ VXResult VXSimulationAnimationResourceManager::GetComposite(uint32_t id, int32_t
     if (result != VX_OK)
         return result;
     try {
-        while (!compositeOrder_.empty() && compositeOrder_.size() >= limit_) {
-            composites_.erase(compositeOrder_.front());
-            compositeOrder_.pop_front();
-        }
-        composites_.emplace(key, loaded);
         compositeOrder_.push_back(key);
     } catch (const std::bad_alloc&) {
-        composites_.erase(key);
         return VX_E_OUT_OF_MEMORY;
     }
+    while (compositeOrder_.size() > limit_) {
+        composites_.Erase(compositeOrder_.front());
+        compositeOrder_.pop_front();
+    }
+    composites_.Insert(key, loaded);
     *record = std::move(loaded);
     return VX_OK;
 }
 
 void VXSimulationAnimationResourceManager::ReleaseAll() {
-    animations_.clear();
-    composites_.clear();
+    animations_.Clear();
+    composites_.Clear();
     animationOrder_.clear();
     compositeOrder_.clear();
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 class VXFile;
@@ -80,19 +79,52 @@ private:
         uint32_t variant;
         bool operator==(const Key&) const = default;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const noexcept {
-            uint64_t h = (k.triple ^ (uint64_t(k.variant) << 20)) * 0x9E3779B97F4A7C15ull;
-            return size_t(h ^ (h >> 29));
-        }
-    };
     static Key MakeKey(uint32_t id, int32_t action, int32_t direction, uint32_t variant) {
         return {uint64_t(id) << 32 | uint64_t(uint32_t(action)) << 8 | uint64_t(uint32_t(direction)), variant};
     }
+    // An open-addressed table of at most kDefaultLimit entries (linear probing, deletion by
+    // shifting back), so a hit costs a hash and a compare or two.
+    template <class V> class Table {
+    public:
+        static constexpr uint32_t kSlots = 4 * kDefaultLimit;
+        Table() : slots_(kSlots) {}
+        V* Find(const Key& key) {
+            for (uint32_t i = Home(key);; i = (i + 1) & (kSlots - 1)) {
+                Slot& slot = slots_[i];
+                if (!slot.used)
+                    return nullptr;
+                if (slot.key == key)
+                    return &slot.value;
+            }
+        }
+        void Insert(const Key& key, V value) {
+            uint32_t i = Home(key);
+            while (slots_[i].used)
+                i = (i + 1) & (kSlots - 1);
+            slots_[i] = {key, std::move(value), true};
+        }
+        void Erase(const Key& key);
+        void Clear() {
+            for (Slot& slot : slots_)
+                slot = {};
+        }
+
+    private:
+        struct Slot {
+            Key key{};
+            V value{};
+            bool used = false;
+        };
+        static uint32_t Home(const Key& key) {
+            uint64_t h = (key.triple ^ (uint64_t(key.variant) << 17)) * 0x9E3779B97F4A7C15ull;
+            return uint32_t(h >> 54) & (kSlots - 1);
+        }
+        std::vector<Slot> slots_;
+    };
     VXString AniPath(const VXString& name) const;
 
-    std::unordered_map<Key, std::shared_ptr<VXLoadedAnimation>, KeyHash> animations_;
-    std::unordered_map<Key, std::shared_ptr<const VXSimulationComposite>, KeyHash> composites_;
+    Table<std::shared_ptr<VXLoadedAnimation>> animations_;
+    Table<std::shared_ptr<const VXSimulationComposite>> composites_;
     std::deque<Key> animationOrder_; // oldest first
     std::deque<Key> compositeOrder_;
     VXString basePath_;

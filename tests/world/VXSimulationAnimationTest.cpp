@@ -358,10 +358,16 @@ TEST_F(AnimationTest, EvictionAndPurgeDropOnlyTheCachesHold) {
     any.reset();
     channel.Unbind();
     EXPECT_TRUE(watch.expired());
-    // Under the halved limit the oldest goes at the 17th.
-    for (uint32_t n = 0; n < 17; ++n)
-        ASSERT_EQ(manager.GetAnimation(2, int32_t(n / 8), int32_t(n % 8), 0, &any), VX_OK);
+    // Under the limit of 16, after a long run of loads, exactly the last 16 are still cached.
+    for (uint32_t n = 0; n < 100; ++n)
+        ASSERT_EQ(manager.GetAnimation(1 + n / 128, int32_t(n % 128 / 8), int32_t(n % 8), 0, &any), VX_OK);
     EXPECT_EQ(manager.GetAnimationCount(), 16u);
+    opens = manager.GetFileOpenCount();
+    for (uint32_t n = 99; n >= 84; --n)
+        ASSERT_EQ(manager.GetAnimation(1 + n / 128, int32_t(n % 128 / 8), int32_t(n % 8), 0, &any), VX_OK);
+    EXPECT_EQ(manager.GetFileOpenCount(), opens);
+    ASSERT_EQ(manager.GetAnimation(1, int32_t(83 / 8), int32_t(83 % 8), 0, &any), VX_OK);
+    EXPECT_EQ(manager.GetFileOpenCount(), opens + 1);
 }
 
 TEST_F(AnimationTest, DamagedTablesAreFileErrors) {
