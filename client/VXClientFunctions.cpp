@@ -18,6 +18,7 @@
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXTriggerButtonControl.h"
 #include "world/VXScriptData.h"
 #include "world/VXSimulationObject.h"
 
@@ -394,6 +395,26 @@ uint32_t UseGridItemContent(int32_t count, Args v) {
     return VX_OK;
 }
 
+uint32_t BeginTriggerButton(int32_t count, Args v) {
+    VX_HOST_OR_FAIL();
+    VX_EXPECT_COUNT(count == 1);
+    VXTriggerButtonControl* trigger = nullptr;
+    if (VXResult r = FindControlOf(host, v[0], &trigger); r != VX_OK)
+        return r;
+    trigger->Arm();
+    return VX_OK;
+}
+
+uint32_t StopTriggerButton(int32_t count, Args v) {
+    VX_HOST_OR_FAIL();
+    VX_EXPECT_COUNT(count == 1);
+    VXTriggerButtonControl* trigger = nullptr;
+    if (VXResult r = FindControlOf(host, v[0], &trigger); r != VX_OK)
+        return r;
+    trigger->Disarm();
+    return VX_OK;
+}
+
 uint32_t SplitChatContent(int32_t count, Args v) {
     VX_HOST_OR_FAIL();
     VX_EXPECT_COUNT(count == 1);
@@ -743,8 +764,8 @@ const VXClientFunction kFunctions[VX_CLIENT_FUNCTION_COUNT] = {
     {u"VXGetRememberUserPass", GetRememberUserPass},
     {u"VXGetRememberUserNamePass", GetRememberUserNamePass},
     {u"SaveScreen", SaveScreenFunction},
-    {u"VXBeginTriggerButton", NotYet},
-    {u"VXStopTriggerButton", NotYet},
+    {u"VXBeginTriggerButton", BeginTriggerButton},
+    {u"VXStopTriggerButton", StopTriggerButton},
     {u"VXSetControlPageFirst", SetControlPage<PageMove::First>},
     {u"VXSetControlPageLast", SetControlPage<PageMove::Last>},
     {u"VXSetControlPagePrev", SetControlPage<PageMove::Prev>},

@@ -15,6 +15,7 @@
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXQuestForm.h"
 #include "ui/controls/VXRadioControl.h"
+#include "ui/controls/VXTriggerButtonControl.h"
 #include "world/VXPropertyTable.h"
 
 #include <climits>
@@ -41,7 +42,8 @@ constexpr char kPage[] =
     "\tGridItem:30031;500,10,32,32;Attr:3;\n"
     "\t.EventOnUsingItem:SendEvt(3,70,1)\n"
     "\tGridItem:30032;540,10,32,32;Attr:3;\n"
-    "\tGridItem:30131;500,50,32,32;Attr:3;\n";
+    "\tGridItem:30131;500,50,32,32;Attr:3;\n"
+    "\tTriggerBtn:114;600,10,50,20;Attr:3;\n";
 
 // Text measured at 6 pixels a character and 12 high, drawn nowhere: enough for controls to
 // lay out and page their text.
@@ -670,4 +672,24 @@ TEST_F(Functions, InformationTexts) {
     RunCases(client, {{"no target", u"VXBuildLockedItemHitInfo", {}, VX_OK, "s:"}});
     client.localPlayerId = 0;
     RunCases(client, {{"no actor", u"VXBuildPlayerHitInfo", {}, VX_OK, "s:"}});
+}
+
+TEST_F(Functions, TriggerButtonArmsAndDisarms) {
+    auto* trigger = dynamic_cast<VXTriggerButtonControl*>(Find(114));
+    ASSERT_TRUE(trigger);
+    trigger->triggerType = VX_TRIGGER_TIMED;
+    clock.Advance(40);
+    RunCases(client, {
+        {"a button is no trigger", u"VXBeginTriggerButton", {Int(103)}, VX_E_NOT_FOUND},
+        {"absent", u"VXBeginTriggerButton", {Int(999)}, VX_E_NOT_FOUND},
+        {"id 0", u"VXBeginTriggerButton", {Int(0)}, VX_E_BAD_ARG},
+        {"arm", u"VXBeginTriggerButton", {Text(u"114")}, VX_OK},
+    });
+    EXPECT_TRUE(trigger->IsArmed());
+    EXPECT_EQ(trigger->armTick, clock.TickCount());
+    RunCases(client, {
+        {"disarm a button", u"VXStopTriggerButton", {Int(103)}, VX_E_NOT_FOUND},
+        {"disarm", u"VXStopTriggerButton", {Int(114)}, VX_OK},
+    });
+    EXPECT_FALSE(trigger->IsArmed());
 }

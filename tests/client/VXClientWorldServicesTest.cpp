@@ -2,6 +2,7 @@
 // markers, slot icons and skill cooldowns from a small skill table, skill use from a grid slot,
 // the window's close box and menu, the tip's height and the test client's random input.
 #include "client/VXClientWorldServices.h"
+#include "client/VXSimulationClientManager.h"
 #include "tests/client/ClientFunctionFake.h"
 #include "tests/ui/UIPageFixture.h"
 
@@ -110,6 +111,26 @@ TEST_F(Services, ZoneMarkersAreTheLivingAndTheKind3) {
     ASSERT_EQ(CollectZoneMarkers(&count, &entries), VX_OK);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(entries, nullptr);
+}
+
+TEST_F(Services, SmallMapTakesTheMarkersThroughTheUIHost) {
+    VXNPC* npc = client.AddPerformer<VXNPC>(40);
+    ASSERT_TRUE(npc);
+    npc->Words()[36] = 3;
+    npc->Words()[47] = 2;
+    npc->Words()[64] = 640;
+    npc->Words()[65] = 480;
+    RecordingClient::PutText(npc, 2, u"Well");
+    client.visible = {40};
+    VXSimulationClientManager manager; // lends the host its client; not started
+    std::vector<VXZoneMarker> markers(3);
+    manager.GetUIHost().CollectZoneMarkers(&markers);
+    ASSERT_EQ(markers.size(), 1u);
+    EXPECT_EQ(markers[0].x, 640);
+    EXPECT_EQ(markers[0].y, 480);
+    EXPECT_EQ(markers[0].kind, 3u);
+    EXPECT_EQ(markers[0].subKind, 2u);
+    EXPECT_EQ(markers[0].name, u"Well");
 }
 
 TEST_F(Services, ZoneMarkerNameFillingItsWordsIsTerminatedInside) {
