@@ -18,6 +18,7 @@
 #include "ui/controls/VXSmallMapControl.h"
 #include "ui/controls/VXSystemBulletin.h"
 #include "ui/controls/VXTriggerButtonControl.h"
+#include "ui/controls/VXZoneMapControl.h"
 
 #include <memory>
 
@@ -38,7 +39,7 @@ constexpr VXUIBuilderRow kTable[] = {
     {VX_UI_TYPE_SMALLMAP, "SmallMap", VX_CLASS_UI_SMALL_MAP, true},
     {VX_UI_TYPE_HIDEOBJECT, "HideObject", VX_CLASS_UI_HIDE_OBJECT, true},
     {VX_UI_TYPE_CHATBULLETIN, "ChatBulletin", VX_CLASS_UI_CHAT_BULLETIN, true},
-    {VX_UI_TYPE_ZONEMAP, "ZoneMap", VX_CLASS_UI_ZONE_MAP, false},
+    {VX_UI_TYPE_ZONEMAP, "ZoneMap", VX_CLASS_UI_ZONE_MAP, true},
     {VX_UI_TYPE_TRIGGERBTN, "TriggerBtn", VX_CLASS_UI_TRIGGER, true},
     {VX_UI_TYPE_QUESTFORM, "QuestForm", VX_CLASS_UI_QUEST_FORM, true},
     {VX_UI_TYPE_SYSTEMBULLETIN, "SystemBulletin", VX_CLASS_UI_SYSTEM_BULLETIN, true},
@@ -245,6 +246,14 @@ void ApplyTypeSteps(const VXUIBuilderRow& row, TItemBase* record, VXUIObject* co
                 c->SetAnimationId(r->bgAnimation);
                 c->autoClearSeconds = r->AutoClearTime;
                 c->upperFirst = r->AutoShift;
+            }
+        }
+        break;
+    case VX_UI_TYPE_ZONEMAP:
+        if (auto* r = dynamic_cast<TUIZoneMap*>(record)) {
+            if (auto* c = dynamic_cast<VXZoneMapControl*>(control)) {
+                c->dataSource = r->DynamicDataSource;
+                c->SetMarkerAnimation(r->ftAnimation);
             }
         }
         break;

@@ -13,6 +13,7 @@
 #include "ui/controls/VXSoftKeyboard.h"
 #include "ui/controls/VXSystemBulletin.h"
 #include "ui/controls/VXTipBox.h"
+#include "ui/controls/VXZoneMapControl.h"
 
 #include <memory>
 
@@ -145,6 +146,10 @@ void VXUIRadioCheckInGroup(VXUIObject* control, int flag) {
 void VXUIButtonPlayPress(VXUIObject* control) {
     if (auto* button = dynamic_cast<VXAniButtonControl*>(control))
         button->PlayPress();
+}
+void VXUIZoneMapSetMarker(VXUIObject* control, uint32_t animationId) {
+    if (auto* map = dynamic_cast<VXZoneMapControl*>(control))
+        map->SetMarkerAnimation(animationId);
 }
 VXUIObject* VXUIListSelectedRowControl(VXUIObject* control) {
     // The row's first cell stands for the row: the selection highlight is placed at it too.

@@ -28,6 +28,8 @@ void VXUISystemBulletinAdd(VXUIObject* control, const VXChar* text);
 void VXUIRadioCheckInGroup(VXUIObject* control, int flag);
 // A button with a press animation plays it once.
 void VXUIButtonPlayPress(VXUIObject* control);
+// A zone map's marker animation for the local player; nothing for other controls.
+void VXUIZoneMapSetMarker(VXUIObject* control, uint32_t animationId);
 // The selected row's control of a list; null for anything else or no selection.
 VXUIObject* VXUIListSelectedRowControl(VXUIObject* control);
 

@@ -17,6 +17,7 @@
 #include "ui/controls/VXSystemBulletin.h"
 #include "ui/controls/VXTreeControl.h"
 #include "ui/controls/VXTriggerButtonControl.h"
+#include "ui/controls/VXZoneMapControl.h"
 
 #include <memory>
 #include <new>
@@ -43,7 +44,7 @@ constexpr FactoryRow kRows[] = {
     {0x3000000B, true}, // VXAniListControl
     {0x3000000D, true}, // VXSmallMapControl
     {0x3000000E, true},  // VXRadioControl
-    {0x3000000F, false}, // VXZoneMapControl
+    {0x3000000F, true}, // VXZoneMapControl
     {0x30000010, true}, // VXTriggerButtonControl
     {0x30000011, true}, // VXQuestForm
     {0x30000012, true}, // VXTreeControl
@@ -97,6 +98,8 @@ VXUIObject* Construct(uint32_t classId) {
         return new (std::nothrow) VXTreeControl();
     case VX_CLASS_UI_SYSTEM_BULLETIN:
         return new (std::nothrow) VXSystemBulletin();
+    case VX_CLASS_UI_ZONE_MAP:
+        return new (std::nothrow) VXZoneMapControl();
     default:
         return new (std::nothrow) VXUIStandInControl(classId);
     }

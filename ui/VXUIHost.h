@@ -95,6 +95,8 @@ public:
     virtual uint32_t GetZoneInfoFlags() { return 0; }
     virtual void CollectZoneMarkers(std::vector<VXZoneMarker>* markers) { markers->clear(); }
     virtual void CollectZonePlayers(std::vector<VXZoneMarker>* players) { players->clear(); }
+    // The local player's object identifier; 0 when not in game.
+    virtual uint32_t GetLocalPlayerId() { return 0; }
 
     // The client's effect animations (the tip's frame pieces); null without a client.
     virtual VXAnimationSource* GetEffectAnimations() { return nullptr; }

@@ -100,6 +100,7 @@ public:
     }
     void ShowControlTip(VXUIManager*, VXUIObject* control) override { tips.push_back(control); }
     void RunEventScript(VXUIManager*, const VXUIPageScript* record) override { scripts.push_back(record); }
+    VXTipFramePieces* GetTipPieces(VXUIManager*) override { return tipPieces; }
 
     std::vector<std::unique_ptr<VXEvent>> posted;
     std::vector<uint32_t> sounds, stopped;
@@ -111,6 +112,7 @@ public:
     bool noFonts = false;
     int32_t pointerX = -1, pointerY = -1;
     VXSurfaceHolder* screen = nullptr;
+    VXTipFramePieces* tipPieces = nullptr;
     std::u16string root = Widen(VX_UI_CONTROL_FIXTURES);
     FakeFonts fonts;
 };

@@ -335,7 +335,10 @@ bool VXBuildMap(const VXMapDescription& m, const std::string& installFolder, std
                          &small.rgba[(size_t(y) * small.width + x) * 4]);
         std::vector<uint8_t> png;
         const fs::path picture = scratch / "zonemap.png";
-        if (ok && (EncodePngImage(small, png) != 0 || !WriteBytes(picture, png, error))) {
+        // A UI animation frame holds its picture and 8 bytes more, which the player leaves out.
+        if (ok && EncodePngImage(small, png) == 0)
+            png.insert(png.end(), 8, 0);
+        if (ok && (png.size() <= 8 || !WriteBytes(picture, png, error))) {
             *error = "cannot write " + picture.string();
             ok = false;
         }

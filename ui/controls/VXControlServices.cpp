@@ -120,6 +120,9 @@ void VXControlServices::ShowControlTip(VXUIManager* manager, VXUIObject* control
     if (manager)
         manager->ShowHint(control);
 }
+VXTipFramePieces* VXControlServices::GetTipPieces(VXUIManager* manager) {
+    return manager ? manager->tipPieces.get() : nullptr;
+}
 void VXControlServices::RunEventScript(VXUIManager* manager, const VXUIPageScript* record) {
     if (manager && record)
         manager->RunEventScript(record);

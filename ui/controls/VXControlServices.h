@@ -15,6 +15,7 @@
 class VXFontManager;
 class VXResourceAnimation;
 class VXSurfaceHolder;
+class VXTipFramePieces;
 class VXUIAnimResourceManager;
 class VXUIManager;
 class VXUIObject;
@@ -76,6 +77,8 @@ public:
     virtual void ShowControlTip(VXUIManager* manager, VXUIObject* control);
     // Runs a compiled event record (text cells copied, control references made texts).
     virtual void RunEventScript(VXUIManager* manager, const struct VXUIPageScript* record);
+    // The manager's tip frame pieces, for a tip box a control keeps of its own; null without one.
+    virtual VXTipFramePieces* GetTipPieces(VXUIManager* manager);
 };
 
 // The services in force (the default until one is installed).
