@@ -461,3 +461,64 @@ TEST_F(AnimationTest, CompositeRecordsKeepTenPartsAndAFrameChannelBelowEight) {
 }
 
 } // namespace
+
+namespace {
+
+// A frame whose picture does not decode: reported, drawn as nothing, and not decoded again on
+// every step.
+TEST_F(AnimationTest, UndecodableFrameIsTriedOnce) {
+    auto resource = std::make_unique<VXResourceAnimation>();
+    ASSERT_EQ(resource->Init(), VX_OK);
+    ASSERT_EQ(resource->CreateNew(), VX_OK);
+    auto* frame = resource->NewRecord<VXScaFrame>(resource->GetFileId());
+    const uint8_t junk[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    frame->SetImage(junk, sizeof junk);
+    frame->SetDuration(100);
+    resource->GetHeader(0)->AddChild(frame);
+    resource->GetHeader(0)->SetFrameCount(1);
+    VXBufferFile buffer;
+    auto* top = VXFindResource<VXResourceObject>(resource->GetRootId());
+    ASSERT_EQ(top->SaveSubtree(&buffer, top->GetId()), VX_OK);
+    auto loaded = std::make_unique<VXResourceAnimation>();
+    ASSERT_EQ(loaded->Init(), VX_OK);
+    VXFile memory;
+    memory.OpenMemory(buffer.Data().data(), uint32_t(buffer.Data().size()), VXFILE_BINARY);
+    ASSERT_EQ(loaded->Load(&memory), VX_OK);
+    VXSimulationAnimation channel;
+    ASSERT_EQ(channel.Init(), VX_OK);
+    channel.Bind(1, VXLoadedAnimation::Create(std::move(loaded)));
+    for (uint32_t step : {0u, 30u, 100u}) {
+        VXSurfaceHolder* picture = reinterpret_cast<VXSurfaceHolder*>(1);
+        EXPECT_EQ(channel.Advance(step, &picture, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), VX_E_DATA);
+        EXPECT_EQ(picture, nullptr);
+    }
+    EXPECT_EQ(channel.GetPlayedCount(), 1u);
+    EXPECT_EQ(channel.GetDecodeCount(), 1u);
+}
+
+// Lines of the builder's animation blocks that it refuses, with the line number.
+TEST_F(AnimationTest, BuilderRefusesBadAnimationLines) {
+    const char* const bad[] = {
+        "s15 x.s15\n  figure 8 8 ff0000 100\nend\n",        // a frame before any direction
+        "s15 x.s15\n  direction 8\nend\n",                   // no such direction
+        "s15 x.s15\n  direction 0\n  figure 8 8 red 100\nend\n",
+        "s15 x.s15\n  direction 0\n  figure 0 8 ff0000 100\nend\n",
+        "s15 x.s15\n  direction 0\n",                        // no end
+        "s16 x.s16\n  record 16 0 0\nend\n",
+        "s16 x.s16\n  record 0 0 0 5\nend\n",                 // a part without slot:base
+        "aniset out 1 8 8 ff0000 frames=0\n",
+        "aniset out 1 8 8 ff0000 actions=3,16\n",
+        "aniset out 1 8 8 ff0000 colour=1\n",
+        "aniset out 1 8 8\n",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(VXResBuild(text, root.string(), &error));
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+    EXPECT_FALSE(fs::exists(root / "x.s15"));
+    EXPECT_FALSE(fs::exists(root / "out"));
+}
+
+} // namespace
