@@ -3,9 +3,13 @@
 // from stale bytes, and a record is applied only once it was read whole.
 #include "client/VXSimulationClientManager.h"
 
+#include "client/VXObjectFactory.h"
+#include "client/net/VXGameRecords.h"
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
+#include "world/VXClientZone.h"
+#include "world/VXRecordPerformer.h"
 
 #include <memory>
 #include <vector>
@@ -23,6 +27,11 @@ constexpr size_t kTableRowsAt = 1040;
 constexpr size_t kTableRowSize = 92;
 constexpr size_t kTable4RowsAt = 16;
 constexpr size_t kTable4RowSize = 84;
+// The group table the script shows; a group record naming no group empties it.
+constexpr uint32_t kGroupTable = 11;
+constexpr uint32_t kEnterTimeoutMs = 60000;
+// 0x4100c: zone id, map id, then the actor's whole record.
+constexpr size_t kEnterRecordAt = 12;
 
 // A wire text: UTF-16 from `at`, ending at its terminator, its field of `chars` characters or the
 // body, whichever comes first.
@@ -197,7 +206,7 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
         }
         if (t == 1)
             characterCount_ = rows;
-        VXParamTable& table = tables_[t - 1];
+        VXParamTable& table = *GetParamTable(t - 1);
         if (table.Allocate(rows, 8) != VX_OK)
             return VX_E_OUT_OF_MEMORY;
         table.valid = 1;
@@ -236,7 +245,7 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
         const uint32_t rows = r.U32();
         if (r.Failed() || kTable4RowsAt + uint64_t(rows) * kTable4RowSize > size)
             return VX_OK;
-        VXParamTable& table = tables_[4];
+        VXParamTable& table = *GetParamTable(4);
         if (table.Allocate(rows, 6) != VX_OK)
             return VX_E_OUT_OF_MEMORY;
         table.valid = 1;
@@ -284,7 +293,7 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
         for (WireValue& v : values)
             if (!ReadValue(r, false, &v))
                 return VX_OK;
-        VXParamTable& table = tables_[index];
+        VXParamTable& table = *GetParamTable(index);
         table.Clear();
         // A table without cells claims no rows either, so no reader walks cells that are not there.
         if (cells != 0 && table.Allocate(rows, columns) != VX_OK)
@@ -294,8 +303,110 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
             SetCell(&table.cells[i], values[i]);
         return VX_OK;
     }
+    case 0x4100c:
+        return HandleEnterWorld(body, size);
+    case 0x4100d:
+        DropWorld();
+        return VX_OK;
     default:
-        // World messages act once the world is part of the client.
+        if (VXFindGameRecord(id))
+            return HandleRecord(id, body, size);
+        // The rest of the world's messages act once the in-game client is built.
         return VX_OK;
     }
+}
+
+VXResult VXSimulationClientManager::HandleRecord(uint32_t id, const uint8_t* body, uint32_t size) {
+    if (!inGame_ || size < 4)
+        return VX_OK;
+    if (id == VX_REC_FULL)
+        return HandleObjectAppears(body, size);
+    VXSimulationObject* object = nullptr;
+    if (objects_.Find(VXLoadLE32(body), &object) != VX_OK)
+        return VX_OK;
+    switch (id) {
+    case VX_REC_HEAD:
+        VXParseObjectRecordBody(object, id, body, size, 0);
+        return VX_OK;
+    case VX_REC_STATE: {
+        // A dead or released performer is no target any more (word 6: still active).
+        const uint32_t who = VXLoadLE32(body);
+        const VXGameRecordRow* row = VXFindGameRecord(id);
+        if (size >= 4u * row->bodyWords[VX_REC_PLAYER] && VXLoadLE32(body + 24) == 0 &&
+            (who == localPlayerId_ || who == lockedTargetId_))
+            lockedTargetId_ = 0;
+        VXParseObjectRecordBody(object, id, body, size, 1);
+        return VX_OK;
+    }
+    case VX_REC_GROUP: {
+        if (VXParseObjectRecordBody(object, id, body, size, 1) != VX_OK)
+            return VX_OK;
+        VXParamTable* group = GetParamTable(kGroupTable);
+        if (VXLoadLE32(body + 8) == 0 && group->rows && group->cells)
+            group->Clear();
+        return VX_OK;
+    }
+    default:
+        VXParseObjectRecordBody(object, id, body, size, 1);
+        return VX_OK;
+    }
+}
+
+VXResult VXSimulationClientManager::HandleObjectAppears(const uint8_t* body, uint32_t size) {
+    VXByteReader r(body, size);
+    const uint32_t id = r.U32();
+    const uint32_t type = r.U32();
+    if (r.Failed())
+        return VX_OK;
+    VXSimulationObject* known = nullptr;
+    if (objects_.Find(id, &known) == VX_OK) {
+        VXParseObjectRecordBody(known, VX_REC_FULL, body, size, 0);
+        return VX_OK;
+    }
+    uint32_t cls = 0;
+    if (type == VX_OBJECT_PLAYER)
+        cls = VX_CLASS_ACTOR;
+    else if (type == VX_OBJECT_NPC)
+        cls = VX_CLASS_NPC;
+    else
+        return VX_OK;
+    std::unique_ptr<VXSimulationObject> object(static_cast<VXSimulationObject*>(VXCreateObjectByClassId(cls)));
+    if (!object)
+        return VX_E_OUT_OF_MEMORY;
+    object->SetZone(zone_);
+    // A record that does not fit the new object (short, wrong type, id not its own) drops it.
+    if (VXParseObjectRecordBody(object.get(), VX_REC_FULL, body, size, 1) != VX_OK)
+        return VX_OK;
+    if (AddWorldObject(object.get()) != VX_OK)
+        return VX_OK; // an identifier the manager refuses: the new object goes
+    object.release();
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::HandleEnterWorld(const uint8_t* body, uint32_t size) {
+    // Nothing is read from a body that does not hold the whole record.
+    if (size < kEnterRecordAt + 4u * VXActor::kRecordWords)
+        return VX_OK;
+    if (VXResult r = EnterZone(VXLoadLE32(body + 4), VXLoadLE32(body + 8)); r != VX_OK)
+        return r;
+    std::unique_ptr<VXActor> actor(static_cast<VXActor*>(VXCreateObjectByClassId(VX_CLASS_ACTOR)));
+    if (!actor)
+        return VX_E_OUT_OF_MEMORY;
+    actor->SetZone(zone_);
+    uint32_t* record = actor->Words();
+    for (uint32_t i = 0; i < VXActor::kRecordWords; ++i)
+        record[i] = VXLoadLE32(body + kEnterRecordAt + 4 * i);
+    actor->SetId(record[VXInfo::kId]);
+    actor->SetType(VX_OBJECT_PLAYER);
+    // The zone itself holds one identifier: an actor under it could not be registered.
+    if (AddWorldObject(actor.get()) != VX_OK)
+        return VX_OK;
+    localActor_ = actor.release();
+    // Every message that names the local player uses the id the world gave it.
+    localPlayerId_ = localActor_->GetId();
+    zone_->SetFollowedObjectId(localPlayerId_);
+    inGame_ = 1;
+    if (connection_)
+        connection_->SetTimeout(kEnterTimeoutMs);
+    return VX_OK;
 }

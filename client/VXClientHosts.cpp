@@ -4,6 +4,8 @@
 #include "client/VXSimulationClientManager.h"
 #include "core/VXText.h"
 #include "core/VXTypes.h"
+#include "world/VXClientZone.h"
+#include "world/VXRecordPerformer.h"
 
 VXMsgParam* VXClientGlobalOf(VXSimulationClientManager& client, const VXScriptDataRef& ref) {
     if (ref.kind != VX_DATAREF_GLOBAL || ref.propertyId >= VX_SCRIPT_GLOBAL_COUNT)
@@ -48,43 +50,38 @@ void VXClientUIHost::ClearParamTable(uint32_t index) {
 }
 
 VXResult VXClientUIHost::GetDataInteger(VXScriptDataRef& ref, int32_t* value) {
-    // Only the script's globals exist before the world does.
-    VXMsgParam* global = VXClientGlobalOf(client_, ref);
-    if (!global || !global->GetInteger(value))
-        return VX_E_NOT_FOUND;
-    return VX_OK;
+    return VXScriptDataGetInteger(ref, value);
 }
 
 VXResult VXClientUIHost::GetDataString(VXScriptDataRef& ref, const VXChar** text) {
+    // A bound control shows a global's number as text, or the client string it names.
     VXMsgParam* global = VXClientGlobalOf(client_, ref);
-    if (!global)
-        return VX_E_NOT_FOUND;
-    const VXChar* stored = nullptr;
     int32_t number = 0;
-    if (global->GetString(&stored)) {
-        text_ = stored;
-    } else if (global->GetInteger(&number)) {
+    if (global && global->GetInteger(&number)) {
         if (ref.stringBase != 0) {
-            // The number names a client string.
             if (!GetClientString(static_cast<uint32_t>(number) + ref.stringBase, &text_))
                 return VX_E_NOT_FOUND;
         } else {
             text_.Format(u"%d", number);
         }
     } else {
-        return VX_E_NOT_FOUND;
+        text_ = u"";
+        VXResult r = VXScriptDataGetString(ref, &text_);
+        if (r != VX_OK)
+            return r;
+        // A global that holds no text leaves nothing to show.
+        if (global && global->GetType() != VX_PARAM_STRING)
+            return VX_E_NOT_FOUND;
     }
     *text = text_.GetBuffer();
     return VX_OK;
 }
 
 VXResult VXClientUIHost::SetDataInteger(VXScriptDataRef& ref, int32_t value) {
-    VXMsgParam* global = VXClientGlobalOf(client_, ref);
-    if (!global)
-        return VX_E_NOT_FOUND;
-    global->SetInteger(value);
-    return VX_OK;
+    return VXScriptDataSetInteger(ref, value);
 }
+
+uint32_t VXClientUIHost::GetLockedTargetId() { return client_.GetLockedTarget(); }
 
 bool VXClientUIHost::IsSoftKeyboardOn() { return client_.GetConfig().softKeyboard != 0; }
 
@@ -140,33 +137,31 @@ bool VXClientScriptHost::SetUIText(uint32_t controlId, const VXChar* text) {
 }
 
 VXResult VXClientScriptHost::SetDataInteger(const VXScriptDataRef& ref, int32_t value) {
-    VXMsgParam* global = VXClientGlobalOf(client_, ref);
-    if (!global)
-        return VX_E_NOT_FOUND;
-    global->SetInteger(value);
-    return VX_OK;
+    VXScriptDataRef resolved = ref; // kinds 1-3 write the resolved id back
+    return VXScriptDataSetInteger(resolved, value);
 }
 
 VXResult VXClientScriptHost::SetDataString(const VXScriptDataRef& ref, const VXChar* text) {
-    VXMsgParam* global = VXClientGlobalOf(client_, ref);
-    if (!global)
-        return VX_E_NOT_FOUND;
-    global->SetString(text ? text : u"");
-    return VX_OK;
+    VXScriptDataRef resolved = ref;
+    return VXScriptDataSetString(resolved, text ? text : u"");
 }
 
 // ---- script data references ----
 
+VXSimulationObjectManager* VXClientDataHost::GetObjectManager() { return &client_.GetObjectManager(); }
+
 VXResult VXClientDataHost::GetLocalActorId(uint32_t* id) {
-    *id = 0;
-    return VX_E_NOT_FOUND;
+    VXActor* actor = client_.GetLocalActor();
+    *id = actor ? actor->GetId() : 0;
+    return actor ? VX_OK : VX_E_NOT_FOUND;
 }
 
 uint32_t VXClientDataHost::GetLockedTargetId() { return client_.IsInGame() ? client_.GetLockedTarget() : 0; }
 
 VXResult VXClientDataHost::GetZoneId(uint32_t* id) {
-    *id = 0;
-    return VX_E_NOT_FOUND;
+    VXClientZone* zone = client_.GetZone();
+    *id = zone ? zone->GetId() : 0;
+    return zone ? VX_OK : VX_E_NOT_FOUND;
 }
 
 VXMsgParam* VXClientDataHost::GetGlobal(uint32_t n) {

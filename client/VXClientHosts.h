@@ -24,7 +24,7 @@ public:
     VXResult GetDataInteger(VXScriptDataRef& ref, int32_t* value) override;
     VXResult GetDataString(VXScriptDataRef& ref, const VXChar** text) override;
     VXResult SetDataInteger(VXScriptDataRef& ref, int32_t value) override;
-    uint32_t GetLockedTargetId() override { return 0; }
+    uint32_t GetLockedTargetId() override;
     VXResult GetObjectState(uint32_t, uint32_t*) override { return VX_E_NOT_FOUND; }
     bool IsSoftKeyboardOn() override;
     VXMsgParam* GetSharedEventArgument() override;
@@ -54,13 +54,13 @@ private:
     VXSimulationClientManager& client_;
 };
 
-// What script data references resolve against: the script's globals and the client's strings;
-// the world's objects, actor and zone answer "none" until the client holds a world.
+// What script data references need of the client: its object manager, the local actor, the
+// locked target, the zone, the globals and the client strings.
 class VXClientDataHost : public VXScriptDataHost {
 public:
     explicit VXClientDataHost(VXSimulationClientManager& client) : client_(client) {}
 
-    VXSimulationObjectManager* GetObjectManager() override { return nullptr; }
+    VXSimulationObjectManager* GetObjectManager() override;
     VXResult GetLocalActorId(uint32_t* id) override;
     uint32_t GetLockedTargetId() override;
     VXResult GetZoneId(uint32_t* id) override;

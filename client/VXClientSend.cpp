@@ -1,11 +1,13 @@
 // What the client sends to the door and world servers, and the script's requests that lead there.
 #include "client/VXSimulationClientManager.h"
 
+#include "client/net/VXGameRecords.h"
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
 #include "core/VXText.h"
 #include "platform/Clock.h"
+#include "world/VXRecordPerformer.h"
 
 #include <vector>
 
@@ -183,6 +185,22 @@ VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, ui
     return SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), true);
 }
 
+VXResult VXSimulationClientManager::SendGameMessage(uint32_t id) {
+    if (!localActor_ || !connection_)
+        return VX_E_NOT_FOUND;
+    uint8_t frame[VX_NET_MAX_FRAME];
+    uint32_t length = 0;
+    // Made before the repeat check: a record that cannot be made must not hold back the next.
+    if (VXResult r = VXSerializeGameMessage(objects_, localActor_->GetId(), frame, sizeof frame, id, &length);
+        r != VX_OK)
+        return r;
+    uint32_t suppressed = 0;
+    SuppressRepeat(id, &suppressed);
+    if (suppressed)
+        return VX_OK;
+    return connection_->Send(frame, length, VX_NET_SEND_TIMEOUT);
+}
+
 VXResult VXSimulationClientManager::SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count,
                                                       const uint32_t* sources, const uint32_t* destinations) {
     VXByteWriter w;
@@ -305,8 +323,11 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
         return VX_OK;
     }
     case kRequestGameMessage:
+        if (n >= 1 && IntegerAt(list, 0, &p[0]))
+            SendGameMessage(uint32_t(p[0]));
+        return VX_OK;
     case kRequestChat:
-        // Game records and chat read the local actor: they come with the world.
+        // Chat reads the local actor's name and shows a bubble: it comes with the in-game client.
         return VX_OK;
     case kRequestQuit:
         running_ = 0;
@@ -345,7 +366,7 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
         int32_t table = 0;
         if (servers_.empty() || !IntegerAt(list, 0, &table) || table < 0 || table >= int32_t(VX_CLIENT_PARAM_TABLES))
             return VX_OK;
-        VXParamTable& t = tables_[table];
+        VXParamTable& t = *GetParamTable(uint32_t(table));
         if (t.Allocate(static_cast<uint32_t>(servers_.size()), 5) != VX_OK)
             return VX_OK;
         t.valid = 1;

@@ -1,6 +1,7 @@
 #include "client/VXSimulationClientManager.h"
 
 #include "client/VXClientFunctions.h"
+#include "client/VXObjectFactory.h"
 #include "client/net/VXNetConnection.h"
 #include "core/VXText.h"
 #include "platform/Clock.h"
@@ -9,9 +10,12 @@
 #include "resources/VXClientServices.h"
 #include "resources/VXSoundDevice.h"
 #include "resources/VXSurfaceHolder.h"
+#include "world/VXClientZone.h"
 #include "world/VXEffectResourceManager.h"
+#include "world/VXRecordPerformer.h"
 
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -26,6 +30,10 @@ public:
                        uint32_t loop) override {
         VXSimulationClientManager* client = VXGetClientManager();
         return client ? client->PlaySoundFile(soundId, music, handle, delayMs, volume, loop) : VX_E_NOTHING;
+    }
+    void StopSound(uint32_t handle) override {
+        if (VXSimulationClientManager* client = VXGetClientManager())
+            client->StopSound(handle);
     }
 };
 ClientSoundService g_soundService;
@@ -49,6 +57,8 @@ VXSimulationClientManager::VXSimulationClientManager() : uiHost_(*this), scriptH
 VXSimulationClientManager::~VXSimulationClientManager() {
     SaveConfig();
     queue_.clear();
+    // The zone stops its sound through the client while the sound device still exists.
+    DropWorld();
     effectResources_.reset();
     if (connection_)
         connection_->Shutdown();
@@ -87,7 +97,7 @@ VXResult VXSimulationClientManager::Init() {
         return r;
     if (VXResult r = fonts_.Init(); r != VX_OK)
         return r;
-    if (resources_.Init() != VX_OK || zlib_.Alloc() != VX_OK)
+    if (objects_.Init() != VX_OK || resources_.Init() != VX_OK || zlib_.Alloc() != VX_OK)
         return VX_E_OUT_OF_MEMORY;
 
     sound_.reset(new (std::nothrow)
@@ -199,6 +209,9 @@ VXResult VXSimulationClientManager::Update() {
     frameTick_ = platform::TickCount();
 
     MixSound();
+
+    if (inGame_)
+        UpdateZone();
 
     if (inGame_ && !config_.drawUserInterface) {
         // The test client draws only the player's name; the name comes with the local actor.
@@ -361,8 +374,7 @@ VXResult VXSimulationClientManager::Shutdown() {
 VXResult VXSimulationClientManager::OnConnectionLost() {
     if (connection_)
         connection_->Shutdown();
-    // The world's objects and zone are dropped here once the world exists.
-    inGame_ = 0;
+    DropWorld();
     ui_.LoadPage(1);
     return VX_OK;
 }
@@ -445,4 +457,94 @@ VXResult VXSimulationClientManager::SaveScreenAt(const std::tm& local) {
     const std::u16string line = u"Screenshot saved as " + folder + name;
     ui_.ShowInfoMessage(line.c_str());
     return VX_OK;
+}
+
+// ---- world ----
+
+void VXSimulationClientManager::DropWorld() {
+    // The zone is one of the objects; its identifier lists name only objects deleted here too.
+    objects_.DeleteAll();
+    zone_ = nullptr;
+    localActor_ = nullptr;
+    lockedTargetId_ = 0;
+    inGame_ = 0;
+}
+
+VXResult VXSimulationClientManager::EnterZone(uint32_t zoneId, uint32_t mapId) {
+    DropWorld();
+    std::unique_ptr<VXClientZone> zone(static_cast<VXClientZone*>(VXCreateObjectByClassId(VX_CLASS_CLIENT_ZONE)));
+    if (!zone)
+        return VX_E_OUT_OF_MEMORY;
+    zone->SetId(zoneId);
+    zone->SetBasePath(GetBasePath().c_str());
+    zone->SetMapId(mapId);
+    zone->SetObjectManager(&objects_);
+    zone->SetBackBuffer(backBuffer_);
+    zone->SetMapPosition(0, 0);
+    zone->SetViewSize(screenWidth_, screenHeight_);
+    // A map that does not open has told the player so; the zone stays, showing nothing.
+    zone->OpenMap();
+    // Without its buffers the zone could neither stream nor find paths.
+    if (zone->PrepareBuffers() != VX_OK)
+        return VX_E_OUT_OF_MEMORY;
+    zone->SetViewOrigin(0, 0);
+    if (VXResult r = objects_.Add(zone.get()); r != VX_OK)
+        return r;
+    zone_ = zone.release();
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::AddWorldObject(VXSimulationObject* object) {
+    if (!object)
+        return VX_E_BAD_ARG;
+    // Registered first: an identifier the manager refuses must not be listed in the zone.
+    if (VXResult r = objects_.Add(object); r != VX_OK)
+        return r;
+    const uint32_t id = object->GetId();
+    if (zone_) {
+        if (object->GetType() == VX_OBJECT_PLAYER)
+            zone_->AddPlayerId(id);
+        else if (object->GetType() == VX_OBJECT_NPC)
+            zone_->AddNpcId(id);
+        else
+            zone_->AddChild(id);
+    }
+    const uint32_t cls = object->GetClassId();
+    if (cls == VX_CLASS_ACTOR || cls == VX_CLASS_NPC) {
+        auto* performer = static_cast<VXRecordPerformer*>(object);
+        // Word 153 names the animation to start; the effect's identifier is the performer's own
+        // field, so the record (which the server rewrites) never holds it.
+        const uint32_t animation = performer->Words()[VXInfo::kAttachedAnimation];
+        uint32_t effectId = 0;
+        if (animation != 0 && CreateEffectPlayer(id, animation, -1, 2, 1, &effectId) == VX_OK)
+            performer->SetAttachedEffectId(effectId);
+    }
+    return VX_OK;
+}
+
+VXResult VXSimulationClientManager::CreateEffectPlayer(uint32_t, uint32_t, int32_t, uint32_t, uint32_t,
+                                                       uint32_t* effectId) {
+    if (effectId)
+        *effectId = 0;
+    return VX_E_NOTHING;
+}
+
+void VXSimulationClientManager::UpdateZone() {
+    if (!zone_)
+        return;
+    zone_->Step();
+    uint32_t count = 0;
+    zone_->GetChildCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        VXSimulationObject* object = nullptr;
+        if (zone_->GetChild(i, &id) == VX_OK && objects_.Find(id, &object) == VX_OK)
+            object->Step();
+    }
+    zone_->UpdateCamera();
+    if (config_.drawWorld)
+        zone_->Update();
+    zone_->OnTick();
+    if (localActor_)
+        localActor_->OnTick();
 }

@@ -19,6 +19,8 @@
 #include "resources/VXResourceStringManager.h"
 #include "script/VXSEDEL.h"
 #include "ui/VXUIManager.h"
+#include "world/VXScriptData.h"
+#include "world/VXSimulationObject.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +30,8 @@
 #include <string>
 #include <vector>
 
+class VXActor;
+class VXClientZone;
 class VXEffectResourceManager;
 class VXNetConnection;
 class VXSoundDevice;
@@ -36,7 +40,7 @@ namespace platform {
 class Window;
 }
 
-inline constexpr uint32_t VX_CLIENT_PARAM_TABLES = 16;
+inline constexpr uint32_t VX_CLIENT_PARAM_TABLES = VX_PARAM_TABLES;
 // Sound device of the client: 44100 Hz, six buffers of 4096 bytes.
 inline constexpr uint32_t VX_CLIENT_SOUND_RATE = 44100;
 inline constexpr uint32_t VX_CLIENT_SOUND_BUFFER_BYTES = 4096;
@@ -92,6 +96,9 @@ public:
     VXResult SuppressRepeat(uint32_t id, uint32_t* suppressed);
     VXResult SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
     VXResult SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
+    // A game record of the local actor. Nothing is sent, and the repeat window is left alone,
+    // when the record cannot be made (no actor, an id the client does not send).
+    VXResult SendGameMessage(uint32_t id);
     // Script value records of globals #source[i] under destination numbers; not suppressed.
     VXResult SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources, const uint32_t* destinations);
     VXResult SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
@@ -104,6 +111,19 @@ public:
     // ---- incoming messages (VXClientDispatch.cpp) ----
     // Acts on one checked frame (header and body) held in a buffer of `capacity` bytes.
     VXResult OnMessage(const uint8_t* frame, size_t capacity);
+
+    // ---- world ----
+    // Clears the world and enters zone zoneId on map mapId: the new zone is created, opened,
+    // prepared and registered. VX_E_OUT_OF_MEMORY when it cannot be created.
+    VXResult EnterZone(uint32_t zoneId, uint32_t mapId);
+    // Registers the object, then enters it in the zone's list of its type and starts the
+    // animation its record names (word 153) as its attached effect. The manager's refusal is
+    // returned and the caller keeps the object.
+    VXResult AddWorldObject(VXSimulationObject* object);
+    // Starts an animation on a world object as an effect; its identifier in effectId. Effects
+    // are not part of the client yet: VX_E_NOTHING and nothing started.
+    virtual VXResult CreateEffectPlayer(uint32_t objectId, uint32_t animationId, int32_t start, uint32_t layer,
+                                        uint32_t looping, uint32_t* effectId);
 
     // Built-in handlers of what the script did not take.
     VXResult OnInputEvent(VXEvent* event);
@@ -125,7 +145,12 @@ public:
 
     // ---- state ----
     VXMsgParam* GetScriptGlobals() { return globals_; }
-    VXParamTable* GetParamTable(uint32_t index) { return index < VX_CLIENT_PARAM_TABLES ? &tables_[index] : nullptr; }
+    // Table i (0-15); null above 15.
+    VXParamTable* GetParamTable(uint32_t index) {
+        VXParamTable* table = nullptr;
+        return tables_.GetParamTable(index, &table) == VX_OK ? table : nullptr;
+    }
+    VXResult ClearParamTable(uint32_t index) { return tables_.ClearParamTable(index); }
     VXSEDEL& GetScriptEngine() { return script_; }
     VXUIManager& GetUIManager() { return ui_; }
     VXFontManager& GetFontManager() { return fonts_; }
@@ -179,6 +204,11 @@ public:
     uint32_t GetCharacterCount() const { return characterCount_; }
     uint32_t GetLockedTarget() const { return lockedTargetId_; }
 
+    // World state: the object manager, the current zone and the local actor (null out of game).
+    VXSimulationObjectManager& GetObjectManager() { return objects_; }
+    VXClientZone* GetZone() const { return zone_; }
+    VXActor* GetLocalActor() const { return localActor_; }
+
     // Counters of the frame's passes, for diagnosis and tests.
     struct Counters {
         uint32_t memoryPolls = 0;
@@ -196,7 +226,8 @@ private:
     void ReadFrames();
     VXString SoundPath(uint32_t soundId) const;
 
-    VXParamTable tables_[VX_CLIENT_PARAM_TABLES];
+    VXParamTables tables_;
+    VXSimulationObjectManager objects_;
     VXResourceObjectManager resources_;
     ZContext zlib_;
     uint32_t inGame_ = 0;
@@ -234,11 +265,21 @@ private:
     void PostNotice(uint32_t id, int32_t value);
     VXResult Dispatch(uint32_t id, const uint8_t* body, uint32_t size, int depth);
     VXResult HandleBatch(const uint8_t* body, uint32_t size, int depth);
+    VXResult HandleRecord(uint32_t id, const uint8_t* body, uint32_t size);
+    VXResult HandleObjectAppears(const uint8_t* body, uint32_t size);
+    VXResult HandleEnterWorld(const uint8_t* body, uint32_t size);
+    // Deletes every world object (the zone with them) and forgets the zone, the local actor and
+    // the locked target; the client is out of game afterwards.
+    void DropWorld();
+    // The zone's part of a frame in game: steps, camera, map drawing, ticks.
+    void UpdateZone();
 
     std::unique_ptr<VXResourceRegistryScope> registryScope_;
     uint32_t lastSentId_ = 0, lastSentTick_ = 0;
     std::u16string accountName_, password_;
     uint32_t chosenServerId_ = 0, localPlayerId_ = 0, lockedTargetId_ = 0, characterCount_ = 0;
+    VXClientZone* zone_ = nullptr;   // owned by objects_
+    VXActor* localActor_ = nullptr;  // owned by objects_
     std::vector<ServerEntry> servers_;
     std::vector<uint8_t> frame_;
     std::unique_ptr<platform::AudioSink> soundSink_;

@@ -117,24 +117,28 @@ void VXSetBuffRefreshHook(VXBuffRefreshHook hook, void* context) {
 }
 
 VXResult VXParseObjectRecord(VXSimulationObject* object, const uint8_t* frame, size_t size, uint32_t fresh) {
+    VXNetFrameHeader header;
+    if (!VXNetReadHeader(frame, size, &header))
+        return VX_E_DATA;
+    return VXParseObjectRecordBody(object, header.messageId, frame + VX_NET_HEADER_SIZE, size - VX_NET_HEADER_SIZE,
+                                   fresh);
+}
+
+VXResult VXParseObjectRecordBody(VXSimulationObject* object, uint32_t messageId, const uint8_t* body, size_t size,
+                                 uint32_t fresh) {
     int column = 0;
     VXRecordPerformer* performer = RecordOf(object, &column);
-    VXNetFrameHeader header;
-    if (!performer || !VXNetReadHeader(frame, size, &header))
+    if (!performer || !body)
         return VX_E_DATA;
-    const VXGameRecordRow* row = VXFindGameRecord(header.messageId);
+    const VXGameRecordRow* row = VXFindGameRecord(messageId);
     if (!row || row->bodyWords[column] == 0)
         return VX_E_DATA;
     uint32_t* record = performer->Words();
     uint32_t recordWords = performer->WordCount();
     if (!RunsFit(*row, column, recordWords))
         return VX_E_DATA;
-
-    VXByteReader reader(frame, size);
-    reader.Skip(VX_NET_HEADER_SIZE);
-    const uint8_t* body = reader.Current();
     // A body shorter than its record would copy whatever the buffer held before.
-    if (!reader.Need(4u * row->bodyWords[column]))
+    if (size < 4u * row->bodyWords[column])
         return VX_E_DATA;
     auto word = [body](uint32_t i) { return VXLoadLE32(body + 4 * i); };
     const uint32_t classType = column == VX_REC_PLAYER ? VX_OBJECT_PLAYER : VX_OBJECT_NPC;

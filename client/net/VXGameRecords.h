@@ -56,6 +56,9 @@ const VXGameRecordRow* VXGameRecordRows(size_t* count);
 // its length, a players-only record on a non-player character, an object without a record, a
 // type word that is not the class's, or 0x40000/0x40001 whose record id is not the body's id.
 VXResult VXParseObjectRecord(VXSimulationObject* object, const uint8_t* frame, size_t size, uint32_t fresh);
+// The same for a body already cut from its frame (the dispatcher's in-place batches).
+VXResult VXParseObjectRecordBody(VXSimulationObject* object, uint32_t messageId, const uint8_t* body, size_t size,
+                                 uint32_t fresh);
 
 // Fills an outgoing frame from the object held under objectId: header (magic, length, channel 2,
 // message id, checksums 0 for the sender) and body. The look-up's error when the object is not

@@ -5,6 +5,7 @@
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
 #include "tests/client/GameServer.h"
+#include "tests/client/RecordVectors.h"
 #include "world/VXRecordPerformer.h"
 
 #include <gtest/gtest.h>
@@ -18,49 +19,9 @@
 
 namespace {
 
-struct Vector {
-    uint32_t id = 0;
-    int column = 0;
-    uint32_t object = 0;
-    bool sent = false;
-    std::vector<uint8_t> frame;
-    std::vector<std::pair<uint32_t, uint32_t>> info;
-};
+using Vector = vxtest::RecordVector;
 
-std::vector<uint8_t> FromHex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-const std::vector<Vector>& PythonVectors() {
-    static const std::vector<Vector> vectors = [] {
-        std::string folder = vxtest::ScratchFolder("game_record_vectors");
-        std::string path = folder + "/vectors.txt";
-        std::string command = std::string("python3 ") + VX_SOURCE_DIR + "/tests/servers/game_server.py --record-vectors " + path;
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        std::vector<Vector> out;
-        std::ifstream in(path);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            Vector v;
-            int sent = 0;
-            std::string hex, pair;
-            fields >> v.id >> v.column >> v.object >> sent >> hex;
-            v.sent = sent != 0;
-            v.frame = FromHex(hex);
-            while (fields >> pair) {
-                size_t colon = pair.find(':');
-                v.info.emplace_back(uint32_t(std::stoul(pair.substr(0, colon))), uint32_t(std::stoul(pair.substr(colon + 1))));
-            }
-            out.push_back(std::move(v));
-        }
-        return out;
-    }();
-    return vectors;
-}
+const std::vector<Vector>& PythonVectors() { return vxtest::PythonRecordVectors(); }
 
 std::unique_ptr<VXRecordPerformer> Make(int column) {
     if (column == VX_REC_PLAYER)

@@ -407,7 +407,7 @@ TEST(ClientHosts, TheUIHostServesGlobalsTablesAndStringsAndNoWorld) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {VX_DATAREF_GLOBAL, 40, true, 12, u"12"},       {VX_DATAREF_GLOBAL, 41, false, 0, u"hello"},
+        {VX_DATAREF_GLOBAL, 40, true, 12, u"12"},       {VX_DATAREF_GLOBAL, 41, true, -1, u"hello"},
         {VX_DATAREF_GLOBAL, 256, false, 0, nullptr},    {VX_DATAREF_ACTOR, 1002, false, 0, nullptr},
         {VX_DATAREF_TARGET, 1002, false, 0, nullptr},   {VX_DATAREF_OBJECT, 1002, false, 0, nullptr},
     };
