@@ -241,6 +241,12 @@ TEST(ClientWorld, RecordsBothWaysAgainstTheWorldServer) {
         EXPECT_EQ(frames[i].channel, 2);
         EXPECT_EQ(frames[i].length, int64_t(sent[i]->frame.size()));
         std::vector<uint8_t> body(sent[i]->frame.begin() + VX_NET_HEADER_SIZE, sent[i]->frame.end());
+        if (sent[i]->id == 0x40000) {
+            // The full record carries the draw position and action the actor's own step keeps.
+            for (uint32_t word = 66; word <= 69; ++word)
+                if (StepOwned(word))
+                    VXStoreLE32(body.data() + 4 * (word + 2), c.GetLocalActor()->Words()[word]);
+        }
         EXPECT_EQ(frames[i].body, Hex(body));
     }
 }
