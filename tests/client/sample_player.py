@@ -1,0 +1,281 @@
+#!/usr/bin/env python3
+"""Plays a person at the real VEXClient window on an X screen (standard library only).
+
+    sample_player.py --display :N --screen FILE --shots DIR [--servers-log FILE]
+
+The client runs on the sample installation (tools/vxsample) on X display :N, an Xvfb screen whose
+framebuffer is FILE (Xvfb -fbdir). Through the X test extension the player types the demo account
+with a wrong password first (the message box is answered), then the right one, picks the second
+world server and waits for the character list, keeping a PNG of the window at each step in DIR.
+The controls' rectangles are those of the sample pages (tools/vxsample/VXSampleBuilder.cpp).
+Exit code 0 when the character list was reached.
+"""
+
+import argparse
+import ctypes
+import os
+import struct
+import sys
+import time
+import zlib
+
+WIDTH, HEIGHT = 1024, 768
+
+# Centres of the sample pages' controls, in window coordinates.
+ACCOUNT = (512, 320)       # editor 101: 352,306 320x28
+PASSWORD = (512, 386)      # editor 102: 352,372 320x28
+LOGON = (512, 456)         # button 103: 452,440 120x32
+MESSAGE_OK = (511, 443)    # the message box's OK button, centred under its text
+LIST_ROW = (352, 210 + 14)  # list 201/701: 312,210 400x300, rows 28 high
+ROW_HEIGHT = 28
+LIST_BUTTON = (512, 556)   # buttons 202/702: 452,540 120x32
+
+# Colours of the sample pictures (the screen keeps 5-6-5 pixels, hence the slack).
+LOGON_PANEL_EDGE = (150, 170, 225)   # panel border of page 1 at x 312
+MESSAGE_BOX_EDGE = (230, 170, 180)   # the message box's border
+
+
+class Screen:
+    """The Xvfb framebuffer dump (XWD, 32 bits a pixel), read a pixel or the window at a time."""
+
+    def __init__(self, path):
+        self.path = path
+
+    def _load(self):
+        with open(self.path, "rb") as f:
+            data = f.read()
+        fields = struct.unpack(">25I", data[:100])
+        order = ">"
+        if fields[1] != 7:
+            fields = struct.unpack("<25I", data[:100])
+            order = "<"
+        self.width, self.height, self.stride = fields[4], fields[5], fields[12]
+        byte_order = fields[7]
+        self.at = fields[0] + fields[19] * 12
+        self.masks = fields[14:17]
+        self.pixel_order = "<" if byte_order == 0 else ">"
+        self.shifts = [(m & -m).bit_length() - 1 for m in self.masks]
+        return data
+
+    def pixel(self, x, y, data=None):
+        data = data or self._load()
+        v = struct.unpack_from(self.pixel_order + "I", data, self.at + y * self.stride + x * 4)[0]
+        return tuple((v >> s) & 255 for s in self.shifts)
+
+    def save_png(self, left, top, path):
+        data = self._load()
+        rows = bytearray()
+        for y in range(top, top + HEIGHT):
+            rows.append(0)
+            line = struct.unpack_from(self.pixel_order + "%dI" % WIDTH, data, self.at + y * self.stride + left * 4)
+            for v in line:
+                rows.extend((v >> s) & 255 for s in self.shifts)
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b""))
+
+
+def near(a, b, slack=14):
+    return all(abs(p - q) <= slack for p, q in zip(a, b))
+
+
+class XInput:
+    """Pointer and keys through the X test extension (libX11 and libXtst by ctypes)."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        x = self.x11
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                   ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
+                                   ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+        x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                            ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                            ctypes.POINTER(ctypes.c_ulong)]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise OSError("cannot open display " + display)
+        self.window = None
+        self.left = self.top = 0
+
+    def close(self):
+        self.x11.XCloseDisplay(self.dpy)
+
+    def find_window(self):
+        """The 1024 x 768 top-level window and its place on the screen; False when none yet."""
+        root = self.x11.XDefaultRootWindow(self.dpy)
+        root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x11.XQueryTree(self.dpy, root, ctypes.byref(root_ret), ctypes.byref(parent),
+                                   ctypes.byref(children), ctypes.byref(count)):
+            return False
+        found = None
+        for i in range(count.value):
+            w = children[i]
+            r, gx, gy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+            gw, gh, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
+            if self.x11.XGetGeometry(self.dpy, w, ctypes.byref(r), ctypes.byref(gx), ctypes.byref(gy),
+                                     ctypes.byref(gw), ctypes.byref(gh), ctypes.byref(border), ctypes.byref(depth)):
+                if (gw.value, gh.value) == (WIDTH, HEIGHT):
+                    found = w
+        if children:
+            self.x11.XFree(children)
+        if found is None:
+            return False
+        x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+        self.x11.XTranslateCoordinates(self.dpy, found, root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                       ctypes.byref(child))
+        self.window, self.left, self.top = found, x.value, y.value
+        return True
+
+    def click(self, point):
+        x, y = point
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, self.left + x, self.top + y, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.15)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.1)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.3)
+
+    def key(self, keysym_name):
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym_name.encode()))
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.06)
+
+    def focus(self):
+        # Without a window manager the keyboard goes where the focus is set.
+        self.x11.XSetInputFocus(self.dpy, self.window, 2, 0)
+
+    def type(self, text):
+        self.focus()
+        for ch in text:
+            self.key(ch)
+        time.sleep(0.3)
+
+
+def wait_until(condition, limit_s, step_s=0.1):
+    deadline = time.time() + limit_s
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(step_s)
+    return False
+
+
+def play(display, screen_file, shots, servers_log=None, say=print):
+    """Plays the road; returns a list of failures (empty on success)."""
+    os.makedirs(shots, exist_ok=True)
+    screen = Screen(screen_file)
+    x = XInput(display)
+    failures = []
+    try:
+        if not wait_until(x.find_window, 60):
+            return ["the client's window did not appear"]
+        at = lambda p: screen.pixel(x.left + p[0], x.top + p[1])
+        if not wait_until(lambda: near(at((312, 300)), LOGON_PANEL_EDGE), 60):
+            return ["page 1 was not drawn (pixel %s)" % (at((312, 300)),)]
+        time.sleep(0.5)
+        keep = lambda name: screen.save_png(x.left, x.top, os.path.join(shots, name))
+
+        x.click(ACCOUNT)
+        x.type("demo")
+        x.click(PASSWORD)
+        x.type("wrong")
+        keep("1-logon.png")
+        x.click(LOGON)
+        say("sample player: logged on with a wrong password")
+        if not wait_until(lambda: near(at((302, 380)), MESSAGE_BOX_EDGE), 20):
+            failures.append("no message box after the wrong password (pixel %s)" % (at((302, 380)),))
+        time.sleep(0.3)
+        keep("2-wrong-password.png")
+        x.click(MESSAGE_OK)
+        if not wait_until(lambda: not near(at((302, 380)), MESSAGE_BOX_EDGE), 10):
+            failures.append("the message box did not close")
+
+        x.click(PASSWORD)
+        x.focus()
+        for _ in range(len("wrong")):
+            x.key("BackSpace")
+        x.type("vexmoor")
+        x.click(LOGON)
+        say("sample player: logged on as demo")
+        # Page 2's panel starts at x 272, where page 1 shows the background.
+        page2 = lambda: near(at((272, 300)), LOGON_PANEL_EDGE)
+        if not wait_until(page2, 20):
+            return failures + ["the server page did not open"]
+        time.sleep(0.8)
+        keep("3-servers.png")
+        x.click((LIST_ROW[0], LIST_ROW[1] + ROW_HEIGHT))
+        x.click(LIST_BUTTON)
+        say("sample player: chose the second server")
+
+        def characters_sent():
+            if not servers_log:
+                return True
+            try:
+                with open(servers_log) as f:
+                    return "character list sent" in f.read()
+            except OSError:
+                return False
+
+        if not wait_until(characters_sent, 20):
+            return failures + ["the world server never sent the character list"]
+        time.sleep(1.0)
+        keep("4-characters.png")
+        # The names are drawn in the first three rows: some bright text pixels in each.
+        for row in range(3):
+            y0 = 210 + row * ROW_HEIGHT
+            bright = sum(1 for yy in range(y0 + 4, y0 + 20) for xx in range(314, 400, 2)
+                         if sum(at((xx, yy))) > 360)
+            if bright < 5:
+                failures.append("row %d of the character list shows no name" % row)
+        say("sample player: the character list is shown")
+    finally:
+        x.close()
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--display", required=True)
+    parser.add_argument("--screen", required=True)
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("--servers-log")
+    args = parser.parse_args()
+    failures = play(args.display, args.screen, args.shots, args.servers_log)
+    for f in failures:
+        print("sample player: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
