@@ -74,6 +74,7 @@ void ListSteps(TUIAniList& r, VXAniListControl* c) {
     c->SetColumnAnimation(r.SelectMask);
     c->rowHeight = r.AniItemHeight;
     c->SetCellOffset(r.pageAnimationHeight, r.pageAnimationWidth);
+    c->itemTextAlign = static_cast<int8_t>(r.AniItemTextAlign);
     c->selectionOffsetX = static_cast<int16_t>(r.SelectMaskOffset);
     c->selectionOffsetY = static_cast<int16_t>(r.SelectMaskUpDown);
     c->LoadAnimations();

@@ -201,3 +201,20 @@ TEST_F(List, RowsAddedWithoutATableAreDrawn) {
     EXPECT_EQ(list.GetRebuildCount(), 0u); // nothing to rebuild from
     ExpectGolden("list_rows_without_table", {0, 0, 220, 80});
 }
+
+TEST_F(List, TextCellsFollowTheItemTextAlignment) {
+    // Column 0 runs from x 12 to 92 (80 wide); "Ann" is 18 wide.
+    struct Case {
+        int32_t alignment, x;
+    } cases[] = {{0, 12}, {1, 12 + (80 - 18) / 2}, {2, 92 - 18}, {5, 12}, {-1, 12}};
+    for (const Case& c : cases) {
+        list.itemTextAlign = c.alignment;
+        host.table.Clear();
+        Fill({{7, u"Ann", 3, 5}});
+        services.fonts.calls.clear();
+        list.Draw();
+        ASSERT_FALSE(services.fonts.calls.empty());
+        EXPECT_EQ(services.fonts.calls[1].text, u"Ann");
+        EXPECT_EQ(services.fonts.calls[1].x, c.x) << c.alignment;
+    }
+}

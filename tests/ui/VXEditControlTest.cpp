@@ -232,3 +232,74 @@ TEST_F(Edit, GoldenSelectionAndCaret) {
     edit.Draw();
     ExpectGolden("edit_selection_caret", {0, 0, 140, 40});
 }
+
+TEST_F(Edit, SelectionSpansLinesForDrawCopyAndDelete) {
+    edit.SetRect({10, 10, 129, 69}); // rows at 12, 24, 36, ...
+    edit.multiLine = 1;
+    edit.SetMultiLineText(u"abc\rdefg\rhi");
+    ASSERT_EQ(edit.GetLineCount(), 3u);
+    // From before "b" on the first line to before "i" on the third.
+    VXUserEvent down(VX_INPUT_POINTER_DOWN, 12 + 6 + 3, 12 + 5, 0), move(VX_INPUT_POINTER_MOVE, 12 + 6 + 3, 36 + 5, 0),
+        up(VX_INPUT_POINTER_UP, 12 + 6 + 3, 36 + 5, 0);
+    edit.HandleMessage(&down);
+    edit.HandleMessage(&move);
+    edit.HandleMessage(&up);
+    EXPECT_EQ(edit.selectionStartLine, 0);
+    EXPECT_EQ(edit.selectionStart, 1);
+    EXPECT_EQ(edit.selectionEndLine, 2);
+    EXPECT_EQ(edit.selectionEnd, 1);
+    EXPECT_EQ(edit.caretLine, 2);
+
+    Clear(0);
+    edit.highlighted = 0; // no caret in the way
+    edit.Draw();
+    // The underlay's top row (glyphs start two pixels lower): each row's selected part only.
+    uint32_t selected = Pixel(12 + 6 + 1, 12);
+    EXPECT_NE(selected, 0u);
+    struct Spot {
+        int32_t column, row;
+        bool underlaid;
+    } spots[] = {{0, 0, false}, {1, 0, true}, {2, 0, true}, {0, 1, true}, {3, 1, true},
+                 {0, 2, true},  {1, 2, false}};
+    for (const Spot& s : spots)
+        EXPECT_EQ(Pixel(12 + 6 * s.column + 1, 12 + 12 * s.row), s.underlaid ? selected : 0u)
+            << s.column << "," << s.row;
+
+    edit.highlighted = 1;
+    Keys({VX_KEY_COPY});
+    EXPECT_EQ(clipboard.content, u"bc\rdefg\rh");
+    Keys({VX_KEY_DELETE});
+    EXPECT_EQ(Text(), u"ai");
+    EXPECT_EQ(edit.caretLine, 0);
+    EXPECT_EQ(edit.caretColumn, 1);
+    EXPECT_FALSE(edit.HasSelection());
+
+    // Backspace takes a selection whole too, in a single line.
+    edit.multiLine = 0;
+    edit.SetText(u"abcdef");
+    edit.selectionStart = 4;
+    edit.selectionEnd = 1;
+    Keys({VX_KEY_BACKSPACE});
+    EXPECT_EQ(Text(), u"aef");
+    EXPECT_EQ(edit.caretColumn, 1);
+}
+
+TEST_F(Edit, AlignmentPlacesTextCaretAndPointer) {
+    // "abc" is 18 wide in a box whose text room is 120 - 4.
+    struct Case {
+        uint16_t alignment;
+        int32_t x;
+    } cases[] = {{0, 12}, {1, 12 + (116 - 18) / 2}, {2, 12 + 116 - 18}};
+    for (const Case& c : cases) {
+        edit.alignment = c.alignment;
+        edit.SetText(u"abc");
+        services.fonts.calls.clear();
+        edit.Draw();
+        ASSERT_GE(services.fonts.calls.size(), 2u);
+        EXPECT_EQ(services.fonts.calls[1].x, c.x) << c.alignment;
+        // A click just right of the first character's middle puts the caret after it.
+        VXUserEvent down(VX_INPUT_POINTER_DOWN, c.x + 6 + 3, 20, 0);
+        edit.HandleMessage(&down);
+        EXPECT_EQ(edit.caretColumn, 1) << c.alignment;
+    }
+}

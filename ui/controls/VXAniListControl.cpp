@@ -23,8 +23,14 @@ VXResult VXListTextCell::Draw() {
     if (!IsVisible() || text.empty() || !surface)
         return VX_OK;
     VXUIFonts* fonts = VXGetControlServices().GetFonts(this);
-    if (fonts)
-        VXDrawShadowText(fonts, surface, left, top, text.c_str(), fontIndex, textColour);
+    if (!fonts)
+        return VX_OK;
+    int32_t x = left;
+    if (alignment == 1 || alignment == 2) {
+        int32_t spare = right - left - fonts->GetTextWidth(text.c_str(), fontIndex);
+        x += alignment == 1 ? spare / 2 : spare;
+    }
+    VXDrawShadowText(fonts, surface, x, top, text.c_str(), fontIndex, textColour);
     return VX_OK;
 }
 
@@ -234,10 +240,13 @@ VXResult VXAniListControl::AddRow(int32_t index, uint32_t key) {
     for (size_t c = 0; c < columns.size(); ++c) {
         Cell cell;
         std::unique_ptr<VXAnimationControl> control;
-        if (columns[c].kind == 1)
+        if (columns[c].kind == 1) {
             control = std::make_unique<VXAnimationControl>();
-        else
-            control = std::make_unique<VXListTextCell>();
+        } else {
+            auto textCell = std::make_unique<VXListTextCell>();
+            textCell->alignment = itemTextAlign;
+            control = std::move(textCell);
+        }
         control->imageCache = imageCache;
         control->manager = manager;
         control->surface = surface;

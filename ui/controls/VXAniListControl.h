@@ -31,6 +31,8 @@ public:
         return VX_OK;
     }
     std::u16string text;
+    // 0 left, 1 centred, 2 right-aligned in the cell; others draw as left.
+    int32_t alignment = 0;
 };
 
 class VXAniListControl : public VXAnimationControl {
@@ -116,6 +118,8 @@ public:
     int32_t keyboardPart = 0;
     int32_t currentPage = 0;
     uint8_t sortMode = VX_LIST_SORT_NONE, sortDescending = 0, sortColumn = 0;
+    // The text cells' alignment (the page's item text alignment).
+    int32_t itemTextAlign = 0;
 
 private:
     int32_t RowHeight() const { return rowHeight > 0 ? rowHeight : VX_LIST_DEFAULT_ROW_HEIGHT; }

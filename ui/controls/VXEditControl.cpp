@@ -60,11 +60,51 @@ std::u16string VXEditControl::WholeText() const {
     return all;
 }
 
-int32_t VXEditControl::CaretIndex() const {
+int32_t VXEditControl::CaretIndex() const { return IndexOf(caretLine, caretColumn); }
+
+int32_t VXEditControl::IndexOf(int32_t line, int32_t column) const {
     int32_t index = 0;
-    for (int32_t i = 0; i < caretLine && size_t(i) < lines.size(); ++i)
+    for (int32_t i = 0; i < line && size_t(i) < lines.size(); ++i)
         index += static_cast<int32_t>(lines[size_t(i)].size());
-    return index + caretColumn;
+    return index + column;
+}
+
+void VXEditControl::SelectionRange(int32_t* a, int32_t* b) const {
+    int32_t total = static_cast<int32_t>(WholeText().size());
+    int32_t start = std::clamp(IndexOf(selectionStartLine, selectionStart), 0, total);
+    int32_t end = std::clamp(IndexOf(selectionEndLine, selectionEnd), 0, total);
+    *a = std::min(start, end);
+    *b = std::max(start, end);
+}
+
+void VXEditControl::ClearSelection() {
+    selectionStart = selectionEnd = 0;
+    selectionStartLine = selectionEndLine = 0;
+}
+
+bool VXEditControl::DeleteSelection() {
+    if (!HasSelection())
+        return false;
+    int32_t a = 0, b = 0;
+    SelectionRange(&a, &b);
+    ClearSelection();
+    if (a == b)
+        return false;
+    std::u16string text = WholeText();
+    text.erase(size_t(a), size_t(b - a));
+    Replace(text, a);
+    ScrollToCaret();
+    return true;
+}
+
+int32_t VXEditControl::TextLeft(std::u16string_view visible, const VXUIRect& screen) {
+    int32_t x = screen.left + 2;
+    if (alignment == 1 || alignment == 2) {
+        int32_t spare = screen.Width() - 4 - TextWidth(visible);
+        if (spare > 0)
+            x += alignment == 1 ? spare / 2 : spare;
+    }
+    return x;
 }
 
 const VXChar* VXEditControl::GetText() {
@@ -87,7 +127,7 @@ VXResult VXEditControl::SetText(const VXChar* text) {
         lines[0][0] = UpperCase(lines[0][0]);
     caretLine = 0;
     firstVisible = 0;
-    selectionStart = selectionEnd = 0;
+    ClearSelection();
     caretColumn = logMode ? 0 : static_cast<int16_t>(std::min<size_t>(lines[0].size(), INT16_MAX));
     if (!logMode)
         ScrollToCaret();
@@ -121,7 +161,7 @@ void VXEditControl::ClearText() {
     lines.assign(1, std::u16string());
     joined.clear();
     caretColumn = caretLine = firstVisible = 0;
-    selectionStart = selectionEnd = 0;
+    ClearSelection();
     selecting = 0;
     currentPage = 0;
     pageCount = 1;
@@ -305,12 +345,11 @@ void VXEditControl::DeleteAt(int32_t index) {
 
 void VXEditControl::Copy() {
     // A password never leaves the box.
-    if (password || selectionStart == selectionEnd)
+    if (password || !HasSelection())
         return;
-    const std::u16string& line = GetLine(uint32_t(multiLine ? caretLine : 0));
-    size_t a = size_t(std::clamp<int32_t>(std::min(selectionStart, selectionEnd), 0, int32_t(line.size())));
-    size_t b = size_t(std::clamp<int32_t>(std::max(selectionStart, selectionEnd), 0, int32_t(line.size())));
-    std::u16string text = line.substr(a, b - a);
+    int32_t a = 0, b = 0;
+    SelectionRange(&a, &b);
+    std::u16string text = WholeText().substr(size_t(a), size_t(b - a));
     StripMarkup(text.data());
     text.resize(std::char_traits<VXChar>::length(text.c_str()));
     VXUIGetHost().SetClipboardText(text);
@@ -359,12 +398,15 @@ void VXEditControl::KeyInput(uint32_t key) {
         }
         return;
     case VX_KEY_DELETE:
-        DeleteAt(CaretIndex());
+        if (!DeleteSelection())
+            DeleteAt(CaretIndex());
         return;
     case VX_KEY_COPY:
         Copy();
         return;
     case VX_KEY_BACKSPACE: {
+        if (DeleteSelection())
+            return;
         int32_t index = CaretIndex();
         if (index > 0) {
             // A line end of CR LF goes as one.
@@ -402,9 +444,11 @@ void VXEditControl::PointToCaret(int32_t x, int32_t y, int16_t* line, int16_t* c
     std::u16string shown = Shown(uint32_t(row));
     int32_t length = LineLength(uint32_t(row));
     int32_t col = first;
+    first = std::min<int32_t>(first, static_cast<int32_t>(shown.size()));
+    int32_t textLeft = TextLeft(std::u16string_view(shown).substr(size_t(first)), screen);
     // The longest prefix whose width still ends left of x.
     while (col < length &&
-           screen.left + 2 + TextWidth(std::u16string_view(shown).substr(size_t(first), size_t(col + 1 - first))) < x)
+           textLeft + TextWidth(std::u16string_view(shown).substr(size_t(first), size_t(col + 1 - first))) < x)
         ++col;
     *line = static_cast<int16_t>(row);
     *column = static_cast<int16_t>(col);
@@ -438,6 +482,7 @@ int VXEditControl::HandleMessage(VXUserEvent* event) {
             caretLine = line;
             caretColumn = column;
             selectionStart = selectionEnd = column;
+            selectionStartLine = selectionEndLine = line;
             selecting = 1;
             taken = 1;
             break;
@@ -445,6 +490,7 @@ int VXEditControl::HandleMessage(VXUserEvent* event) {
             if (selecting) {
                 PointToCaret(event->x, event->y, &line, &column);
                 selectionEnd = column;
+                selectionEndLine = line;
                 taken = 1;
             }
             break;
@@ -452,11 +498,13 @@ int VXEditControl::HandleMessage(VXUserEvent* event) {
             PointToCaret(event->x, event->y, &line, &column);
             caretLine = line;
             caretColumn = column;
-            if (selecting)
+            if (selecting) {
                 selectionEnd = column;
+                selectionEndLine = line;
+            }
             selecting = 0;
-            if (selectionStart == selectionEnd)
-                selectionStart = selectionEnd = 0;
+            if (!HasSelection())
+                ClearSelection();
             taken = 1;
             break;
         default:
@@ -496,14 +544,17 @@ VXResult VXEditControl::Draw() {
         uint32_t line = uint32_t(rows ? firstVisible + r : 0);
         if (line >= lines.size())
             break;
-        int32_t x = screen.left + 2;
         int32_t y = rows ? screen.top + 2 + r * h : screen.top + (screen.Height() - h) / 2;
         std::u16string shown = Shown(line);
         size_t first = rows ? 0 : std::min<size_t>(size_t(firstVisible), shown.size());
+        int32_t x = TextLeft(std::u16string_view(shown).substr(first), screen);
         bool caretRow = static_cast<int32_t>(line) == caretLine;
-        if (caretRow && selectionStart != selectionEnd) {
-            int32_t a = std::clamp<int32_t>(std::min(selectionStart, selectionEnd), int32_t(first), int32_t(shown.size()));
-            int32_t b = std::clamp<int32_t>(std::max(selectionStart, selectionEnd), int32_t(first), int32_t(shown.size()));
+        if (HasSelection()) {
+            // The part of the selection on this row, in its columns.
+            int32_t from = 0, to = 0, rowStart = IndexOf(int32_t(line), 0);
+            SelectionRange(&from, &to);
+            int32_t a = std::clamp<int32_t>(from - rowStart, int32_t(first), int32_t(shown.size()));
+            int32_t b = std::clamp<int32_t>(to - rowStart, int32_t(first), int32_t(shown.size()));
             int32_t xa = x + TextWidth(std::u16string_view(shown).substr(first, size_t(a) - first));
             int32_t xb = x + TextWidth(std::u16string_view(shown).substr(first, size_t(b) - first));
             VXRect under{xa, y, xb, y + h};

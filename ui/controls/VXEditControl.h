@@ -74,10 +74,16 @@ public:
     std::u16string joined;
     int16_t caretColumn = 0, caretLine = 0, firstVisible = 0;
     int16_t rowsPerPage = 1, pageCount = 1, currentPage = 0;
-    int16_t selectionStart = 0, selectionEnd = 0;
+    int16_t selectionStart = 0, selectionEnd = 0; // columns
     int16_t margin = 10;
     uint16_t alignment = 0;
     uint8_t selecting = 0;
+    // The lines of the selection's start and end, so a selection can span lines.
+    int16_t selectionStartLine = 0, selectionEndLine = 0;
+
+    bool HasSelection() const { return selectionStart != selectionEnd || selectionStartLine != selectionEndLine; }
+    // The selection as [a, b) indices into the whole text.
+    void SelectionRange(int32_t* a, int32_t* b) const;
 
 private:
     VXUIFonts* Fonts();
@@ -86,6 +92,12 @@ private:
     // The whole text and the caret as an index into it.
     std::u16string WholeText() const;
     int32_t CaretIndex() const;
+    int32_t IndexOf(int32_t line, int32_t column) const;
+    void ClearSelection();
+    // Removes the selected text (the caret goes to its start); false without a selection.
+    bool DeleteSelection();
+    // Where a row's text starts: the alignment places text narrower than the box.
+    int32_t TextLeft(std::u16string_view visible, const VXUIRect& screen);
     // Replaces the text; false (nothing changed) when it would need more than 80 lines.
     bool Replace(const std::u16string& text, int32_t caretIndex);
     // The characters of a line the caret can stand between (a trailing CR or LF excluded).
