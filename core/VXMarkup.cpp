@@ -34,11 +34,34 @@ int32_t Number(std::u16string_view value) {
     return ParseNumber(copy.c_str());
 }
 
-std::u16string_view Unquote(std::u16string_view value) {
-    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
-        return value.substr(1, value.size() - 2);
-    return value;
+} // namespace
+
+std::u16string VXMarkupValue(std::u16string_view value) {
+    if (value.size() < 2 || value.front() != u'"' || value.back() != u'"')
+        return std::u16string(value);
+    std::u16string_view inner = value.substr(1, value.size() - 2);
+    std::u16string out;
+    out.reserve(inner.size());
+    for (size_t i = 0; i < inner.size(); ++i) {
+        out.push_back(inner[i]);
+        if (inner[i] == u'"' && i + 1 < inner.size() && inner[i + 1] == u'"')
+            ++i;
+    }
+    return out;
 }
+
+std::u16string VXMarkupQuote(std::u16string_view text) {
+    std::u16string out(1, u'"');
+    for (VXChar c : text) {
+        out.push_back(c);
+        if (c == u'"')
+            out.push_back(u'"');
+    }
+    out.push_back(u'"');
+    return out;
+}
+
+namespace {
 
 void ApplyAttribute(std::u16string_view attribute, VXMarkupTag* tag) {
     size_t eq = attribute.find(u'=');
@@ -55,7 +78,7 @@ void ApplyAttribute(std::u16string_view attribute, VXMarkupTag* tag) {
         bool yes = v.size() == 4 && Fold(v[0]) == u'T' && Fold(v[1]) == u'R' && Fold(v[2]) == u'U' && Fold(v[3]) == u'E';
         tag->underline = yes ? 1 : (Number(value) != 0 ? 1 : 0);
     } else if (KeyIs(key, "Text", 'T')) {
-        tag->text.assign(Unquote(value));
+        tag->text = VXMarkupValue(value);
     } else if (KeyIs(key, "ScriptID", 'S')) {
         tag->scriptId = static_cast<uint32_t>(Number(value));
     } else if (KeyIs(key, "ObjectID", 'O')) {
@@ -67,7 +90,7 @@ void ApplyAttribute(std::u16string_view attribute, VXMarkupTag* tag) {
     } else if (KeyIs(key, "Image", 'I')) {
         tag->image = static_cast<uint32_t>(Number(value));
     } else if (KeyIs(key, "Sender", 'E')) {
-        tag->sender.assign(Unquote(value));
+        tag->sender = VXMarkupValue(value);
         tag->hasSender = true;
     }
 }
@@ -288,14 +311,14 @@ std::u16string VXMarkupRunText(const VXMarkupTag& run) {
     number("V = ", run.serverScriptId);
     number("N = ", run.sessionId);
     if (!run.text.empty()) {
-        out += u"T = \"";
-        out += run.text;
-        out += u"\",";
+        out += u"T = ";
+        out += VXMarkupQuote(run.text);
+        out += u",";
     }
     if (run.hasSender && !run.sender.empty()) {
-        out += u"E = \"";
-        out += run.sender;
-        out += u"\",";
+        out += u"E = ";
+        out += VXMarkupQuote(run.sender);
+        out += u",";
     }
     if (out.back() == u',')
         out.pop_back();

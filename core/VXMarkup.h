@@ -33,6 +33,14 @@ inline uint32_t VXMarkupSwapColour(uint32_t colour) {
     return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
 }
 
+// A text value as written in a tag: a value in double quotes loses them, and inside them two
+// double quotes in a row stand for one (so a text with any quotes in it can be written; the
+// quote count inside stays even, which the tag's end and the commas rely on). Other values are
+// taken as they stand.
+std::u16string VXMarkupValue(std::u16string_view value);
+// The text in double quotes, each double quote in it doubled: VXMarkupValue reads it back.
+std::u16string VXMarkupQuote(std::u16string_view text);
+
 // Parses a tag's body (what stands between "<" and ">") into tag, which starts cleared.
 void VXParseMarkupTag(std::u16string_view body, VXMarkupTag* tag);
 

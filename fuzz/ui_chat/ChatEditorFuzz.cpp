@@ -1,6 +1,6 @@
 // Markup pasted into the chat editor: import, export, import again. The cells stay within 1024
-// and the caret within them; what the editor exports reads back to the same export, unless a
-// character or a link text holds a double quote (a quote inside a value ends it early).
+// and the caret within them; what the editor exports reads back to the same export, quotes in
+// characters and link texts included (they are written doubled).
 #include "ui/controls/VXChatEditor.h"
 #include "ui/controls/VXControlServices.h"
 
@@ -47,17 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     editor.SetRect({0, 0, 99, 19});
     editor.SetText(terminated.c_str());
     Check(editor);
-    bool quote = false;
-    for (int32_t i = 0; i < editor.GetCellCount(); ++i) {
-        const VXChatCell& cell = editor.GetCell(i);
-        if ((cell.kind == VX_CHAT_CHARACTER && cell.character == u'"') ||
-            (cell.kind == VX_CHAT_LINK_TEXT && cell.linkText.find(u'"') != std::u16string::npos))
-            quote = true;
-    }
     std::u16string once = editor.GetText();
     editor.SetText(once.c_str());
     Check(editor);
-    if (!quote && once != editor.GetText())
+    if (once != editor.GetText())
         __builtin_trap();
     // Keys over what was read: moving, deleting, typing, drawing without a surface.
     const uint32_t keys[] = {VX_KEY_LEFT, VX_KEY_BACKSPACE, 'x', VX_KEY_RIGHT, VX_KEY_DELETE, VX_KEY_RIGHT};

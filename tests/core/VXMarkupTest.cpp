@@ -34,6 +34,8 @@ TEST(Markup, TagAttributes) {
         {u"U = 7, T = a", 0, 0, 1, u"a", 0, 0, 0, 0, 0, u""},
         // A comma inside quotes belongs to the value; inner quotes stay.
         {u"T = \"a, b\", E = \"x\"y\"", 0, 0, 0, u"a, b", 0, 0, 0, 0, 0, u"x\"y"},
+        // Inside quotes two quotes in a row are one: any text can be written.
+        {u"T = \"say \"\"hi\"\"\", E = \"\"\"\"", 0, 0, 0, u"say \"hi\"", 0, 0, 0, 0, 0, u"\""},
         {u"S = 12, O = 0x10, V = -3, N = 4, I = 9, E = bob, T = go", 0, 0, 0, u"go", 12, 16, 0xFFFFFFFD, 4, 9, u"bob"},
         {u"ScriptID=1,ObjectID=2,ServerScriptID=3,SessionID=4,Image=5,Sender=\"s\"", 0, 0, 0, u"", 1, 2, 3, 4, 5, u"s"},
         // No equals sign, unknown keys and a lone quote are ignored or kept as they stand.
@@ -174,4 +176,25 @@ TEST(Markup, RunWriterReadsBack) {
     EXPECT_EQ(std::u16string(buffer), u"ab<F = 1>");
     EXPECT_EQ(VXWriteMarkupRun(small, buffer, 16), VX_E_RANGE); // would not fit: left alone
     EXPECT_EQ(std::u16string(buffer), u"ab<F = 1>");
+}
+
+TEST(MarkupQuote, AnyTextReadsBackThroughTagAndRunWriter) {
+    const std::u16string texts[] = {u"", u"\"", u"\"\"", u"a\"b", u"odd \"quote", u"end\"", u"<x>, y", u"\\\"",
+                                    u"x\"\"\"y"};
+    for (const std::u16string& text : texts) {
+        EXPECT_EQ(VXMarkupValue(VXMarkupQuote(text)), text);
+        VXMarkupTag run;
+        run.text = text.empty() ? u"-" : text;
+        run.sender = text;
+        run.hasSender = true;
+        std::u16string written = VXMarkupRunText(run);
+        ASSERT_EQ(VXFindMarkupTagEnd(written, 0), written.size() - 1) << std::string(written.begin(), written.end());
+        VXMarkupTag back;
+        VXParseMarkupTag(std::u16string_view(written).substr(1, written.size() - 2), &back);
+        EXPECT_EQ(back.text, run.text);
+        if (!text.empty())
+            EXPECT_EQ(back.sender, text);
+    }
+    // Values without enclosing quotes are taken as they stand.
+    EXPECT_EQ(VXMarkupValue(u"a\"\"b"), u"a\"\"b");
 }

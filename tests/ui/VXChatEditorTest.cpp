@@ -100,6 +100,30 @@ TEST_F(ChatEditor, ImportRoundTrips) {
     EXPECT_EQ(editor.GetCellCount(), 1);
 }
 
+TEST_F(ChatEditor, QuotesInCharactersAndLinksRoundTrip) {
+    Type(u"say \"hi");
+    EXPECT_EQ(Text(), u"< C = 0xff00, F = 0, T = \"say \"\"hi\">");
+    std::u16string typed = Text();
+    editor.SetText(typed.c_str());
+    EXPECT_EQ(editor.GetCellCount(), 7);
+    EXPECT_EQ(editor.GetCell(4).character, u'"');
+    EXPECT_EQ(Text(), typed);
+
+    editor.SetText(u"< C = 0xff0000, LinkText = \"The \"\"Blade\"\"\", ServerScriptID = 7, ObjectID = 99>\"");
+    ASSERT_EQ(editor.GetCellCount(), 2); // the link, and a quote outside the tag as a character
+    EXPECT_EQ(editor.GetCell(0).linkText, u"The \"Blade\"");
+    EXPECT_EQ(editor.GetCell(1).character, u'"');
+    std::u16string once = Text();
+    editor.SetText(once.c_str());
+    ASSERT_EQ(editor.GetCellCount(), 2);
+    EXPECT_EQ(editor.GetCell(0).linkText, u"The \"Blade\"");
+    EXPECT_EQ(Text(), once);
+    // Stored markup with paired inner quotes reads as it always did.
+    editor.SetText(u"< C = 0xff00, F = 0, T = \"a \"b\" c\">");
+    EXPECT_EQ(editor.GetCellCount(), 7);
+    EXPECT_EQ(editor.GetCell(2).character, u'"');
+}
+
 TEST_F(ChatEditor, KeysCaretAndLimit) {
     Type(u"abcd");
     Keys({VX_KEY_LEFT, VX_KEY_BACKSPACE}); // removes c, the cell before the caret

@@ -47,11 +47,6 @@ int32_t Number(std::u16string_view value) {
     return ParseNumber(s.c_str());
 }
 
-std::u16string_view Unquote(std::u16string_view v) {
-    if (v.size() >= 2 && v.front() == u'"' && v.back() == u'"')
-        return v.substr(1, v.size() - 2);
-    return v;
-}
 
 void AppendFormat(std::u16string& out, const VXChar* format, uint32_t value) {
     VXChar buffer[32];
@@ -171,12 +166,15 @@ const std::u16string& VXChatEditor::ExportMarkup(int32_t first, int32_t end) {
                 group = cell.group;
             }
             exported.push_back(cell.character);
+            // A quote in the text is written twice, so the run's quotes stay paired.
+            if (cell.character == u'"')
+                exported.push_back(u'"');
             break;
         case VX_CHAT_LINK_TEXT:
             close();
-            AppendFormat(exported, u"< C = 0x%x, LinkText = \"", VXMarkupSwapColour(cell.colour));
-            exported += cell.linkText;
-            AppendFormat(exported, u"\", ServerScriptID = %d, ", cell.serverScriptId);
+            AppendFormat(exported, u"< C = 0x%x, LinkText = ", VXMarkupSwapColour(cell.colour));
+            exported += VXMarkupQuote(cell.linkText);
+            AppendFormat(exported, u", ServerScriptID = %d, ", cell.serverScriptId);
             AppendFormat(exported, u"ObjectID = %d>", cell.objectId);
             break;
         default:
@@ -199,7 +197,7 @@ void VXChatEditor::ParseAttribute(std::u16string_view piece, VXChatCell* cell, s
     } else if (KeyIs(key, "Color") || KeyIs(key, "C")) {
         cell->colour = VXMarkupSwapColour(static_cast<uint32_t>(Number(value)));
     } else if (KeyIs(key, "LinkText")) {
-        cell->linkText = std::u16string(Unquote(value));
+        cell->linkText = VXMarkupValue(value);
         cell->kind = VX_CHAT_LINK_TEXT;
     } else if (KeyIs(key, "ServerScriptID")) {
         cell->serverScriptId = static_cast<uint32_t>(Number(value));
@@ -209,7 +207,7 @@ void VXChatEditor::ParseAttribute(std::u16string_view piece, VXChatCell* cell, s
         cell->colour = static_cast<uint32_t>(Number(value));
         cell->kind = VX_CHAT_LINK_IMAGE;
     } else if (KeyIs(key, "Text") || KeyIs(key, "T")) {
-        *text = std::u16string(Unquote(value));
+        *text = VXMarkupValue(value);
         *hasText = true;
     }
 }
