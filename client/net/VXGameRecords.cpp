@@ -46,6 +46,7 @@ constexpr VXGameRecordRow kRows[] = {
 // clang-format on
 
 constexpr uint32_t kStateDead = 3;
+constexpr size_t kMessageIdAt = 12; // header: magic, length, channel, message id, ...
 constexpr uint32_t kTypeWord = 1;
 
 VXBuffRefreshHook gBuffHook = nullptr;
@@ -56,15 +57,32 @@ void RefreshBuffs(VXPerformer* performer) {
         gBuffHook(gBuffContext, performer);
 }
 
-// Every run lies inside the body and inside the record; refused whole otherwise.
-bool RunsFit(const VXGameRecordRow& row, int column, uint32_t recordWords) {
-    for (uint32_t r = 0; r < row.runCount[column]; ++r) {
-        const VXRecordRun& run = row.runs[column][r];
-        if (uint32_t(run.body) + run.count > row.bodyWords[column] || uint32_t(run.info) + run.count > recordWords)
-            return false;
-    }
+// Every run lies inside its body and inside the record of its column's class. The table is
+// constant, so this is proven once here rather than checked on every record.
+constexpr bool RunsFit() {
+    const uint32_t recordWords[2] = {VXActor::kRecordWords, VXNPC::kRecordWords};
+    for (const VXGameRecordRow& row : kRows)
+        for (int column = 0; column < 2; ++column)
+            for (uint32_t r = 0; r < row.runCount[column]; ++r) {
+                const VXRecordRun& run = row.runs[column][r];
+                if (uint32_t(run.body) + run.count > row.bodyWords[column] ||
+                    uint32_t(run.info) + run.count > recordWords[column])
+                    return false;
+            }
     return true;
 }
+static_assert(RunsFit(), "a record run lies outside its body or its record");
+
+// Most records sit in 0x40000-0x40023: one slot each, found without a search.
+constexpr uint32_t kIndexed = 0x24;
+constexpr std::array<const VXGameRecordRow*, kIndexed> MakeIndex() {
+    std::array<const VXGameRecordRow*, kIndexed> index{};
+    for (const VXGameRecordRow& row : kRows)
+        if (row.id - 0x40000u < kIndexed)
+            index[row.id - 0x40000u] = &row;
+    return index;
+}
+constexpr std::array<const VXGameRecordRow*, kIndexed> kIndex = MakeIndex();
 
 void CopyIn(const VXGameRecordRow& row, int column, const uint8_t* body, uint32_t* record) {
     for (uint32_t r = 0; r < row.runCount[column]; ++r) {
@@ -89,14 +107,6 @@ VXRecordPerformer* RecordOf(VXSimulationObject* object, int* column) {
 } // namespace
 
 const VXGameRecordRow* VXFindGameRecord(uint32_t messageId) {
-    // Most records sit in 0x40000-0x40023: one slot each, found without a search.
-    static const auto kIndex = [] {
-        std::array<const VXGameRecordRow*, 0x24> index{};
-        for (const VXGameRecordRow& row : kRows)
-            if (row.id - 0x40000u < index.size())
-                index[row.id - 0x40000u] = &row;
-        return index;
-    }();
     if (messageId - 0x40000u < kIndex.size())
         return kIndex[messageId - 0x40000u];
     for (const VXGameRecordRow& row : kRows)
@@ -117,11 +127,11 @@ void VXSetBuffRefreshHook(VXBuffRefreshHook hook, void* context) {
 }
 
 VXResult VXParseObjectRecord(VXSimulationObject* object, const uint8_t* frame, size_t size, uint32_t fresh) {
-    VXNetFrameHeader header;
-    if (!VXNetReadHeader(frame, size, &header))
+    // Only the message id is needed: the connection checked the rest of the header.
+    if (!frame || size < VX_NET_HEADER_SIZE)
         return VX_E_DATA;
-    return VXParseObjectRecordBody(object, header.messageId, frame + VX_NET_HEADER_SIZE, size - VX_NET_HEADER_SIZE,
-                                   fresh);
+    return VXParseObjectRecordBody(object, VXLoadLE32(frame + kMessageIdAt), frame + VX_NET_HEADER_SIZE,
+                                   size - VX_NET_HEADER_SIZE, fresh);
 }
 
 VXResult VXParseObjectRecordBody(VXSimulationObject* object, uint32_t messageId, const uint8_t* body, size_t size,
@@ -134,9 +144,6 @@ VXResult VXParseObjectRecordBody(VXSimulationObject* object, uint32_t messageId,
     if (!row || row->bodyWords[column] == 0)
         return VX_E_DATA;
     uint32_t* record = performer->Words();
-    uint32_t recordWords = performer->WordCount();
-    if (!RunsFit(*row, column, recordWords))
-        return VX_E_DATA;
     // A body shorter than its record would copy whatever the buffer held before.
     if (size < 4u * row->bodyWords[column])
         return VX_E_DATA;
@@ -212,8 +219,6 @@ VXResult VXSerializeGameMessage(VXSimulationObjectManager& objects, uint32_t obj
     if (!row || !row->sent || !performer || row->bodyWords[column] == 0)
         return VX_E_BAD_ARG;
     const uint32_t* record = performer->Words();
-    if (!RunsFit(*row, column, performer->WordCount()))
-        return VX_E_BAD_ARG;
     uint32_t bodyWords = row->bodyWords[column];
     uint32_t frameLength = VX_NET_HEADER_SIZE + 4 * bodyWords;
     if (!frame || capacity < frameLength)
