@@ -1,12 +1,19 @@
 #include "world/VXPerformer.h"
 
+#include "gfx/CGfxSurface.h"
 #include "platform/Clock.h"
 #include "resources/VXClientServices.h"
+#include "resources/VXFontManager.h"
+#include "resources/VXSurfaceHolder.h"
 #include "world/VXClientZone.h"
 #include "world/VXScriptData.h"
+#include "world/VXSimulationAnimation.h"
+#include "world/VXSimulationAnimationResourceManager.h"
+#include "world/VXSkillUseHost.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -34,12 +41,19 @@ int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 } // namespace
 
+VXPerformer::VXPerformer() = default;
+
 VXPerformer::~VXPerformer() {
     if (soundHandle_)
         if (VXSoundService* sound = VXClientGetSoundService()) sound->StopSound(uint32_t(soundHandle_));
 }
 
 VXResult VXPerformer::Init() {
+    for (auto& channel : channels_) {
+        channel.reset(new (std::nothrow) VXSimulationAnimation);
+        if (!channel) return VX_E_OUT_OF_MEMORY;
+        if (VXResult result = channel->Init(); result != VX_OK) return result;
+    }
     pathX_.RemoveAll();
     pathY_.RemoveAll();
     pathDir_.RemoveAll();
@@ -475,4 +489,441 @@ uint64_t VXPerformer::AnimationKey(uint32_t animationId) {
     if (animationId < kFirstCompositeAnimation || GetClassId() != VX_CLASS_ACTOR) return 0;
     return (uint64_t(InfoWord(VXInfo::kVariantA)) * 50 + InfoWord(VXInfo::kVariantB)) * 2 +
            InfoWord(VXInfo::kVariantC) + 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animation
+
+namespace {
+
+// What an action falls back to when its own animation is missing; -1 for none.
+int32_t SubstituteAction(int32_t action) {
+    if (action == 1 || action == 2 || action == 3 || action == 14) return 0;
+    if (action >= 5 && action <= 11) return 4;
+    return -1;
+}
+
+// A surface's pixels held locked for direct reading and writing.
+class LockedPixels {
+public:
+    explicit LockedPixels(VXSurfaceHolder* holder) : surface_(holder ? holder->GetSurface() : nullptr) {
+        if (surface_ && surface_->Lock(&info_) != GFX_OK) surface_ = nullptr;
+    }
+    ~LockedPixels() {
+        if (surface_) surface_->Unlock();
+    }
+    LockedPixels(const LockedPixels&) = delete;
+    LockedPixels& operator=(const LockedPixels&) = delete;
+
+    bool Ok() const { return surface_ != nullptr; }
+    bool Is565() const { return info_.format == 4; }
+    int32_t Width() const { return info_.width; }
+    int32_t Height() const { return info_.height; }
+    uint16_t& At(int32_t x, int32_t y) {
+        return *reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(info_.bits) + ptrdiff_t(x) * info_.xPitch +
+                                            ptrdiff_t(y) * info_.yPitch);
+    }
+
+private:
+    CGfxSurface* surface_;
+    CGfxLockInfo info_;
+};
+
+// Each channel x 3 / 2, held at its largest value.
+uint16_t Brighten(uint16_t p, bool is565) {
+    const uint32_t greenBits = is565 ? 6 : 5, redShift = is565 ? 11 : 10;
+    const uint32_t r = (p >> redShift) & 31, g = (p >> 5) & ((1u << greenBits) - 1), b = p & 31;
+    const uint32_t maxG = (1u << greenBits) - 1;
+    return uint16_t((std::min(31u, r * 3 / 2) << redShift) | (std::min(maxG, g * 3 / 2) << 5) | std::min(31u, b * 3 / 2));
+}
+
+// Each channel halved.
+uint16_t Halve(uint16_t p, bool is565) { return uint16_t((p >> 1) & (is565 ? 0x7BEF : 0x3DEF)); }
+
+} // namespace
+
+VXResult VXPerformer::SetAnimationManager(VXSimulationAnimationResourceManager* manager) {
+    animations_ = manager;
+    appliedId_ = -1; // a new manager binds afresh
+    return VX_OK;
+}
+
+void VXPerformer::UnbindFrom(uint32_t first) {
+    for (uint32_t i = first; i < kChannels; ++i)
+        if (channels_[i] && channels_[i]->IsBound()) channels_[i]->Unbind();
+}
+
+VXResult VXPerformer::BindPlain(uint32_t id, int32_t action, int32_t direction) {
+    std::shared_ptr<VXLoadedAnimation> animation;
+    VXResult result = animations_->GetAnimation(id, action, direction, 0, &animation);
+    if (result != VX_OK) {
+        const int32_t substitute = SubstituteAction(action);
+        if (substitute < 0 || animations_->GetAnimation(id, substitute, direction, 0, &animation) != VX_OK) {
+            UnbindFrom(0);
+            return result;
+        }
+    }
+    UnbindFrom(1);
+    frameChannel_ = 0;
+    return channels_[0]->Bind(id_, std::move(animation));
+}
+
+VXResult VXPerformer::BindComposite(uint32_t id, int32_t action, int32_t direction) {
+    std::shared_ptr<const VXSimulationComposite> record;
+    if (VXResult result = animations_->GetComposite(id, action, direction, &record); result != VX_OK) {
+        UnbindFrom(0);
+        return result;
+    }
+    frameChannel_ = record->frameChannel < kChannels ? record->frameChannel : 0;
+    VXResult result = VX_OK;
+    uint32_t i = 0;
+    for (; i < kChannels && i < record->parts.size(); ++i) {
+        const VXCompositePart& part = record->parts[i];
+        uint32_t equipped = 0;
+        // A slot the performer lacks, or one holding nothing, plays nothing.
+        if (GetEquipSlot(part.slot, &equipped) != VX_OK || equipped == 0) {
+            channels_[i]->Unbind();
+            continue;
+        }
+        const uint32_t animationId = part.base + equipped;
+        const uint64_t key = AnimationKey(animationId);
+        std::shared_ptr<VXLoadedAnimation> animation;
+        const VXResult loaded =
+            key > UINT32_MAX ? VX_E_NOT_FOUND
+                             : animations_->GetAnimation(animationId, action, direction, uint32_t(key), &animation);
+        if (loaded != VX_OK) {
+            channels_[i]->Unbind();
+            result = VX_E_NOT_FOUND;
+            continue;
+        }
+        if (channels_[i]->GetAnimation() != animation) channels_[i]->Bind(id_, std::move(animation));
+    }
+    UnbindFrom(i);
+    return result;
+}
+
+VXResult VXPerformer::RefreshAnimation() {
+    uint32_t id = 0;
+    GetAnimationId(&id);
+    bool composite = false;
+    if (!id) {
+        GetCompositeId(&id);
+        composite = id != 0;
+        if (!id) GetBaseAnimationId(&id);
+    }
+    int32_t action = -1, direction = -1;
+    GetAction(&action);
+    GetDirection(&direction);
+    if (int64_t(id) == appliedId_ && action == appliedAction_ && direction == appliedDirection_) return appliedResult_;
+    appliedId_ = id;
+    appliedAction_ = action;
+    appliedDirection_ = direction;
+    composite_ = composite;
+    seenPlayed_ = 0;
+    if (!animations_ || !channels_[0]) {
+        appliedResult_ = VX_E_NOT_FOUND;
+        return appliedResult_;
+    }
+    appliedResult_ = composite ? BindComposite(id, action, direction) : BindPlain(id, action, direction);
+    VXSimulationAnimation* frame = channels_[frameChannel_].get();
+    int32_t x = 0, y = 0;
+    if (frame->IsBound() && frame->GetExtent(&x, &y) == VX_OK) SetFrameDrawOffset(x, y);
+    return appliedResult_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The action queue while drawing
+
+void VXPerformer::ApplyQueuedAction() {
+    if (!queueCount_ || pathX_.GetCount()) return;
+    const VXPendingAction& entry = queue_[queueCursor_];
+    int32_t action = -1, direction = -1;
+    GetAction(&action);
+    GetDirection(&direction);
+    if (action != entry.action) SetAction(entry.action);
+    if (direction != entry.direction) SetDirection(entry.direction);
+}
+
+void VXPerformer::AdvanceQueue() {
+    if (!queueCount_) return;
+    if (entryPlayed_ < queue_[queueCursor_].repeat) return;
+    entryPlayed_ = 0;
+    if (++queueCursor_ >= queueCount_) {
+        ClearPendingActions();
+        return;
+    }
+    SetAction(queue_[queueCursor_].action);
+    SetDirection(queue_[queueCursor_].direction);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+VXResult VXPerformer::Update() {
+    uint32_t visible = 0;
+    IsVisible(&visible);
+    if (!visible) return VX_OK;
+    uint32_t opacity = 255, colourMode = 0, colourValue = 0;
+    VXGetSkillUseHost().GetPerformerDrawStyle(this, &opacity, &colourMode, &colourValue);
+    if (opacity < 1) return VX_OK;
+    ApplyQueuedAction();
+    RefreshAnimation();
+
+    int32_t action = -1;
+    GetAction(&action);
+    uint64_t advance = GetElapsed();
+    if (IsWalking(action)) {
+        uint32_t speed = 0;
+        GetSpeed(&speed);
+        advance = std::min<uint64_t>(advance * speed / 75, UINT32_MAX);
+    }
+
+    int32_t x = 0, y = 0;
+    GetMapPosition(&x, &y);
+    VXFrameDraw draw;
+    draw.opacity = opacity > 255 ? 255 : opacity;
+    draw.effectMode = colourMode;
+    draw.effectValue1 = draw.effectValue2 = colourValue;
+    if (zone_) {
+        uint32_t attribute = 0, inside = 0;
+        draw.tint = zone_->GetCellAttribute(x, y, &attribute) == VX_OK && (attribute & 2);
+        draw.covered = zone_->IsPointCovered(x, y, &inside) == VX_OK && inside;
+    }
+
+    VXSimulationAnimation* frameChannel = channels_[frameChannel_].get();
+    if (frameChannel && frameChannel->IsBound()) {
+        for (auto& channel : channels_) {
+            if (!channel->IsBound()) continue;
+            const VXResult advanced =
+                channel->Advance(uint32_t(advance), &draw.frame, &draw.mask, &draw.offsetX, &draw.offsetY, &draw.sounds,
+                                 &draw.soundCount, nullptr);
+            if (advanced == VX_OK && draw.frame && draw.mask) DrawFrame(draw);
+        }
+        const uint32_t played = frameChannel->GetPlayedCount();
+        if (played >= seenPlayed_) entryPlayed_ += played - seenPlayed_;
+        seenPlayed_ = played;
+    } else if (queueCount_) {
+        // Nothing to play the entry with: it does not hold the queue.
+        entryPlayed_ = queue_[queueCursor_].repeat;
+    }
+
+    if (VXGetScriptDataHost().ShowGameGrid() && zone_) {
+        VXSurfaceHolder* backBuffer = nullptr;
+        zone_->GetBackBuffer(&backBuffer);
+        if (backBuffer) DrawGameGrid(backBuffer);
+    }
+    ExpireEffects();
+    AdvanceQueue();
+    DrawName();
+    return VX_OK;
+}
+
+void VXPerformer::DrawGameGrid(VXSurfaceHolder* backBuffer) {
+    uint32_t reach = 0;
+    GetReach(&reach);
+    if (reach == 0) return;
+    int32_t x = 0, y = 0, left = 0, top = 0;
+    GetMapPosition(&x, &y);
+    zone_->GetViewOrigin(&left, &top);
+    const int64_t r = std::min<uint32_t>(reach, 1024); // beyond any screen
+    const int64_t cellX = x >> 4, cellY = y >> 3;
+    for (int64_t dy = -r + 1; dy < r; ++dy)
+        for (int64_t dx = -r + 1; dx < r; ++dx) {
+            if (Abs64(dx) + Abs64(dy) >= r) continue;
+            const int64_t sx = (cellX + dx) * 16 - left, sy = (cellY + dy) * 8 - top;
+            VXRect cell{int32_t(std::clamp<int64_t>(sx, 0, backBuffer->GetWidth())),
+                        int32_t(std::clamp<int64_t>(sy, 0, backBuffer->GetHeight())),
+                        int32_t(std::clamp<int64_t>(sx + 16, 0, backBuffer->GetWidth())),
+                        int32_t(std::clamp<int64_t>(sy + 8, 0, backBuffer->GetHeight()))};
+            if (cell.Width() > 0 && cell.Height() > 0) backBuffer->FillRect(&cell, 0x00FF00, GFX_DRAW_OPACITY, 128);
+        }
+}
+
+void VXPerformer::PlayFrameSounds(const VXFrameDraw& draw) {
+    VXSoundService* sound = VXClientGetSoundService();
+    if (!draw.soundCount || !draw.sounds || !sound || !zone_) return;
+    int32_t x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
+    GetMapPosition(&x, &y);
+    zone_->GetViewOrigin(&left, &top);
+    zone_->GetViewSize(&width, &height);
+    const int64_t dx = (int64_t(x) - width / 2 - left) >> 4, dy = (int64_t(y) - height / 2 - top) >> 3;
+    for (uint32_t i = 0; i < draw.soundCount; ++i) {
+        SetSound(draw.sounds[i], 0);
+        uint32_t handle = 0;
+        if (sound->PlaySound(draw.sounds[i], 0, &handle, 0, kFrameSoundVolume, 0) != VX_OK || !handle) continue;
+        soundHandle_ = handle;
+        sound->SetSourcePosition(handle, int32_t(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX)),
+                                 int32_t(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX)));
+    }
+}
+
+bool VXPerformer::BuildCoveredAlpha(const VXFrameDraw& draw, const VXRect& source, VXSurfaceHolder* alpha) {
+    if (!zone_ || alpha->GetWidth() < source.right || alpha->GetHeight() < source.bottom) return false;
+    int32_t x = 0, y = 0;
+    GetMapPosition(&x, &y);
+    // The covering pictures of the pieces under the frame, one held at a time.
+    VXSimulationMapResourceManager& streamer = zone_->GetMap().GetStreamer();
+    LockedPixels mask(draw.mask), out(alpha);
+    if (!mask.Ok() || !out.Ok()) return false;
+    const int64_t originX = int64_t(x) - draw.offsetX, originY = int64_t(y) - draw.offsetY;
+    int64_t heldColumn = -1, heldRow = -1;
+    VXSurfaceHolder* overlay = nullptr;
+    for (int32_t j = source.top; j < source.bottom; ++j)
+        for (int32_t i = source.left; i < source.right; ++i) {
+            const uint16_t m = mask.At(i, j);
+            bool coveredHere = false;
+            const int64_t mx = originX + i, my = originY + j;
+            if (mx >= 0 && my >= 0 && mx < (int64_t(1) << 30) && my < (int64_t(1) << 30)) {
+                const int64_t column = mx >> 9, row = my >> 8;
+                if (column != heldColumn || row != heldRow) {
+                    heldColumn = column;
+                    heldRow = row;
+                    overlay = nullptr;
+                    if (streamer.GetMapOverlay(uint32_t(column), uint32_t(row), &overlay) != VX_OK) overlay = nullptr;
+                }
+                if (overlay && overlay->GetWidth() > 0 && overlay->GetHeight() > 0) {
+                    // The picture spans its piece, whatever its own size.
+                    const int32_t ox = int32_t((mx & 511) * overlay->GetWidth() / 512);
+                    const int32_t oy = int32_t((my & 255) * overlay->GetHeight() / 256);
+                    uint32_t colour = 0;
+                    coveredHere = overlay->GetPixel(ox, oy, &colour) == GFX_OK && colour != 0;
+                }
+            }
+            out.At(i, j) = coveredHere ? Halve(m, out.Is565()) : m;
+        }
+    return true;
+}
+
+VXResult VXPerformer::DrawFrame(const VXFrameDraw& draw) {
+    lastFrameOffset_[0] = draw.offsetX;
+    lastFrameOffset_[1] = draw.offsetY;
+    SetSurface(draw.frame);
+    PlayFrameSounds(draw);
+    if (!zone_ || !draw.frame || !draw.mask) return VX_OK;
+    VXSurfaceHolder* backBuffer = nullptr;
+    zone_->GetBackBuffer(&backBuffer);
+    if (!backBuffer) return VX_OK;
+
+    int32_t x = 0, y = 0, left = 0, top = 0, viewWidth = 0, viewHeight = 0;
+    GetMapPosition(&x, &y);
+    zone_->GetViewOrigin(&left, &top);
+    zone_->GetViewSize(&viewWidth, &viewHeight);
+    const int64_t limitX = std::min(viewWidth, backBuffer->GetWidth());
+    const int64_t limitY = std::min(viewHeight, backBuffer->GetHeight());
+    const int64_t frameWidth = std::min(draw.frame->GetWidth(), draw.mask->GetWidth());
+    const int64_t frameHeight = std::min(draw.frame->GetHeight(), draw.mask->GetHeight());
+    int64_t sx = int64_t(x) - draw.offsetX - left, sy = int64_t(y) - draw.offsetY - top;
+    if (sx >= limitX || sy >= limitY || sx + frameWidth <= 0 || sy + frameHeight <= 0) return VX_OK;
+    // The part of the frame inside the view.
+    VXRect source{0, 0, int32_t(frameWidth), int32_t(frameHeight)};
+    if (sx < 0) source.left = int32_t(-sx);
+    if (sy < 0) source.top = int32_t(-sy);
+    if (sx + frameWidth > limitX) source.right = int32_t(limitX - sx);
+    if (sy + frameHeight > limitY) source.bottom = int32_t(limitY - sy);
+    if (source.Width() <= 0 || source.Height() <= 0) return VX_OK;
+    const int32_t destX = int32_t(std::max<int64_t>(sx, 0)), destY = int32_t(std::max<int64_t>(sy, 0));
+
+    VXScriptDataHost& host = VXGetScriptDataHost();
+    auto workSurface = [&](uint32_t i) -> VXSurfaceHolder* {
+        VXSurfaceHolder* w = host.GetWorkSurface(i);
+        return w && w->GetWidth() >= source.right && w->GetHeight() >= source.bottom ? w : nullptr;
+    };
+    VXSurfaceHolder* a = workSurface(0);
+    VXSurfaceHolder* b = workSurface(1);
+    VXSurfaceHolder* picture = draw.frame;
+    VXSurfaceHolder* alpha = draw.mask;
+
+    if (a) a->SetColorKey(0);
+    uint32_t localActor = 0;
+    if (a && host.GetLocalActorId(&localActor) == VX_OK && localActor == id_ && id_ != 0) {
+        LockedPixels from(picture), to(a);
+        if (from.Ok() && to.Ok()) {
+            for (int32_t j = source.top; j < source.bottom; ++j)
+                for (int32_t i = source.left; i < source.right; ++i) to.At(i, j) = Brighten(from.At(i, j), to.Is565());
+            picture = a;
+        }
+    }
+    if (a && draw.effectMode >= 1 && draw.effectMode <= 3) {
+        static constexpr uint32_t kEffectFlags[4] = {0, GFX_BLT_OVERLAY, GFX_BLT_HUE, GFX_BLT_OVERLAY | GFX_BLT_HUE};
+        CGfxBltFx fx;
+        fx[3] = draw.effectValue1; // the overlay's colour
+        fx[2] = draw.effectValue2; // the hue's turn
+        if (a->BltFast(source.left, source.top, picture, &source, kEffectFlags[draw.effectMode], &fx) == GFX_OK)
+            picture = a;
+    }
+    if (draw.tint && b) {
+        CGfxBltFx fx;
+        fx[3] = 0x808080;
+        if (b->BltFast(source.left, source.top, picture, &source, GFX_BLT_MULTIPLY, &fx) == GFX_OK) picture = b;
+    } else if (draw.covered && b) {
+        if (BuildCoveredAlpha(draw, source, b)) alpha = b;
+    }
+
+    CGfxBltFx fx;
+    fx[0] = draw.opacity;
+    backBuffer->AlphaBlt(destX, destY, picture, &source, alpha, &source, draw.opacity < 255 ? GFX_DRAW_OPACITY : 0,
+                         &fx);
+    return VX_OK;
+}
+
+VXResult VXPerformer::HitTest(int32_t x, int32_t y, uint32_t* hit) {
+    if (!hit) return VX_E_BAD_ARG;
+    *hit = 0;
+    RefreshAnimation();
+    if (nameRectValid_ && x >= nameRect_[0] && x < nameRect_[2] && y >= nameRect_[1] && y < nameRect_[3]) *hit = 1;
+    VXSurfaceHolder* frame = nullptr;
+    int32_t offsetX = 0, offsetY = 0;
+    if (channels_[frameChannel_] && channels_[frameChannel_]->IsBound())
+        channels_[frameChannel_]->GetFrame(&frame, &offsetX, &offsetY);
+    if (frame) {
+        int32_t mapX = 0, mapY = 0;
+        GetMapPosition(&mapX, &mapY);
+        const int64_t fx = int64_t(x) - (int64_t(mapX) - offsetX), fy = int64_t(y) - (int64_t(mapY) - offsetY);
+        uint32_t colour = 0;
+        if (fx >= 0 && fy >= 0 && fx < frame->GetWidth() && fy < frame->GetHeight() &&
+            frame->GetPixel(int32_t(fx), int32_t(fy), &colour) == GFX_OK && colour != 0)
+            *hit = 1;
+    }
+    uint32_t posture = 0;
+    GetPosture(&posture);
+    if (GetClassId() == VX_CLASS_NPC && posture == 7) *hit = 0;
+    return VX_OK;
+}
+
+VXResult VXPerformer::DrawName() {
+    nameRectValid_ = false;
+    VXString text;
+    GetName(&text);
+    VXFontManager* fonts = VXClientGetFontManager();
+    if (!text.GetLength() || !fonts || !zone_) return VX_OK;
+    VXSurfaceHolder* backBuffer = nullptr;
+    zone_->GetBackBuffer(&backBuffer);
+    if (!backBuffer) return VX_OK;
+    int32_t x = 0, y = 0, left = 0, top = 0;
+    GetMapPosition(&x, &y);
+    zone_->GetViewOrigin(&left, &top);
+    const int32_t width = fonts->GetTextWidth(text.GetBuffer(), kNameFont);
+    const int32_t height = fonts->GetHeight(kNameFont);
+    const int64_t sx = int64_t(x) + frameDrawOffset_[0] - left - width / 2;
+    const int64_t sy = int64_t(y) + frameDrawOffset_[1] - top - height;
+    if (sx < INT32_MIN / 2 || sx > INT32_MAX / 2 || sy < INT32_MIN / 2 || sy > INT32_MAX / 2) return VX_OK;
+    uint32_t colour = 0xFFFFFF;
+    GetNameColour(&colour);
+    fonts->Draw(backBuffer, int32_t(sx) + 1, int32_t(sy) + 1, text.GetBuffer(), kNameFont, 0x000000, 0);
+    fonts->Draw(backBuffer, int32_t(sx), int32_t(sy), text.GetBuffer(), kNameFont, colour, 0);
+    nameRect_[0] = int32_t(sx + left);
+    nameRect_[1] = int32_t(sy + top);
+    nameRect_[2] = int32_t(sx + left + width);
+    nameRect_[3] = int32_t(sy + top + height);
+    nameRectValid_ = true;
+    return VX_OK;
+}
+
+bool VXPerformer::GetNameRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) const {
+    if (!nameRectValid_) return false;
+    if (left) *left = nameRect_[0];
+    if (top) *top = nameRect_[1];
+    if (right) *right = nameRect_[2];
+    if (bottom) *bottom = nameRect_[3];
+    return true;
 }

@@ -1,13 +1,18 @@
 // Performers: world objects that move and are animated (the player's actor, other players and
 // non-player characters). This holds what they share: a path of cells to walk, a queue of
-// timed actions, free walking by direction, the idle actions, and the slots through which
-// their life and timed effects are handled.
+// timed actions, free walking by direction, the idle actions, ten animation channels and
+// their drawing (sounds, highlight, tint, colour effects, the blend behind scenery), hit tests,
+// the name, and the slots through which their life and timed effects are handled.
 #pragma once
 
 #include "core/VXPointerArray.h"
 #include "world/VXSimulationObject.h"
 
 #include <cstdint>
+#include <memory>
+
+class VXSimulationAnimation;
+class VXSimulationAnimationResourceManager;
 
 // Words of the information record that the world itself reads or writes.
 namespace VXInfo {
@@ -56,15 +61,36 @@ struct VXPendingAction {
     uint32_t repeat; // cycles of the frame channel to play
 };
 
+// One frame of a channel as the performer draws it.
+struct VXFrameDraw {
+    VXSurfaceHolder* frame = nullptr;
+    VXSurfaceHolder* mask = nullptr;
+    int32_t offsetX = 0; // the frame's anchor: its top-left lies at position - anchor
+    int32_t offsetY = 0;
+    bool tint = false;
+    bool covered = false;
+    uint32_t effectMode = 0; // 1, 2 or 3: a colour effect; 0 none
+    uint32_t effectValue1 = 0;
+    uint32_t effectValue2 = 0;
+    uint32_t soundCount = 0;
+    const uint32_t* sounds = nullptr;
+    uint32_t opacity = 255;
+};
+
 class VXPerformer : public VXSimulationObject {
 public:
+    static constexpr uint32_t kChannels = 10;
+    // The font the names are drawn in.
+    static constexpr int32_t kNameFont = 0;
+    // Frame sounds play at a quarter of unity.
+    static constexpr uint32_t kFrameSoundVolume = 4096;
     static constexpr uint32_t kNameChars = 32;
     static constexpr uint32_t kQueueLimit = 10;
     // Elapsed time a step may use: a long stall does not move a performer further.
     static constexpr uint32_t kMaxStepMs = 250;
     static constexpr uint32_t kFractionBits = 13;
 
-    VXPerformer() = default;
+    VXPerformer();
     ~VXPerformer() override;
 
     // Both step ticks start now, so the first step moves nothing.
@@ -73,6 +99,10 @@ public:
     VXResult SetName(const VXChar* text) override;
     VXResult GetName(VXString* text) override;
     VXResult Step() override;
+    // Draws the performer on its zone's back buffer, then runs its queued actions and draws its name.
+    VXResult Update() override;
+    // hit = 1 for a point (map pixels) on the name or on an opaque pixel of the current frame.
+    VXResult HitTest(int32_t x, int32_t y, uint32_t* hit) override;
 
     virtual VXResult SetAppearance(uint32_t value);
     virtual VXResult SetCategory(uint32_t) { return VX_OK; }
@@ -80,6 +110,8 @@ public:
     virtual VXResult SetPosture(uint32_t) { return VX_OK; }
     virtual VXResult SetDirection(int32_t) { return VX_OK; }
     virtual VXResult SetSpeed(uint32_t) { return VX_OK; }
+    virtual VXResult SetAnimationManager(VXSimulationAnimationResourceManager* manager);
+    virtual VXResult DrawFrame(const VXFrameDraw& draw);
     // The getters below read the class's record by property (base animation 1004, animation
     // 1042, the extra value 1039, reach 1063, composite 1035, the three values 1012-1014, name
     // colour 1003); a class without the property leaves the output alone.
@@ -100,6 +132,9 @@ public:
     virtual VXResult GetNameColour(uint32_t* colour);
     virtual VXResult SetNameColour(uint32_t colour);
 
+    // Binds the animations of the current identifier, action and direction to the channels;
+    // nothing when none of the three changed. VX_E_NOT_FOUND when an animation is missing.
+    virtual VXResult RefreshAnimation();
     // Walks one step's worth in the current direction when the action is walk or run.
     virtual VXResult Move();
     virtual VXResult AddPathPoint(int32_t cellX, int32_t cellY, int32_t direction);
@@ -113,6 +148,9 @@ public:
     // The nearest of the zone's players (list 0) or non-player characters (list 1), by the
     // Manhattan distance in pixels. VX_E_NOT_FOUND for another list or an empty one.
     virtual VXResult FindNearest(uint32_t list, uint32_t* id, int32_t* x, int32_t* y, uint32_t* distance);
+    // The name in the name font above the frame, in black one pixel down and right and then
+    // in the name colour; the rectangle it covers is kept for hit tests.
+    virtual VXResult DrawName();
     // The class's information record: its words and their count (null and 0 for a bare performer).
     virtual VXResult GetInfoRecord(uint32_t** words, uint32_t* count);
     virtual VXResult GetIdleAction(int32_t* action);
@@ -153,6 +191,11 @@ public:
     uint32_t GetThisTick() const { return thisTick_; }
     // The step's elapsed time, held at kMaxStepMs.
     uint32_t GetElapsed() const;
+    VXSimulationAnimation* GetChannel(uint32_t i) const { return i < kChannels ? channels_[i].get() : nullptr; }
+    uint32_t GetFrameChannelIndex() const { return frameChannel_; }
+    bool IsComposite() const { return composite_; }
+    // The name's rectangle in map pixels; false when no name was drawn.
+    bool GetNameRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) const;
     // Movement remainders (1/8192 pixel), kept between steps.
     void ClearMovementRemainders() { spare_[0] = spare_[1] = 0; }
 
@@ -176,20 +219,33 @@ protected:
     int32_t ArrivalAction();
     bool IsBlockedAt(int32_t x, int32_t y, int32_t exceptX, int32_t exceptY);
     void FollowPath();
+    void ApplyQueuedAction();
+    void AdvanceQueue();
+    void UnbindFrom(uint32_t first);
+    VXResult BindPlain(uint32_t id, int32_t action, int32_t direction);
+    VXResult BindComposite(uint32_t id, int32_t action, int32_t direction);
+    void DrawGameGrid(VXSurfaceHolder* backBuffer);
+    void PlayFrameSounds(const VXFrameDraw& draw);
+    // The blend of the frame's mask with the map's coverings under it into alpha.
+    bool BuildCoveredAlpha(const VXFrameDraw& draw, const VXRect& source, VXSurfaceHolder* alpha);
 
     uint32_t appearance_ = 0;
     uint32_t prevTick_ = 0;
     uint32_t thisTick_ = 0;
     VXPointerArray pathX_, pathY_, pathDir_;
-    // The animation identifier, action and direction last applied (-1: none yet).
+    // The animation identifier, action and direction last applied (-1: none yet), and what
+    // applying them gave.
+    int64_t appliedId_ = -1;
+    VXResult appliedResult_ = VX_OK;
     int32_t appliedAction_ = -1;
     int32_t appliedDirection_ = -1;
-    int64_t appliedKey_ = -1;
     uint32_t effectTimers_[12] = {};
     uint32_t lastRegenerationTick_ = 0;
     VXChar name_[kNameChars] = {};
     bool composite_ = false;
     uint32_t frameChannel_ = 0;
+    std::unique_ptr<VXSimulationAnimation> channels_[kChannels];
+    VXSimulationAnimationResourceManager* animations_ = nullptr;
     uint32_t attachedEffectId_ = 0;
     uint32_t queueCount_ = 0;
     uint32_t queueCursor_ = 0;

@@ -3,7 +3,8 @@
 //
 // The map is 128 x 64 cells (2048 x 512 pixels). Its left half is an L-shaped corridor (rows
 // 10-12 from column 4 to 40, then columns 38-40 down to row 50), everything else there
-// blocked; its right half is open ground with a wall along column 100.
+// blocked; its right half is open ground with a wall along column 100, tinted cells 80-83 x
+// 40-43 and a covering over cells 90-93 x 40-47.
 #pragma once
 
 #include "platform/Clock.h"
@@ -36,6 +37,8 @@ inline constexpr const char* kMapText = "map 3\n"
                                         "blocked 41 13 23 38\n"
                                         "blocked 0 51 64 13\n"
                                         "blocked 100 0 1 64\n"
+                                        "tinted 80 40 4 4 3060c0\n"
+                                        "covered 90 40 4 8 60\n"
                                         "zonemap 128 32\n";
 
 inline constexpr int32_t kMapWidth = 2048;
