@@ -204,6 +204,7 @@ TEST_F(SoftKeyboard, Goldens) {
 // focus, routed to before the page, and let go by a release elsewhere.
 #include "tests/ui/UIFakeHost.h"
 #include "ui/VXUIManager.h"
+#include "ui/controls/VXSystemBulletin.h"
 
 #include <filesystem>
 #include <fstream>
@@ -220,7 +221,10 @@ protected:
         std::ofstream(root / "resource" / "ui" / "00001.s02", std::ios::binary)
             << "Page:1;320X240;\"P\"\n"
                "\tAniButton:2;10,10,50,20;Attr:3;\n"
-               "\tEditor:3;10,200,100,20;Attr:3;\n";
+               "\tEditor:3;10,200,100,20;Attr:3;\n"
+               "\tSystemBulletin:4;10,40,200,60;Attr:3;\n"
+               "\t.AutoClearTime:5\n"
+               "\t.AutoShift:1\n";
         ASSERT_EQ(ui.Init(), VX_OK);
         ui.surface = target.get();
         ui.LoadWordFilter(uitest::Widen(root.string()).c_str());
@@ -262,6 +266,14 @@ TEST_F(ManagerKeyboard, FocusShowsItTapsTypeAndAReleaseElsewhereLetsItGo) {
     services.posted[0]->GetUserEvent(&typed);
     ASSERT_NE(typed, nullptr);
     EXPECT_EQ(typed->key, u'a');
+    // Back from the client's queue, the key reaches the focused editor as a typed one would.
+    {
+        std::unique_ptr<VXEvent> event = std::move(services.posted[0]);
+        int handled = -1;
+        ui.HandleCommand(event.get(), &handled);
+        EXPECT_EQ(handled, 1);
+        EXPECT_EQ(std::u16string(editor->GetText()), u"a");
+    }
     // While it shows, every pen move is its.
     EXPECT_EQ(Route(VX_INPUT_POINTER_MOVE, 300, 20), 1);
 
@@ -290,4 +302,23 @@ TEST_F(ManagerKeyboard, NoKeyboardWithoutTheOption) {
     ASSERT_NE(Keyboard(), nullptr);
     EXPECT_TRUE(Keyboard()->IsVisible());
     EXPECT_EQ(Keyboard()->attached, ui.FindControl(3));
+}
+
+TEST_F(ManagerKeyboard, PutTextReachesASystemBulletinFromThePage) {
+    Open(false);
+    auto* bulletin = dynamic_cast<VXSystemBulletin*>(ui.FindControl(4));
+    ASSERT_NE(bulletin, nullptr);
+    EXPECT_EQ(bulletin->autoClearSeconds, 5);
+    EXPECT_EQ(bulletin->upperFirst, 1);
+    auto* params = new VXMsgParamList(2);
+    params->At(0)->SetInteger(4);
+    params->At(1)->SetString(u"gates open");
+    VXEvent put(VX_EVENT_CLIENT, 4, params);
+    int handled = -1;
+    ui.HandleCommand(&put, &handled);
+    ASSERT_EQ(bulletin->GetMessageCount(), 1u);
+    EXPECT_EQ(bulletin->GetMessage(0)->cells[0].character, u'G');
+    clock.Advance(6000);
+    ui.Update();
+    EXPECT_EQ(bulletin->GetMessageCount(), 0u);
 }
