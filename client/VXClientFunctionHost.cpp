@@ -3,10 +3,12 @@
 #include "client/VXClientFunctions.h"
 #include "client/VXSimulationClientManager.h"
 #include "platform/Clock.h"
+#include "world/VXClientZone.h"
+#include "world/VXRecordPerformer.h"
 
 namespace {
 
-// The running client. The world's questions answer "none" until the client holds a world.
+// The running client.
 class ManagerFunctionHost : public VXClientFunctionHost {
 public:
     void Use(VXSimulationClientManager* client) { client_ = client; }
@@ -38,11 +40,40 @@ public:
     platform::Window* GetMainWindow() override { return client_->GetMainWindow(); }
 
     uint32_t GetLocalPlayerId() override { return client_->GetLocalPlayerId(); }
-    VXSimulationObject* GetLocalActor() override { return nullptr; }
+    VXSimulationObject* GetLocalActor() override { return client_->GetLocalActor(); }
     uint32_t GetLockedTargetId() override { return client_->IsInGame() ? client_->GetLockedTarget() : 0; }
-    VXSimulationObject* FindWorldObject(uint32_t) override { return nullptr; }
-    uint32_t GetZoneMapId() override { return 0; }
-    void GetVisibleObjectIds(std::vector<uint32_t>* ids) override { ids->clear(); }
+    VXSimulationObject* FindWorldObject(uint32_t id) override {
+        VXSimulationObject* object = nullptr;
+        if (!client_->IsInGame() || client_->GetObjectManager().Find(id, &object) != VX_OK)
+            return nullptr;
+        return object;
+    }
+    uint32_t GetZoneMapId() override {
+        uint32_t mapId = 0;
+        if (VXClientZone* zone = client_->GetZone())
+            zone->GetMapId(&mapId);
+        return mapId;
+    }
+    // Until the client keeps its draw order, the zone's players and non-player characters that
+    // are visible.
+    void GetVisibleObjectIds(std::vector<uint32_t>* ids) override {
+        ids->clear();
+        VXClientZone* zone = client_->GetZone();
+        if (!zone)
+            return;
+        uint32_t players = 0, npcs = 0;
+        zone->GetPlayerCount(&players);
+        zone->GetNpcCount(&npcs);
+        for (uint32_t i = 0; i < players + npcs; ++i) {
+            uint32_t id = 0;
+            if ((i < players ? zone->GetPlayerIdAt(i, &id) : zone->GetNpcIdAt(i - players, &id)) != VX_OK)
+                continue;
+            VXSimulationObject* object = FindWorldObject(id);
+            uint32_t visible = 0;
+            if (object && object->IsVisible(&visible) == VX_OK && visible)
+                ids->push_back(id);
+        }
+    }
     VXResult SetTarget(uint32_t) override { return VX_E_NOTHING; }
     VXResult UseSkill() override {
         // Function 1, whatever body the skill code registered for it.
