@@ -130,10 +130,45 @@ TEST_F(Grid, CooldownFrames) {
         {0, 0, -1},                                           // a total of 0 ends at once
         {4000000000u, 4100000000u, 59},                       // elapsed x 60 in 64 bits
     };
-    for (const auto& c : cases) {
-        a.SetCooldown(c.elapsed, c.total); // started elapsed ms ago
-        EXPECT_EQ(a.CooldownFrame(), c.frame) << (&c - cases);
+    // The same in timed mode, where the timed record keeps total and elapsed.
+    for (uint8_t timed : {0, 1}) {
+        a.ClearCooldown();
+        a.timedMode = timed;
+        for (const auto& c : cases) {
+            a.SetCooldown(c.elapsed, c.total); // started elapsed ms ago
+            EXPECT_EQ(a.CooldownFrame(), c.frame) << (&c - cases) << " timed " << int(timed);
+        }
     }
+}
+
+TEST_F(Grid, TimedModeCoolsInItsOwnRecord) {
+    VXChatBulletin chat;
+    chat.id = VX_GRID_CHAT_VIEW;
+    map.Insert(&chat, VX_GRID_CHAT_VIEW);
+    a.timedMode = 1;
+    a.StartCooldown(1, 3000, 0);
+    ASSERT_NE(a.timed, nullptr);
+    EXPECT_EQ(a.cooldown, nullptr); // the cooldown record is not used
+    EXPECT_TRUE(a.IsCooling());
+    clock.Advance(1500);
+    a.StartCooldown(1, 9000, 0); // one running is kept
+    EXPECT_EQ(a.CooldownFrame(), 30);
+    a.Use(true);
+    EXPECT_EQ(game.errors, std::vector<uint32_t>{VX_SKILL_ERROR_COOLING});
+    EXPECT_TRUE(services.scripts.empty());
+    clock.Advance(1501);
+    EXPECT_EQ(a.CooldownFrame(), -1);
+    EXPECT_FALSE(a.IsCooling());
+    a.Use(true);
+    EXPECT_EQ(services.scripts.size(), 1u);
+
+    a.StartCooldown(1, 3000, 0);
+    a.ClearCooldown();
+    EXPECT_FALSE(a.IsCooling());
+    a.StartCooldown(1, 3000, 0);
+    clock.Advance(0xFFFFFFF0u); // a gap of weeks cannot wrap the count back into the cooldown
+    EXPECT_EQ(a.CooldownFrame(), -1);
+    map.RemoveObject(&chat);
 }
 
 TEST_F(Grid, QuickBarSlotsAskForTheirEntrysCooldown) {
@@ -206,5 +241,19 @@ TEST_F(Grid, GoldenCooling) {
     clock.Advance(1000); // a quarter: frame 15, the half-grey overlay
     slot.Draw();
     EXPECT_EQ(slot.CooldownFrame(), 15);
+    ExpectGolden("grid_item_cooling", {0, 0, 50, 30});
+
+    // The timed record shows the same overlay.
+    Clear(0x202020);
+    VXGridItemControl timed;
+    timed.manager = &ui;
+    timed.surface = target.get();
+    timed.SetRect({10, 10, 39, 19});
+    timed.iconNumber = 7;
+    timed.count = 12;
+    timed.timedMode = 1;
+    timed.StartCooldown(1, 4000, 1);
+    clock.Advance(1000);
+    timed.Draw();
     ExpectGolden("grid_item_cooling", {0, 0, 50, 30});
 }

@@ -46,7 +46,35 @@ void VXGridItemControl::SetIconAnimation(uint32_t id) {
     highlight = MakeExtraPlayer(id);
 }
 
+VXGridItemControl::TimedCooldown& VXGridItemControl::Timed() {
+    if (!timed) {
+        timed = std::make_unique<TimedCooldown>();
+        timed->player = MakeExtraPlayer(VX_GRID_COOLDOWN_ANIMATION);
+    }
+    return *timed;
+}
+
+void VXGridItemControl::ShareQuickBarCooldown(uint32_t now, uint32_t totalMs) {
+    if (QuickBarIndex(id) < 0)
+        return;
+    uint32_t entryKind = 0, entryId = 0;
+    if (VXUIGetHost().GetQuickBarEntry(uint32_t(QuickBarIndex(id)), &entryKind, &entryId) &&
+        (entryKind == 1 || entryKind == 2))
+        VXUIGetHost().SetItemCooldown(now, totalMs);
+}
+
 void VXGridItemControl::StartCooldown(uint8_t kind, uint32_t totalMs, uint8_t overlay) {
+    uint32_t now = VXGetControlServices().TickCount();
+    if (timedMode) {
+        TimedCooldown& t = Timed();
+        if (t.total != 0)
+            return; // one already running is kept
+        t.total = totalMs;
+        t.elapsed = 0;
+        t.countedTick = now;
+        ShareQuickBarCooldown(now, totalMs);
+        return;
+    }
     if (!cooldown) {
         cooldown = std::make_unique<Cooldown>();
         // Without its picture the cooldown still runs; only the overlay is missing.
@@ -54,20 +82,21 @@ void VXGridItemControl::StartCooldown(uint8_t kind, uint32_t totalMs, uint8_t ov
     }
     if (cooldown->kind != 0)
         return;
-    uint32_t now = VXGetControlServices().TickCount();
     cooldown->kind = kind;
     cooldown->start = now;
     cooldown->total = totalMs;
     cooldown->overlay = overlay;
-    if (QuickBarIndex(id) >= 0) {
-        uint32_t entryKind = 0, entryId = 0;
-        if (VXUIGetHost().GetQuickBarEntry(uint32_t(QuickBarIndex(id)), &entryKind, &entryId) &&
-            (entryKind == 1 || entryKind == 2))
-            VXUIGetHost().SetItemCooldown(now, totalMs);
-    }
+    ShareQuickBarCooldown(now, totalMs);
 }
 
 void VXGridItemControl::SetCooldown(uint32_t elapsedMs, uint32_t totalMs) {
+    if (timedMode) {
+        TimedCooldown& t = Timed();
+        t.total = totalMs;
+        t.elapsed = elapsedMs;
+        t.countedTick = VXGetControlServices().TickCount();
+        return;
+    }
     if (!cooldown) {
         cooldown = std::make_unique<Cooldown>();
         cooldown->player = MakeExtraPlayer(VX_GRID_COOLDOWN_ANIMATION);
@@ -79,6 +108,10 @@ void VXGridItemControl::SetCooldown(uint32_t elapsedMs, uint32_t totalMs) {
 }
 
 void VXGridItemControl::ClearCooldown() {
+    if (timed) {
+        timed->total = 0;
+        timed->elapsed = 0;
+    }
     if (!cooldown)
         return;
     cooldown->start = 0;
@@ -87,7 +120,20 @@ void VXGridItemControl::ClearCooldown() {
 }
 
 int32_t VXGridItemControl::CooldownFrame() {
-    if (!IsCooling())
+    if (timed && timed->total != 0) {
+        uint32_t now = VXGetControlServices().TickCount();
+        // Counted in 64 bits and held just past the total: a long gap cannot wrap it back.
+        uint64_t elapsed = uint64_t(timed->elapsed) + (now - timed->countedTick);
+        timed->elapsed = uint32_t(std::min<uint64_t>(elapsed, uint64_t(timed->total) + 1));
+        timed->countedTick = now;
+        if (timed->elapsed > timed->total) {
+            timed->total = timed->elapsed = 0;
+            return -1;
+        }
+        uint64_t frame = (uint64_t(timed->elapsed) * VX_GRID_COOLDOWN_FRAMES + timed->total / 2) / timed->total;
+        return int32_t(std::min<uint64_t>(frame, VX_GRID_COOLDOWN_FRAMES - 1));
+    }
+    if (!cooldown || cooldown->kind == 0)
         return -1;
     uint32_t elapsed = VXGetControlServices().TickCount() - cooldown->start;
     // A total of 0 has nothing to show and ends before any division.
@@ -148,9 +194,12 @@ VXResult VXGridItemControl::Draw() {
         highlight->Draw(screen, false, true);
     }
     int32_t frame = CooldownFrame();
-    if (frame >= 0 && cooldown->player) {
-        cooldown->player->target = surface;
-        cooldown->player->DrawFrame(uint32_t(frame), screen);
+    VXAnimPlayer* overlay = frame < 0 ? nullptr
+                            : timed && timed->total != 0 ? timed->player.get()
+                            : cooldown ? cooldown->player.get() : nullptr;
+    if (overlay) {
+        overlay->target = surface;
+        overlay->DrawFrame(uint32_t(frame), screen);
     }
     VXUIFonts* fonts = VXGetControlServices().GetFonts(this);
     if (count > 1 && fonts && surface) {

@@ -25,6 +25,14 @@ public:
         uint32_t start = 0;
         std::unique_ptr<VXAnimPlayer> player;
     };
+    // The cooldown of timed mode: how long it lasts and how much of it has run, counted on by
+    // the clock from the moment it was set.
+    struct TimedCooldown {
+        uint32_t total = 0;
+        uint32_t elapsed = 0;
+        std::unique_ptr<VXAnimPlayer> player;
+        uint32_t countedTick = 0; // the tick elapsed was counted to
+    };
 
     VXGridItemControl() = default;
     ~VXGridItemControl() override;
@@ -42,7 +50,7 @@ public:
     // A cooldown that has run elapsed of total ms already.
     void SetCooldown(uint32_t elapsedMs, uint32_t totalMs);
     void ClearCooldown();
-    bool IsCooling() const { return cooldown && cooldown->kind != 0; }
+    bool IsCooling() const { return (cooldown && cooldown->kind != 0) || (timed && timed->total != 0); }
     // Uses the slot; fromInput marks a player's click or key.
     void Use(bool fromInput);
     // The cooldown frame shown now (0 to 59), or -1 when none runs.
@@ -66,10 +74,16 @@ public:
     std::unique_ptr<VXAnimPlayer> highlight;
     std::unique_ptr<VXUIPageScript> useScript;
     std::unique_ptr<Cooldown> cooldown;
+    std::unique_ptr<TimedCooldown> timed;
+    // Set: cooldowns go to the timed record instead of the cooldown record.
+    uint8_t timedMode = 0;
 
 private:
     void ReadBound(int32_t* icon, int32_t* n, uint32_t* id);
     void StartDrag(int32_t x, int32_t y);
     void EndDrag();
     void RunUseScript();
+    void ShareQuickBarCooldown(uint32_t now, uint32_t totalMs);
+    // The timed record, made with its overlay player on first use.
+    TimedCooldown& Timed();
 };
