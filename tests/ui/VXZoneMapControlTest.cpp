@@ -4,6 +4,7 @@
 
 #include "core/VXMsgParam.h"
 #include "ui/VXUIBuilder.h"
+#include "ui/VXUIControlCalls.h"
 #include "ui/VXUIPageRecords.h"
 
 #include "tests/ui/ControlTestKit.h"
@@ -317,4 +318,10 @@ TEST_F(ControlTest, BuilderMakesAZoneMapWithItsMarkerAndDataSource) {
     EXPECT_EQ(map->dataSource, 10u);
     EXPECT_EQ(map->animationId, 0u);
     EXPECT_EQ(map->itemCapacity, 3);
+    // The manager's call reaches a zone map only.
+    VXUIZoneMapSetMarker(map, 36009);
+    EXPECT_EQ(map->markerAnimation, 36009u);
+    VXAnimationControl other;
+    VXUIZoneMapSetMarker(&other, 36010);
+    VXUIZoneMapSetMarker(nullptr, 36010);
 }
