@@ -213,15 +213,33 @@ inline int RotateBltKernel(uint16_t* dst, ptrdiff_t dxStep, ptrdiff_t dyStep, in
 }
 
 // 1:1 blit weighted per pixel by the green channel of an alpha surface, then by the opacity.
+// Weights grow with green, so the pixels copied outright are those at or above one green value:
+// runs of them (the inside of opaque pictures) are found by the vector scan and copied whole.
 template <class F, class AlphaMode>
 inline int AlphaBltFastKernel(uint16_t* dst, ptrdiff_t dstPitch, const uint16_t* src, ptrdiff_t srcPitch,
                               const uint16_t* alpha, ptrdiff_t alphaPitch, int32_t width, int32_t height,
                               uint32_t opacity) {
+    constexpr uint32_t kGreenStep = 1u << 5; // lowest green bit in both formats
+    uint32_t least = 0;                      // 0: no green value copies
+    for (uint32_t g = kGreenStep; g <= F::kGreen; g += kGreenStep)
+        if (AlphaMode::template Weight<F>(g, opacity) == 32) {
+            least = g;
+            break;
+        }
+    const auto opaqueRun = GfxKernels().opaqueRun;
     for (int32_t j = 0; j < height; ++j, dst += dstPitch, src += srcPitch, alpha += alphaPitch) {
-        for (int32_t i = 0; i < width; ++i) {
+        for (int32_t i = 0; i < width;) {
+            if (least && (alpha[i] & F::kGreen) >= least) {
+                int32_t n = 1;
+                if (i + 1 < width && (alpha[i + 1] & F::kGreen) >= least)
+                    n = opaqueRun(alpha + i, width - i, F::kGreen, least);
+                std::memmove(dst + i, src + i, static_cast<size_t>(n) * 2);
+                i += n;
+                continue;
+            }
             const uint32_t w = AlphaMode::template Weight<F>(alpha[i], opacity);
-            if (w == 0xFFFFFFFF) continue;
-            dst[i] = w == 32 ? src[i] : GfxBlend<F>(src[i], dst[i], w);
+            if (w != 0xFFFFFFFF) dst[i] = w == 32 ? src[i] : GfxBlend<F>(src[i], dst[i], w);
+            ++i;
         }
     }
     return 0;

@@ -18,6 +18,9 @@ struct GfxSpanKernels {
     void (*fillSpan16)(uint16_t* dst, size_t count, uint16_t colour);
     // One stretched row: dst[i] = src[columns[i]], i < width, the plain-copy case of a stretch.
     void (*gatherRow)(uint16_t* dst, const uint16_t* src, const int32_t* columns, int32_t width);
+    // Length of the leading run of alpha (at most count) whose pixels all have (pixel & mask) >= least;
+    // mask and least below 0x8000. An alpha blit copies such a run outright.
+    int32_t (*opaqueRun)(const uint16_t* alpha, int32_t count, uint32_t mask, uint32_t least);
 };
 
 enum GfxSimdLevel { kGfxSse2 = 1, kGfxAvx2 = 2 };

@@ -180,6 +180,72 @@ TEST(GfxKernels, AlphaBltFastAgainstModel) {
     }
 }
 
+TEST(GfxKernels, AlphaBltFastOpaqueRunsAgainstModel) {
+    // Alpha planes of whole pictures: opaque, at and just under the copying green, clear,
+    // random and runs of every length, so the vector run scan meets each lane and each edge;
+    // opacities near full copy the most opaque pixels too.
+    enum Pattern { kOpaque, kAtThreshold, kUnderThreshold, kClear, kRandom, kRuns };
+    const Pattern patterns[] = {kOpaque, kAtThreshold, kUnderThreshold, kClear, kRandom, kRuns};
+    ForEachSimdLevel([&] {
+        std::mt19937 rng(29);
+        for (int fi = 0; fi < 2; ++fi) {
+            const model::Format f{fi == 1};
+            const uint16_t white = fi ? 0xFFFF : 0x7FFF;
+            // The lowest green that copies at full opacity: 61 of 63 in 5-6-5, 30 of 31 in 5-5-5.
+            const uint16_t threshold = static_cast<uint16_t>((fi ? 61 : 30) << 5);
+            for (Pattern pattern : patterns)
+                for (uint32_t opacity : {255u, 254u, 250u, 246u, 200u, 128u, 100u, 1u})
+                    for (int32_t w : {1, 2, 7, 8, 15, 16, 17, 33, 64, 71}) {
+                        const int32_t h = 3, pitch = w + 5;
+                        const size_t total = static_cast<size_t>(pitch) * (h + 2);
+                        auto dst = model::RandomPixels(rng, total);
+                        auto src = model::RandomPixels(rng, total);
+                        auto alpha = model::RandomPixels(rng, total);
+                        for (size_t i = 0; i < total;) {
+                            const size_t run = 1 + rng() % 40;
+                            const bool opaque = rng() % 2 == 0;
+                            for (size_t k = 0; k < run && i < total; ++k, ++i) {
+                                uint16_t& a = alpha[i];
+                                switch (pattern) {
+                                case kOpaque: a = white; break;
+                                case kAtThreshold: a = static_cast<uint16_t>((a & ~0x07E0) | threshold); break;
+                                case kUnderThreshold:
+                                    a = static_cast<uint16_t>((a & ~0x07E0) | (threshold - 0x20) | 1);
+                                    break;
+                                case kClear: a = 0; break;
+                                case kRandom: break;
+                                case kRuns: a = opaque ? white : static_cast<uint16_t>(a & ~0x0400); break;
+                                }
+                            }
+                        }
+                        auto expect = dst;
+                        const size_t start = static_cast<size_t>(pitch) + 1 + static_cast<size_t>(w % 3);
+                        for (int32_t y = 0; y < h; ++y)
+                            for (int32_t x = 0; x < w; ++x) {
+                                const size_t i = start + static_cast<size_t>(y) * pitch + x;
+                                expect[i] = model::AlphaOver(f, src[i], expect[i], alpha[i], opacity);
+                            }
+                        auto run = [&](auto mode) {
+                            using M = decltype(mode);
+                            if (fi)
+                                AlphaBltFastKernel<CGfxDisplay565, M>(dst.data() + start, pitch, src.data() + start,
+                                                                      pitch, alpha.data() + start, pitch, w, h, opacity);
+                            else
+                                AlphaBltFastKernel<CGfxDisplay555, M>(dst.data() + start, pitch, src.data() + start,
+                                                                      pitch, alpha.data() + start, pitch, w, h, opacity);
+                        };
+                        switch (GfxModeOf(opacity)) {
+                        case GfxOpacityMode::None: run(operators::AlphaOpacityNone{}); break;
+                        case GfxOpacityMode::Fast: run(operators::AlphaOpacityFast{}); break;
+                        default: run(operators::AlphaOpacityNormal{}); break;
+                        }
+                        ASSERT_EQ(dst, expect) << "format " << fi << " pattern " << pattern << " opacity " << opacity
+                                               << " width " << w;
+                    }
+        }
+    });
+}
+
 TEST(GfxKernels, AlphaSurfaceGreenDecides) {
     // 5-5-5: alpha 0 leaves the destination, green 30 copies, green 16 blends with a = 16.
     uint16_t d = 0;
