@@ -2,6 +2,8 @@
 
 #include "tests/ui/ControlTestKit.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using uitest::ControlTest;
@@ -120,6 +122,61 @@ TEST_F(Player, OpacityAndGrey) {
     player.Draw({0, 0, 3, 3}, true, true);
     EXPECT_NE(Pixel(1, 1), kRed);
     EXPECT_NE(Pixel(1, 1), 0xFFFFFFu);
+}
+
+TEST_F(Player, OpaquePicturesDrawAsTheBlendWould) {
+    // An opaque picture takes the plain copy; it must leave exactly what the alpha blend leaves,
+    // as must pictures with clear, half and mixed alpha, at full and reduced opacity.
+    struct Case {
+        uint32_t id;
+        bool opaque;
+    } cases[] = {{90012, true}, {90001, false}, {90013, false}, {90010, false}};
+    VXSurfaceHolder expected;
+    ASSERT_EQ(expected.CreateSurface(0, 320, 240), 0);
+    for (const Case& c : cases)
+        for (uint32_t reduction : {0u, 100u}) {
+            VXAnimPlayer p;
+            p.manager = FakeManager();
+            p.target = target.get();
+            p.opacity = reduction;
+            ASSERT_EQ(p.LoadById(c.id), VX_OK) << c.id;
+            ASSERT_EQ(p.Step(), 1) << c.id;
+            EXPECT_EQ(p.opaque != 0, c.opaque) << c.id;
+            ASSERT_NE(p.GetAlphaPlane(), nullptr) << c.id; // kept for hit tests
+            // The same rows under both, drawn partly off the target's left and top.
+            VXRect all{0, 0, 320, 240};
+            for (uint32_t i = 0; i < 320 * 240; ++i)
+                target->SetPixel(int32_t(i % 320), int32_t(i / 320), (i * 2654435761u) & 0xFFFFFF);
+            ASSERT_EQ(expected.BltFast(0, 0, target.get(), &all, 0, nullptr), 0);
+            for (auto [x, y] : {std::pair<int32_t, int32_t>{5, 7}, {-3, -2}, {300, 230}}) {
+                VXUIRect where{x, y, x + p.GetPicture()->GetWidth() - 1, y + p.GetPicture()->GetHeight() - 1};
+                EXPECT_EQ(p.Draw(where, false, true), 1) << c.id;
+                VXRect source{0, 0, p.GetPicture()->GetWidth(), p.GetPicture()->GetHeight()};
+                int32_t dx = x, dy = y;
+                if (dx < 0) {
+                    source.left -= dx;
+                    dx = 0;
+                }
+                if (dy < 0) {
+                    source.top -= dy;
+                    dy = 0;
+                }
+                source.right = std::min(source.right, source.left + 320 - dx);
+                source.bottom = std::min(source.bottom, source.top + 240 - dy);
+                CGfxBltFx fx;
+                fx[0] = 255 - reduction;
+                ASSERT_EQ(expected.AlphaBlt(dx, dy, p.GetPicture(), &source, p.GetAlphaPlane(), &source,
+                                            GFX_DRAW_OPACITY, &fx),
+                          0);
+            }
+            for (int32_t y = 0; y < 240; ++y)
+                for (int32_t x = 0; x < 320; ++x) {
+                    uint32_t want = 0, got = 0;
+                    expected.GetPixel(x, y, &want);
+                    target->GetPixel(x, y, &got);
+                    ASSERT_EQ(got, want) << c.id << " reduction " << reduction << " at " << x << "," << y;
+                }
+        }
 }
 
 namespace {

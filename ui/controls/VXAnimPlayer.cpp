@@ -18,6 +18,29 @@ constexpr uint32_t kFrameTrailer = 8;
 constexpr uint32_t kModePicture = 0;
 constexpr uint32_t kModeAlpha = 2;
 
+// True when every pixel of the plane is white (alpha 255 everywhere).
+bool PlaneIsWhite(VXSurfaceHolder& plane) {
+    CGfxSurface* surface = plane.GetSurface();
+    uint16_t white = 0;
+    if (!surface || surface->ColorToNative(0xFFFFFF, &white) != GFX_OK)
+        return false;
+    CGfxLockInfo lock;
+    if (surface->Lock(&lock) != GFX_OK)
+        return false;
+    bool all = lock.bits != nullptr;
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(lock.bits);
+    for (int32_t y = 0; all && y < lock.height; ++y, row += lock.yPitch) {
+        const uint8_t* p = row;
+        for (int32_t x = 0; x < lock.width; ++x, p += lock.xPitch)
+            if (*reinterpret_cast<const uint16_t*>(p) != white) {
+                all = false;
+                break;
+            }
+    }
+    surface->Unlock();
+    return all;
+}
+
 } // namespace
 
 VXString UiAnimationPath(const VXChar* root, uint32_t id) {
@@ -38,6 +61,7 @@ void VXAnimPlayer::Release() {
     ownAnimation = 0;
     picture.reset();
     alphaPlane.reset();
+    opaque = 0;
     width = height = 0;
     loaded = 0;
     loadFailed = 0;
@@ -71,6 +95,7 @@ VXResult VXAnimPlayer::Opened() {
     width = height = 0;
     picture.reset();
     alphaPlane.reset();
+    opaque = 0;
     if (Step()) {
         startTick = 0;
         frameIndex = 0;
@@ -141,6 +166,7 @@ VXResult VXAnimPlayer::Resolve() {
 bool VXAnimPlayer::MakeFrame(uint32_t index) {
     picture.reset();
     alphaPlane.reset();
+    opaque = 0;
     VXScaFrame* frame = animation ? animation->GetFrame(index, 0) : nullptr;
     if (!frame || !frame->GetImageData() || frame->GetImageSize() < kFrameTrailer)
         return false;
@@ -153,6 +179,7 @@ bool VXAnimPlayer::MakeFrame(uint32_t index) {
         return false;
     if (a->CreateFromMemory(kModeAlpha, frame->GetImageData(), size) != 0)
         a.reset();
+    opaque = a && PlaneIsWhite(*a) ? 1 : 0;
     picture = std::move(p);
     alphaPlane = std::move(a);
     return true;
@@ -308,7 +335,7 @@ int VXAnimPlayer::Blit(int32_t x, int32_t y, VXRect source, bool grey) {
         return 0;
     CGfxBltFx fx;
     fx[0] = 255 - opacity;
-    if (!alphaPlane) {
+    if (!alphaPlane || (opaque && opacity == 0)) {
         CGfxBltFx plain;
         plain[1] = 255 - opacity;
         return target->BltFast(x, y, picture.get(), &source, GFX_BLT_OPACITY, &plain) == 0 ? 1 : 0;

@@ -79,6 +79,9 @@ public:
     uint32_t soundHandle = 0;
     // The last load failed: the player is not asked to load again until it is released.
     uint8_t loadFailed = 0;
+    // The current frame's alpha plane is white throughout: drawn at full opacity, the plain copy
+    // gives the same pixels as the blend, far faster (full-screen backgrounds).
+    uint8_t opaque = 0;
 
 private:
     VXResult OpenOwned(const VXChar* path);
