@@ -44,10 +44,7 @@ void VXClientUIHost::StopUISound(uint32_t handle) { client_.StopSound(handle); }
 
 VXParamTable* VXClientUIHost::GetParamTable(uint32_t index) { return client_.GetParamTable(index); }
 
-void VXClientUIHost::ClearParamTable(uint32_t index) {
-    if (VXParamTable* table = client_.GetParamTable(index))
-        table->Clear();
-}
+void VXClientUIHost::ClearParamTable(uint32_t index) { client_.ClearParamTable(index); }
 
 VXResult VXClientUIHost::GetDataInteger(VXScriptDataRef& ref, int32_t* value) {
     return VXScriptDataGetInteger(ref, value);

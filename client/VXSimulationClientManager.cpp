@@ -35,6 +35,11 @@ public:
         if (VXSimulationClientManager* client = VXGetClientManager())
             client->StopSound(handle);
     }
+    void SetSourcePosition(uint32_t handle, int32_t dx, int32_t dy) override {
+        VXSimulationClientManager* client = VXGetClientManager();
+        if (client && client->GetSoundDevice())
+            client->GetSoundDevice()->SetSourcePosition(handle, dx, dy);
+    }
 };
 ClientSoundService g_soundService;
 

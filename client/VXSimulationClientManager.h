@@ -150,6 +150,8 @@ public:
         VXParamTable* table = nullptr;
         return tables_.GetParamTable(index, &table) == VX_OK ? table : nullptr;
     }
+    VXResult GetParamTable(uint32_t index, VXParamTable** table) { return tables_.GetParamTable(index, table); }
+    // Frees table i's cells; VX_E_RANGE above 15.
     VXResult ClearParamTable(uint32_t index) { return tables_.ClearParamTable(index); }
     VXSEDEL& GetScriptEngine() { return script_; }
     VXUIManager& GetUIManager() { return ui_; }

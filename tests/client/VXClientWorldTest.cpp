@@ -9,12 +9,15 @@
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
+#include "resources/VXClientServices.h"
+#include "resources/VXSoundDevice.h"
 #include "tools/vxmap/VXMapBuilder.h"
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,15 +167,25 @@ TEST(ClientWorld, RecordsBothWaysAgainstTheWorldServer) {
     std::string steps = "{\"send\": {\"id\": " + std::to_string(0x4100c) + ", \"body\": \"" +
                         Hex(EnterBody(PatternActor())) + "\"}}";
     std::map<uint32_t, std::map<uint32_t, uint32_t>> expected;
+    // The actor's and the player's records come one frame each, the non-player character's in
+    // one compressed batch.
     for (const Target& t : targets) {
+        std::string batch;
         for (const RecordVector& v : vectors) {
             if (v.column != t.column)
                 continue;
-            steps += ", {\"send\": {\"record\": {\"id\": " + std::to_string(v.id) + ", \"column\": " +
-                     std::to_string(v.column) + ", \"object\": " + std::to_string(t.id) + ", \"pattern\": true}}}";
+            const std::string record = "{\"record\": {\"id\": " + std::to_string(v.id) + ", \"column\": " +
+                                       std::to_string(v.column) + ", \"object\": " + std::to_string(t.id) +
+                                       ", \"pattern\": true}}";
+            if (t.column == 1)
+                batch += (batch.empty() ? "" : ", ") + record;
+            else
+                steps += ", {\"send\": " + record + "}";
             for (auto [word, value] : v.info)
                 expected[t.id][word] = word == 0 ? t.id : value;
         }
+        if (!batch.empty())
+            steps += ", {\"send\": {\"batch\": {\"messages\": [" + batch + "], \"compressed\": true}}}";
     }
     GameServer server;
     ASSERT_TRUE(server.Start("client-world-records", "{\"connections\": [[" + steps + "]]}"));
@@ -590,4 +603,31 @@ TEST(ClientWorld, ScriptDataReferencesReachTheWorld) {
     EXPECT_EQ(c.GetScriptGlobals()[30].GetWordInt(), 31);
     ref.Set(VX_DATAREF_GLOBAL, 0, 256, 0);
     EXPECT_EQ(script->SetDataInteger(ref, 1), VX_E_BAD_ARG);
+}
+
+// The zone stops the sound it holds when it goes, through the client's sound service; so does
+// the service for any sound the playback controls started.
+TEST(ClientWorld, DroppingTheZoneStopsItsSound) {
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    std::filesystem::create_directories(h.folder + "/resource/sound");
+    // Not an Ogg stream: played as raw samples.
+    vxtest::WriteFile(h.folder + "/resource/sound/00042.s03", std::string(8192, '\0'));
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    VXSoundDevice* device = c.GetSoundDevice();
+
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(c.PlaySoundFile(42, 0, &first, 0, 16384, 1), VX_OK);
+    ASSERT_EQ(c.PlaySoundFile(42, 0, &second, 0, 16384, 1), VX_OK);
+    EXPECT_EQ(device->GetSourceCount(), 2u);
+    VXClientGetSoundService()->StopSound(second);
+    EXPECT_EQ(device->GetSourceCount(), 1u);
+
+    Deliver(c, 0x4100c, EnterBody(PlainActor(kActorId, 100, 100)));
+    ASSERT_NE(c.GetZone(), nullptr);
+    c.GetZone()->SetSoundHandle(first);
+    Deliver(c, 0x4100d, {});
+    EXPECT_EQ(c.GetZone(), nullptr);
+    EXPECT_EQ(device->GetSourceCount(), 0u);
 }
