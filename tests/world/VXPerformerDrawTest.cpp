@@ -436,3 +436,27 @@ TEST_F(PerformerDrawTest, QueuedActionsPlayTheirRepeats) {
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(p->GetPendingActionCount(), 0u);
 }
+
+// The cache lets go of what channels play: a performer draws on through a purge and through
+// eviction by other loads.
+TEST_F(PerformerDrawTest, DrawsOnThroughPurgeAndEviction) {
+    VXActor* p = Performer(1, 1000, 284);
+    Draw(p, 16, 900, 200);
+    manager.Purge();
+    manager.ReleaseAll();
+    auto before = Draw(p, 16, 900, 200);
+    ExpectPixels(before, 92, 60, Figure(3, p->GetChannel(0)->GetFrameIndex()), Plain);
+    // Fill the cache past its limit with the other directions and actions.
+    for (int i = 0; i < 5; ++i) manager.Purge(); // limit 16
+    std::shared_ptr<VXLoadedAnimation> other;
+    for (int32_t action : {0, 2, 4})
+        for (int32_t direction = 0; direction < 8; ++direction)
+            ASSERT_EQ(manager.GetAnimation(kAnimation, action, direction, 0, &other), VX_OK);
+    EXPECT_EQ(manager.GetAnimationCount(), 16u);
+    before = Draw(p, 16, 900, 200);
+    ExpectPixels(before, 92, 60, Figure(3, p->GetChannel(0)->GetFrameIndex()), Plain);
+    // A new direction loads again after eviction.
+    p->SetDirection(5);
+    before = Draw(p, 16, 900, 200);
+    ExpectPixels(before, 92, 60, Figure(5, p->GetChannel(0)->GetFrameIndex()), Plain);
+}
