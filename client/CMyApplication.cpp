@@ -68,6 +68,9 @@ GfxResult CMyApplication::ProcessNextFrame(CGfxSurface* backBuffer, uint32_t fra
     if (!client_->IsRunning())
         Shutdown(); // this frame still runs to its end
     VXClientConfig& config = client_->GetConfig();
+    // The test client plays itself: random clicks and characters every 30th frame in game.
+    if (client_->IsInGame() && config.clientType == VX_CLIENT_TYPE_TEST && frameCounter_ % 30 == 0)
+        VXRandomClickDriver();
     if (config.fullScreenChangePending || frameCounter_ == 0) {
         ApplyWindowMode(config.fullScreenWish != 0);
         config.fullScreenChangePending = 0;

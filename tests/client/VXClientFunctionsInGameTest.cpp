@@ -88,3 +88,38 @@ TEST(ClientFunctionsInGame, ZoneActorAndMarkersComeFromTheClient) {
     EXPECT_EQ(markers[0].kind, 3u);
     EXPECT_EQ(markers[0].x, 200);
 }
+
+// Client type 4 plays by itself in game: every 30th frame a random click or character goes to
+// the window and comes back as input, so the pointer the UI last saw moves within the screen.
+TEST(ClientFunctionsInGame, TestClientPostsRandomInput) {
+    vxtest::InstallationSpec spec;
+    spec.pages = {{1, vxtest::TinyLogonPage()}};
+    spec.fonts = false;
+    vxtest::ClientHarness h(spec);
+    VXMapDescription map;
+    std::string error;
+    ASSERT_TRUE(VXParseMapDescription(VXDefaultMapDescription(), &map, &error)) << error;
+    ASSERT_TRUE(VXBuildMap(map, h.folder, &error)) << error;
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    c.GetConfig().clientType = VX_CLIENT_TYPE_TEST;
+    h.Frames(60); // out of game: nothing
+    EXPECT_EQ(c.GetUIManager().lastPenX, 0);
+    EXPECT_EQ(c.GetUIManager().lastPenY, 0);
+    VXByteWriter enter;
+    enter.U32(0);
+    enter.U32(kZoneId);
+    enter.U32(kMapId);
+    for (uint32_t i = 0; i < VXActor::kRecordWords; ++i)
+        enter.U32(i == 0 ? kActorId : i == 56 || i == 57 ? 1 : i == 64 || i == 65 ? 100 : 0);
+    Deliver(c, 0x4100c, enter.Bytes());
+    ASSERT_TRUE(c.IsInGame());
+    bool clicked = false;
+    for (int i = 0; i < 600 && !clicked; ++i) {
+        h.Frame();
+        clicked = c.GetUIManager().lastPenX != 0 || c.GetUIManager().lastPenY != 0;
+    }
+    ASSERT_TRUE(clicked);
+    EXPECT_LT(c.GetUIManager().lastPenX, 1024);
+    EXPECT_LT(c.GetUIManager().lastPenY, 768);
+}
