@@ -460,3 +460,63 @@ TEST_F(PerformerDrawTest, DrawsOnThroughPurgeAndEviction) {
     before = Draw(p, 16, 900, 200);
     ExpectPixels(before, 92, 60, Figure(5, p->GetChannel(0)->GetFrameIndex()), Plain);
 }
+
+// SHOWGAMEGRID: the cells nearer than the reach (|dx| + |dy| < reach) are filled green at
+// opacity 128 (here without a frame: the animation is missing).
+TEST_F(PerformerDrawTest, GameGridFillsTheCellsWithinReach) {
+    host.grid = true;
+    VXActor* p = Performer(1, 1000, 284);
+    SetProperty(p, 1042, 999);
+    p->Words()[VXInfo::kReach] = 2;
+    const int32_t left = 900, top = 200;
+    const auto before = Draw(p, 16, left, top);
+    CGfxSurface& back = *backHolder->GetSurface();
+    const int32_t cx = 1000 >> 4, cy = 284 >> 3;
+    int filled = 0, mismatches = 0;
+    for (int32_t y = 0; y < back.GetHeight(); ++y)
+        for (int32_t x = 0; x < back.GetWidth(); ++x) {
+            const int32_t dx = std::abs(((x + left) >> 4) - cx), dy = std::abs(((y + top) >> 3) - cy);
+            const uint16_t d = before[size_t(y) * size_t(back.GetWidth()) + size_t(x)];
+            const bool inReach = dx + dy < 2;
+            filled += inReach;
+            const uint16_t want = inReach ? model::Over(k565, model::FromColor(k565, 0x00FF00), d, 128) : d;
+            if (Px(back, x, y) != want) ++mismatches;
+        }
+    EXPECT_EQ(filled, 5 * 16 * 8);
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Colour modes 1-3 pass the library's overlay (flag 64, value 1) and hue (flag 256, value 2)
+// effects over the frame before the blend; the effects themselves are the library's.
+TEST_F(PerformerDrawTest, ColourModesApplyTheLibraryEffects) {
+    VXActor* p = Performer(1, 1000, 284);
+    const CGfxImage figure = Figure(3, 0);
+    VXSurfaceHolder source;
+    ASSERT_EQ(source.CreateSurface(0, kW, kH), 0);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) Px(*source.GetSurface(), x, y) = Native(figure.Pixel(x, y));
+    const uint32_t flags[4] = {0, GFX_BLT_OVERLAY, GFX_BLT_HUE, GFX_BLT_OVERLAY | GFX_BLT_HUE};
+    const uint32_t value = 90; // a colour for the overlay, degrees for the hue
+    for (uint32_t mode = 1; mode <= 3; ++mode) {
+        SCOPED_TRACE(mode);
+        VXSurfaceHolder effect;
+        ASSERT_EQ(effect.CreateSurface(0, kW, kH), 0);
+        CGfxBltFx fx;
+        fx[3] = value;
+        fx[2] = value;
+        ASSERT_EQ(effect.BltFast(0, 0, &source, nullptr, flags[mode], &fx), 0);
+        style.mode = mode;
+        style.value = value;
+        p->SetDirection(3);
+        // The same frame each time: a whole cycle between draws.
+        const auto before = Draw(p, mode == 1 ? 16 : 200, 900, 200);
+        ASSERT_EQ(p->GetChannel(0)->GetFrameIndex(), 0u);
+        int changed = 0;
+        ExpectPixels(before, 92, 60, figure, [&](int32_t fx2, int32_t fy2, uint16_t s, uint16_t m, uint16_t d) {
+            const uint16_t e = Px(*effect.GetSurface(), fx2, fy2);
+            changed += m && e != s;
+            return model::AlphaOver(k565, e, d, m, 255);
+        });
+        EXPECT_GT(changed, 0);
+    }
+}
