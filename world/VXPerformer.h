@@ -155,18 +155,21 @@ public:
     virtual VXResult GetInfoRecord(uint32_t** words, uint32_t* count);
     virtual VXResult GetIdleAction(int32_t* action);
 
-    // Life and timed effects: the actor issue fills these slots.
-    virtual VXResult Die(uint32_t) { return VX_OK; }
-    virtual VXResult Regenerate() { return VX_OK; }
-    virtual VXResult TakeDamage(uint32_t, int32_t, uint32_t, uint32_t, uint32_t) { return VX_OK; }
-    virtual VXResult CheckLife() { return VX_OK; }
-    virtual VXResult RemoveEffectsOfType(uint32_t, uint32_t) { return VX_OK; }
-    virtual VXResult RemoveTimedEffect(int32_t, uint32_t, uint32_t) { return VX_OK; }
-    virtual VXResult ComputeNextExpiry() { return VX_OK; }
-    virtual VXResult ComputeStatusFlags() { return VX_OK; }
-    virtual VXResult RecheckEffects() { return VX_OK; }
-    virtual VXResult ExpireEffects() { return VX_OK; }
-    virtual VXResult StartTimedEffect(uint32_t, uint32_t, uint32_t*, uint32_t*, uint32_t*) { return VX_OK; }
+    // Life and timed effects over the record's words (world/VXPerformerLife.cpp); each gives
+    // VX_E_NOTHING for a performer without a record that holds them.
+    virtual VXResult Die(uint32_t value);
+    virtual VXResult Regenerate();
+    virtual VXResult TakeDamage(uint32_t attackerId, int32_t damage, uint32_t kind, uint32_t flag, uint32_t secondKind);
+    virtual VXResult CheckLife();
+    virtual VXResult RemoveEffectsOfType(uint32_t type, uint32_t bank);
+    virtual VXResult RemoveTimedEffect(int32_t slot, uint32_t bank, uint32_t extra);
+    virtual VXResult ComputeNextExpiry();
+    virtual VXResult ComputeStatusFlags();
+    virtual VXResult RecheckEffects();
+    virtual VXResult ExpireEffects();
+    virtual VXResult StartTimedEffect(uint32_t skill, uint32_t level, uint32_t* packed, uint32_t* end, uint32_t* repeat);
+    // The next repeat tick of each timed-effect slot: bank 1 in 0-5, bank 2 in 6-11.
+    uint32_t* GetRepeatTicks() { return effectTimers_; }
 
     // Appends to the action queue; ignored when it is full.
     VXResult AddPendingAction(int32_t action, int32_t direction, uint32_t repeat);

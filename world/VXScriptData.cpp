@@ -1,5 +1,7 @@
 #include "world/VXScriptData.h"
 
+#include "core/VXRandom.h"
+
 #include "world/VXPropertyTable.h"
 #include "world/VXSimulationObject.h"
 
@@ -25,6 +27,15 @@ public:
 
 NullDataHost gNullHost;
 VXScriptDataHost* gHost = &gNullHost;
+
+} // namespace
+
+uint32_t VXScriptDataHost::NextRandom() {
+    static VXRandom random;
+    return random.Next();
+}
+
+namespace {
 
 struct Field {
     uint32_t* words = nullptr;

@@ -41,6 +41,13 @@ public:
     virtual VXSurfaceHolder* GetWorkSurface(uint32_t /*index*/) { return nullptr; }
     // The configuration's SHOWGAMEGRID.
     virtual bool ShowGameGrid() { return false; }
+
+    // A world message to the server (message id and its words; the client fills in the player).
+    virtual VXResult SendWorldMessage(uint32_t /*id*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*c*/) { return VX_OK; }
+    // A line on the user interface's information line.
+    virtual void ShowInfoMessage(const VXChar* /*text*/) {}
+    // The client's random generator; the default draws from one of the world's own.
+    virtual uint32_t NextRandom();
 };
 
 // The host in force (not owned); null restores the one that knows nothing.
