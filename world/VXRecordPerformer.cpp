@@ -2,6 +2,9 @@
 
 #include "core/VXText.h"
 #include "platform/Clock.h"
+#include "resources/VXClientServices.h"
+#include "resources/VXFontManager.h"
+#include "world/VXClientZone.h"
 #include "world/VXPerformerLife.h"
 #include "world/VXScriptData.h"
 #include "world/VXSkillUseHost.h"
@@ -31,6 +34,9 @@ constexpr uint32_t kFirstGatherKind = 14, kLastGatherKind = 23;
 constexpr int32_t kActionGather = 11;
 constexpr int32_t kActionHitReaction = 12;
 constexpr int32_t kActionStrikeA = 6, kActionStrikeB = 7, kActionStrikeStyled = 8;
+
+constexpr uint32_t kTitleWord = 18; // property 1084: 16 words, 32 units
+constexpr uint32_t kTitleColour = 0xFFFFFF;
 
 constexpr uint32_t kMessageWalkToward = 0x42009;
 constexpr uint32_t kMessageStrike = 0x4200C;
@@ -207,6 +213,52 @@ VXResult VXActor::SetAction(int32_t action) {
 VXResult VXActor::SetDirection(int32_t direction) {
     if (words_[VXInfo::kActive] && words_[VXInfo::kDirection] != uint32_t(direction))
         words_[VXInfo::kDirection] = uint32_t(direction);
+    return VX_OK;
+}
+
+VXString VXActor::Title() const { return VXRecordText(words_ + kTitleWord, 2 * VXInfo::kNameWords); }
+
+VXResult VXActor::DrawName() {
+    uint32_t local = 0;
+    const VXString title = Title();
+    if (!title.GetLength() || VXGetScriptDataHost().GetLocalActorId(&local) != VX_OK || local != id_)
+        return VXPerformer::DrawName();
+    nameRectValid_ = false;
+    VXString name;
+    GetName(&name);
+    VXFontManager* fonts = VXClientGetFontManager();
+    VXSurfaceHolder* backBuffer = nullptr;
+    if (zone_) zone_->GetBackBuffer(&backBuffer);
+    if (!name.GetLength() || !fonts || !backBuffer) return VX_OK;
+    VXString line(u"(");
+    line += title;
+    line += u")";
+    int32_t x = 0, y = 0, left = 0, top = 0;
+    GetMapPosition(&x, &y);
+    zone_->GetViewOrigin(&left, &top);
+    const int32_t nameWidth = fonts->GetTextWidth(name.GetBuffer(), kNameFont);
+    const int32_t titleWidth = fonts->GetTextWidth(line.GetBuffer(), kNameFont);
+    const int32_t height = fonts->GetHeight(kNameFont);
+    // The title line sits where a name alone would; the name goes one line above it.
+    const int64_t centre = int64_t(x) + frameDrawOffset_[0] - left;
+    const int64_t titleTop = int64_t(y) + frameDrawOffset_[1] - top - height;
+    const int64_t nameTop = titleTop - height;
+    const int64_t nameLeft = centre - nameWidth / 2, titleLeft = centre - titleWidth / 2;
+    for (int64_t v : {nameLeft, titleLeft, nameTop, titleTop})
+        if (v < INT32_MIN / 2 || v > INT32_MAX / 2) return VX_OK;
+    uint32_t colour = 0xFFFFFF;
+    GetNameColour(&colour);
+    auto shadowed = [&](int64_t sx, int64_t sy, const VXString& text, uint32_t c) {
+        fonts->Draw(backBuffer, int32_t(sx) + 1, int32_t(sy) + 1, text.GetBuffer(), kNameFont, 0x000000, 0);
+        fonts->Draw(backBuffer, int32_t(sx), int32_t(sy), text.GetBuffer(), kNameFont, c, 0);
+    };
+    shadowed(nameLeft, nameTop, name, colour);
+    shadowed(titleLeft, titleTop, line, kTitleColour);
+    nameRect_[0] = int32_t(std::min(nameLeft, titleLeft) + left);
+    nameRect_[1] = int32_t(nameTop + top);
+    nameRect_[2] = int32_t(std::max(nameLeft + nameWidth, titleLeft + titleWidth) + left);
+    nameRect_[3] = int32_t(titleTop + height + top);
+    nameRectValid_ = true;
     return VX_OK;
 }
 

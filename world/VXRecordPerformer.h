@@ -81,6 +81,10 @@ public:
     VXResult SetDirection(int32_t direction) override;
     // The local player's activity by posture: attacking, dying, gathering.
     VXResult OnTick() override;
+    // The local player's own actor with a title draws its name above "(" + title + ")" in white.
+    VXResult DrawName() override;
+    // The title (property 1084), cut at its terminator or at the 32nd unit.
+    VXString Title() const;
 
     // The loaded map rectangle in pixels, kept for the state report.
     void SetMapRect(int32_t left, int32_t top, int32_t right, int32_t bottom);

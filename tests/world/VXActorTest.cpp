@@ -1,5 +1,7 @@
 // The player's actor on a map from vxmap and a fake clock: the attack and gathering ticks,
 // gathering and striking with their refusals, and the actor's own overrides.
+#include "platform/Utf.h"
+#include "resources/VXFontManager.h"
 #include "tests/world/ActorTestKit.h"
 #include "tests/world/PerformerFixture.h"
 #include "world/VXPerformerLife.h"
@@ -305,6 +307,58 @@ TEST_F(ActorTest, DeadActorIsInactiveAndTakesOnlyActionThirteen) {
     actor->SetAction(0);
     actor->GetAction(&action);
     EXPECT_EQ(action, int32_t(VX_ACTION_DIE));
+}
+
+TEST_F(ActorTest, TitleLineForTheLocalActorOnly) {
+    const fs::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!fs::exists(font)) GTEST_SKIP() << "no DejaVu font";
+    fs::create_directories(install / "resource" / "font");
+    fs::copy_file(font, install / "resource" / "font" / "00001.fnt");
+    VXFontManager fonts;
+    ASSERT_EQ(fonts.Init(), VX_OK);
+    ASSERT_EQ(fonts.LoadFonts(platform::FromUtf8(install.string()).c_str()), 1);
+    VXClientSetFontManager(&fonts);
+    const int32_t h = fonts.GetHeight(0);
+
+    uint32_t* word = nullptr;
+    ASSERT_EQ(actor->GetFieldOffset(1002, &word, nullptr), VX_OK);
+    const std::u16string name = u"Ayla";
+    for (size_t i = 0; i < name.size(); ++i) reinterpret_cast<char16_t*>(word)[i] = name[i];
+    ASSERT_EQ(actor->GetFieldOffset(1084, &word, nullptr), VX_OK);
+    // A title of 32 units without a terminator is read as 32 units, not into the next field.
+    for (int i = 0; i < 32; ++i) reinterpret_cast<char16_t*>(word)[i] = u'T';
+    Set(actor, 1003, 0x00FF00);
+    EXPECT_EQ(actor->Title(), VXString(std::u16string(32, u'T').c_str()));
+
+    auto rect = [&](int32_t* r) {
+        actor->DrawName();
+        return actor->GetNameRect(&r[0], &r[1], &r[2], &r[3]);
+    };
+    int32_t r[4] = {};
+    ASSERT_TRUE(rect(r)); // not the local actor: the name alone
+    EXPECT_EQ(r[3] - r[1], h);
+    world.localActor = kActorId;
+    ASSERT_TRUE(rect(r));
+    EXPECT_EQ(r[3] - r[1], 2 * h);
+    EXPECT_EQ(r[3], CentreY(kCellY));
+    const int32_t titleWidth = fonts.GetTextWidth((u"(" + std::u16string(32, u'T') + u")").c_str(), 0);
+    EXPECT_EQ(r[2] - r[0], titleWidth); // wider than the name
+    // The title line is white, the name in its colour, each above its black shadow.
+    CGfxSurface& back = *backHolder->GetSurface();
+    int white = 0, green = 0;
+    for (int32_t yy = r[1]; yy < r[3]; ++yy)
+        for (int32_t xx = r[0]; xx < r[2]; ++xx) {
+            const uint16_t px = Px(back, xx, yy);
+            (yy < r[1] + h ? green : white) += px == (yy < r[1] + h ? 0x07E0 : 0xFFFF);
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_GT(green, 10);
+    // Without a title the local actor's name stands alone.
+    ASSERT_EQ(actor->GetFieldOffset(1084, &word, nullptr), VX_OK);
+    word[0] = 0;
+    ASSERT_TRUE(rect(r));
+    EXPECT_EQ(r[3] - r[1], h);
+    VXClientSetFontManager(nullptr);
 }
 
 TEST(RecordPerformer, EquipmentEntriesOfFourWords) {

@@ -369,3 +369,49 @@ TEST_F(PerformerLifeTest, RemoveEffectsOfTypeByBankAndFlagsOr) {
     EXPECT_EQ(banks.Skill(2, 2), 0u);
     EXPECT_EQ(victim->Words()[VXInfo::kStatusFlags], 0x80u | 0x800u);
 }
+
+// Records as a server could send them: extreme values in every word the rules read, and any
+// damage, kind and attacker. Nothing may overflow (the sanitizers stop the test) and life stays
+// within the 32-bit range the rules store.
+TEST_F(PerformerLifeTest, HostileRecordWords) {
+    const uint32_t extremes[] = {0, 1, 2, 3, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFF, 0x10000, 1000, 1024};
+    const uint32_t skills[] = {Packed(kAbsorb, 3), Packed(kShield, 1), Packed(kReflect, 1), Packed(kThorns, 1),
+                               Packed(kSteal, 1), Packed(kBuff, 1), Packed(kItemShield, 1), 0xFFFFFFFF};
+    uint32_t state = 2024;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state;
+    };
+    auto pick = [&] { return next() % 3 == 0 ? next() : extremes[next() % std::size(extremes)]; };
+    for (int round = 0; round < 400; ++round) {
+        for (VXActor* a : {victim, attacker}) {
+            uint32_t* w = a->Words();
+            for (uint32_t i : {kLife, kMaxLife, kPower, kMaxPower, kLifeRegeneration, kPowerRegeneration, kNextExpiry,
+                               uint32_t(VXInfo::kStatusFlags), uint32_t(VXInfo::kPosture)})
+                w[i] = pick();
+            for (uint32_t s = 0; s < VX_EFFECT_SLOTS; ++s) {
+                w[kBank1Skills + s] = skills[next() % std::size(skills)];
+                w[kBank2Skills + s] = next() % 2 ? skills[next() % std::size(skills)] : pick();
+                w[kBank1Ends + s] = pick();
+                w[kBank2Ends + s] = pick();
+            }
+            for (uint32_t i = 0; i < kItemEntries; ++i) {
+                w[kItemSkills + i] = next() % 2 ? kItemShield : pick();
+                w[kItemLevels + i] = next() % 2 ? 1 : pick();
+            }
+            a->GetSkillBlock()[0] = pick();
+        }
+        clock.SetTick(pick());
+        victim->TakeDamage(next() % 3 ? 2 : pick(), int32_t(pick()), pick(), next() % 2, pick());
+        victim->Regenerate();
+        victim->ExpireEffects();
+        victim->ComputeNextExpiry();
+        uint32_t packed = 0, end = 0, repeat = 0;
+        victim->StartTimedEffect(pick(), pick(), &packed, &end, &repeat);
+        victim->RemoveTimedEffect(int32_t(pick()), pick(), 0);
+        victim->RemoveEffectsOfType(pick(), pick());
+        victim->CheckLife();
+        if (int32_t(victim->Words()[kMaxLife]) >= 1) EXPECT_LE(int32_t(victim->Words()[kLife]), int32_t(victim->Words()[kMaxLife]));
+        EXPECT_GE(int32_t(victim->Words()[kLife]), 0);
+    }
+}
