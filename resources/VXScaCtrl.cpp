@@ -102,6 +102,8 @@ VXResult VXScaCtrl::Load(uint32_t animationId, int32_t variant) {
     if (!animation)
         return VX_E_BAD_ARG;
     m_animation = animation;
+    m_animationId = animationId;
+    m_variant = variant;
     uint32_t frames = animation->GetChannelCount() ? animation->GetChannelFrameCount(0) : 0;
     for (uint32_t i = 0; i < frames; ++i) {
         VXScaFrame* frame = animation->GetFrame(i, 0);
@@ -119,8 +121,11 @@ VXResult VXScaCtrl::Load(uint32_t animationId, int32_t variant) {
 }
 
 void VXScaCtrl::FreeFrame() {
-    delete m_frameSurface;
-    delete m_mask;
+    if (!m_sharedFrame) {
+        delete m_frameSurface;
+        delete m_mask;
+    }
+    m_sharedFrame = false;
     m_frameSurface = nullptr;
     m_mask = nullptr;
     m_currentFrame = -1;
@@ -151,7 +156,16 @@ void VXScaCtrl::Update(VXSurfaceHolder* target, uint32_t now) {
 void VXScaCtrl::BuildFrame(uint32_t frame) {
     if (int32_t(frame) == m_currentFrame)
         return;
-    VXMakeFrameSurfaces(m_animation->GetFrame(m_table[frame].frame, 0), &m_frameSurface, &m_mask, m_source);
+    FreeFrame();
+    VXFrameSurfaces shared;
+    if (m_source &&
+        m_source->GetFrameSurfaces(m_animationId, m_variant, m_table[frame].frame, false, &shared) == VX_OK) {
+        m_frameSurface = shared.picture;
+        m_mask = shared.mask;
+        m_sharedFrame = true;
+    } else {
+        VXMakeFrameSurfaces(m_animation->GetFrame(m_table[frame].frame, 0), &m_frameSurface, &m_mask, m_source);
+    }
     m_currentFrame = int32_t(frame);
 }
 
@@ -191,8 +205,10 @@ VXSurfaceHolder* VXScaCtrl::GetFrameMaskSurface(uint32_t frame) {
 // ---- VXScaBufferCtrl ----
 
 VXScaBufferCtrl::~VXScaBufferCtrl() {
-    delete m_mask;
-    delete m_frameSurface;
+    if (!m_sharedFrame) {
+        delete m_mask;
+        delete m_frameSurface;
+    }
     delete m_scratch;
 }
 
@@ -210,8 +226,13 @@ VXResult VXScaBufferCtrl::Load(uint32_t animationId, int32_t variant) {
     if (!animation)
         return VX_E_BAD_ARG;
     m_animation = animation;
-    delete m_mask;
-    delete m_frameSurface;
+    m_animationId = animationId;
+    m_variant = variant;
+    if (!m_sharedFrame) {
+        delete m_mask;
+        delete m_frameSurface;
+    }
+    m_sharedFrame = false;
     m_mask = m_frameSurface = nullptr;
     m_currentFrame = -1;
     m_totalDuration = animation->GetChannelCount() ? animation->GetChannelDuration(0) : 0;
@@ -248,7 +269,19 @@ void VXScaBufferCtrl::DrawFrame(VXSurfaceHolder* target, uint32_t frame) {
     if (!record || record->GetImageSize() == 0)
         return;
     if (int32_t(frame) != m_currentFrame) {
-        VXMakeFrameSurfaces(record, &m_frameSurface, &m_mask, m_source);
+        if (!m_sharedFrame) {
+            delete m_frameSurface;
+            delete m_mask;
+        }
+        m_frameSurface = m_mask = nullptr;
+        VXFrameSurfaces shared;
+        m_sharedFrame = m_source && m_source->GetFrameSurfaces(m_animationId, m_variant, frame, false, &shared) == VX_OK;
+        if (m_sharedFrame) {
+            m_frameSurface = shared.picture;
+            m_mask = shared.mask;
+        } else {
+            VXMakeFrameSurfaces(record, &m_frameSurface, &m_mask, m_source);
+        }
         m_anchorX = record->GetAnchorX();
         m_anchorY = record->GetAnchorY();
         m_currentFrame = int32_t(frame);

@@ -10,6 +10,12 @@
 class VXResourceAnimation;
 class VXSurfaceHolder;
 
+// The decoded picture and alpha mask of one animation frame, kept by the source that gave them.
+struct VXFrameSurfaces {
+    VXSurfaceHolder* picture = nullptr;
+    VXSurfaceHolder* mask = nullptr;
+};
+
 // Where the playback controls get their animations and frame surfaces (the effect resource
 // manager of the world implements it).
 class VXAnimationSource {
@@ -19,6 +25,13 @@ public:
     virtual VXResult GetAnimation(uint32_t id, VXResourceAnimation** animation, int32_t variant) = 0;
     // A new holder whose surface is made from an image in memory; null on failure.
     virtual VXSurfaceHolder* CreateSurfaceHolderFromMemory(const void* data, uint32_t size, uint32_t flags) = 0;
+    // Frame `frame` of channel 0 of animation (id, variant), decoded once and kept by the source,
+    // optionally mirrored left to right. VX_E_NOTHING from a source that keeps no frames: the
+    // control then decodes its own copy.
+    virtual VXResult GetFrameSurfaces(uint32_t /*id*/, int32_t /*variant*/, uint32_t /*frame*/, bool /*mirrored*/,
+                                      VXFrameSurfaces* /*out*/) {
+        return VX_E_NOTHING;
+    }
 };
 
 // Surface flags of the frame picture and of its alpha mask.
@@ -90,6 +103,8 @@ public:
     int32_t GetCurrentFrame() const { return m_currentFrame; }
     const std::vector<Entry>& GetTable() const { return m_table; }
     uint32_t FrameAtTime(uint32_t t) const;
+    uint32_t GetAnimationId() const { return m_animationId; }
+    int32_t GetVariant() const { return m_variant; }
 
 private:
     // Builds the frame and mask surfaces of a table entry when it is not the current one.
@@ -99,6 +114,10 @@ private:
     VXResourceAnimation* m_animation = nullptr;
     VXSurfaceHolder* m_mask = nullptr;
     VXSurfaceHolder* m_frameSurface = nullptr;
+    // The frame surfaces belong to the source (its frame cache), not to the control.
+    bool m_sharedFrame = false;
+    uint32_t m_animationId = 0;
+    int32_t m_variant = -1;
     int32_t m_currentFrame = -1;
     std::vector<Entry> m_table;
     VXAnimationSource* m_source = nullptr;
@@ -148,6 +167,9 @@ private:
     VXSurfaceHolder* m_mask = nullptr;
     VXSurfaceHolder* m_frameSurface = nullptr;
     int16_t m_anchorX = 0, m_anchorY = 0;
+    bool m_sharedFrame = false; // as VXScaCtrl's
+    uint32_t m_animationId = 0;
+    int32_t m_variant = -1;
     uint32_t m_effectFlag = 0;
     uint32_t m_effectValue = 0;
     VXSurfaceHolder* m_scratch = nullptr;

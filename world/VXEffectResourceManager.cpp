@@ -3,6 +3,8 @@
 #include "core/VXFile.h"
 #include "platform/Files.h"
 #include "resources/VXResourceAnimation.h"
+#include "resources/VXFrameSurfaces.h"
+#include "resources/VXScaRecords.h"
 #include "resources/VXSurfaceHolder.h"
 
 #include <memory>
@@ -20,6 +22,16 @@ VXSurfaceHolder* CreateSurfaceHolderFromMemory(const void* data, uint32_t size, 
 }
 
 VXEffectResourceManager::~VXEffectResourceManager() {
+    // The pool's controls borrow cached frames: they go first.
+    if (m_numberPoolLoaded) {
+        for (auto& control : m_numberPool)
+            if (control)
+                control->Release();
+        m_numberPoolLoaded = false;
+    }
+    for (auto& control : m_numberPool)
+        control.reset();
+    m_frames.clear();
     for (VXResourceAnimation* animation : m_animations)
         delete animation;
     for (VXSurfaceHolder* holder : m_bitmaps)
@@ -111,4 +123,78 @@ VXResult VXEffectResourceManager::GetBitmap(uint32_t id, VXSurfaceHolder** holde
 VXSurfaceHolder* VXEffectResourceManager::CreateSurfaceHolderFromMemory(const void* data, uint32_t size,
                                                                          uint32_t flags) {
     return ::CreateSurfaceHolderFromMemory(data, size, flags);
+}
+
+VXResult VXEffectResourceManager::GetFrameSurfaces(uint32_t id, int32_t variant, uint32_t frame, bool mirrored,
+                                                   VXFrameSurfaces* out) {
+    if (!out)
+        return VX_E_BAD_ARG;
+    FrameKey key{id, variant, frame, mirrored};
+    auto found = m_frames.find(key);
+    if (found == m_frames.end()) {
+        FrameEntry entry;
+        if (mirrored) {
+            VXFrameSurfaces plain;
+            VXResult result = GetFrameSurfaces(id, variant, frame, false, &plain);
+            if (result != VX_OK)
+                return result;
+            auto mirror = [](VXSurfaceHolder* from) -> std::unique_ptr<VXSurfaceHolder> {
+                if (!from)
+                    return nullptr;
+                auto copy = std::make_unique<VXSurfaceHolder>();
+                VXRect whole{0, 0, from->GetWidth(), from->GetHeight()};
+                if (copy->CreateSurface(VX_SURFACE_FRAME, whole.right, whole.bottom) != GFX_OK ||
+                    copy->Blt(&whole, from, &whole, GFX_BLT_MIRRORLEFTRIGHT, nullptr) != GFX_OK)
+                    return nullptr;
+                return copy;
+            };
+            entry.picture = mirror(plain.picture);
+            entry.mask = mirror(plain.mask);
+        } else {
+            VXResourceAnimation* animation = nullptr;
+            VXResult result = GetAnimation(id, &animation, variant);
+            if (result != VX_OK)
+                return result;
+            VXScaFrame* record = animation->GetFrame(frame, 0);
+            if (!record)
+                return VX_E_NOT_FOUND;
+            VXSurfaceHolder *picture = nullptr, *mask = nullptr;
+            VXMakeFrameSurfaces(record, &picture, &mask, this);
+            entry.picture.reset(picture);
+            entry.mask.reset(mask);
+        }
+        // Half a frame draws nothing: both or neither.
+        if (!entry.picture || !entry.mask) {
+            entry.picture.reset();
+            entry.mask.reset();
+        }
+        found = m_frames.emplace(key, std::move(entry)).first;
+    }
+    out->picture = found->second.picture.get();
+    out->mask = found->second.mask.get();
+    return VX_OK;
+}
+
+VXResult VXEffectResourceManager::LoadNumberAnimations() {
+    if (m_numberPoolLoaded)
+        return VX_OK;
+    for (uint32_t group = 0; group < kNumberStyles; ++group) {
+        for (uint32_t style = 0; style < kNumberStyles; ++style) {
+            auto& control = m_numberPool[group * 10 + style];
+            if (!control)
+                control = std::make_unique<VXScaCtrl>();
+            control->SetSource(this);
+            control->Init();
+            // A digit that does not load stays an empty control: its number draws without it.
+            control->Load(30 + group, style < 9 ? int32_t(style) : -1);
+        }
+    }
+    m_numberPoolLoaded = true;
+    return VX_OK;
+}
+
+VXScaCtrl* VXEffectResourceManager::GetNumberControl(uint32_t index) const {
+    if (!m_numberPoolLoaded || index >= kNumberControls)
+        return nullptr;
+    return m_numberPool[index].get();
 }

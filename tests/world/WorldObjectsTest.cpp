@@ -204,8 +204,13 @@ TEST(Factory, WorldAndEffectRows) {
         EXPECT_EQ(object->GetClassId(), c.reports);
         EXPECT_NE(dynamic_cast<VXSimulationObject*>(object.get()), nullptr);
     }
-    // Pending until weather and overhead effects are built; players and tracks are never made here.
-    for (uint32_t classId : {0x50000000u, 0x50000001u, 0x50000002u, 0x50000003u, 0x50000004u, 0x50000005u})
+    // Weather and overhead effects are made by the family; players and tracks never are.
+    for (uint32_t classId : {0x50000001u, 0x50000002u, 0x50000003u, 0x50000004u}) {
+        std::unique_ptr<VXObject> effect(VXCreateEffectObject(classId));
+        ASSERT_NE(effect, nullptr) << std::hex << classId;
+        EXPECT_EQ(effect->GetClassId(), classId);
+    }
+    for (uint32_t classId : {0x50000000u, 0x50000005u, 0x50000006u})
         EXPECT_EQ(VXCreateEffectObject(classId), nullptr) << std::hex << classId;
 }
 

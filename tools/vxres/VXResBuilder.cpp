@@ -1,5 +1,6 @@
 #include "tools/vxres/VXResBuilder.h"
 #include "tools/vxres/VXResAniBuilder.h"
+#include "tools/vxres/VXEffectFolder.h"
 
 #include "core/RecordTable.h"
 #include "platform/Files.h"
@@ -775,7 +776,12 @@ bool VXResBuild(const std::string& description, const std::string& baseFolder, s
             Words words = Split(line);
             if (words.empty() || words[0].starts_with('#'))
                 continue;
-            if (!block && (words[0] == "strings" || words[0] == "skills")) {
+            if (!block && words[0] == "effects") {
+                Expect(words, 2, "effects <folder>");
+                std::string message;
+                if (!VXBuildEffectFolder(OutputPath(baseFolder, words[1]), &message))
+                    throw Failure{message};
+            } else if (!block && (words[0] == "strings" || words[0] == "skills")) {
                 if (words.size() != 2 && words.size() != 3)
                     throw Failure{"expected: " + words[0] + " <file> [plain|enciphered]"};
                 std::string form = words.size() == 3 ? words[2] : "enciphered";

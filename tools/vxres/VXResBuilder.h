@@ -52,6 +52,15 @@
 //                                       "-%05d" for a variant) for each action (0-15 unless
 //                                       given); every direction has its drawn frames (4 of
 //                                       100 ms unless given), anchor (w / 2, h), extent (0, -h)
+//   effects <folder>                    one line, no block: the effect folder
+//                                       "<folder>/resource/effect/" that the builder draws
+//                                       itself (tools/vxres/VXEffectFolder.h): animations 10-19
+//                                       (bubble pieces) with bitmaps "00010.bmp"-"00019.bmp"
+//                                       (their grey masks), 20-22 flakes, 23-25 drops, 26-28
+//                                       splashes, 29 a ring; digits 30-39 as "%05d-<style>.s01"
+//                                       for styles 0-8 and whole files for style 9; markers
+//                                       30003, 30005, 30006; hits 70024, 70025, whole and with
+//                                       direction variants 0-7 (arrows, for missiles)
 #pragma once
 
 #include <string>
