@@ -311,9 +311,10 @@ TEST_F(Players, StatusFollowsObjectAndAnimation) {
     EXPECT_EQ(player.GetStatus(), VX_EFFECT_RUNNING);
     Clear();
     ASSERT_EQ(player.Draw(), VX_OK);
-    // Animation 29 is a 32 x 32 ring anchored at its centre.
-    EXPECT_GT(CountChanged({184, 184, 216, 216}), 0);
-    EXPECT_EQ(CountChanged({0, 0, 180, 180}), 0);
+    // Animation 29 is a 64 x 64 ring anchored at its centre.
+    EXPECT_GT(CountChanged({168, 168, 232, 232}), 0);
+    EXPECT_EQ(CountChanged({0, 0, 166, 166}), 0);
+    EXPECT_EQ(CountChanged({234, 234, 400, 400}), 0);
     // Two frames of 100 ms played once: gone after the period.
     clock.Advance(201);
     player.Draw();

@@ -283,9 +283,9 @@ void WriteFolder(const std::string& effect, const std::string& scratch, std::str
         w.Animation(Name(26 + kind),
                     {{Ring(kSplashWidth[kind], kSplashHeight[kind], Rgba{200, 210, 255, 200}, 0.5), 1000}});
     }
-    w.Animation(Name(29), {{Ring(32, 32, Rgba{255, 200, 0, 255}, 0.6), 100},
-                           {Ring(32, 32, Rgba{255, 120, 0, 255}, 0.4), 100}},
-                16, 16);
+    w.Animation(Name(29), {{Ring(64, 64, Rgba{255, 200, 0, 255}, 0.6), 100},
+                           {Ring(64, 64, Rgba{255, 120, 0, 255}, 0.4), 100}},
+                32, 32);
     for (int d = 0; d < 10; ++d) {
         for (int style = 0; style < 10; ++style) {
             std::vector<std::pair<Canvas, int>> frames = {{Digit(d, style, 0), kDigitFrameMs},

@@ -22,6 +22,8 @@ inline constexpr int kDropHeight[3] = {10, 14, 18};
 inline constexpr int kSplashWidth[3] = {8, 10, 12};
 inline constexpr int kSplashHeight[3] = {4, 5, 6};
 inline constexpr int kFlakeSide[3] = {3, 5, 7};
+// Animation 29: a ring of 64 x 64 anchored at its centre, two frames of 100 ms.
+inline constexpr int kRingSide = 64;
 } // namespace VXEffectFolder
 
 // Writes "<installation>/resource/effect/" (made when missing). False with a message on error.

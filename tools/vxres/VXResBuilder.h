@@ -57,7 +57,7 @@
 //                                       itself (tools/vxres/VXEffectFolder.h): animations 10-19
 //                                       (bubble pieces) with bitmaps "00010.bmp"-"00019.bmp"
 //                                       (their grey masks), 20-22 flakes, 23-25 drops, 26-28
-//                                       splashes, 29 a ring; digits 30-39 as "%05d-<style>.s01"
+//                                       splashes, 29 a 64 x 64 ring; digits 30-39 as "%05d-<style>.s01"
 //                                       for styles 0-8 and whole files for style 9; markers
 //                                       30003, 30005, 30006; hits 70024, 70025, whole and with
 //                                       direction variants 0-7 (arrows, for missiles)
