@@ -110,6 +110,11 @@ void VXClientUIHost::CollectZoneMarkers(std::vector<VXZoneMarker>* markers) {
     }
 }
 
+uint32_t VXClientUIHost::GetLocalPlayerId() {
+    VXActor* actor = client_.IsInGame() ? client_.GetLocalActor() : nullptr;
+    return actor ? actor->GetId() : 0;
+}
+
 // ---- script engine ----
 
 VXMsgParam* VXClientScriptHost::GetScriptGlobals() { return client_.GetScriptGlobals(); }
@@ -168,3 +173,19 @@ VXMsgParam* VXClientDataHost::GetGlobal(uint32_t n) {
 bool VXClientDataHost::GetClientString(uint32_t stringId, VXString* text) {
     return client_.GetUIHost().GetClientString(stringId, text);
 }
+
+VXSurfaceHolder* VXClientDataHost::GetWorkSurface(uint32_t index) {
+    return index < 3 ? client_.GetWorkSurface(int(index)) : nullptr;
+}
+
+bool VXClientDataHost::ShowGameGrid() { return client_.GetConfig().showGameGrid != 0; }
+
+VXResult VXClientDataHost::SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+    if (!client_.IsInGame() || !client_.GetLocalActor())
+        return VX_E_NOT_FOUND;
+    return client_.SendWorldMessage(id, a, b, c);
+}
+
+void VXClientDataHost::ShowInfoMessage(const VXChar* text) { client_.GetUIManager().ShowInfoMessage(text); }
+
+uint32_t VXClientDataHost::NextRandom() { return client_.GetRandom().Next(); }

@@ -32,6 +32,8 @@ public:
     void SetItemCooldown(uint32_t startTick, uint32_t durationMs) override;
     // The small map's markers among the zone's visible objects.
     void CollectZoneMarkers(std::vector<VXZoneMarker>* markers) override;
+    // The local actor's id in game, 0 out of game.
+    uint32_t GetLocalPlayerId() override;
 
 private:
     VXSimulationClientManager& client_;
@@ -54,8 +56,10 @@ private:
     VXSimulationClientManager& client_;
 };
 
-// What script data references need of the client: its object manager, the local actor, the
-// locked target, the zone, the globals and the client strings.
+// What the world needs of the client: for script data references its object manager, the local
+// actor, the locked target, the zone, the globals and the client strings; for performers and
+// skill use its work surfaces, the grid setting, the world connection, the information line and
+// its random generator.
 class VXClientDataHost : public VXScriptDataHost {
 public:
     explicit VXClientDataHost(VXSimulationClientManager& client) : client_(client) {}
@@ -66,6 +70,12 @@ public:
     VXResult GetZoneId(uint32_t* id) override;
     VXMsgParam* GetGlobal(uint32_t n) override;
     bool GetClientString(uint32_t stringId, VXString* text) override;
+    VXSurfaceHolder* GetWorkSurface(uint32_t index) override;
+    bool ShowGameGrid() override;
+    // Out of game VX_E_NOT_FOUND and nothing sent: world messages speak for the local actor.
+    VXResult SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) override;
+    void ShowInfoMessage(const VXChar* text) override;
+    uint32_t NextRandom() override;
 
 private:
     VXSimulationClientManager& client_;
