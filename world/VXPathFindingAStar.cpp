@@ -33,13 +33,14 @@ VXResult VXPathFindingAStar::Init() {
         return VX_E_OUT_OF_MEMORY;
     try {
         grid_.assign(cells, 0);
-        heap_.assign(cells + 2, 0);
+        heap_.assign(cells + 2, HeapEntry{});
+        heapPos_.assign(cells + 2, 0);
+        itemOf_.assign(cells, 0);
         which_.assign(padded, kUntouched);
         openX_.assign(cells + 2, 0);
         openY_.assign(cells + 2, 0);
         parentX_.assign(padded, 0);
         parentY_.assign(padded, 0);
-        f_.assign(cells + 2, 0);
         h_.assign(cells + 2, 0);
         g_.assign(padded, 0);
         slots_.assign(size_t(walkerCount_) + 1, Slot{});
@@ -76,30 +77,45 @@ VXResult VXPathFindingAStar::GetPath(uint32_t slot, uint32_t* count, const VXPat
     return VX_OK;
 }
 
+// Both sifts carry the moving item in hand and write it once where it stops; the comparisons
+// are those of swapping it step by step, so ties go the same way.
 void VXPathFindingAStar::SiftUp(uint32_t m) {
-    while (m != 1 && f_[heap_[m]] <= f_[heap_[m / 2]]) {
-        std::swap(heap_[m], heap_[m / 2]);
+    const HeapEntry moving = heap_[m];
+    while (m != 1) {
+        const HeapEntry above = heap_[m / 2];
+        if (moving.f > above.f)
+            break;
+        Place(m, above);
         m /= 2;
     }
+    Place(m, moving);
 }
 
 void VXPathFindingAStar::SiftDown() {
-    uint32_t u = 1;
+    const HeapEntry moving = heap_[1];
+    const uint32_t f = moving.f;
+    uint32_t v = 1;
     for (;;) {
-        const uint32_t v = u;
+        uint32_t u = v;
         if (2 * v + 1 <= heapCount_) {
-            if (f_[heap_[u]] >= f_[heap_[2 * v]])
+            uint32_t chosen = f;
+            const uint32_t left = heap_[2 * v].f;
+            if (chosen >= left) {
                 u = 2 * v;
-            if (f_[heap_[u]] >= f_[heap_[2 * v + 1]])
+                chosen = left;
+            }
+            if (chosen >= heap_[2 * v + 1].f)
                 u = 2 * v + 1;
         } else if (2 * v <= heapCount_) {
-            if (f_[heap_[u]] >= f_[heap_[2 * v]])
+            if (f >= heap_[2 * v].f)
                 u = 2 * v;
         }
         if (u == v)
-            return;
-        std::swap(heap_[u], heap_[v]);
+            break;
+        Place(v, heap_[u]);
+        v = u;
     }
+    Place(v, moving);
 }
 
 int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32_t tx, int32_t ty, uint32_t limit) {
@@ -122,24 +138,25 @@ int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32
     Slot& slot = slots_[slotIndex];
     slot.path.clear();
     slot.compressed.clear();
-    std::fill(which_.begin(), which_.begin() + size_t(width_) * height_, kUntouched);
+    // Blocked cells start out closed, so one test turns away both kinds of neighbour.
+    std::transform(grid_.begin(), grid_.begin() + size_t(width_) * height_, which_.begin(),
+                   [](uint8_t walk) { return walk == 1 ? uint8_t(kClosed) : uint8_t(kUntouched); });
     g_[Cell(sx, sy)] = 0;
     heapCount_ = 1;
-    heap_[1] = 1;
     openX_[1] = sx;
     openY_[1] = sy;
-    f_[1] = 0;
+    Place(1, HeapEntry{0, 1});
     uint32_t items = 0;
     uint32_t highestG = 0;
     const uint64_t firstLimit = limit;
     const uint64_t reopenLimit = 3ull * limit;
 
     for (;;) {
-        const uint32_t top = heap_[1];
+        const uint32_t top = heap_[1].item;
         const int32_t px = openX_[top], py = openY_[top];
         const size_t parentCell = Cell(px, py);
         which_[parentCell] = kClosed;
-        heap_[1] = heap_[heapCount_];
+        Place(1, heap_[heapCount_]);
         --heapCount_;
         SiftDown();
 
@@ -153,7 +170,7 @@ int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32
                 if (x < 0 || y < 0 || x >= w || y >= h)
                     continue;
                 const size_t cell = Cell(x, y);
-                if (which_[cell] == kClosed || Blocked(x, y))
+                if (which_[cell] == kClosed)
                     continue;
                 const bool diagonal = x != px && y != py;
                 if (diagonal && (Blocked(x, py) || Blocked(px, y)))
@@ -175,8 +192,8 @@ int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32
                             return kNotFound;
                     }
                     h_[item] = uint32_t(std::abs(x - tx) + std::abs(y - ty)) * 10;
-                    f_[item] = newG + h_[item];
-                    heap_[++heapCount_] = item;
+                    itemOf_[cell] = item;
+                    heap_[++heapCount_] = HeapEntry{newG + h_[item], item};
                     SiftUp(heapCount_);
                     which_[cell] = kOpen;
                 } else if (newG < g_[cell]) {
@@ -188,14 +205,9 @@ int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32
                         if (highestG / 10 > reopenLimit)
                             return kNotFound;
                     }
-                    for (uint32_t m = 1; m <= heapCount_; ++m) {
-                        const uint32_t item = heap_[m];
-                        if (openX_[item] == x && openY_[item] == y) {
-                            f_[item] = newG + h_[item];
-                            SiftUp(m);
-                            break;
-                        }
-                    }
+                    const uint32_t item = itemOf_[cell];
+                    heap_[heapPos_[item]].f = newG + h_[item];
+                    SiftUp(heapPos_[item]);
                 }
             }
         }

@@ -65,6 +65,12 @@ public:
 private:
     enum : uint8_t { kUntouched = 0, kClosed = 1, kOpen = 2 };
 
+    // F sits beside the item number so the sifts compare without a look-up.
+    struct HeapEntry {
+        uint32_t f = 0;
+        uint32_t item = 0;
+    };
+
     struct Slot {
         std::vector<VXPathPoint> path;       // direction unused
         std::vector<VXPathPoint> compressed;
@@ -74,6 +80,11 @@ private:
     size_t Cell(int32_t x, int32_t y) const { return size_t(y) * width_ + x; }
     void SiftUp(uint32_t position);
     void SiftDown();
+    // Every heap move goes through here, so a cell whose cost falls is found without a scan.
+    void Place(uint32_t position, HeapEntry entry) {
+        heap_[position] = entry;
+        heapPos_[entry.item] = position;
+    }
     int Finish(Slot& slot, int32_t sx, int32_t sy, int32_t tx, int32_t ty);
 
     uint32_t allocWidth_ = 0, allocHeight_ = 0;
@@ -83,12 +94,14 @@ private:
     bool allocated_ = false;
 
     std::vector<uint8_t> grid_;
-    std::vector<uint32_t> heap_;     // 1-based item numbers
+    std::vector<HeapEntry> heap_;    // 1-based
+    std::vector<uint32_t> heapPos_;  // by item number: its position in heap_ while open
+    std::vector<uint32_t> itemOf_;   // by cell: the item number of an open cell
     uint32_t heapCount_ = 0;
     std::vector<uint8_t> which_;
     std::vector<int32_t> openX_, openY_;
     std::vector<int32_t> parentX_, parentY_;
-    std::vector<uint32_t> f_, h_;    // by item number
+    std::vector<uint32_t> h_;        // by item number
     std::vector<uint32_t> g_;        // by cell
     std::vector<Slot> slots_;
 };

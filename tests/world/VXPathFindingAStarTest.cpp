@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <queue>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +125,63 @@ int CheckPath(const VXPathFindingAStar& finder, const Grid& g, int sx, int sy, i
     return cost;
 }
 
+// The finder's own rules done the slow way: a heap of cell indexes sifted by F with the same
+// tie rules, and a cost that falls found by scanning the heap. Cells whose cost fell are
+// counted, so a test can show it exercised them. Empty when there is no path.
+std::vector<std::pair<int, int>> SlowSearch(const Grid& g, int sx, int sy, int tx, int ty, int* lowered) {
+    const int n = g.w * g.h, start = sy * g.w + sx, target = ty * g.w + tx;
+    std::vector<uint32_t> gCost(n), f(n);
+    std::vector<int> parent(n, -1), state(n, 0); // 0 untouched, 1 open, 2 closed
+    std::vector<int> heap = {-1, start};
+    auto up = [&](size_t m) {
+        for (; m > 1 && f[heap[m]] <= f[heap[m / 2]]; m /= 2) std::swap(heap[m], heap[m / 2]);
+    };
+    while (heap.size() > 1) {
+        const int p = heap[1];
+        state[p] = 2;
+        heap[1] = heap.back();
+        heap.pop_back();
+        for (size_t u = 1, count = heap.size() - 1;;) {
+            const size_t v = u;
+            if (2 * v <= count && f[heap[u]] >= f[heap[2 * v]])
+                u = 2 * v;
+            if (2 * v + 1 <= count && f[heap[u]] >= f[heap[2 * v + 1]])
+                u = 2 * v + 1;
+            if (u == v)
+                break;
+            std::swap(heap[u], heap[v]);
+        }
+        const int px = p % g.w, py = p / g.w;
+        for (int y = py - 1; y <= py + 1; ++y) {
+            for (int x = px - 1; x <= px + 1; ++x) {
+                if (!StepAllowed(g, px, py, x, y) || state[y * g.w + x] == 2)
+                    continue;
+                const int c = y * g.w + x, gp = parent[p];
+                const bool straightOn = p == start || (gp % g.w + x == 2 * px && gp / g.w + y == 2 * py);
+                const uint32_t cost = gCost[p] + (x != px && y != py ? 14 : 10) + (straightOn ? 0 : 20);
+                if (state[c] == 0) {
+                    state[c] = 1;
+                    heap.push_back(c);
+                } else if (cost < gCost[c]) {
+                    ++*lowered;
+                } else {
+                    continue;
+                }
+                parent[c] = p;
+                gCost[c] = cost;
+                f[c] = cost + uint32_t(std::abs(x - tx) + std::abs(y - ty)) * 10;
+                up(std::find(heap.begin() + 1, heap.end(), c) - heap.begin());
+            }
+        }
+        if (state[target] == 1) {
+            std::vector<std::pair<int, int>> path;
+            for (int c = target; c != -1; c = parent[c]) path.push_back({c % g.w, c / g.w});
+            return {path.rbegin(), path.rend()};
+        }
+    }
+    return {};
+}
+
 class AStarTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(finder.Setup(64, 64, 1, 1), VX_OK); }
@@ -158,6 +217,35 @@ TEST_F(AStarTest, RandomGridsAgreeWithAPlainSearch) {
     }
     EXPECT_GT(found, 100);
     EXPECT_GT(unreachable, 20);
+}
+
+TEST_F(AStarTest, LoweredCostsKeepTheHeapInOrder) {
+    // On open grids with few blocks the turn cost makes many open cells' G fall after they
+    // were opened. A heap that lost track of where such a cell sits pops cells in another
+    // order and ends on another path, one the check against the plain search still accepts.
+    std::mt19937 random(11);
+    int lowered = 0;
+    for (int round = 0; round < 200; ++round) {
+        Grid g;
+        g.w = 8 + int(random() % 57);
+        g.h = 8 + int(random() % 57);
+        const int density = int(random() % 25);
+        for (int i = 0; i < g.w * g.h; ++i) g.cells.push_back(int(random() % 100) < density ? 1 : 0);
+        const int sx = int(random() % g.w), sy = int(random() % g.h);
+        const int tx = int(random() % g.w), ty = int(random() % g.h);
+        if ((sx == tx && sy == ty) || g.Blocked(tx, ty))
+            continue;
+        Load(finder, g);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        const std::vector<std::pair<int, int>> expected = SlowSearch(g, sx, sy, tx, ty, &lowered);
+        const int result = finder.Search(0, sx, sy, tx, ty, VXPathFindingAStar::kNoLimit);
+        ASSERT_EQ(result, expected.empty() ? VXPathFindingAStar::kNotFound : VXPathFindingAStar::kFound);
+        std::vector<std::pair<int, int>> path;
+        if (result == VXPathFindingAStar::kFound)
+            for (const VXPathPoint& p : finder.GetFullPath(0)) path.push_back({p.x, p.y});
+        ASSERT_EQ(path, expected);
+    }
+    EXPECT_GT(lowered, 1000);
 }
 
 TEST_F(AStarTest, EdgeCases) {
