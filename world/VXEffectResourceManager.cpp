@@ -11,14 +11,7 @@
 #include <new>
 
 VXSurfaceHolder* CreateSurfaceHolderFromMemory(const void* data, uint32_t size, uint32_t flags) {
-    auto* holder = new (std::nothrow) VXSurfaceHolder;
-    if (!holder)
-        return nullptr;
-    if (!holder->GetSurface() || !data || holder->CreateFromMemory(flags, data, size) != GFX_OK) {
-        delete holder;
-        return nullptr;
-    }
-    return holder;
+    return VXCreateHolderFromMemory(data, size, flags);
 }
 
 VXEffectResourceManager::~VXEffectResourceManager() {
