@@ -112,6 +112,16 @@ std::vector<ServerEvent> FramesSeen(const GameServer& server) {
     return frames;
 }
 
+// Posts the logon event (3, 10) with the name "player" and the given password.
+void PostLogon(VXSimulationClientManager& client, const VXChar* password) {
+    auto* list = new VXMsgParamList(2);
+    list->At(0)->SetString(u"player");
+    list->At(1)->SetString(password);
+    auto* logon = new VXEvent(3, 10, nullptr);
+    logon->SetParamList(list);
+    client.PostEvent(logon);
+}
+
 struct Sent {
     uint32_t id, channel, length;
     std::string body;
@@ -536,12 +546,7 @@ TEST(ClientLogonRoad, FromLogonToTheEnterMessage) {
     ClientHarness h(Spec(script, Config(door.Port(), world.Port())));
     ASSERT_EQ(h.Start(), 0);
     h.Frame();
-    auto* list = new VXMsgParamList(2);
-    list->At(0)->SetString(u"player");
-    list->At(1)->SetString(u"secret");
-    auto* logon = new VXEvent(3, 10, nullptr);
-    logon->SetParamList(list);
-    h.Client().PostEvent(logon);
+    PostLogon(h.Client(), u"secret");
 
     auto sawEnter = [&] {
         for (const ServerEvent& e : world.Events())
@@ -576,12 +581,7 @@ TEST(ClientLogonRoad, ASilentDoorIsLostAfterItsTimeOut) {
     ASSERT_EQ(h.Start(), 0);
     h.Frame();
     h.UI().LoadPage(3);
-    auto* list = new VXMsgParamList(2);
-    list->At(0)->SetString(u"player");
-    list->At(1)->SetString(u"secret");
-    auto* logon = new VXEvent(3, 10, nullptr);
-    logon->SetParamList(list);
-    h.Client().PostEvent(logon);
+    PostLogon(h.Client(), u"secret");
     h.Frame();
     ASSERT_TRUE(h.Client().GetConnection()->IsOpen());
     h.clock.Advance(4900);
@@ -611,12 +611,7 @@ TEST(ClientLogonRoad, ARefusedLogonBatchedNoticesAndALostLink) {
     ClientHarness h(Spec(script, Config(door.Port(), 1)));
     ASSERT_EQ(h.Start(), 0);
     h.Frame();
-    auto* list = new VXMsgParamList(2);
-    list->At(0)->SetString(u"player");
-    list->At(1)->SetString(u"wrong");
-    auto* logon = new VXEvent(3, 10, nullptr);
-    logon->SetParamList(list);
-    h.Client().PostEvent(logon);
+    PostLogon(h.Client(), u"wrong");
     ASSERT_TRUE(h.StepUntil([&] { return h.Global(20) == 2; }));
     EXPECT_EQ(h.Global(24), 5);
     EXPECT_EQ(h.Global(23), 1);
@@ -643,12 +638,7 @@ TEST(ClientLogonRoad, ARefusedWorldIsReportedWithZero) {
     ClientHarness h(Spec(script, Config(door.Port(), closedPort)));
     ASSERT_EQ(h.Start(), 0);
     h.Frame();
-    auto* list = new VXMsgParamList(2);
-    list->At(0)->SetString(u"player");
-    list->At(1)->SetString(u"secret");
-    auto* logon = new VXEvent(3, 10, nullptr);
-    logon->SetParamList(list);
-    h.Client().PostEvent(logon);
+    PostLogon(h.Client(), u"secret");
     ASSERT_TRUE(h.StepUntil([&] { return h.Global(21) != 0; }));
     EXPECT_EQ(h.Global(21), 10);
     EXPECT_EQ(h.Client().GetChosenServerId(), 5u);
