@@ -117,6 +117,14 @@ public:
     FakeFonts fonts;
 };
 
+// The control services with the client's own fonts (a font manager's fonts, e.g. DejaVu Sans as font 1).
+class DejaVuServices : public RecordingServices {
+public:
+    explicit DejaVuServices(VXFontManager* manager) : adapter(manager) {}
+    VXUIFonts* GetFonts(VXUIObject*) override { return &adapter; }
+    VXUIFontManagerFonts adapter;
+};
+
 // Integer cells of a posted event, with texts as strings.
 inline std::vector<std::string> Cells(const VXEvent& event) {
     std::vector<std::string> out;

@@ -64,17 +64,6 @@ TEST_F(Bulletin, AutoClearAfterQuiet) {
     EXPECT_EQ(log.GetBox()->GetLineCount(), 0u);
 }
 
-namespace {
-
-class DejaVuServices : public uitest::RecordingServices {
-public:
-    explicit DejaVuServices(VXFontManager* manager) : adapter(manager) {}
-    VXUIFonts* GetFonts(VXUIObject*) override { return &adapter; }
-    VXUIFontManagerFonts adapter;
-};
-
-} // namespace
-
 TEST_F(Bulletin, ChatLineOnDejaVu) {
     const std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!std::filesystem::exists(font))
@@ -85,7 +74,7 @@ TEST_F(Bulletin, ChatLineOnDejaVu) {
                                std::filesystem::copy_options::overwrite_existing);
     VXFontManager fonts;
     ASSERT_EQ(fonts.LoadFonts(uitest::Widen(root.string()).c_str()), 1);
-    DejaVuServices dejavu(&fonts);
+    uitest::DejaVuServices dejavu(&fonts);
     VXScopedControlServices scoped(dejavu);
 
     Clear(0x202020);

@@ -197,18 +197,6 @@ TEST_F(RichText, DrawsAPage) {
     ExpectGolden("richtext_page", {0, 0, 160, 100});
 }
 
-namespace {
-
-// The control services with the client's own fonts: DejaVu Sans as font 1 (12 points).
-class DejaVuServices : public uitest::RecordingServices {
-public:
-    explicit DejaVuServices(VXFontManager* manager) : adapter(manager) {}
-    VXUIFonts* GetFonts(VXUIObject*) override { return &adapter; }
-    VXUIFontManagerFonts adapter;
-};
-
-} // namespace
-
 TEST_F(RichText, DrawsAPageOnDejaVu) {
     const std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!std::filesystem::exists(font))
@@ -219,7 +207,7 @@ TEST_F(RichText, DrawsAPageOnDejaVu) {
                                std::filesystem::copy_options::overwrite_existing);
     VXFontManager fonts;
     ASSERT_EQ(fonts.LoadFonts(uitest::Widen(root.string()).c_str()), 1);
-    DejaVuServices dejavu(&fonts);
+    uitest::DejaVuServices dejavu(&fonts);
     VXScopedControlServices scoped(dejavu);
 
     Clear(0x202020);
