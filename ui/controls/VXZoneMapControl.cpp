@@ -118,6 +118,7 @@ void VXZoneMapControl::SetMarkerAnimation(uint32_t id) {
 void VXZoneMapControl::LoadZoneInfo() {
     if (zoneCode == 0)
         return;
+    triedZone_ = zoneCode;
     const VXChar* root = VXGetControlServices().GetResourceRoot(manager);
     std::u16string r = root ? root : u"";
     bool closed = !r.empty() && (r.back() == u'\\' || r.back() == u'/');
@@ -171,7 +172,7 @@ void VXZoneMapControl::DrawMarker(VXAnimPlayer* marker, int64_t x, int64_t y, co
 VXResult VXZoneMapControl::Draw() {
     if (!IsVisible())
         return VX_OK;
-    if (!player.loaded)
+    if (!player.loaded && triedZone_ != zoneCode)
         LoadZoneInfo();
     GetBoundInteger(0, &boundZone);
     GetBoundInteger(1, &boundX);

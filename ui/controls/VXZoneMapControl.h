@@ -70,4 +70,6 @@ private:
     // Draws a marker centred on a zone position.
     void DrawMarker(VXAnimPlayer* marker, int64_t x, int64_t y, const VXUIRect& screen);
     uint8_t failedMarkers_ = 0;
+    // The zone whose files were last looked for: a missing picture is not looked for every frame.
+    uint32_t triedZone_ = 0;
 };
