@@ -9,6 +9,7 @@
 #include "resources/VXResourceObjectManager.h"
 #include "tools/vxres/VXResBuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +134,9 @@ uint16_t VXMapDescription::Attribute(uint32_t cx, uint32_t cy) const {
     for (const VXMapRect& r : blocked)
         if (r.Holds(cx, cy))
             return 1;
+    for (const VXMapRect& r : water)
+        if (r.Holds(cx, cy))
+            return 1;
     for (const VXMapRect& r : tinted)
         if (r.Holds(cx, cy))
             return 2;
@@ -151,6 +155,15 @@ void VXMapDescription::Colour(uint32_t px, uint32_t py, uint8_t rgb[3]) const {
     const uint16_t attribute = Attribute(cx, cy);
     if (attribute == 1) {
         r = g = b = 35;
+        // Water blocks like a wall but is drawn in its own colour (a wall drawn over it wins).
+        const bool wall = std::any_of(blocked.begin(), blocked.end(), [&](const VXMapRect& w) { return w.Holds(cx, cy); });
+        for (const VXMapRect& w : water)
+            if (!wall && w.Holds(cx, cy)) {
+                r = int(w.extra >> 16 & 0xFF);
+                g = int(w.extra >> 8 & 0xFF);
+                b = int(w.extra & 0xFF);
+                break;
+            }
     } else if (attribute == 2) {
         for (const VXMapRect& t : tinted)
             if (t.Holds(cx, cy)) {
@@ -188,7 +201,7 @@ bool VXParseMapDescription(const std::string& text, VXMapDescription* out, std::
         };
         std::vector<uint32_t> v(w.size(), 0);
         for (size_t i = 1; i < w.size(); ++i)
-            if (!ParseU32(w[i], &v[i], w[0] == "tinted" && i == 5 ? 16 : 0))
+            if (!ParseU32(w[i], &v[i], (w[0] == "tinted" || w[0] == "water") && i == 5 ? 16 : 0))
                 return fail("not a number: " + w[i]);
         const std::string& op = w[0];
         if (op == "map" && w.size() == 2) {
@@ -202,11 +215,11 @@ bool VXParseMapDescription(const std::string& text, VXMapDescription* out, std::
             m.cellsWide = v[1];
             m.cellsHigh = v[2];
         } else if ((op == "blocked" && w.size() == 5) || (op == "tinted" && w.size() == 6) ||
-                   (op == "covered" && w.size() == 6)) {
+                   (op == "covered" && w.size() == 6) || (op == "water" && w.size() == 6)) {
             if (v[1] > 0xFFFF || v[2] > 0xFFFF || v[3] > 0xFFFF || v[4] > 0xFFFF)
                 return fail("rectangle beyond 65535 cells");
             VXMapRect r{v[1], v[2], v[3], v[4], w.size() == 6 ? v[5] : 0};
-            (op == "blocked" ? m.blocked : op == "tinted" ? m.tinted : m.covered).push_back(r);
+            (op == "blocked" ? m.blocked : op == "tinted" ? m.tinted : op == "water" ? m.water : m.covered).push_back(r);
         } else if (op == "zonemap" && w.size() == 3) {
             if (v[1] == 0 || v[2] == 0 || v[1] > 4096 || v[2] > 4096)
                 return fail("zone map size must be 1 to 4096 each way");

@@ -1,9 +1,12 @@
 #include "tools/vxsample/VXSampleBuilder.h"
 
+#include "WorldMap.h"
+
 #include "core/EncTextFile.h"
 #include "gfx/CGfxImageCodec.h"
 #include "platform/Utf.h"
 #include "resources/VXResourceObjectManager.h"
+#include "tools/vxmap/VXMapBuilder.h"
 #include "tools/vxpage/VXPageBuilder.h"
 #include "tools/vxres/VXResBuilder.h"
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
@@ -255,6 +258,8 @@ std::string VXSampleScriptText() {
            "[END]\n";
 }
 
+const char* VXSampleWorldMapText() { return kVXSampleWorldMap; }
+
 std::string VXSampleConfigText(uint16_t doorPort, uint16_t worldPort) {
     return "[1]\n"
            "Name = Vexmoor sample\n"
@@ -341,6 +346,11 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
             return false;
         }
     }
+
+    // The world: zone 1's map files and its zone-map picture.
+    VXMapDescription map;
+    if (!VXParseMapDescription(VXSampleWorldMapText(), &map, error) || !VXBuildMap(map, root.string(), error))
+        return false;
 
     if (!VXBuildUpdateTool(root.string(), options.fontFolder, error))
         return false;

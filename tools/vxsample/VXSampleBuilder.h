@@ -8,6 +8,7 @@
 //   resource/font/0000{1..4}.fnt               DejaVu Sans, Sans Bold, Sans Mono, Serif
 //   resource/string/ClientStringResource.s04   a small string table
 //   resource/script/VEXClient.s13              the client script that drives the logon road
+//   resource/map/00001/, resource/zonemap/     the world: zone 1, map 1 (world.vxmap, tools/vxmap)
 //   UpdateTool/                                the updater's own folder (tools/vxupdatetool)
 //   VEXClient, VEXUpdater                      the two programs, when given
 //
@@ -48,6 +49,8 @@ struct VXSampleOptions {
 std::string VXSamplePageText(uint32_t page);
 std::string VXSampleScriptText();
 std::string VXSampleConfigText(uint16_t doorPort, uint16_t worldPort);
+// The world's map description (tools/vxsample/world.vxmap, built in): zone 1, map 1.
+const char* VXSampleWorldMapText();
 
 // Makes the installation (folders created as needed, files replaced). False with a message.
 bool VXBuildSample(const VXSampleOptions& options, std::string* error);
