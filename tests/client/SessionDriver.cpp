@@ -1,0 +1,438 @@
+#include "tests/client/SessionDriver.h"
+
+#include "tests/client/GameServer.h"
+
+#include "client/net/VXNetFrame.h"
+#include "gfx/CGfxImageCodec.h"
+#include "platform/Process.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/controls/VXAniListControl.h"
+#include "world/VXClientZone.h"
+#include "world/VXRecordPerformer.h"
+#include "world/VXSimulationObject.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vxtest {
+
+// ---- the sample's servers ----
+
+bool SampleServers::Start(const std::string& name, const std::vector<std::string>& extra) {
+    Stop();
+    folder_ = ScratchFolder(name);
+    const std::string ports = folder_ + "ports";
+    std::string command = "exec python3 '" + std::string(VX_SOURCE_DIR) + "/tests/client/sample_servers.py' --ports '" +
+                          ports + "'";
+    for (const std::string& a : extra)
+        command += " '" + a + "'";
+    command += " >'" + folder_ + "log' 2>&1";
+    pid_ = platform::StartProcess("/bin/sh", {"-c", command});
+    if (pid_ <= 0)
+        return false;
+    const bool up = WaitUntil([&] { return ReadFile(ports).find('\n') != std::string::npos; }, 30000);
+    if (up) {
+        unsigned door = 0, world = 0;
+        if (std::sscanf(ReadFile(ports).c_str(), "%u %u", &door, &world) == 2)
+            door_ = uint16_t(door), world_ = uint16_t(world);
+    }
+    return up && door_ && world_;
+}
+
+void SampleServers::Stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+}
+
+std::string SampleServers::Log() const { return folder_.empty() ? std::string() : ReadFile(folder_ + "log"); }
+
+bool SampleServers::WaitForLog(const std::string& text, int limitMs) const {
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; }, limitMs);
+}
+
+// ---- the relay ----
+
+uint32_t SentMessage::Word(size_t i) const {
+    if (body.size() < i * 4 + 4)
+        return 0;
+    const uint8_t* p = body.data() + i * 4;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+namespace {
+
+void NonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// Writes all of it (loopback buffers take a frame's worth at once; a full one is waited out).
+bool WriteAll(int fd, const uint8_t* data, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
+        if (w < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (w <= 0)
+            return false;
+        data += w, n -= size_t(w);
+    }
+    return true;
+}
+
+} // namespace
+
+Relay::~Relay() {
+    Drop();
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+bool Relay::Listen(uint16_t serverPort) {
+    serverPort_ = serverPort;
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener_ < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return false;
+    NonBlocking(listener_);
+    port_ = ntohs(a.sin_port);
+    return true;
+}
+
+void Relay::Close(Link& link) {
+    for (int* fd : {&link.client, &link.server})
+        if (*fd >= 0)
+            ::close(*fd), *fd = -1;
+}
+
+void Relay::Drop() {
+    for (Link& link : open_)
+        Close(link);
+    open_.clear();
+}
+
+void Relay::Cut(Link& link, uint32_t frame) {
+    std::vector<uint8_t>& b = link.fromClient;
+    size_t at = 0;
+    while (b.size() - at >= VX_NET_HEADER_SIZE) {
+        VXNetFrameHeader h;
+        VXNetReadHeader(b.data() + at, b.size() - at, &h);
+        if (h.magic != VX_NET_MAGIC || h.length < VX_NET_HEADER_SIZE || h.length > VX_NET_MAX_FRAME) {
+            ++at; // the client never sends such bytes; step over them so a fault shows as a missing message
+            continue;
+        }
+        if (b.size() - at < h.length)
+            break;
+        SentMessage m;
+        m.frame = frame;
+        m.channel = h.channel;
+        m.id = h.messageId;
+        m.body.assign(b.begin() + long(at + VX_NET_HEADER_SIZE), b.begin() + long(at + h.length));
+        sent_.push_back(std::move(m));
+        at += h.length;
+    }
+    b.erase(b.begin(), b.begin() + long(at));
+}
+
+void Relay::Pump(uint32_t frame) {
+    if (listener_ < 0)
+        return;
+    for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+        Link link;
+        link.client = fd;
+        link.server = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(serverPort_);
+        if (link.server < 0 || ::connect(link.server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            Close(link);
+            continue;
+        }
+        NonBlocking(link.client);
+        NonBlocking(link.server);
+        open_.push_back(link);
+        ++links_;
+    }
+    uint8_t buffer[65536];
+    for (Link& link : open_) {
+        bool gone = false;
+        for (;;) {
+            const ssize_t n = ::recv(link.client, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                gone = true;
+                break;
+            }
+            if (n < 0)
+                break;
+            link.fromClient.insert(link.fromClient.end(), buffer, buffer + n);
+            if (!WriteAll(link.server, buffer, size_t(n)))
+                gone = true;
+        }
+        Cut(link, frame);
+        for (; !gone;) {
+            const ssize_t n = ::recv(link.server, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                gone = true;
+                break;
+            }
+            if (n < 0)
+                break;
+            if (!WriteAll(link.client, buffer, size_t(n)))
+                gone = true;
+        }
+        if (gone)
+            Close(link);
+    }
+    std::erase_if(open_, [](const Link& l) { return l.client < 0; });
+}
+
+// ---- the session ----
+
+SessionDriver::SessionDriver(const std::string& tag) {
+    InstallationSpec spec;
+    spec.fonts = false; // the sample brings its own
+    harness_ = std::make_unique<ClientHarness>(spec);
+    if (!tag.empty()) {
+        // A second client of the same test keeps an installation of its own.
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        harness_->folder = ScratchFolder(std::string("client-") + info->test_suite_name() + "-" + info->name() + "-" + tag);
+    }
+}
+
+SessionDriver::~SessionDriver() {
+    harness_.reset();
+}
+
+bool SessionDriver::Open(const SampleServers& servers) {
+    if (!relay_.Listen(servers.WorldPort())) {
+        ADD_FAILURE() << "the relay to the world server did not listen";
+        return false;
+    }
+    VXSampleOptions options;
+    options.folder = harness_->folder;
+    options.doorPort = servers.DoorPort();
+    options.worldPort = relay_.Port();
+    std::string error;
+    if (!VXBuildSample(options, &error)) {
+        ADD_FAILURE() << "the sample installation: " << error;
+        return false;
+    }
+    if (GfxResult r = harness_->Start(); r != 0) {
+        ADD_FAILURE() << "the client did not start: " << r;
+        return false;
+    }
+    Frames(2);
+    return true;
+}
+
+void SessionDriver::Frame(uint32_t frameMs) {
+    harness_->Frame(frameMs);
+    relay_.Pump(Client().GetFrameCounter());
+}
+
+void SessionDriver::Frames(int n) {
+    for (int i = 0; i < n; ++i)
+        Frame();
+}
+
+bool SessionDriver::StepUntil(const std::function<bool()>& cond, int maxFrames, int realLimitMs) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < maxFrames; ++i) {
+        if (cond())
+            return true;
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(realLimitMs))
+            return false;
+        Frame();
+    }
+    return cond();
+}
+
+VXUIRect SessionDriver::RectOf(uint32_t controlId) {
+    VXUIRect r{};
+    if (VXUIObject* c = UI().FindControl(controlId))
+        c->GetScreenRect(&r);
+    return r;
+}
+
+void SessionDriver::ClickAt(int x, int y, int frames) {
+    platform::HeadlessWindowSystem& s = harness_->system;
+    s.PushPointer(platform::EventKind::PointerMove, x, y);
+    s.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
+    s.PushPointer(platform::EventKind::PointerUp, x, y);
+    Frames(frames);
+}
+
+bool SessionDriver::Click(uint32_t controlId) {
+    const VXUIRect r = RectOf(controlId);
+    if (r.left >= r.right || r.top >= r.bottom) {
+        ADD_FAILURE() << "control " << controlId << " is not on page " << UI().pageId;
+        return false;
+    }
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
+}
+
+void SessionDriver::Type(const std::string& text) {
+    for (char c : text)
+        harness_->system.PushChar(char16_t(static_cast<unsigned char>(c)));
+    Frames(2);
+}
+
+void SessionDriver::PressKey(uint32_t key, int framesHeld) {
+    harness_->system.PushKey(key, true);
+    Frames(framesHeld);
+    harness_->system.PushKey(key, false);
+    Frames(1);
+}
+
+bool SessionDriver::ClickRow(uint32_t listId, int row) {
+    auto* list = dynamic_cast<VXAniListControl*>(UI().FindControl(listId));
+    if (!list) {
+        ADD_FAILURE() << "list " << listId << " is not on page " << UI().pageId;
+        return false;
+    }
+    const VXUIRect r = RectOf(listId);
+    const int32_t height = list->rowHeight > 0 ? list->rowHeight : VX_LIST_DEFAULT_ROW_HEIGHT;
+    ClickAt(r.left + 40, r.top + height * row + height / 2);
+    return true;
+}
+
+std::vector<std::u16string> SessionDriver::Names(uint32_t listId) {
+    std::vector<std::u16string> names;
+    auto* list = dynamic_cast<VXAniListControl*>(UI().FindControl(listId));
+    for (int32_t i = 0; list && i < list->GetRowCount(); ++i)
+        names.push_back(list->GetRow(i).cells.empty() ? u"" : list->GetRow(i).cells[0].control->GetText());
+    return names;
+}
+
+bool SessionDriver::LogOn(const std::string& account, const std::string& password) {
+    if (!Click(kVXSampleAccountEditor))
+        return false;
+    Type(account);
+    if (!Click(kVXSamplePasswordEditor))
+        return false;
+    Type(password);
+    if (!Click(kVXSampleLogonButton))
+        return false;
+    return StepUntil([&] { return UI().pageId == kVXSampleServerPage && !Names(kVXSampleServerList).empty(); });
+}
+
+bool SessionDriver::PickServer(int row) {
+    if (!ClickRow(kVXSampleServerList, row) || !Click(kVXSampleConnectButton))
+        return false;
+    return StepUntil([&] { return UI().pageId == kVXSampleCharacterPage && !Names(kVXSampleCharacterList).empty(); });
+}
+
+bool SessionDriver::InGame() { return Client().IsInGame() && Client().GetZone() && Client().GetLocalActor(); }
+
+bool SessionDriver::EnterWith(int row) {
+    if (!ClickRow(kVXSampleCharacterList, row) || !Click(kVXSampleEnterButton))
+        return false;
+    return StepUntil([&] { return InGame(); });
+}
+
+bool SessionDriver::CellToScreen(int32_t cellX, int32_t cellY, int* x, int* y) {
+    VXClientZone* zone = Client().GetZone();
+    if (!InGame() || !zone)
+        return false;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    zone->GetViewOrigin(&left, &top);
+    zone->GetViewSize(&width, &height);
+    *x = int(int64_t(cellX) * 16 + 8 - left);
+    *y = int(int64_t(cellY) * 8 + 4 - top);
+    return *x >= 0 && *y >= 0 && *x < width && *y < height;
+}
+
+bool SessionDriver::ClickCell(int32_t cellX, int32_t cellY) {
+    int x = 0, y = 0;
+    if (!CellToScreen(cellX, cellY, &x, &y)) {
+        ADD_FAILURE() << "cell (" << cellX << ", " << cellY << ") is not on the screen";
+        return false;
+    }
+    ClickAt(x, y);
+    return true;
+}
+
+VXSimulationObject* SessionDriver::Object(uint32_t id) {
+    VXSimulationObject* object = nullptr;
+    return Client().GetObjectManager().Find(id, &object) == VX_OK ? object : nullptr;
+}
+
+bool SessionDriver::ObjectOnScreen(uint32_t id, int* x, int* y) {
+    VXSimulationObject* object = Object(id);
+    VXClientZone* zone = Client().GetZone();
+    if (!object || !zone)
+        return false;
+    int32_t mx = 0, my = 0, left = 0, top = 0, width = 0, height = 0;
+    object->GetMapPosition(&mx, &my);
+    zone->GetViewOrigin(&left, &top);
+    zone->GetViewSize(&width, &height);
+    *x = mx - left;
+    *y = my - top;
+    return *x >= 0 && *y >= 0 && *x < width && *y < height;
+}
+
+bool SessionDriver::ActorCell(int32_t* cellX, int32_t* cellY) {
+    VXSimulationObject* actor = Client().GetLocalActor();
+    if (!actor)
+        return false;
+    int32_t mx = 0, my = 0;
+    actor->GetMapPosition(&mx, &my);
+    *cellX = mx >> 4;
+    *cellY = my >> 3;
+    return true;
+}
+
+std::string SessionDriver::Keep(const std::string& name) {
+    const platform::CapturedFrame& f = harness_->system.LastFrame();
+    if (f.width <= 0)
+        return {};
+    CGfxImage image;
+    image.width = f.width;
+    image.height = f.height;
+    image.rgba.resize(size_t(f.width) * size_t(f.height) * 4);
+    for (size_t i = 0; i < f.pixels.size(); ++i) {
+        const uint16_t p = f.pixels[i];
+        image.rgba[i * 4 + 0] = uint8_t((p >> 11 & 31) * 255 / 31);
+        image.rgba[i * 4 + 1] = uint8_t((p >> 5 & 63) * 255 / 63);
+        image.rgba[i * 4 + 2] = uint8_t((p & 31) * 255 / 31);
+        image.rgba[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> png;
+    if (EncodePngImage(image, png) != 0)
+        return {};
+    fs::create_directories(harness_->folder + "frames");
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d-", ++kept_);
+    const std::string path = harness_->folder + "frames/" + number + name + ".png";
+    return WriteImageFile(path, png) == 0 ? path : std::string();
+}
+
+uint16_t SessionDriver::Pixel(int x, int y) {
+    const platform::CapturedFrame& f = harness_->system.LastFrame();
+    if (x < 0 || y < 0 || x >= f.width || y >= f.height)
+        return 0;
+    return f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
+}
+
+} // namespace vxtest

@@ -1,0 +1,162 @@
+// A headless session for end-to-end tests: the sample installation (tools/vxsample) built in the
+// test's folder, the sample's door and world servers (tests/client/sample_servers.py) on loopback,
+// the real client on the headless window system with a fake clock, frames stepped by the test, a
+// person's input at the controls' rectangles (read from the pages by control id) and at map cells,
+// and frames kept as PNG files on request.
+//
+// The client reaches the world server through a relay in this process that the driver pumps after
+// every frame, so each message the client sends is known with the frame that sent it, and a test
+// can cut the link as a server would.
+#pragma once
+
+#include "tests/client/ClientHarness.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class VXPerformer;
+class VXSimulationObject;
+
+namespace vxtest {
+
+// tests/client/sample_servers.py as a child process: the door (account "demo", password
+// "vexmoor") and the world server on ports the system picks.
+class SampleServers {
+public:
+    SampleServers() = default;
+    ~SampleServers() { Stop(); }
+    SampleServers(const SampleServers&) = delete;
+    SampleServers& operator=(const SampleServers&) = delete;
+
+    // Starts them with a folder of their own under the build tree; extra arguments are passed on
+    // (a seed, say). False when they did not listen within a generous real-time limit.
+    bool Start(const std::string& name, const std::vector<std::string>& extra = {});
+    void Stop();
+    uint16_t DoorPort() const { return door_; }
+    uint16_t WorldPort() const { return world_; }
+    // What they printed so far (one line a step of the road).
+    std::string Log() const;
+    bool WaitForLog(const std::string& text, int limitMs = 10000) const;
+
+private:
+    std::string folder_;
+    int pid_ = -1;
+    uint16_t door_ = 0, world_ = 0;
+};
+
+// One message the client sent to the world server, with the client's frame counter of the frame
+// that sent it.
+struct SentMessage {
+    uint32_t frame = 0;
+    uint32_t channel = 0;
+    uint32_t id = 0;
+    std::vector<uint8_t> body;
+    // Little-endian word i of the body; 0 past its end.
+    uint32_t Word(size_t i) const;
+};
+
+// A loopback relay between the client and one server. Pump() moves what either side holds,
+// without waiting; the client's frames are cut and recorded on the way.
+class Relay {
+public:
+    Relay() = default;
+    ~Relay();
+    Relay(const Relay&) = delete;
+    Relay& operator=(const Relay&) = delete;
+
+    // Listens on a port the system picks; the server is 127.0.0.1:serverPort.
+    bool Listen(uint16_t serverPort);
+    uint16_t Port() const { return port_; }
+    // Accepts a waiting client, forwards both ways; frames from the client get this frame number.
+    void Pump(uint32_t frame);
+    // Closes both sides of every link, as a server that drops the client.
+    void Drop();
+    const std::vector<SentMessage>& Sent() const { return sent_; }
+    int Links() const { return links_; }
+
+private:
+    struct Link {
+        int client = -1, server = -1;
+        std::vector<uint8_t> fromClient;
+    };
+    void Close(Link& link);
+    void Cut(Link& link, uint32_t frame);
+
+    int listener_ = -1;
+    uint16_t port_ = 0, serverPort_ = 0;
+    std::vector<Link> open_;
+    std::vector<SentMessage> sent_;
+    int links_ = 0;
+};
+
+class SessionDriver {
+public:
+    // The harness folder is named after the running test (and tag, for a second client).
+    explicit SessionDriver(const std::string& tag = "");
+    ~SessionDriver();
+
+    // Builds the sample installation for the servers (the world through the relay) and starts
+    // the client on it up to its first frames. False with a test failure recorded.
+    bool Open(const SampleServers& servers);
+
+    // ---- frames ----
+    // One frame: waiting input, the frame step, the clock moved on, the relay pumped.
+    void Frame(uint32_t frameMs = 11);
+    void Frames(int n);
+    // Frames until cond holds, at most maxFrames and a real-time limit (bytes from the servers).
+    bool StepUntil(const std::function<bool()>& cond, int maxFrames = 100000, int realLimitMs = 15000);
+
+    // ---- a person at the window ----
+    // A control's rectangle on the screen, from the page; empty when it is not on the page.
+    VXUIRect RectOf(uint32_t controlId);
+    bool Click(uint32_t controlId);
+    void ClickAt(int x, int y, int frames = 3);
+    void Type(const std::string& text);
+    // A key pressed and released (a virtual-key code of platform/Window.h).
+    void PressKey(uint32_t key, int framesHeld = 1);
+    // A row of a list on its first page.
+    bool ClickRow(uint32_t listId, int row);
+    // The first cell's text of every row of a list.
+    std::vector<std::u16string> Names(uint32_t listId);
+
+    // ---- the road into the game ----
+    bool LogOn(const std::string& account = "demo", const std::string& password = "vexmoor");
+    // Picks a server (row from 0), Connect; true once the character list shows.
+    bool PickServer(int row);
+    // Picks a character (row from 0), Enter; true once the client is in game with its actor.
+    bool EnterWith(int row);
+    bool InGame();
+
+    // ---- the world ----
+    // The screen point of a map cell's centre (16 x 8 pixels a cell) through the zone's view
+    // origin; false out of game or off the screen.
+    bool CellToScreen(int32_t cellX, int32_t cellY, int* x, int* y);
+    bool ClickCell(int32_t cellX, int32_t cellY);
+    // The screen point of a world object's map position; false when it is not on the screen.
+    bool ObjectOnScreen(uint32_t id, int* x, int* y);
+    VXSimulationObject* Object(uint32_t id);
+    // The cell the local actor stands on.
+    bool ActorCell(int32_t* cellX, int32_t* cellY);
+
+    // ---- pictures ----
+    // What the window shows now, as frames/<name>.png in the harness folder; the path, empty on failure.
+    std::string Keep(const std::string& name);
+    // The presented pixel (5-6-5) at a screen point; 0 outside.
+    uint16_t Pixel(int x, int y);
+
+    ClientHarness& Harness() { return *harness_; }
+    VXSimulationClientManager& Client() { return harness_->Client(); }
+    VXUIManager& UI() { return harness_->UI(); }
+    Relay& World() { return relay_; }
+    const std::string& Folder() const { return harness_->folder; }
+
+private:
+    std::unique_ptr<ClientHarness> harness_;
+    Relay relay_;
+    int kept_ = 0;
+};
+
+} // namespace vxtest
