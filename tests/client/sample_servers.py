@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """The door and world servers of the sample installation, for the demo and the window test.
 
-    sample_servers.py --ports FILE [--account NAME --password TEXT]
+    sample_servers.py --ports FILE [--account NAME --password TEXT] [--map FILE] [--seed N]
 
 Both listen on 127.0.0.1 at ports the system picks; once they listen, FILE holds "DOOR WORLD".
 The door knows one account: its logon gets a good result and two world servers (both this world
 server); any other logon gets result 2 and no servers. The world server answers the character
-list request with three characters and records the choice of one. Every connection is served on
-a thread of its own until the client closes it; one line is printed for each step of the road.
-Frames are made and checked by tests/servers/game_server.py (written from the wire format).
+list request with three characters; choosing one enters the demo world of demo_world.py, whose
+blocked cells come from --map (the sample's tools/vxsample/world.vxmap by default, else the
+default tools/vxmap map) and whose every random choice comes from --seed. Every connection is
+served on a thread of its own until the client closes it; one line is printed for each step of
+the road. Frames are made and checked by tests/servers/game_server.py (written from the wire
+format).
 """
 
 import argparse
@@ -17,8 +20,13 @@ import socket
 import sys
 import threading
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "servers"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "servers"))
+import demo_world  # noqa: E402
 import game_server as wire  # noqa: E402
+
+SAMPLE_MAP = os.path.join(HERE, "..", "..", "tools", "vxsample", "world.vxmap")
+DEFAULT_MAP = os.path.join(HERE, "..", "..", "tools", "vxmap", "default.vxmap")
 
 LOGON_REFUSED = 2
 SERVERS = [{"id": 11, "name": "Vexmoor East", "address": "127.0.0.1"},
@@ -26,7 +34,6 @@ SERVERS = [{"id": 11, "name": "Vexmoor East", "address": "127.0.0.1"},
 CHARACTERS = [{"a": 101, "b": 12, "text": "Aldric"},
               {"a": 102, "b": 7, "text": "Brena"},
               {"a": 103, "b": 30, "text": "Corvin"}]
-MSG_CHOOSE_CHARACTER = 0x41008
 CHARACTER_TABLE = 1
 
 _print_lock = threading.Lock()
@@ -37,26 +44,8 @@ def say(text):
         print("sample servers: " + text, flush=True)
 
 
-def frames_of(sock):
-    """Yields each checked frame the client sends until it closes the connection."""
-    reader = wire.FrameReader()
-    while True:
-        item = reader.take()
-        if item is not None:
-            if item["event"] == "frame" and item["ok"]:
-                yield item["id"], bytes.fromhex(item["body"])
-            continue
-        try:
-            data = sock.recv(65536)
-        except OSError:
-            return
-        if not data:
-            return
-        reader.feed(data)
-
-
 def serve_door(sock, account, password):
-    for msg_id, body in frames_of(sock):
+    for msg_id, body in demo_world.frames_of(sock):
         if msg_id == wire.MSG_LOGON and len(body) >= 132:
             name, secret, _ = wire.logon_fields(body)
             if name == account and secret == password:
@@ -67,17 +56,18 @@ def serve_door(sock, account, password):
                 sock.sendall(wire.frame(wire.MSG_SERVER_LIST, wire.server_list_body([], LOGON_REFUSED)))
 
 
-def serve_world(sock):
-    for msg_id, body in frames_of(sock):
-        if msg_id == wire.MSG_ASK_CHARACTERS:
-            say("character list sent (%s)" % ", ".join(c["text"] for c in CHARACTERS))
-            sock.sendall(wire.frame(wire.MSG_PARAM_TABLE,
-                                    wire.param_table_body(CHARACTER_TABLE, CHARACTERS, len(CHARACTERS))))
-        elif msg_id == MSG_CHOOSE_CHARACTER and len(body) >= 8:
-            server, player = wire.words_of(body[:8])
-            names = {c["a"]: c["text"] for c in CHARACTERS}
-            say("character %s chosen on server %d (the world itself is not served here)"
-                % (names.get(player, player), server))
+def answer_character_list(session, msg_id, body):
+    """What the world leaves: the character list of the sample installation."""
+    if msg_id == wire.MSG_ASK_CHARACTERS:
+        say("character list sent (%s)" % ", ".join(c["text"] for c in CHARACTERS))
+        session.send(wire.frame(wire.MSG_PARAM_TABLE,
+                                wire.param_table_body(CHARACTER_TABLE, CHARACTERS, len(CHARACTERS))))
+
+
+def make_world(map_path, seed):
+    zone = demo_world.ZoneMap.load(map_path)
+    characters = [{"id": c["a"], "name": c["text"], "level": c["b"]} for c in CHARACTERS]
+    return demo_world.DemoWorld(zone, characters, seed=seed, log=say)
 
 
 def listen():
@@ -106,12 +96,23 @@ def main():
     parser.add_argument("--ports", required=True)
     parser.add_argument("--account", default="demo")
     parser.add_argument("--password", default="vexmoor")
+    parser.add_argument("--map", help="zone description (default: the sample's world.vxmap)")
+    parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
-    door, world = listen(), listen()
-    threading.Thread(target=accept_forever, args=(world, serve_world), daemon=True).start()
+    map_path = args.map
+    if map_path is None:
+        map_path = SAMPLE_MAP if os.path.exists(SAMPLE_MAP) else DEFAULT_MAP
+    try:
+        world = make_world(map_path, args.seed)
+    except (OSError, ValueError) as e:
+        print("sample servers: cannot read the map %s: %s" % (map_path, e), file=sys.stderr)
+        return 2
+    say("world on %s, seed %d" % (os.path.normpath(map_path), args.seed))
+    door = listen()
+    world_server = demo_world.WorldServer(world, other=answer_character_list)
     tmp = args.ports + ".part"
     with open(tmp, "w") as f:
-        f.write("%d %d\n" % (door.getsockname()[1], world.getsockname()[1]))
+        f.write("%d %d\n" % (door.getsockname()[1], world_server.port))
     os.replace(tmp, args.ports)
     try:
         accept_forever(door, lambda s: serve_door(s, args.account, args.password))

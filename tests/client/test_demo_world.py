@@ -1,0 +1,413 @@
+"""The demo world server against two socket clients on loopback, on a stepped clock.
+
+The clients read the server's frames with a reader of their own below (magic, length, both
+checksums), not with the server's codec, and check walks against the blocked cells of the small
+map written here.
+"""
+
+import os
+import socket
+import struct
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import demo_world  # noqa: E402
+
+SAMPLE_MAP = os.path.join(HERE, "..", "..", "tools", "vxsample", "world.vxmap")
+MAGIC = 0xABCDDCBA
+SEED = 7
+
+# A 64 x 48 map around the start cell (20, 20): a wall east of it with a gap, a pond south of it,
+# rocks, so that straight walks meet blocked cells often.
+MAP_TEXT = """# test map
+map 1
+size 64 48
+blocked 27 6 1 12
+blocked 27 22 1 20
+water 8 27 16 3 2860b0
+blocked 14 12 2 2
+blocked 33 30 4 4
+blocked 12 0 1 9
+tinted 0 0 4 4 c0a060
+covered 30 10 4 4 14
+"""
+BLOCKED_RECTS = [(27, 6, 1, 12), (27, 22, 1, 20), (8, 27, 16, 3), (14, 12, 2, 2), (33, 30, 4, 4),
+                 (12, 0, 1, 9)]
+MAP_W, MAP_H = 64, 48
+CHARACTERS = [{"id": 101, "name": "Aldric", "level": 12}, {"id": 102, "name": "Brena", "level": 7},
+              {"id": 103, "name": "Corvin", "level": 30}]
+MONSTERS = set(range(5001, 5021))
+GATHERABLES = set(range(5201, 5206))
+PERFORMERS = MONSTERS | {5101} | GATHERABLES | {9001, 9002}
+STEPS = [(0, -1), (0, 1), (-1, 0), (1, 0), (1, -1), (-1, 1), (-1, -1), (1, 1)]
+
+
+def blocked(cx, cy):
+    if not (0 <= cx < MAP_W and 0 <= cy < MAP_H):
+        return True
+    return any(x <= cx < x + w and y <= cy < y + h for x, y, w, h in BLOCKED_RECTS)
+
+
+def checksum(words):
+    s = 0
+    for w in words:
+        t = s + w
+        s = (t & 0xFFFFFFFF) + (t >> 32)
+    return ~s & 0xFFFFFFFF
+
+
+def make_frame(msg_id, body, channel=2):
+    head = [MAGIC, 28 + len(body), channel, msg_id, 0]
+    n = len(body) // 4
+    return struct.pack("<7I", *head, checksum(head), checksum(struct.unpack("<%dI" % n, body[:4 * n]))) + body
+
+
+def words(body, first=0, count=None):
+    n = (len(body) - first) // 4 if count is None else count
+    return struct.unpack_from("<%dI" % n, body, first)
+
+
+def text_at(body, at):
+    end = at
+    while end + 1 < len(body) and body[end:end + 2] != b"\0\0":
+        end += 2
+    return body[at:end].decode("utf-16-le")
+
+
+class Client:
+    """A socket client that cuts and checks the server's frames itself."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.data = b""
+        self.frames = []  # (id, channel, body) in arrival order, not yet taken
+
+    def send(self, msg_id, body, channel=2):
+        self.sock.sendall(make_frame(msg_id, body, channel))
+
+    def _cut(self):
+        while len(self.data) >= 28:
+            magic, length, channel, msg_id, _, head_sum, body_sum = struct.unpack_from("<7I", self.data)
+            assert magic == MAGIC, "stream lost its frames"
+            assert checksum(struct.unpack_from("<6I", self.data)) == 0, "bad header sum"
+            assert 28 <= length <= 16384
+            if len(self.data) < length:
+                return
+            body = self.data[28:length]
+            assert checksum(words(body)) == body_sum, "bad body sum in 0x%x" % msg_id
+            self.frames.append((msg_id, channel, body))
+            self.data = self.data[length:]
+
+    def until(self, pred):
+        """Takes frames up to and including the first for which pred(id, body) holds."""
+        taken = []
+        while True:
+            while self.frames:
+                f = self.frames.pop(0)
+                taken.append(f)
+                if pred(f[0], f[2]):
+                    return taken
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise AssertionError("server closed; frames so far: %s" % [hex(i) for i, _, _ in taken])
+            self.data += chunk
+            self._cut()
+
+    def chat(self, text, channel=1):
+        body = struct.pack("<3I", 0, channel, 0) + b"\0" * 64 + text.encode("utf-16-le") + b"\0\0"
+        body += b"\0" * (-len(body) % 4)
+        self.send(0x20000, body, channel=3)
+
+    def close(self):
+        self.sock.close()
+
+
+def is_chat(text):
+    return lambda i, b: i == 0x20000 and text_at(b, 76) == text
+
+
+class DemoWorldTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        path = os.path.join(self.folder.name, "test.vxmap")
+        with open(path, "w") as f:
+            f.write(MAP_TEXT)
+        self.clock = demo_world.SteppedClock(1000)
+        self.world = demo_world.DemoWorld(demo_world.ZoneMap.load(path), CHARACTERS, SEED, self.clock)
+        self.server = demo_world.WorldServer(self.world, ticking=False)
+        self.clients = []
+        self.syncs = 0
+
+    def tearDown(self):
+        for c in self.clients:
+            c.close()
+        self.server.stop()
+        self.folder.cleanup()
+
+    def enter(self, player):
+        c = Client(self.server.port)
+        self.clients.append(c)
+        c.send(0x41008, struct.pack("<3I", 12, player, 1))
+        return c, c.until(lambda i, b: i == 0x4100C)[-1][2]
+
+    def step(self, ms, *clients):
+        """Moves the clock and the world on, then syncs."""
+        self.clock.step(ms)
+        self.world.advance()
+        return self.sync(*clients)
+
+    def sync(self, *clients):
+        """Waits on each client for the echo of a chat line sent now: everything the server sent
+        before has arrived; answers those frames, client by client."""
+        self.syncs += 1
+        text = "sync %d" % self.syncs
+        clients[0].chat(text)
+        return [c.until(is_chat(text))[:-1] for c in clients]
+
+    def appear(self, client, count):
+        got = {}
+        while len(got) < count:
+            for i, _, b in client.until(lambda i, b: i == 0x40000):
+                if i == 0x40000:
+                    got[words(b, 0, 1)[0]] = b
+        return got
+
+    def test_entering_gives_the_record_and_the_zone_performers(self):
+        c, enter = self.enter(102)
+        self.assertEqual(len(enter), 12 + 6488)
+        self.assertEqual(words(enter, 4, 2), (1, 1))  # zone, map
+        info = words(enter, 12)
+        self.assertEqual(info[0], 102)
+        self.assertEqual(text_at(enter, 12 + 8), "Brena")
+        cell = (info[64] // 16, info[65] // 8)
+        self.assertLessEqual(max(abs(cell[0] - 20), abs(cell[1] - 20)), 2)
+        self.assertFalse(blocked(*cell))
+
+        got = self.appear(c, 28)
+        self.assertEqual(set(got), PERFORMERS)
+        for obj_id, body in got.items():
+            w = words(body)
+            self.assertEqual(len(body), 444 - 28)
+            info = w[2:]  # record words 0-101
+            kind, animation = {5101: (7, 2100), 9001: (0, 1000), 9002: (0, 1000)}.get(
+                obj_id, (4, 2200) if obj_id in GATHERABLES else (0, 2000))
+            with self.subTest(obj_id=obj_id):
+                self.assertEqual(w[1], 0 if obj_id > 9000 else 1)  # player or non-player
+                self.assertEqual((info[36], info[38]), (kind, animation))
+                self.assertEqual(info[0], obj_id)
+                self.assertGreater(info[58], 0)
+                self.assertFalse(blocked(info[64] // 16, info[65] // 8))
+
+    def test_two_clients_see_each_other_move_and_chat(self):
+        a, _ = self.enter(101)
+        self.appear(a, 28)
+        b, _ = self.enter(103)
+        seen_by_b = self.appear(b, 29)
+        self.assertIn(101, seen_by_b)
+        self.assertIn(103, self.appear(a, 1))  # A is told of B
+
+        a.send(0x42004, struct.pack("<3I", 101, 400, 200))
+        move = b.until(lambda i, body: i == 0x42004 and words(body, 0, 1)[0] == 101)[-1][2]
+        self.assertEqual(words(move, 12, 2), (400, 200))
+
+        a.chat("hello", channel=2)
+        seen = {}
+        for c in (a, b):
+            seen[c] = c.until(is_chat("hello"))
+            line = seen[c][-1]
+            self.assertEqual(line[1], 3)  # chat channel of the frame
+            self.assertEqual(words(line[2], 0, 2), (101, 2))
+            self.assertEqual(text_at(line[2], 12), "Aldric")
+        bubble = b.until(lambda i, body: i == 0x43000)[-1][2]
+        self.assertEqual(words(bubble, 0, 1)[0], 101)
+        self.assertEqual(text_at(bubble, 8), "hello")
+        # The mover is not sent its own move back (it would stop its walk), nor its own bubble.
+        self.assertEqual([i for i, _, body in seen[a] if i in (0x42004, 0x43000) and words(body, 0, 1)[0] == 101],
+                         [])
+
+        a.send(0x4200E, struct.pack("<I", 5101))
+        greeting = a.until(lambda i, body: i == 0x43000)[-1][2]
+        self.assertEqual(words(greeting, 0, 1)[0], 5101)
+        self.assertTrue(text_at(greeting, 8))
+
+        a.send(0x41003, struct.pack("<I", 101))
+        gone = b.until(lambda i, body: i == 0x42005)[-1][2]
+        self.assertEqual(words(gone, 0, 1)[0], 101)
+
+    def test_a_move_outside_the_map_is_put_back(self):
+        a, enter = self.enter(101)
+        x, y = words(enter, 12 + 4 * 64, 2)
+        a.send(0x42004, struct.pack("<3I", 101, MAP_W * 16 + 5, 100))
+        back = a.until(lambda i, body: i == 0x40013)[-1][2]
+        self.assertEqual(words(back, 0, 3), (101, x, y))
+
+    def use_skill(self, client, caster, skill, target):
+        client.send(0x45000, struct.pack("<6I", caster, skill, target, 1, 0, target))
+        reply = client.until(lambda i, body: i == 0x45001)[-1][2]
+        head = struct.unpack_from("<5IB3xI", reply)
+        self.assertEqual(head[:5], (caster, skill, 1, target, 1))
+        self.assertEqual((head[5], head[6]), (0, 0))  # cooldown shown, no displacement list
+        self.assertEqual(words(reply, 28, 1)[0], target)
+        self.assertEqual(len(reply), 28 + 8)
+        return words(reply, 32, 1)[0]
+
+    def test_skills_hurt_kill_and_the_monster_returns_after_ten_seconds(self):
+        a, _ = self.enter(102)
+        life = {k: words(v, 8 + 4 * 58, 1)[0] for k, v in self.appear(a, 28).items()}
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+
+        # A skill the monster cannot take: a gatherable is no target for Firebolt.
+        self.assertEqual(self.use_skill(a, 102, 2, 5201), 0x2000A)
+        left, hits, misses = life[5001], 0, 0
+        while left > 0:
+            result = self.use_skill(a, 102, 2, 5001)
+            self.assertIn(result, (0, 0x20007))
+            if result:
+                misses += 1
+                continue
+            hits += 1
+            frames = a.until(lambda i, body: i == 0x40018)
+            number = [body for i, _, body in frames if i == 0x45003][-1]
+            value = struct.unpack_from("<I3i", number)[1]
+            self.assertEqual(struct.unpack_from("<3I3b", number)[::2][:2], (5001, 102))
+            self.assertTrue(-36 <= value <= -1, value)
+            new_life = words(frames[-1][2], 4, 1)[0]
+            self.assertEqual(new_life, max(0, left + value))
+            left = new_life
+            self.assertLess(hits + misses, 40)
+        dead = a.until(lambda i, body: i == 0x40005)[-1][2]
+        self.assertEqual(words(dead, 0, 3)[::2], (5001, 3))  # posture 3
+        b.until(lambda i, body: i == 0x40005)  # the other client sees it fall too
+        self.assertEqual(self.use_skill(a, 102, 2, 5001), 0x20003)
+
+        def back(frames):
+            return [i for i, _, body in frames if i in (0x42005, 0x40000) and words(body, 0, 1)[0] == 5001]
+
+        before, _ = self.step(9900, a, b)
+        self.assertEqual(back(before), [])
+        after_a, after_b = self.step(100, a, b)
+        self.assertEqual(back(after_a), [0x42005, 0x40000])
+        self.assertEqual(back(after_b), [0x42005, 0x40000])
+        record = [body for i, _, body in after_a if i == 0x40000][-1]
+        info = words(record, 8)
+        self.assertEqual((info[53], info[58]), (1, life[5001]))
+
+    def test_knock_back_moves_are_passed_on_to_the_others(self):
+        a, _ = self.enter(101)
+        self.appear(a, 28)
+        b, _ = self.enter(102)
+        self.appear(b, 29)
+        free, wall = (30 * 16 + 3, 20 * 8 + 2), (27 * 16 + 8, 10 * 8 + 4)
+        extra = struct.pack("<9I", 2, 5002, *free, 7, 2, 5003, *wall)  # 7: a stray word, skipped
+        a.send(0x45000, struct.pack("<7I", 101, 11, 5002, 2, len(extra), 5002, 5003) + extra)
+        reply = b.until(lambda i, body: i == 0x45001)[-1][2]
+        self.assertEqual(words(reply, 16, 1)[0], 2)
+        self.assertEqual(words(reply, 24, 1)[0], 20)
+        self.assertEqual(words(reply, 44), (2, 1, 5002) + free)  # the move onto the wall is dropped
+
+    def test_walks_keep_off_blocked_cells_and_the_timers_keep_time(self):
+        a, _ = self.enter(103)
+        where = {k: (words(v, 8 + 4 * 64, 2)) for k, v in self.appear(a, 28).items()}
+        walks, weather, bulletins, talk = 0, [], [], 0
+        moved = set()
+        for second in range(1, 301):
+            for msg_id, channel, body in self.step(1000, a)[0]:
+                if msg_id == 0x42004:
+                    obj, fx, fy, tx, ty = words(body, 0, 5)
+                    self.assertEqual((fx, fy), where[obj], obj)
+                    self.assert_straight_free(obj, (fx, fy), (tx, ty))
+                    where[obj] = (tx, ty)
+                    walks += 1
+                    moved.add(obj)
+                elif msg_id == 0x40000:
+                    obj = words(body, 0, 1)[0]
+                    where[obj] = words(body, 8 + 4 * 64, 2)
+                elif msg_id == 0x4100E:
+                    self.assertEqual(words(body, 4, 1)[0], 3)
+                    weather.append((second, words(body, 8, 1)[0]))
+                elif msg_id == 0x20000 and words(body, 4, 1)[0] == demo_world.CHANNEL_SYSTEM:
+                    self.assertEqual(words(body, 0, 1)[0], 0)
+                    self.assertTrue(text_at(body, 76))
+                    bulletins.append(second)
+                elif msg_id == 0x20000 and words(body, 0, 1)[0] in (9001, 9002):
+                    talk += 1
+        self.assertGreater(walks, 500)
+        self.assertEqual(moved, MONSTERS | {9001, 9002})
+        self.assertEqual([s for s, _ in weather], [60, 120, 180, 240, 300])
+        for (_, old), (_, new) in zip([(0, 0)] + weather, weather):
+            self.assertNotEqual(old, new)
+            self.assertIn(new, (0, 1, 2))
+        self.assertEqual(bulletins, list(range(30, 301, 30)))
+        self.assertGreater(talk, 4)
+
+    def assert_straight_free(self, obj, start, end):
+        (fx, fy), (tx, ty) = start, end
+        self.assertEqual(((fx - 8) % 16, (fy - 4) % 8, (tx - 8) % 16, (ty - 4) % 8), (0, 0, 0, 0))
+        x, y, ex, ey = fx // 16, fy // 8, tx // 16, ty // 8
+        dx, dy = ex - x, ey - y
+        self.assertTrue(dx == 0 or dy == 0 or abs(dx) == abs(dy), (obj, start, end))
+        sx, sy = (dx > 0) - (dx < 0), (dy > 0) - (dy < 0)
+        self.assertNotEqual((sx, sy), (0, 0))
+        while (x, y) != (ex, ey):
+            # A diagonal step may not cut the corner of a blocked cell either.
+            if sx and sy:
+                self.assertFalse(blocked(x + sx, y) or blocked(x, y + sy), (obj, start, end, x, y))
+            x, y = x + sx, y + sy
+            self.assertFalse(blocked(x, y), (obj, start, end, x, y))
+
+    def test_the_state_frame_brings_back_dropped_performers(self):
+        a, _ = self.enter(101)
+        where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}
+        # A client that dropped everything but the trader, with a loaded map that holds the
+        # whole zone except its last column of pixels... and more than 3 s after entering.
+        self.clock.step(3000)
+        a.send(0x42008, struct.pack("<9I", 101, 300, 160, 0, MAP_W * 16 - 1, 0, MAP_H * 8 - 1, 1, 5101))
+        got = self.appear(a, 27)
+        self.assertEqual(set(got), PERFORMERS - {5101})
+        # Asked again at once: nothing is sent twice within 3 s; a narrow map gets only its own.
+        # (The world is not advanced meanwhile, so the monster stays where it is.)
+        x, y = where[5001]
+        a.send(0x42008, struct.pack("<8I", 101, 300, 160, x - 1, x + 1, y - 1, y + 1, 0))
+        self.assertEqual([f for f in self.sync(a)[0] if f[0] == 0x40000], [])
+        self.clock.step(3000)
+        a.send(0x42008, struct.pack("<8I", 101, 300, 160, x - 1, x + 1, y - 1, y + 1, 0))
+        frames = self.sync(a)[0]
+        self.assertEqual([words(f[2], 0, 1)[0] for f in frames if f[0] == 0x40000], [5001])
+
+
+class ZoneMapTest(unittest.TestCase):
+    def test_the_default_map_reads_its_size_and_walls(self):
+        path = os.path.join(HERE, "..", "..", "tools", "vxmap", "default.vxmap")
+        zone = demo_world.ZoneMap.load(path)
+        self.assertEqual((zone.width, zone.height), (200, 150))
+        cases = [((40, 0), True), ((41, 59), True), ((40, 60), False), ((39, 0), False),
+                 ((129, 71), True), ((115, 55), False), ((199, 149), False), ((200, 0), True),
+                 ((-1, 5), True), ((0, 150), True)]
+        for cell, want in cases:
+            with self.subTest(cell=cell):
+                self.assertEqual(zone.blocked(*cell), want)
+
+    @unittest.skipUnless(os.path.exists(SAMPLE_MAP), "the sample world's map is not in the tree")
+    def test_the_sample_world_has_room_for_everyone(self):
+        zone = demo_world.ZoneMap.load(SAMPLE_MAP)
+        world = demo_world.DemoWorld(zone, CHARACTERS, SEED, demo_world.SteppedClock())
+        cells = [p.cell for p in world.performers.values()]
+        self.assertEqual(len(cells), 28)
+        self.assertEqual(len(set(cells)), 28)
+        self.assertFalse(any(zone.blocked(*c) for c in cells))
+        self.assertFalse(zone.blocked(20, 20))
+
+    def test_bad_descriptions_are_refused(self):
+        for text in ["blocked 1 2 3 4\n", "size 10\n", "size 10 x\n", "size 0 5\n"]:
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    demo_world.ZoneMap.parse(text)
+
+
+if __name__ == "__main__":
+    unittest.main()
