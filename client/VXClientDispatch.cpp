@@ -8,9 +8,13 @@
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
+#include "core/VXText.h"
+#include "platform/Clock.h"
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -72,6 +76,30 @@ bool ReadValue(VXByteReader& r, bool withTarget, WireValue* out) {
     }
     return r.Skip(size_t(words) * 4);
 }
+
+// The zone shares the object manager with the performers: rows that act on a performer find only
+// players and non-player characters.
+VXRecordPerformer* FindPerformer(VXSimulationObjectManager& objects, uint32_t id) {
+    VXSimulationObject* object = nullptr;
+    if (objects.Find(id, &object) != VX_OK)
+        return nullptr;
+    const uint32_t cls = object->GetClassId();
+    return cls == VX_CLASS_ACTOR || cls == VX_CLASS_NPC ? static_cast<VXRecordPerformer*>(object) : nullptr;
+}
+
+// 0x42004: walk with no search limit to speak of, drawing the target nearer when it is blocked.
+constexpr uint32_t kWalkSearchLimit = 0x0FFFFFFF;
+// 0x42007: the queue holds ten entries; a longer sequence only stops the performer.
+constexpr uint32_t kActionLimit = 10;
+constexpr size_t kActionEntrySize = 12;
+// Actions 4-12 face the performer's target; the rest keep its own direction.
+constexpr int32_t kTargetedActionFirst = 4;
+constexpr int32_t kTargetedActionLast = 12;
+// 0x45003: numbers follow one another at least this far apart.
+constexpr uint32_t kNumberGapMs = 300;
+// 0x45002 writes these two record words.
+constexpr uint32_t kExtraWordA = 71;
+constexpr uint32_t kExtraWordB = 72;
 
 void SetCell(VXMsgParam* cell, const WireValue& v) {
     if (v.type == 0 || v.type == VX_PARAM_INTEGER)
@@ -308,6 +336,41 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
     case 0x4100d:
         DropWorld();
         return VX_OK;
+    case 0x42004: {
+        const uint32_t who = r.U32();
+        r.Skip(8);
+        const int32_t x = r.I32(), y = r.I32();
+        if (!inGame_ || r.Failed())
+            return VX_OK;
+        if (VXRecordPerformer* p = FindPerformer(objects_, who))
+            p->WalkTo(x, y, kWalkSearchLimit, 1);
+        return VX_OK;
+    }
+    case 0x42007:
+        return HandleActions(body, size);
+    case 0x4200a: {
+        // The whole record, and only for a player: a non-player character's record is shorter.
+        if (!inGame_ || size < 4 + 4u * VXActor::kRecordWords)
+            return VX_OK;
+        const uint32_t who = VXLoadLE32(body);
+        VXRecordPerformer* p = FindPerformer(objects_, who);
+        if (!p || p->GetClassId() != VX_CLASS_ACTOR || VXLoadLE32(body + 4) != who)
+            return VX_OK;
+        uint32_t* record = p->Words();
+        for (uint32_t i = 0; i < VXActor::kRecordWords; ++i)
+            record[i] = VXLoadLE32(body + 4 + 4 * i);
+        return VX_OK;
+    }
+    case 0x45002: {
+        const uint32_t who = r.U32(), a = r.U32(), b = r.U32();
+        if (r.Failed())
+            return VX_OK;
+        if (VXRecordPerformer* p = FindPerformer(objects_, who)) {
+            p->Words()[kExtraWordA] = a;
+            p->Words()[kExtraWordB] = b;
+        }
+        return VX_OK;
+    }
     default:
         if (VXFindGameRecord(id))
             return HandleRecord(id, body, size);
@@ -321,6 +384,15 @@ VXResult VXSimulationClientManager::HandleRecord(uint32_t id, const uint8_t* bod
         return VX_OK;
     if (id == VX_REC_FULL)
         return HandleObjectAppears(body, size);
+    if (id == VX_REC_STATE) {
+        // A dead or released performer is no target any more (word 6: still active). Cleared
+        // before the look-up, so a target the client no longer holds is let go as well.
+        const uint32_t who = VXLoadLE32(body);
+        const VXGameRecordRow* row = VXFindGameRecord(id);
+        if (size >= 4u * row->bodyWords[VX_REC_PLAYER] && VXLoadLE32(body + 24) == 0 &&
+            (who == localPlayerId_ || who == lockedTargetId_))
+            lockedTargetId_ = 0;
+    }
     VXSimulationObject* object = nullptr;
     if (objects_.Find(VXLoadLE32(body), &object) != VX_OK)
         return VX_OK;
@@ -328,16 +400,6 @@ VXResult VXSimulationClientManager::HandleRecord(uint32_t id, const uint8_t* bod
     case VX_REC_HEAD:
         VXParseObjectRecordBody(object, id, body, size, 0);
         return VX_OK;
-    case VX_REC_STATE: {
-        // A dead or released performer is no target any more (word 6: still active).
-        const uint32_t who = VXLoadLE32(body);
-        const VXGameRecordRow* row = VXFindGameRecord(id);
-        if (size >= 4u * row->bodyWords[VX_REC_PLAYER] && VXLoadLE32(body + 24) == 0 &&
-            (who == localPlayerId_ || who == lockedTargetId_))
-            lockedTargetId_ = 0;
-        VXParseObjectRecordBody(object, id, body, size, 1);
-        return VX_OK;
-    }
     case VX_REC_GROUP: {
         if (VXParseObjectRecordBody(object, id, body, size, 1) != VX_OK)
             return VX_OK;
@@ -411,4 +473,67 @@ VXResult VXSimulationClientManager::HandleEnterWorld(const uint8_t* body, uint32
     if (connection_)
         connection_->SetTimeout(kEnterTimeoutMs);
     return VX_OK;
+}
+
+VXResult VXSimulationClientManager::HandleActions(const uint8_t* body, uint32_t size) {
+    VXByteReader r(body, size);
+    const uint32_t who = r.U32();
+    const uint32_t count = r.U32();
+    // The entries the count names must all be there, also when there are too many to queue.
+    if (r.Failed() || uint64_t(count) * kActionEntrySize > r.Left())
+        return VX_OK;
+    VXRecordPerformer* p = FindPerformer(objects_, who);
+    if (!p)
+        return VX_OK;
+    p->StopPath();
+    if (count > kActionLimit)
+        return VX_OK;
+    const uint32_t* words = p->Words();
+    const int32_t own = static_cast<int32_t>(words[VXInfo::kDirection]);
+    int32_t toTarget = own;
+    bool hasTarget = false;
+    if (VXRecordPerformer* target = FindPerformer(objects_, words[VXInfo::kTarget])) {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        p->GetMapPosition(&x0, &y0);
+        target->GetMapPosition(&x1, &y1);
+        toTarget = DirectionTo(x0, y0, x1, y1);
+        hasTarget = true;
+    }
+    p->ClearPendingActions();
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t action = r.I32();
+        r.Skip(4); // the direction is the client's own
+        const uint32_t value = r.U32();
+        const bool aimed = hasTarget && action >= kTargetedActionFirst && action <= kTargetedActionLast;
+        p->AddPendingAction(action, aimed ? toTarget : own, value);
+    }
+    return VX_OK;
+}
+
+void VXSimulationClientManager::PlanNumbers(int64_t value, int32_t pieces, uint32_t now, uint32_t last,
+                                            std::vector<NumberShown>* shown, uint32_t* pace) {
+    shown->clear();
+    // Compared as a signed difference: a pacing tick on the other side of the wrap is neither
+    // weeks ahead nor weeks behind.
+    const int32_t since = static_cast<int32_t>(now - last);
+    uint32_t delay = 0;
+    if (since > 0)
+        delay = uint32_t(since) < kNumberGapMs ? kNumberGapMs : 0;
+    else
+        delay = static_cast<uint32_t>(-int64_t(since)) + kNumberGapMs;
+    if (pieces <= 1) {
+        shown->push_back({static_cast<int32_t>(value), delay});
+        *pace = now;
+        return;
+    }
+    for (; pieces > 0; --pieces, delay += kNumberGapMs) {
+        const int64_t part = value / pieces;
+        if (part == 0)
+            break;
+        shown->push_back({static_cast<int32_t>(part), delay});
+        value -= part;
+    }
+    if (value != 0)
+        shown->push_back({static_cast<int32_t>(value), delay});
+    *pace = now + delay;
 }

@@ -35,6 +35,14 @@ enum : uint32_t {
 
 constexpr uint32_t kNoticeConnection = 12;
 
+constexpr uint32_t kChatMessage = 0x20000;
+// A chat body: actor id, the two numbers, the actor's name in 32 characters, then the text, its
+// terminator and one more NUL (the frame is 108 + 2 x characters long).
+constexpr size_t kChatTextAt = 76;
+constexpr size_t kChatTail = 4;
+constexpr size_t kChatTextLimit = (VX_NET_MAX_FRAME - VX_NET_HEADER_SIZE - kChatTextAt - kChatTail) / 2;
+static_assert(kChatTextLimit == 8138);
+
 void PutSlot(VXByteWriter& w, const std::u16string& text, size_t slot) {
     for (size_t i = 0; i < slot; ++i)
         w.U16(i < text.size() && i + 1 < slot ? text[i] : 0);
@@ -201,6 +209,44 @@ VXResult VXSimulationClientManager::SendGameMessage(uint32_t id) {
     return connection_->Send(frame, length, VX_NET_SEND_TIMEOUT);
 }
 
+VXResult VXSimulationClientManager::SendChat(uint32_t first, uint32_t second, std::u16string_view text, bool* sent) {
+    if (sent)
+        *sent = false;
+    if (text.empty())
+        return VX_OK;
+    if (!localActor_)
+        return VX_E_NOT_FOUND;
+    // Refused whole: a line cut short would say something the player did not write.
+    if (text.size() > kChatTextLimit)
+        return VX_E_RANGE;
+    VXByteWriter w;
+    w.Bytes().reserve(kChatTextAt + 2 * text.size() + kChatTail);
+    w.U32(localActor_->GetId());
+    w.U32(first);
+    w.U32(second);
+    // The record's name: 32 units, kept terminated inside its slot.
+    const uint32_t* record = localActor_->Words();
+    bool ended = false;
+    for (size_t i = 0; i < 2 * VXInfo::kNameWords; ++i) {
+        const uint32_t word = record[VXInfo::kName + i / 2];
+        const uint16_t unit = static_cast<uint16_t>(i % 2 ? word >> 16 : word & 0xFFFF);
+        ended = ended || unit == 0 || i + 1 == 2 * VXInfo::kNameWords;
+        w.U16(ended ? 0 : unit);
+    }
+    for (VXChar c : text)
+        w.U16(c);
+    for (size_t i = 0; i < kChatTail; ++i)
+        w.U8(0);
+    uint32_t suppressed = 0;
+    SuppressRepeat(kChatMessage, &suppressed);
+    if (suppressed)
+        return VX_OK;
+    VXResult r = SendFrame(VX_NET_CHANNEL_CHAT, kChatMessage, w.Bytes(), false);
+    if (sent)
+        *sent = r == VX_OK;
+    return r;
+}
+
 VXResult VXSimulationClientManager::SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count,
                                                       const uint32_t* sources, const uint32_t* destinations) {
     VXByteWriter w;
@@ -327,7 +373,7 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
             SendGameMessage(uint32_t(p[0]));
         return VX_OK;
     case kRequestChat:
-        // Chat reads the local actor's name and shows a bubble: it comes with the in-game client.
+        // The line's bubble comes with the client's effects.
         return VX_OK;
     case kRequestQuit:
         running_ = 0;

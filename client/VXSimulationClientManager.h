@@ -28,6 +28,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class VXActor;
@@ -100,6 +101,10 @@ public:
     // when the record cannot be made (no actor, an id the client does not send).
     VXResult SendGameMessage(uint32_t id);
     // Script value records of globals #source[i] under destination numbers; not suppressed.
+    // A chat line of the local actor (channel 3). 0 and nothing sent for an empty text or a
+    // repeat within 500 ms; VX_E_NOT_FOUND without a local actor; VX_E_RANGE for a text over
+    // 8,138 characters. sent tells whether the line went out.
+    VXResult SendChat(uint32_t first, uint32_t second, std::u16string_view text, bool* sent = nullptr);
     VXResult SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources, const uint32_t* destinations);
     VXResult SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
                                 const uint32_t* destinations);
@@ -111,6 +116,15 @@ public:
     // ---- incoming messages (VXClientDispatch.cpp) ----
     // Acts on one checked frame (header and body) held in a buffer of `capacity` bytes.
     VXResult OnMessage(const uint8_t* frame, size_t capacity);
+    // Numbers over heads (0x45003): the parts a value is shown in, each with its delay, paced
+    // after the previous numbers' tick `last`; *pace receives the new pacing tick.
+    struct NumberShown {
+        int32_t value;
+        uint32_t delayMs;
+    };
+    static void PlanNumbers(int64_t value, int32_t pieces, uint32_t now, uint32_t last, std::vector<NumberShown>* shown,
+                            uint32_t* pace);
+    uint32_t GetNumberPaceTick() const { return numberPaceTick_; }
 
     // ---- world ----
     // Clears the world and enters zone zoneId on map mapId: the new zone is created, opened,
@@ -270,6 +284,8 @@ private:
     VXResult HandleRecord(uint32_t id, const uint8_t* body, uint32_t size);
     VXResult HandleObjectAppears(const uint8_t* body, uint32_t size);
     VXResult HandleEnterWorld(const uint8_t* body, uint32_t size);
+    VXResult HandleActions(const uint8_t* body, uint32_t size);
+    uint32_t numberPaceTick_ = 0; // when the last number over a head is due
     // Deletes every world object (the zone with them) and forgets the zone, the local actor and
     // the locked target; the client is out of game afterwards.
     void DropWorld();

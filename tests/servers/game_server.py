@@ -27,6 +27,15 @@ FRAME is {"id": N, "channel": C (default 2), "body": "HEX"} or one of the builde
 {"record": {"id": N, "column": 0 player or 1 non-player, "object": ID, "info": {"WORD": VALUE}}}
 (a game record coded by game_records.py; "pattern": true fills its words with
 game_records.pattern instead of "info")
+and the in-game rows of world_rows.py, each under its own key with named fields: "chat",
+"enter", "leave", "world_effect", "target", "walk", "remove", "replace_effect", "actions",
+"whole_record", "skill_effect", "bubble", "record_words", "numbers", "stop_cooldown" (with
+"cut": N to take N bytes off the body). The client's in-game messages (chat, 0x42000-0x4200e,
+0x41003, 0x41012) are logged with their fields under "decoded".
+
+    game_server.py --build-frames SPECS FILE
+
+writes the frame of each FRAME spec in the JSON list SPECS, one hex line each, in order.
 
     game_server.py --record-vectors FILE
 
@@ -46,6 +55,7 @@ import time
 import zlib
 
 import game_records
+import world_rows
 
 MAGIC = 0xABCDDCBA
 MAGIC_BYTES = struct.pack("<I", MAGIC)
@@ -205,6 +215,9 @@ def build_frame(spec):
         else:
             info = {int(k): v for k, v in r.get("info", {}).items()}
         return frame(r["id"], game_records.encode_body(r["id"], column, obj, info), **faults)
+    row = world_rows.build(spec)
+    if row is not None:
+        return frame(row[0], row[1], **faults)
     return frame(spec["id"], bytes.fromhex(spec.get("body", "")), spec.get("channel", 2), **faults)
 
 
@@ -254,7 +267,11 @@ class FrameReader:
         body = whole[HEADER_SIZE:]
         h["body_sum_ok"] = checksum(words_of(body)) == h["body_sum"]
         h["ok"] = h["body_sum_ok"]
-        return {"event": "frame", **h, "body": body.hex()}
+        entry = {"event": "frame", **h, "body": body.hex()}
+        decoded = world_rows.decode(h["id"], body)
+        if decoded is not None:
+            entry["decoded"] = decoded
+        return entry
 
 
 class Connection:
@@ -356,6 +373,13 @@ def main():
             for v in record_vectors():
                 words = " ".join("%d:%d" % (k, x) for k, x in v["info"])
                 f.write("%d %d %d %d %s %s\n" % (v["id"], v["column"], v["object"], v["sent"], v["frame"], words))
+        return 0
+    if len(sys.argv) == 4 and sys.argv[1] == "--build-frames":
+        with open(sys.argv[2], "r", encoding="utf-8") as f:
+            specs = json.load(f)
+        with open(sys.argv[3], "w", encoding="utf-8") as f:
+            for spec in specs:
+                f.write(build_frame(spec).hex() + "\n")
         return 0
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
