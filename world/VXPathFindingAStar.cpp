@@ -27,22 +27,15 @@ VXResult VXPathFindingAStar::Setup(uint32_t width, uint32_t height, uint32_t wal
 VXResult VXPathFindingAStar::Init() {
     allocated_ = false;
     const uint64_t cells = uint64_t(allocWidth_) * allocHeight_;
-    const uint64_t padded = uint64_t(allocWidth_ + 1ull) * (allocHeight_ + 1ull);
+    const uint64_t bordered = uint64_t(allocWidth_ + 2ull) * (allocHeight_ + 2ull);
     // A grid past what one heap can number is refused rather than wrapped.
     if (cells > 0x3FFFFFFFull || walkerCount_ == 0xFFFFFFFFu)
         return VX_E_OUT_OF_MEMORY;
     try {
         grid_.assign(cells, 0);
         heap_.assign(cells + 2, HeapEntry{});
-        heapPos_.assign(cells + 2, 0);
-        itemOf_.assign(cells, 0);
-        which_.assign(padded, kUntouched);
-        openX_.assign(cells + 2, 0);
-        openY_.assign(cells + 2, 0);
-        parentX_.assign(padded, 0);
-        parentY_.assign(padded, 0);
-        h_.assign(cells + 2, 0);
-        g_.assign(padded, 0);
+        which_.assign(bordered, kUntouched);
+        cells_.assign(cells, CellState{});
         slots_.assign(size_t(walkerCount_) + 1, Slot{});
     } catch (const std::bad_alloc&) {
         return VX_E_OUT_OF_MEMORY;
@@ -77,8 +70,8 @@ VXResult VXPathFindingAStar::GetPath(uint32_t slot, uint32_t* count, const VXPat
     return VX_OK;
 }
 
-// Both sifts carry the moving item in hand and write it once where it stops; the comparisons
-// are those of swapping it step by step, so ties go the same way.
+// Both sifts carry the moving item in hand and write it once where it stops; items land where
+// swapping it step by step would leave them, so ties go the same way.
 void VXPathFindingAStar::SiftUp(uint32_t m) {
     const HeapEntry moving = heap_[m];
     while (m != 1) {
@@ -91,29 +84,30 @@ void VXPathFindingAStar::SiftUp(uint32_t m) {
     Place(m, moving);
 }
 
+// Step by step, the moving item goes below the smaller child (the right one on ties) while it is
+// not smaller than that child. The children on that path only grow, so the same place is found
+// by lifting the whole path to a leaf and then bringing the moving item back up past the
+// children larger than it; the item taken from the end of the heap mostly belongs near the
+// bottom, so this saves a comparison on each level.
 void VXPathFindingAStar::SiftDown() {
     const HeapEntry moving = heap_[1];
-    const uint32_t f = moving.f;
+    const uint32_t count = heapCount_;
     uint32_t v = 1;
-    for (;;) {
-        uint32_t u = v;
-        if (2 * v + 1 <= heapCount_) {
-            uint32_t chosen = f;
-            const uint32_t left = heap_[2 * v].f;
-            if (chosen >= left) {
-                u = 2 * v;
-                chosen = left;
-            }
-            if (chosen >= heap_[2 * v + 1].f)
-                u = 2 * v + 1;
-        } else if (2 * v <= heapCount_) {
-            if (f >= heap_[2 * v].f)
-                u = 2 * v;
-        }
-        if (u == v)
+    while (2 * v + 1 <= count) {
+        const uint32_t child = 2 * v + (heap_[2 * v].f >= heap_[2 * v + 1].f ? 1u : 0u);
+        Place(v, heap_[child]);
+        v = child;
+    }
+    if (2 * v == count) {
+        Place(v, heap_[2 * v]);
+        v *= 2;
+    }
+    while (v != 1) {
+        const HeapEntry above = heap_[v / 2];
+        if (above.f <= moving.f)
             break;
-        Place(v, heap_[u]);
-        v = u;
+        Place(v, above);
+        v /= 2;
     }
     Place(v, moving);
 }
@@ -138,80 +132,104 @@ int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32
     Slot& slot = slots_[slotIndex];
     slot.path.clear();
     slot.compressed.clear();
-    // Blocked cells start out closed, so one test turns away both kinds of neighbour.
-    std::transform(grid_.begin(), grid_.begin() + size_t(width_) * height_, which_.begin(),
-                   [](uint8_t walk) { return walk == 1 ? uint8_t(kClosed) : uint8_t(kUntouched); });
-    g_[Cell(sx, sy)] = 0;
+    // which_ has a closed border one cell wide around the grid and blocked cells start out
+    // closed, so one test turns away cells off the grid, blocked cells and closed cells.
+    const ptrdiff_t stride = ptrdiff_t(w) + 2;
+    std::fill(which_.begin(), which_.begin() + stride, uint8_t(kClosed));
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* walk = grid_.data() + size_t(y) * size_t(w);
+        uint8_t* row = which_.data() + size_t(y + 1) * size_t(stride);
+        row[0] = kClosed;
+        std::transform(walk, walk + w, row + 1,
+                       [](uint8_t v) { return v == 1 ? uint8_t(kClosed) : uint8_t(kUntouched); });
+        row[w + 1] = kClosed;
+    }
+    std::fill(which_.begin() + size_t(h + 1) * size_t(stride), which_.begin() + size_t(h + 2) * size_t(stride),
+              uint8_t(kClosed));
+    auto border = [stride](int32_t x, int32_t y) { return ptrdiff_t(y + 1) * stride + (x + 1); };
+
+    // The eight neighbours in the order they are tried (row above first, left to right), which
+    // fixes the item numbers and so the order of ties.
+    static constexpr int32_t kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    static constexpr int32_t kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    ptrdiff_t borderStep[8], gridStep[8];
+    for (int k = 0; k < 8; ++k) {
+        borderStep[k] = kDy[k] * stride + kDx[k];
+        gridStep[k] = ptrdiff_t(kDy[k]) * w + kDx[k];
+    }
+
+    const uint32_t startCell = uint32_t(Cell(sx, sy));
+    cells_[startCell].g = 0;
     heapCount_ = 1;
-    openX_[1] = sx;
-    openY_[1] = sy;
-    Place(1, HeapEntry{0, 1});
-    uint32_t items = 0;
+    Place(1, HeapEntry{0, startCell});
     uint32_t highestG = 0;
     const uint64_t firstLimit = limit;
     const uint64_t reopenLimit = 3ull * limit;
+    uint8_t* const which = which_.data();
+    const uint8_t* const grid = grid_.data();
+    CellState* const state = cells_.data();
+    const ptrdiff_t targetBorder = border(tx, ty);
 
     for (;;) {
-        const uint32_t top = heap_[1].item;
-        const int32_t px = openX_[top], py = openY_[top];
-        const size_t parentCell = Cell(px, py);
-        which_[parentCell] = kClosed;
+        const uint32_t parentCell = heap_[1].cell;
+        const int32_t px = int32_t(parentCell % uint32_t(w)), py = int32_t(parentCell / uint32_t(w));
+        const ptrdiff_t parentBorder = border(px, py);
+        which[parentBorder] = kClosed;
         Place(1, heap_[heapCount_]);
         --heapCount_;
         SiftDown();
 
-        // The start cell has no step of its own, so no step out of it is a turn.
+        // The step that carries on the parent's own step costs no turn; the start cell has no
+        // step of its own, so no step out of it is a turn.
         const bool atStart = px == sx && py == sy;
-        const int32_t gx = parentX_[parentCell], gy = parentY_[parentCell];
-        const uint32_t parentG = g_[parentCell];
+        const CellState& parent = state[parentCell];
+        const int32_t stepX = px - parent.parentX, stepY = py - parent.parentY;
+        const uint32_t parentG = parent.g;
 
-        for (int32_t y = py - 1; y <= py + 1; ++y) {
-            for (int32_t x = px - 1; x <= px + 1; ++x) {
-                if (x < 0 || y < 0 || x >= w || y >= h)
-                    continue;
-                const size_t cell = Cell(x, y);
-                if (which_[cell] == kClosed)
-                    continue;
-                const bool diagonal = x != px && y != py;
-                if (diagonal && (Blocked(x, py) || Blocked(px, y)))
-                    continue;
-                uint32_t cost = diagonal ? 14 : 10;
-                if (!atStart && !(gx + x == 2 * px && gy + y == 2 * py))
-                    cost += 20;
-                const uint32_t newG = parentG + cost;
-                if (which_[cell] != kOpen) {
-                    const uint32_t item = ++items;
-                    openX_[item] = x;
-                    openY_[item] = y;
-                    parentX_[cell] = px;
-                    parentY_[cell] = py;
-                    g_[cell] = newG;
-                    if (newG > highestG) {
-                        highestG = newG;
-                        if (highestG / 10 > firstLimit)
-                            return kNotFound;
-                    }
-                    h_[item] = uint32_t(std::abs(x - tx) + std::abs(y - ty)) * 10;
-                    itemOf_[cell] = item;
-                    heap_[++heapCount_] = HeapEntry{newG + h_[item], item};
-                    SiftUp(heapCount_);
-                    which_[cell] = kOpen;
-                } else if (newG < g_[cell]) {
-                    parentX_[cell] = px;
-                    parentY_[cell] = py;
-                    g_[cell] = newG;
-                    if (newG > highestG) {
-                        highestG = newG;
-                        if (highestG / 10 > reopenLimit)
-                            return kNotFound;
-                    }
-                    const uint32_t item = itemOf_[cell];
-                    heap_[heapPos_[item]].f = newG + h_[item];
-                    SiftUp(heapPos_[item]);
+#pragma GCC unroll 8
+        for (int k = 0; k < 8; ++k) {
+            const ptrdiff_t at = parentBorder + borderStep[k];
+            const uint8_t seen = which[at];
+            if (seen == kClosed)
+                continue;
+            const int32_t dx = kDx[k], dy = kDy[k];
+            const bool diagonal = dx != 0 && dy != 0;
+            if (diagonal && (grid[ptrdiff_t(parentCell) + dx] == 1 || grid[ptrdiff_t(parentCell) + ptrdiff_t(dy) * w] == 1))
+                continue;
+            uint32_t cost = diagonal ? 14 : 10;
+            if (!atStart && !(dx == stepX && dy == stepY))
+                cost += 20;
+            const uint32_t newG = parentG + cost;
+            const uint32_t cell = uint32_t(ptrdiff_t(parentCell) + gridStep[k]);
+            CellState& c = state[cell];
+            if (seen != kOpen) {
+                c.parentX = px;
+                c.parentY = py;
+                c.g = newG;
+                if (newG > highestG) {
+                    highestG = newG;
+                    if (highestG / 10 > firstLimit)
+                        return kNotFound;
                 }
+                const uint32_t x = uint32_t(px + dx), y = uint32_t(py + dy);
+                heap_[++heapCount_] = HeapEntry{newG + Heuristic(x, y, tx, ty), cell};
+                SiftUp(heapCount_);
+                which[at] = kOpen;
+            } else if (newG < c.g) {
+                c.parentX = px;
+                c.parentY = py;
+                c.g = newG;
+                if (newG > highestG) {
+                    highestG = newG;
+                    if (highestG / 10 > reopenLimit)
+                        return kNotFound;
+                }
+                const uint32_t x = uint32_t(px + dx), y = uint32_t(py + dy);
+                heap_[c.heapPos].f = newG + Heuristic(x, y, tx, ty);
+                SiftUp(c.heapPos);
             }
         }
-        if (which_[Cell(tx, ty)] == kOpen)
+        if (which[targetBorder] == kOpen)
             return Finish(slot, sx, sy, tx, ty);
         if (heapCount_ == 0)
             return kNotFound;
@@ -224,7 +242,7 @@ int VXPathFindingAStar::Finish(Slot& slot, int32_t sx, int32_t sy, int32_t tx, i
     slot.path.push_back({x, y, VX_DIR_NONE});
     while (x != sx || y != sy) {
         const size_t cell = Cell(x, y);
-        const int32_t nx = parentX_[cell], ny = parentY_[cell];
+        const int32_t nx = cells_[cell].parentX, ny = cells_[cell].parentY;
         // Every cell is walked at most once; more steps than cells means the parents loop.
         if (nx < 0 || ny < 0 || nx >= w || ny >= h || slot.path.size() > size_t(width_) * height_) {
             slot.path.clear();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 // Direction codes of paths, facing and animations.
@@ -65,10 +66,17 @@ public:
 private:
     enum : uint8_t { kUntouched = 0, kClosed = 1, kOpen = 2 };
 
-    // F sits beside the item number so the sifts compare without a look-up.
+    // F sits beside the cell so the sifts compare without a look-up.
     struct HeapEntry {
         uint32_t f = 0;
-        uint32_t item = 0;
+        uint32_t cell = 0;
+    };
+
+    // What a search knows of one cell, together so that opening a cell touches one place.
+    struct CellState {
+        uint32_t g = 0;
+        uint32_t heapPos = 0; // its position in heap_ while open
+        int32_t parentX = 0, parentY = 0;
     };
 
     struct Slot {
@@ -78,12 +86,16 @@ private:
 
     bool Blocked(int32_t x, int32_t y) const { return grid_[size_t(y) * width_ + x] == 1; }
     size_t Cell(int32_t x, int32_t y) const { return size_t(y) * width_ + x; }
+    // The estimate of the cost left: ten a straight step, diagonals counted as two.
+    static uint32_t Heuristic(uint32_t x, uint32_t y, int32_t tx, int32_t ty) {
+        return uint32_t(std::abs(int32_t(x) - tx) + std::abs(int32_t(y) - ty)) * 10;
+    }
     void SiftUp(uint32_t position);
     void SiftDown();
     // Every heap move goes through here, so a cell whose cost falls is found without a scan.
     void Place(uint32_t position, HeapEntry entry) {
         heap_[position] = entry;
-        heapPos_[entry.item] = position;
+        cells_[entry.cell].heapPos = position;
     }
     int Finish(Slot& slot, int32_t sx, int32_t sy, int32_t tx, int32_t ty);
 
@@ -95,13 +107,8 @@ private:
 
     std::vector<uint8_t> grid_;
     std::vector<HeapEntry> heap_;    // 1-based
-    std::vector<uint32_t> heapPos_;  // by item number: its position in heap_ while open
-    std::vector<uint32_t> itemOf_;   // by cell: the item number of an open cell
     uint32_t heapCount_ = 0;
-    std::vector<uint8_t> which_;
-    std::vector<int32_t> openX_, openY_;
-    std::vector<int32_t> parentX_, parentY_;
-    std::vector<uint32_t> h_;        // by item number
-    std::vector<uint32_t> g_;        // by cell
+    std::vector<uint8_t> which_;     // by cell of the grid with a one-cell border
+    std::vector<CellState> cells_;   // by cell
     std::vector<Slot> slots_;
 };
