@@ -15,6 +15,10 @@
 #include <memory>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 FT_Library g_library = nullptr;
@@ -104,9 +108,13 @@ struct VXFontRecord {
     // Work surfaces of blended drawing, kept between calls and grown when a text needs more.
     std::unique_ptr<CGfxSurface> workColour, workAlpha;
     CGfxContext* workContext = nullptr;
-    // Coverage 0 to 255 as grey pixels of the display's format.
+    // Coverage 0 to 255 as grey pixels of the display's format, and the blit weight each grey
+    // pixel gives (kSkipPixel: the target pixel stays).
     uint16_t grey[256] = {};
+    uint8_t weight[256] = {};
     uint32_t greyFormat = 0;
+    // The blit weight of each pixel of the text box being drawn, row after row.
+    std::vector<uint8_t> weights;
 
     int32_t ItalicWidening() const { return static_cast<int32_t>(std::ceil(glyphItalics)); }
 };
@@ -319,6 +327,104 @@ void UnderlineRows(const VXFontRecord& font, int32_t* first, int32_t* count) {
     *count = std::min(height, font.height - top);
 }
 
+constexpr uint8_t kSkipPixel = 0xFF;
+
+// The weights the alpha blit gives grey pixels at full opacity: green at or above the first
+// level that weighs 32 copies, a zero pixel leaves the target, the rest blend in 32nds.
+template <class F> void MakeWeights(const uint16_t* grey, uint8_t* weight) {
+    uint32_t least = 0;
+    for (uint32_t g = 1u << 5; g <= F::kGreen; g += 1u << 5)
+        if (operators::AlphaOpacityNone::Weight<F>(g, 255) == 32) {
+            least = g;
+            break;
+        }
+    for (uint32_t c = 0; c < 256; ++c) {
+        const uint32_t a = grey[c];
+        if (least && (a & F::kGreen) >= least) {
+            weight[c] = 32;
+            continue;
+        }
+        const uint32_t w = operators::AlphaOpacityNone::Weight<F>(a, 255);
+        weight[c] = w == 0xFFFFFFFFu ? kSkipPixel : uint8_t(w);
+    }
+}
+
+// One pixel of the blit: a weight of 32 gives the colour itself, kSkipPixel the target's own
+// value; written without branches, since covered and uncovered pixels alternate too often to
+// predict.
+template <class F> inline uint16_t BlendPixel(uint16_t colour, uint16_t old, uint32_t w) {
+    const uint16_t mixed = GfxBlend<F>(colour, old, w > 32 ? 0 : w);
+    return w == kSkipPixel ? old : mixed;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i BlendChannel(__m256i s, __m256i dc, __m256i weight) {
+    return _mm256_add_epi16(dc, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(s, dc), weight), 5));
+}
+
+// Sixteen pixels of BlendPixel at once: each channel apart in 16-bit lanes, where
+// d + ((s - d) * w >> 5) cannot overflow (channels are at most 63, weights at most 255).
+template <class F>
+__attribute__((target("avx2"))) void BlendRowAvx2(uint16_t* d, const uint8_t* w, int32_t count, uint16_t colour) {
+    constexpr uint32_t kBlueBits = 5, kGreenShift = 5;
+    const __m256i skip = _mm256_set1_epi16(kSkipPixel);
+    const __m256i blueMask = _mm256_set1_epi16((1 << kBlueBits) - 1);
+    const __m256i greenMask = _mm256_set1_epi16((1 << F::kGreenBits) - 1);
+    const __m256i redMask = _mm256_set1_epi16((1 << F::kRedBits) - 1);
+    const __m256i sBlue = _mm256_set1_epi16(colour & ((1 << kBlueBits) - 1));
+    const __m256i sGreen = _mm256_set1_epi16((colour >> kGreenShift) & ((1 << F::kGreenBits) - 1));
+    const __m256i sRed = _mm256_set1_epi16((colour >> F::kRedShift) & ((1 << F::kRedBits) - 1));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        const __m256i weight = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i)));
+        const __m256i kept = _mm256_cmpeq_epi16(weight, skip);
+        if (_mm256_movemask_epi8(kept) == -1)
+            continue;
+        const __m256i blue = BlendChannel(sBlue, _mm256_and_si256(old, blueMask), weight);
+        const __m256i green =
+            BlendChannel(sGreen, _mm256_and_si256(_mm256_srli_epi16(old, kGreenShift), greenMask), weight);
+        const __m256i red = BlendChannel(sRed, _mm256_and_si256(_mm256_srli_epi16(old, F::kRedShift), redMask), weight);
+        const __m256i mixed = _mm256_or_si256(
+            _mm256_or_si256(blue, _mm256_slli_epi16(green, kGreenShift)), _mm256_slli_epi16(red, F::kRedShift));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_blendv_epi8(mixed, old, kept));
+    }
+    for (; i < count; ++i)
+        d[i] = BlendPixel<F>(colour, d[i], w[i]);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// The text colour laid over the target through the weights of its pixels, pixel for pixel as
+// the alpha blit of a plain colour surface through the grey surface would.
+template <class F>
+void BlendWeights(const CGfxLockInfo& lock, int32_t x, int32_t y, const uint8_t* weights, size_t pitch,
+                  int32_t width, int32_t height, uint16_t colour) {
+    auto* bits = reinterpret_cast<uint8_t*>(lock.bits);
+    const ptrdiff_t step = lock.xPitch;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* w = weights + size_t(row) * pitch;
+        uint8_t* line = bits + ptrdiff_t(y + row) * lock.yPitch + ptrdiff_t(x) * step;
+        if (step == 2) {
+            uint16_t* d = reinterpret_cast<uint16_t*>(line);
+#if defined(__x86_64__)
+            if (kHaveAvx2) {
+                BlendRowAvx2<F>(d, w, width, colour);
+                continue;
+            }
+#endif
+            for (int32_t col = 0; col < width; ++col)
+                d[col] = BlendPixel<F>(colour, d[col], w[col]);
+        } else {
+            for (int32_t col = 0; col < width; ++col) {
+                auto* d = reinterpret_cast<uint16_t*>(line + ptrdiff_t(col) * step);
+                *d = BlendPixel<F>(colour, *d, w[col]);
+            }
+        }
+    }
+}
+
 } // namespace
 
 uint32_t VXTTFont::Open(const VXChar* path, int32_t pointSize) {
@@ -505,25 +611,31 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
     }
     CGfxSurface& colourSurface = *font.workColour;
     CGfxSurface& alphaSurface = *font.workAlpha;
-    VXRect whole{0, 0, width, height};
-    colourSurface.FillRect(&whole, colour, 0, nullptr);
-    alphaSurface.FillRect(&whole, 0, 0, nullptr);
-    // Coverage becomes a grey level in the display's pixel format.
+    // Coverage becomes a grey level in the display's pixel format, and a blit weight.
     uint32_t format = context->GetHelper() ? context->GetHelper()->PixelFormat() : 0;
     if (format != font.greyFormat) {
         for (uint32_t g = 0; g < 256; ++g) {
             uint32_t c = g | (g << 8) | (g << 16);
             font.grey[g] = format == GFX_FORMAT_565 ? CGfxDisplay565::FromColor(c) : CGfxDisplay555::FromColor(c);
         }
+        if (format == GFX_FORMAT_565)
+            MakeWeights<CGfxDisplay565>(font.grey, font.weight);
+        else
+            MakeWeights<CGfxDisplay555>(font.grey, font.weight);
         font.greyFormat = format;
     }
-    const uint16_t* grey = font.grey;
+    // The work surfaces are not drawn through, but a display that cannot lock them cannot
+    // take the text either.
     CGfxLockInfo lock;
     if (alphaSurface.Lock(&lock) != GFX_OK) {
         m_font->style = saved;
         return TTF_E_NO_DISPLAY;
     }
-    auto* bits = reinterpret_cast<uint8_t*>(lock.bits);
+    alphaSurface.Unlock();
+    const size_t pitch = size_t(width);
+    font.weights.assign(pitch * size_t(height), kSkipPixel);
+    uint8_t* bits = font.weights.data();
+    const uint8_t* weight = font.weight;
     bool first = true;
     int32_t shift = 0;
     uint32_t result = WalkText(*m_font, text, kStoredMetrics | kStoredPixmap, [&](const VXGlyphSlot& g, int32_t gx) {
@@ -538,13 +650,13 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
             if (py < 0 || py >= height)
                 continue;
             const uint8_t* src = image.buffer.data() + size_t(row) * size_t(image.pitch);
-            for (int32_t col = 0; col < image.width; ++col) {
-                uint8_t coverage = src[col];
-                int32_t px = shift + gx + g.minx + col;
-                if (!coverage || px < 0 || px >= width)
-                    continue;
-                *reinterpret_cast<uint16_t*>(bits + ptrdiff_t(px) * lock.xPitch + ptrdiff_t(py) * lock.yPitch) =
-                    grey[coverage];
+            // A later glyph's covered pixel replaces an earlier one's where they meet.
+            const int32_t left = shift + gx + g.minx;
+            const int32_t from = std::max(0, -left), to = std::min(image.width, width - left);
+            uint8_t* dst = bits + size_t(py) * pitch;
+            for (int32_t col = from; col < to; ++col) {
+                const uint8_t c = src[col];
+                dst[left + col] = c ? weight[c] : dst[left + col];
             }
         }
     });
@@ -552,11 +664,8 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
         int32_t top, count;
         UnderlineRows(*m_font, &top, &count);
         for (int32_t row = top; row < top + count; ++row)
-            for (int32_t px = 0; px < width; ++px)
-                *reinterpret_cast<uint16_t*>(bits + ptrdiff_t(px) * lock.xPitch + ptrdiff_t(row) * lock.yPitch) =
-                    grey[255];
+            std::fill_n(bits + size_t(row) * pitch, pitch, weight[255]);
     }
-    alphaSurface.Unlock();
     m_font->style = saved;
     if (result != TTF_OK)
         return result;
@@ -577,7 +686,28 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
         source.bottom = source.top + (target->GetHeight() - dy);
     if (source.right <= source.left || source.bottom <= source.top)
         return TTF_OK;
-    target->AlphaBltFast(dx, dy, &colourSurface, &source, &alphaSurface, &source, 0, nullptr);
+    // Then against the target's clip rectangle, and only into a target a blit may draw on.
+    VXRect alphaRect = source;
+    if (CGfxContext::ClipAlphaBltRects(target->GetClipRect(), &source, &alphaRect, &dx, &dy) != GFX_OK)
+        return TTF_OK;
+    const int32_t w = alphaRect.Width(), h = alphaRect.Height();
+    if (w < 1 || h < 1 || source.Width() < w || source.Height() < h || dx < 0 || dy < 0 ||
+        dx + w > target->GetWidth() || dy + h > target->GetHeight() || alphaRect.left < 0 || alphaRect.top < 0 ||
+        alphaRect.right > width || alphaRect.bottom > height)
+        return TTF_OK;
+    if (target->GetState() & GFX_SURF_SOURCE_ONLY)
+        return TTF_OK;
+    if (format != GFX_FORMAT_565 && format != GFX_FORMAT_555)
+        return TTF_OK;
+    uint16_t native = 0;
+    if (colourSurface.ColorToNative(colour, &native) != GFX_OK || target->Lock(&lock) != GFX_OK)
+        return TTF_OK;
+    const uint8_t* from = bits + size_t(alphaRect.top) * pitch + size_t(alphaRect.left);
+    if (format == GFX_FORMAT_565)
+        BlendWeights<CGfxDisplay565>(lock, dx, dy, from, pitch, w, h, native);
+    else
+        BlendWeights<CGfxDisplay555>(lock, dx, dy, from, pitch, w, h, native);
+    target->Unlock();
     return TTF_OK;
 }
 

@@ -70,6 +70,45 @@ __attribute__((target("avx2"))) uint64_t SumAvx2(const uint8_t* words, size_t co
     return sum + SumScalar(words + 4 * i, count - i);
 }
 
+// With the byte dot product: a lane adds its words whole (wrapping) and, in one instruction a
+// vector, their top bytes. Over at most 256 words the rest below the top bytes stays under
+// 2^32, so the exact lane total is (top << 24) plus the wrapped total less top << 24, wrapped.
+__attribute__((target("avx512f,avx512vnni"))) uint64_t SumVnni(const uint8_t* words, size_t count) {
+    constexpr size_t kWordsPerStep = 64;           // four vectors of sixteen words
+    constexpr size_t kStepsPerBlock = 256 / 4;     // the four sums are added lane by lane at the end
+    const __m512i topByte = _mm512_set1_epi32(0x01000000);
+    uint64_t sum = 0;
+    size_t i = 0;
+    while (count - i >= kWordsPerStep) {
+        const size_t steps = std::min((count - i) / kWordsPerStep, kStepsPerBlock);
+        __m512i all0 = _mm512_setzero_si512(), all1 = _mm512_setzero_si512();
+        __m512i all2 = _mm512_setzero_si512(), all3 = _mm512_setzero_si512();
+        __m512i top0 = _mm512_setzero_si512(), top1 = _mm512_setzero_si512();
+        __m512i top2 = _mm512_setzero_si512(), top3 = _mm512_setzero_si512();
+        const uint8_t* p = words + 4 * i;
+        const uint8_t* const end = p + 4 * kWordsPerStep * steps;
+        for (; p != end; p += 4 * kWordsPerStep) {
+            const __m512i w0 = _mm512_loadu_si512(p), w1 = _mm512_loadu_si512(p + 64);
+            const __m512i w2 = _mm512_loadu_si512(p + 128), w3 = _mm512_loadu_si512(p + 192);
+            all0 = _mm512_add_epi32(all0, w0);
+            all1 = _mm512_add_epi32(all1, w1);
+            all2 = _mm512_add_epi32(all2, w2);
+            all3 = _mm512_add_epi32(all3, w3);
+            top0 = _mm512_dpbusd_epi32(top0, w0, topByte);
+            top1 = _mm512_dpbusd_epi32(top1, w1, topByte);
+            top2 = _mm512_dpbusd_epi32(top2, w2, topByte);
+            top3 = _mm512_dpbusd_epi32(top3, w3, topByte);
+        }
+        i += steps * kWordsPerStep;
+        alignas(64) uint32_t a[16], t[16];
+        _mm512_store_si512(a, _mm512_add_epi32(_mm512_add_epi32(all0, all1), _mm512_add_epi32(all2, all3)));
+        _mm512_store_si512(t, _mm512_add_epi32(_mm512_add_epi32(top0, top1), _mm512_add_epi32(top2, top3)));
+        for (size_t l = 0; l < 16; ++l)
+            sum += (uint64_t(t[l]) << 24) + uint32_t(a[l] - (t[l] << 24));
+    }
+    return sum + SumScalar(words + 4 * i, count - i);
+}
+
 uint64_t SumSse2(const uint8_t* words, size_t count) {
     uint64_t sum = 0;
     size_t i = 0;
@@ -93,6 +132,8 @@ uint64_t SumSse2(const uint8_t* words, size_t count) {
 
 int SupportedLevel() {
 #if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vnni"))
+        return 3;
     return __builtin_cpu_supports("avx2") ? 2 : 1;
 #else
     return 0;
@@ -114,7 +155,9 @@ uint32_t VXNetChecksum(const uint8_t* words, size_t count) {
     if (count < 16)
         return Fold(SumScalar(words, count));
 #if defined(__x86_64__)
-    if (gLevel == 2)
+    if (gLevel == 3 && count >= 64)
+        return Fold(SumVnni(words, count));
+    if (gLevel >= 2)
         return Fold(SumAvx2(words, count));
     if (gLevel == 1)
         return Fold(SumSse2(words, count));
@@ -187,7 +230,7 @@ size_t VXNetFindMagic(const uint8_t* data, size_t n) {
         return 0;
     size_t i = 0;
 #if defined(__x86_64__)
-    if (gLevel == 2) {
+    if (gLevel >= 2) {
         const size_t j = ScanAvx2(data, n, &i);
         if (j != n)
             return j;

@@ -29,7 +29,8 @@ struct VXNetFrameHeader {
 
 // End-around-carry sum of `count` little-endian words, complemented. No words give 0xFFFFFFFF.
 uint32_t VXNetChecksum(const uint8_t* words, size_t count);
-// Chooses the code path of the checksum and the magic scan: 0 plain, 1 SSE2, 2 AVX2; cut to what the processor has
+// Chooses the code path of the checksum and the magic scan: 0 plain, 1 SSE2, 2 AVX2, 3 AVX-512 with
+// the byte dot product (the checksum only; the scan stays AVX2); cut to what the processor has
 // (the best is chosen at start). Returns the level now in force. For tests and benchmarks.
 int VXNetSetSimdLevel(int level);
 // Offset of the first frame magic in data, or of a tail of fewer than 4 bytes that may begin

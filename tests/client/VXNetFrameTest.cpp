@@ -67,6 +67,13 @@ TEST(VXNetChecksum, MatchesTheWordByWordRule) {
             w = rng() % 4 == 0 ? 0xFFFFFFFF - rng() % 3 : rng();
         EXPECT_EQ(Ours(words), WordByWord(words));
     }
+    // Random bodies around the vector paths' steps and blocks (64-word steps, 4096-word blocks).
+    for (size_t n : {15u, 16u, 63u, 64u, 65u, 127u, 128u, 4095u, 4096u, 4097u, 4096u * 3 + 77u}) {
+        std::vector<uint32_t> words(n);
+        for (uint32_t& w : words)
+            w = rng() % 3 == 0 ? 0xFF000000u | rng() : rng();
+        EXPECT_EQ(Ours(words), WordByWord(words)) << n << " words";
+    }
     // Past the lanes' block of 65536 words, with every word's halves at their largest.
     std::vector<uint32_t> many(65536 * 8 + 13, 0xFFFFFFFE);
     many[5] = 0x0001FFFF;

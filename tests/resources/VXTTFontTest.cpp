@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +143,95 @@ TEST_F(TTFontTest, BlendedGlyphMatchesFreeTypesOwnBitmap) {
     EXPECT_GT(lit, 20);
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+}
+
+// Blended text is laid straight onto the target. Whatever weight a pixel gets, the target must
+// end up as the alpha blit's per-channel d + floor((s - d) * w / 32) (w of 32 copies the colour,
+// uncovered pixels stay), also where the colour is darker than the background, under a clip
+// rectangle and at the edges. Each pixel's weight is read back from white text on black and
+// black text on white, so no weight is assumed here.
+TEST(TTFontBlend, BlendedTextMatchesTheAlphaBlitArithmetic) {
+    if (!std::filesystem::exists(kDejaVu))
+        GTEST_SKIP() << "DejaVu fonts are not installed";
+    ASSERT_EQ(TTFontInit(), TTF_OK);
+    struct Channels {
+        int shift[3], bits[3];
+    };
+    for (uint32_t format : {GFX_FORMAT_565, GFX_FORMAT_555}) {
+        const Channels ch = format == GFX_FORMAT_565 ? Channels{{11, 5, 0}, {5, 6, 5}} : Channels{{10, 5, 0}, {5, 5, 5}};
+        // -1: the pixel stays as it is.
+        auto blend = [&](uint16_t s, uint16_t d, int w) -> uint16_t {
+            if (w < 0)
+                return d;
+            uint32_t out = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int mask = (1 << ch.bits[c]) - 1;
+                const int sc = (s >> ch.shift[c]) & mask, dc = (d >> ch.shift[c]) & mask;
+                const int diff = (sc - dc) * w;
+                out |= uint32_t(dc + (diff >= 0 ? diff / 32 : -((-diff + 31) / 32))) << ch.shift[c];
+            }
+            return uint16_t(out);
+        };
+        GfxTestDisplay display{format, 160, 48};
+        ASSERT_EQ(display.result, GFX_OK);
+        VXTTFont font;
+        ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 17), TTF_OK);
+        const int W = 150, H = 40;
+        auto make = [&](uint32_t colour) {
+            auto s = std::make_unique<CGfxSurface>(&display.context);
+            EXPECT_EQ(s->CreateSurface(GFX_SURF_CLEAR, W, H), GFX_OK);
+            VXRect all{0, 0, W, H};
+            s->FillRect(&all, colour, 0, nullptr);
+            return s;
+        };
+        uint16_t white = 0, black = 0, colour = 0;
+        make(0)->ColorToNative(0xFFFFFF, &white);
+        make(0)->ColorToNative(0x40C080, &colour);
+        std::mt19937 random(format);
+        for (uint32_t style : {0u, TTF_STYLE_BOLD | TTF_STYLE_ITALIC | TTF_STYLE_UNDERLINE}) {
+            for (auto [x, y] : {std::pair{3, 2}, {-9, -6}, {70, 25}}) {
+                SCOPED_TRACE(testing::Message() << "format " << format << " style " << style << " at " << x << "," << y);
+                const char16_t* text = u"WAVE flyé AV/\\T";
+                auto light = make(0), dark = make(0xFFFFFF);
+                ASSERT_EQ(font.RenderTextBlended(light.get(), text, x, y, 0xFFFFFF, style), TTF_OK);
+                ASSERT_EQ(font.RenderTextBlended(dark.get(), text, x, y, 0, style), TTF_OK);
+                auto target = make(0);
+                for (int j = 0; j < H; ++j)
+                    for (int i = 0; i < W; ++i)
+                        Px(*target, i, j) = uint16_t(random() & (format == GFX_FORMAT_565 ? 0xFFFF : 0x7FFF));
+                std::vector<uint16_t> before(size_t(W) * H);
+                for (int j = 0; j < H; ++j)
+                    for (int i = 0; i < W; ++i)
+                        before[size_t(j) * W + i] = Px(*target, i, j);
+                const VXRect clip{5, 4, 131, 33};
+                target->SetClipRect(&clip);
+                ASSERT_EQ(font.RenderTextBlended(target.get(), text, x, y, 0x40C080, style), TTF_OK);
+                int blended = 0;
+                for (int j = 0; j < H; ++j) {
+                    for (int i = 0; i < W; ++i) {
+                        const uint16_t d = before[size_t(j) * W + i];
+                        uint16_t expected = d;
+                        if (i >= clip.left && i < clip.right && j >= clip.top && j < clip.bottom) {
+                            int found = 0;
+                            for (int w = -1; w <= 32; ++w) {
+                                if (blend(white, black, w) != Px(*light, i, j) || blend(black, white, w) != Px(*dark, i, j))
+                                    continue;
+                                const uint16_t e = blend(colour, d, w);
+                                ASSERT_TRUE(found == 0 || e == expected) << "weights disagree at " << i << "," << j;
+                                expected = e;
+                                ++found;
+                            }
+                            ASSERT_GT(found, 0) << "no weight gives the pixels at " << i << "," << j;
+                        }
+                        ASSERT_EQ(Px(*target, i, j), expected) << i << "," << j;
+                        blended += expected != d;
+                    }
+                }
+                EXPECT_GT(blended, 50);
+            }
+        }
+    }
+    TTFontQuit();
 }
 
 TEST_F(TTFontTest, DrawingAtTheEdgesStaysOnTheSurface) {
