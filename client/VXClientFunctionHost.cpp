@@ -54,27 +54,23 @@ public:
             zone->GetMapId(&mapId);
         return mapId;
     }
-    // Until the client keeps its draw order, the zone's players and non-player characters that
-    // are visible.
+    // The zone's visible objects (its child list), in the zone's order.
     void GetVisibleObjectIds(std::vector<uint32_t>* ids) override {
         ids->clear();
-        VXClientZone* zone = client_->GetZone();
+        VXClientZone* zone = client_->IsInGame() ? client_->GetZone() : nullptr;
         if (!zone)
             return;
-        uint32_t players = 0, npcs = 0;
-        zone->GetPlayerCount(&players);
-        zone->GetNpcCount(&npcs);
-        for (uint32_t i = 0; i < players + npcs; ++i) {
+        uint32_t count = 0;
+        zone->GetChildCount(&count);
+        for (uint32_t i = 0; i < count; ++i) {
             uint32_t id = 0;
-            if ((i < players ? zone->GetPlayerIdAt(i, &id) : zone->GetNpcIdAt(i - players, &id)) != VX_OK)
-                continue;
-            VXSimulationObject* object = FindWorldObject(id);
-            uint32_t visible = 0;
-            if (object && object->IsVisible(&visible) == VX_OK && visible)
+            if (zone->GetChild(i, &id) == VX_OK && FindWorldObject(id))
                 ids->push_back(id);
         }
     }
-    VXResult SetTarget(uint32_t) override { return VX_E_NOTHING; }
+    VXResult SetTarget(uint32_t id) override {
+        return client_->IsInGame() ? client_->SetTarget(id) : VX_E_NOTHING;
+    }
     VXResult UseSkill() override {
         // Function 1, whatever body the skill code registered for it.
         return VXClientFunctions()[0].function(0, nullptr);

@@ -78,7 +78,19 @@ VXResult VXClientUIHost::SetDataInteger(VXScriptDataRef& ref, int32_t value) {
     return VXScriptDataSetInteger(ref, value);
 }
 
-uint32_t VXClientUIHost::GetLockedTargetId() { return client_.GetLockedTarget(); }
+uint32_t VXClientUIHost::GetLockedTargetId() { return client_.IsInGame() ? client_.GetLockedTarget() : 0; }
+
+VXResult VXClientUIHost::GetObjectState(uint32_t objectId, uint32_t* state) {
+    *state = 0;
+    VXSimulationObject* object = nullptr;
+    if (!client_.IsInGame() || client_.GetObjectManager().Find(objectId, &object) != VX_OK)
+        return VX_E_NOT_FOUND;
+    const uint32_t cls = object->GetClassId();
+    if (cls != VX_CLASS_ACTOR && cls != VX_CLASS_NPC)
+        return VX_E_NOT_FOUND;
+    *state = VXClientInfoWord(object, VXInfo::kPosture);
+    return VX_OK;
+}
 
 bool VXClientUIHost::IsSoftKeyboardOn() { return client_.GetConfig().softKeyboard != 0; }
 

@@ -24,8 +24,10 @@ public:
     VXResult GetDataInteger(VXScriptDataRef& ref, int32_t* value) override;
     VXResult GetDataString(VXScriptDataRef& ref, const VXChar** text) override;
     VXResult SetDataInteger(VXScriptDataRef& ref, int32_t value) override;
+    // The locked target in game, 0 out of game.
     uint32_t GetLockedTargetId() override;
-    VXResult GetObjectState(uint32_t, uint32_t*) override { return VX_E_NOT_FOUND; }
+    // A performer's state word (53, 3 when dead); VX_E_NOT_FOUND for anything else.
+    VXResult GetObjectState(uint32_t objectId, uint32_t* state) override;
     bool IsSoftKeyboardOn() override;
     VXMsgParam* GetSharedEventArgument() override;
     void GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) override;

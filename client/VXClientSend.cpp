@@ -185,8 +185,7 @@ VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, ui
         w.U32(localPlayerId_);
         break;
     case 0x42008:
-        // The state frame reads the local actor and the zone: it is sent once the world exists.
-        return VX_E_NOTHING;
+        return SendStateFrame();
     default:
         return VX_E_BAD_ARG;
     }

@@ -119,6 +119,11 @@ VXResult VXSimulationClientManager::Init() {
     }
     if (VXResult r = strings_.Init(); r != VX_OK)
         return r;
+    if (effects_.Init() != VX_OK)
+        return VX_E_OUT_OF_MEMORY;
+    effects_.SetResources(effectResources_.get());
+    effects_.SetBackBuffer(backBuffer_);
+    effects_.SetZoneSurface(backBuffer_);
 
     // Published for the parts that reach the client from below.
     g_client = this;
@@ -135,12 +140,16 @@ VXResult VXSimulationClientManager::Init() {
 
 VXResult VXSimulationClientManager::SetBackBuffer(VXSurfaceHolder* holder) {
     backBuffer_ = holder;
+    effects_.SetBackBuffer(holder);
+    // The zone draws on the back buffer, and its effect players with it.
+    effects_.SetZoneSurface(holder);
     return VX_OK;
 }
 
 VXResult VXSimulationClientManager::Resize(int32_t width, int32_t height) {
     screenWidth_ = width;
     screenHeight_ = height;
+    effects_.SetScreenSize(width, height);
     for (auto& w : work_)
         if (w)
             w->CreateSurface(0, width, height);
@@ -471,7 +480,14 @@ void VXSimulationClientManager::DropWorld() {
     objects_.DeleteAll();
     zone_ = nullptr;
     localActor_ = nullptr;
+    // Effects are bound to objects by id: none may outlive the world it was drawn in.
+    effects_.ClearEffects();
+    drawOrder_.clear();
     lockedTargetId_ = 0;
+    nearestId_ = 0;
+    markerId_ = 0;
+    weatherId_ = 0;
+    targetRepeat_ = 0;
     inGame_ = 0;
 }
 
@@ -485,6 +501,7 @@ VXResult VXSimulationClientManager::EnterZone(uint32_t zoneId, uint32_t mapId) {
     zone->SetMapId(mapId);
     zone->SetObjectManager(&objects_);
     zone->SetBackBuffer(backBuffer_);
+    effects_.SetZoneSurface(backBuffer_);
     zone->SetMapPosition(0, 0);
     zone->SetViewSize(screenWidth_, screenHeight_);
     // A map that does not open has told the player so; the zone stays, showing nothing.
@@ -525,13 +542,6 @@ VXResult VXSimulationClientManager::AddWorldObject(VXSimulationObject* object) {
             performer->SetAttachedEffectId(effectId);
     }
     return VX_OK;
-}
-
-VXResult VXSimulationClientManager::CreateEffectPlayer(uint32_t, uint32_t, int32_t, uint32_t, uint32_t,
-                                                       uint32_t* effectId) {
-    if (effectId)
-        *effectId = 0;
-    return VX_E_NOTHING;
 }
 
 void VXSimulationClientManager::UpdateZone() {

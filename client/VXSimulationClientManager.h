@@ -21,6 +21,7 @@
 #include "ui/VXUIManager.h"
 #include "world/VXScriptData.h"
 #include "world/VXSimulationObject.h"
+#include "world/effects/VXClientEffects.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,10 @@ inline constexpr size_t VX_CLIENT_EVENT_QUEUE_LIMIT = 1024;
 // Protocol value sent in the logon frame and in 0x41006.
 inline constexpr uint32_t VX_CLIENT_PROTOCOL = 0x20000;
 inline constexpr uint32_t VX_CLIENT_NAME_COLOUR = 0xC0FFC0;
+// A state frame lists at most this many visible objects: 60 + 4n bytes within one frame.
+inline constexpr uint32_t VX_CLIENT_STATE_MAX_IDS = 4081;
+// Two selections of one object within this time use the prepared skill.
+inline constexpr uint32_t VX_CLIENT_TARGET_REPEAT_MS = 300;
 
 class VXSimulationClientManager : public VXObject {
 public:
@@ -134,10 +139,49 @@ public:
     // animation its record names (word 153) as its attached effect. The manager's refusal is
     // returned and the caller keeps the object.
     VXResult AddWorldObject(VXSimulationObject* object);
-    // Starts an animation on a world object as an effect; its identifier in effectId. Effects
-    // are not part of the client yet: VX_E_NOTHING and nothing started.
+    // Starts an animation on a world object as an effect (drawn on the zone's surface, endless
+    // when looping); its identifier in effectId. Virtual so tests can watch what starts.
     virtual VXResult CreateEffectPlayer(uint32_t objectId, uint32_t animationId, int32_t start, uint32_t layer,
                                         uint32_t looping, uint32_t* effectId);
+
+    // ---- world and effect operations (VXClientWorldOps.cpp) ----
+    // Takes the object out of the zone, removes its attached effect and deletes it. The local
+    // actor and the zone are refused (VX_E_BAD_ARG): the client holds them.
+    VXResult RemoveWorldObject(uint32_t id);
+    VXResult AddEffect(VXEffectObject* effect);
+    VXResult RemoveEffectById(uint32_t id);
+    // Every object and effect gone, and every identifier the client kept of them forgotten.
+    VXResult ClearWorld();
+    VXResult BuildDrawOrder();
+    // (x, y) on the screen; the last visible object in the zone's order that reports a hit.
+    VXResult PickObjectAt(int32_t x, int32_t y, uint32_t* hit, uint32_t* id);
+    VXResult DrawGameGrid();
+    // Locks a target and tells the server; nothing when it is already the locked one.
+    VXResult SetTarget(uint32_t id);
+    // The player selects an object: lock, name, marker, 0x42003, and a prepared skill used on
+    // the second selection of the same object within 300 ms.
+    VXResult HandleTargetMessage(uint32_t id);
+    VXResult CastEffectOnTarget(uint32_t id);
+    VXResult ReplaceObjectEffect(uint32_t objectId, uint32_t animationId, int32_t loopMode, uint32_t* effectId);
+    VXResult UpdateSkillEffect(int32_t x, int32_t y, uint32_t animationId, int32_t loops);
+    VXResult ShowChatBubble(uint32_t objectId, uint32_t durationMs, const VXChar* text);
+    VXResult ShowNumberOverHead(uint32_t objectId, int32_t value, uint32_t delayMs, int32_t direction, int32_t mode,
+                                int32_t style);
+    // Weather over the view; the new effect becomes the running weather.
+    VXResult StartSnow();
+    VXResult StartRain();
+    // The state frame 0x42008: position, loaded rectangle and the visible objects (at most
+    // VX_CLIENT_STATE_MAX_IDS). VX_E_NOT_FOUND out of game.
+    VXResult SendStateFrame();
+    VXClientEffects& GetEffects() { return effects_; }
+    const std::vector<uint32_t>& GetDrawOrder() const { return drawOrder_; }
+    // Whether draw-order entry i is a ground effect (its id has bit 31 set); an object's id may
+    // have that bit too.
+    bool IsDrawOrderEffect(size_t i) const { return i < drawKinds_.size() && drawKinds_[i] != 0; }
+    uint32_t GetSelectionMarkerId() const { return markerId_; }
+    uint32_t GetWeatherEffectId() const { return weatherId_; }
+    void SetWeatherEffectId(uint32_t id) { weatherId_ = id; }
+    uint32_t GetNearestObjectId() const { return nearestId_; }
 
     // Built-in handlers of what the script did not take.
     VXResult OnInputEvent(VXEvent* event);
@@ -291,6 +335,17 @@ private:
     void DropWorld();
     // The zone's part of a frame in game: steps, camera, map drawing, ticks.
     void UpdateZone();
+
+    // World state of the in-game operations (VXClientWorldOps.cpp).
+    void FindNearestObject();
+    void DrawWorld();
+    void CullObjects();
+    VXClientEffects effects_;
+    std::vector<uint32_t> drawOrder_;
+    std::vector<uint8_t> drawKinds_; // 1: the entry is a ground effect
+    uint32_t markerId_ = 0, weatherId_ = 0, nearestId_ = 0;
+    uint32_t targetTick_ = 0, targetRepeat_ = 0;
+    uint32_t lastStateTick_ = 0;
 
     std::unique_ptr<VXResourceRegistryScope> registryScope_;
     uint32_t lastSentId_ = 0, lastSentTick_ = 0;

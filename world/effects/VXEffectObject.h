@@ -6,6 +6,7 @@
 #include "core/VXRandom.h"
 #include "core/VXScriptDataRef.h"
 #include "resources/VXIdHashMap.h"
+#include "world/VXPropertyTable.h"
 
 #include <cstdint>
 
@@ -25,8 +26,7 @@ inline constexpr uint32_t VX_EFFECT_FINISHED = 2;
 inline constexpr uint32_t VX_PROP_SHOWN = 1022;
 inline constexpr uint32_t VX_PROP_MAP_X = 2003;
 inline constexpr uint32_t VX_PROP_MAP_Y = 2004;
-inline constexpr uint32_t VX_PROP_DRAW_X = 2005;
-inline constexpr uint32_t VX_PROP_DRAW_Y = 2006;
+// VX_PROP_DRAW_X and VX_PROP_DRAW_Y come with the property table.
 inline constexpr uint32_t VX_PROP_VIEW_TOP = 8002;
 inline constexpr uint32_t VX_PROP_VIEW_LEFT = 8003;
 
