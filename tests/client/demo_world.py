@@ -101,14 +101,15 @@ CAMP_PEOPLE, CAMP_BEASTS = 1, 2
 # Cell steps of the direction codes: up, down, left, right, up-right, down-left, up-left, down-right.
 STEPS = [(0, -1), (0, 1), (-1, 0), (1, 0), (1, -1), (-1, 1), (-1, -1), (1, 1)]
 
-# Damage (least, most) by skill; a skill missing here hits for DEFAULT_DAMAGE. Skills in HELPING
-# do no harm: they are answered with a plain success.
+# Damage (least, most) by skill; a skill missing here hits for DEFAULT_DAMAGE. Skills in HARMLESS
+# (heals, blessings, states, taunts) are answered with a plain success.
 DAMAGE = {PLAIN_ATTACK: (8, 14), 2: (24, 36), 3: (18, 30), 4: (14, 24), 7: (28, 42), 9: (10, 18),
           10: (12, 20), 11: (12, 20), 28: (30, 45), 29: (10, 16)}
 DEFAULT_DAMAGE = (6, 12)
-HELPING = {1, 5, 6, 12, 13, 14, 17, 22, 23, 24, 25}
+HARMLESS = {1, 5, 6, 8, 12, 13, 14, 15, 16, 17, 22, 23, 24, 25}
 MISS_ONE_IN = 8
-CHARACTER_SKILLS = [2, 3, 4, 1, 7, 9, 10, 11, 28]
+# The quick bar's skills 1-8 first, then a few more of the default set.
+CHARACTER_SKILLS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28]
 
 MONSTER_NAMES = ["Fen Lurker", "Thornback", "Ash Beetle", "Gloam Hound", "Reed Stalker"]
 GATHERABLE_NAMES = ["Silverleaf", "Copper Vein", "Moonmoss", "Amber Resin", "Saltcap"]
@@ -691,7 +692,7 @@ class DemoWorld:
         target = self._find(target_id)
         if target is None or not target.alive:
             return NO_TARGET, 0
-        if skill in HELPING:
+        if skill in HARMLESS:
             return HIT, 0
         if target.info[W_KIND] != KIND_MONSTER:
             return WRONG_TARGET, 0

@@ -310,6 +310,33 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual(words(reply, 24, 1)[0], 20)
         self.assertEqual(words(reply, 44), (2, 1, 5002) + free)  # the move onto the wall is dropped
 
+    def test_malformed_messages_are_dropped_and_the_link_lives_on(self):
+        c = Client(self.server.port)
+        self.clients.append(c)
+        before = [(0x41008, b"\0" * 4), (0x41008, struct.pack("<3I", 12, 999, 1)),
+                  (0x42004, struct.pack("<3I", 101, 100, 100)), (0x45000, struct.pack("<6I", 101, 2, 5001, 1, 0, 5001))]
+        for msg_id, body in before:
+            c.send(msg_id, body)
+        c.sock.sendall(b"\x01\x02\x03not a frame")
+        c.send(0x41008, struct.pack("<3I", 12, 101, 1))
+        taken = c.until(lambda i, b: i == 0x4100C)
+        self.assertEqual([i for i, _, _ in taken], [0x4100C])
+        self.appear(c, 28)
+        after = [(0x45000, struct.pack("<5I", 101, 2, 5001, 1000, 0)),      # more targets than room
+                 (0x45000, struct.pack("<2I", 101, 2)),                      # cut short
+                 (0x45000, struct.pack("<6I", 101, 2, 5001, 3, 0, 5001)),    # 3 targets, 1 given
+                 (0x45000, struct.pack("<6I", 102, 2, 5001, 1, 0, 5001)),    # someone else's skill
+                 (0x42008, struct.pack("<8I", 101, 300, 160, 0, 900, 0, 300, 50)),  # ids missing
+                 (0x42004, struct.pack("<I", 101)),
+                 (0x20000, struct.pack("<3I", 0, 1, 0)),
+                 (0x20000, struct.pack("<3I", 0, 1, 0) + b"\0" * 68),         # an empty text
+                 (0x4200E, struct.pack("<I", 5001)),                          # not a trader
+                 (0x42003, b"")]
+        for msg_id, body in after:
+            c.send(msg_id, body)
+        frames = self.sync(c)[0]
+        self.assertEqual([i for i, _, _ in frames if i != 0x42004], [])
+
     def test_walks_keep_off_blocked_cells_and_the_timers_keep_time(self):
         a, _ = self.enter(103)
         where = {k: (words(v, 8 + 4 * 64, 2)) for k, v in self.appear(a, 28).items()}
