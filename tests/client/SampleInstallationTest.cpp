@@ -214,17 +214,22 @@ TEST(SampleInstallation, LoadsWhole) {
     // The script to its last event: nothing after a statement that would not compile is dropped.
     const VXScript* script = c.GetScriptEngine().GetScript();
     ASSERT_NE(script, nullptr);
-    ASSERT_EQ(script->events.size(), 2u);
+    ASSERT_GE(script->events.size(), 2u);
+    const VXScriptEvent& connected = *script->events[1];
+    EXPECT_EQ(connected.kind, 3u);
+    EXPECT_EQ(connected.id, 12u);
+    EXPECT_EQ(connected.paramCount, 1u);
+    ASSERT_EQ(connected.statements.size(), 1u);
+    EXPECT_EQ(connected.statements[0]->body.size(), 2u);
+    EXPECT_EQ(connected.statements[0]->elseBranch.size(), 1u);
     const VXScriptEvent& last = *script->events.back();
-    EXPECT_EQ(last.kind, 3u);
-    EXPECT_EQ(last.id, 12u);
-    EXPECT_EQ(last.paramCount, 1u);
-    ASSERT_EQ(last.statements.size(), 1u);
-    EXPECT_EQ(last.statements[0]->body.size(), 2u);
-    EXPECT_EQ(last.statements[0]->elseBranch.size(), 1u);
+    EXPECT_EQ(last.kind, 1u);
+    EXPECT_EQ(last.id, 5500u);
+    ASSERT_EQ(last.statements.size(), 2u);
+    EXPECT_EQ(last.statements[1]->elseBranch.size(), 1u);
 
     // Every page parses, builds, and finds every picture it names; so does the message box.
-    for (uint32_t page : {1u, kVXSampleServerPage, kVXSampleCharacterPage}) {
+    for (uint32_t page : {1u, kVXSampleServerPage, kVXSampleCharacterPage, kVXSampleGamePage}) {
         SCOPED_TRACE(page);
         char name[32];
         std::snprintf(name, sizeof name, "resource/ui/%05u.s02", page);

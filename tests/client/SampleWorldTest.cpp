@@ -1,13 +1,126 @@
 // The sample world that tools/vxsample builds: its map description (zone 1, map 1) and the water
-// line of tools/vxmap it uses.
+// line of tools/vxmap it uses; the installation's world loads whole (zone, animation sets, skills,
+// effects, the game page without stand-in controls, the whole script); the game page drawn over
+// the zone, kept as PNG under the test's folder (frames/).
+#include "tests/client/ClientHarness.h"
+
+#include "client/net/VXNetFrame.h"
+#include "core/VXByteReader.h"
+#include "gfx/CGfxImageCodec.h"
+#include "platform/Utf.h"
+#include "resources/VXResourceAnimation.h"
 #include "tools/vxmap/VXMapBuilder.h"
 #include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/VXUIAnimResourceManager.h"
+#include "ui/VXUIFactory.h"
+#include "ui/VXUIPageFile.h"
+#include "ui/controls/VXChatBulletin.h"
+#include "ui/controls/VXLabelControl.h"
+#include "ui/controls/VXRichTextBox.h"
+#include "ui/controls/VXSystemBulletin.h"
+#include "world/VXClientZone.h"
+#include "world/VXRecordPerformer.h"
+#include "world/VXSimulationAnimationResourceManager.h"
+#include "world/skills/VXSkillTable.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using vxtest::ClientHarness;
 
 namespace {
+
+vxtest::InstallationSpec Empty() {
+    vxtest::InstallationSpec spec;
+    spec.fonts = false;
+    return spec;
+}
+
+bool BuildSample(const std::string& folder) {
+    VXSampleOptions options;
+    options.folder = folder;
+    options.doorPort = 4100;
+    options.worldPort = 4200;
+    std::string error;
+    const bool ok = VXBuildSample(options, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
+void Deliver(VXSimulationClientManager& c, uint32_t id, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> frame(VX_NET_HEADER_SIZE + VX_NET_MAX_FRAME);
+    VXNetWriteHeader(frame.data(), uint32_t(VX_NET_HEADER_SIZE + body.size()), 2, id);
+    std::copy(body.begin(), body.end(), frame.begin() + VX_NET_HEADER_SIZE);
+    VXNetSealFrame(frame.data(), uint32_t(VX_NET_HEADER_SIZE + body.size()));
+    c.OnMessage(frame.data(), frame.size());
+}
+
+// 0x4100c into zone 1 on map 1: Brena (102) at the start cell (20, 20) with 80 of 100 life and
+// 30 of 60 power, drawn with the player's figure.
+std::vector<uint8_t> EnterBody() {
+    std::vector<uint32_t> record(VXActor::kRecordWords);
+    record[0] = 102;
+    const std::u16string name = u"Brena";
+    for (size_t i = 0; i < name.size(); ++i)
+        record[2 + i / 2] |= uint32_t(name[i]) << (i % 2 ? 16 : 0);
+    record[38] = record[39] = kVXSamplePlayerFigure;
+    record[56] = record[57] = 1;
+    record[58] = 80;
+    record[59] = 100;
+    record[60] = 30;
+    record[61] = 60;
+    record[64] = 20 * 16 + 8;
+    record[65] = 20 * 8 + 4;
+    VXByteWriter w;
+    w.U32(0);
+    w.U32(kVXSampleZone);
+    w.U32(kVXSampleMap);
+    for (uint32_t v : record)
+        w.U32(v);
+    return w.Bytes();
+}
+
+void Walk(VXUIManager& ui, VXUIObject* c, const std::function<void(VXUIObject*)>& visit) {
+    if (!c)
+        return;
+    visit(c);
+    for (uint32_t i = 0; i < c->GetChildCount(); ++i)
+        Walk(ui, ui.FindControl(c->GetChildId(i)), visit);
+}
+
+// The window's last frame (5-6-5) as RGB.
+struct Shot {
+    const platform::CapturedFrame& f;
+    void Rgb(int x, int y, int* r, int* g, int* b) const {
+        const uint16_t p = f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
+        *r = (p >> 11 & 31) * 255 / 31;
+        *g = (p >> 5 & 63) * 255 / 63;
+        *b = (p & 31) * 255 / 31;
+    }
+    void Save(const std::string& path) const {
+        CGfxImage image;
+        image.width = f.width;
+        image.height = f.height;
+        image.rgba.resize(size_t(f.width) * size_t(f.height) * 4);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                int r, g, b;
+                Rgb(x, y, &r, &g, &b);
+                uint8_t* px = &image.rgba[(size_t(y) * size_t(f.width) + size_t(x)) * 4];
+                px[0] = uint8_t(r), px[1] = uint8_t(g), px[2] = uint8_t(b), px[3] = 255;
+            }
+        std::vector<uint8_t> png;
+        ASSERT_EQ(EncodePngImage(image, png), 0);
+        fs::create_directories(fs::path(path).parent_path());
+        ASSERT_EQ(WriteImageFile(path, png), 0);
+    }
+};
 
 TEST(SampleWorldMap, WaterBlocksAndIsDrawnInItsColour) {
     VXMapDescription map;
@@ -61,6 +174,185 @@ TEST(SampleWorldMap, StartIsOpenAndTheWorldIsBigEnough) {
     EXPECT_FALSE(map.water.empty());
     EXPECT_FALSE(map.covered.empty());
     EXPECT_FALSE(map.tinted.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(SampleWorld, TheInstallationLoadsItsWorld) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    VXSimulationClientManager& c = h.Client();
+
+    // The whole script compiled: one loaded event for every event written.
+    const std::string text = VXSampleScriptText();
+    size_t written = 0;
+    for (size_t at = text.find("[EVENT]"); at != std::string::npos; at = text.find("[EVENT]", at + 1))
+        ++written;
+    const VXScript* script = c.GetScriptEngine().GetScript();
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->events.size(), written);
+    EXPECT_GE(written, 10u);
+
+    // Every figure: all sixteen actions in all eight directions.
+    VXSimulationAnimationResourceManager animations;
+    ASSERT_EQ(animations.Init(), VX_OK);
+    animations.SetBasePath(platform::FromUtf8(h.folder).c_str());
+    for (uint32_t id : {kVXSamplePlayerFigure, kVXSampleMonsterFigure, kVXSampleTraderFigure, kVXSampleGatherableFigure})
+        for (int32_t action = 0; action < 16; ++action)
+            for (int32_t direction = 0; direction < 8; ++direction) {
+                std::shared_ptr<VXLoadedAnimation> loaded;
+                ASSERT_EQ(animations.GetAnimation(id, action, direction, 0, &loaded), VX_OK)
+                    << id << " action " << action << " direction " << direction;
+                animations.ReleaseAll();
+            }
+
+    // The default skills, with the quick bar's eight.
+    SkillTable skills;
+    skills.Load(platform::FromUtf8(h.folder + "resource/skill/").c_str());
+    EXPECT_EQ(skills.GetSkillCount(), 29u);
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_NE(skills.FindSkill(kVXSampleQuickBarSkills[i]), nullptr) << kVXSampleQuickBarSkills[i];
+    // The effect folder's bubble pieces and number digits.
+    EXPECT_TRUE(fs::exists(h.folder + "resource/effect"));
+
+    // The game page: every control built (no stand-ins), every picture it names loads.
+    ASSERT_EQ(h.UI().LoadPage(kVXSampleGamePage), VX_OK);
+    h.Frame();
+    size_t controls = 0;
+    Walk(h.UI(), h.UI().GetRoot(), [&](VXUIObject* control) {
+        ++controls;
+        EXPECT_EQ(dynamic_cast<VXUIStandInControl*>(control), nullptr) << "control " << control->id;
+    });
+    EXPECT_GE(controls, 25u);
+    for (uint32_t id : {kVXSampleStatusPanel, kVXSampleNameLabel, kVXSampleLifeBar, kVXSamplePowerBar,
+                        kVXSampleTargetBox, kVXSampleTargetName, kVXSampleTargetLife, kVXSampleSmallMap,
+                        kVXSampleZoneMap, kVXSampleSystemBulletin, kVXSampleChatView, kVXSampleChatEditor,
+                        kVXSampleLeaveButton, kVXSampleKeyboardButton, kVXSampleMapButton, kVXSampleQuickBar,
+                        kVXSampleLoading, kVXSampleQuitWindow, kVXSampleQuitButton, kVXSampleStayButton})
+        EXPECT_NE(h.UI().FindControl(id), nullptr) << id;
+    for (uint32_t i = 0; i < 9; ++i)
+        EXPECT_NE(h.UI().FindControl(kVXSampleQuickSlot + i), nullptr) << i;
+    ASSERT_EQ(h.UI().menus.size(), 1u);
+    EXPECT_EQ(h.UI().menus[0].menu.menuId, kVXSamplePerformerMenu);
+    EXPECT_EQ(h.UI().menus[0].menu.items.size(), 3u);
+    for (uint32_t id : {20101u, 20102u, 20103u, 20104u, 20105u, 20106u, 20107u, 20108u, 20109u, 36001u, 80001u}) {
+        VXResourceAnimation* animation = nullptr;
+        EXPECT_EQ(h.UI().imageCache->Load(id, &animation), VX_OK) << id;
+        EXPECT_TRUE(animation && animation->GetFrame(0, 0)) << id;
+    }
+    for (uint32_t i = 1; i <= 9; ++i)
+        EXPECT_TRUE(fs::exists(h.folder + "resource/icon/1000" + std::to_string(i) + ".s01")) << i;
+
+    // The zone opens on the world's map: the start is open ground, the lake and the walls block.
+    Deliver(c, 0x4100c, EnterBody());
+    ASSERT_NE(c.GetZone(), nullptr);
+    ASSERT_NE(c.GetLocalActor(), nullptr);
+    h.Frames(3);
+    VXMapDescription map;
+    std::string error;
+    ASSERT_TRUE(VXParseMapDescription(VXSampleWorldMapText(), &map, &error)) << error;
+    struct Cell {
+        int32_t x, y;
+    } cells[] = {{20, 20}, {50, 6}, {0, 50}, {92, 20}, {92, 44}, {45, 60}};
+    for (const Cell& cell : cells) {
+        uint32_t attribute = 99;
+        // The zone takes map pixels: the cell's middle.
+        ASSERT_EQ(c.GetZone()->GetCellAttribute(cell.x * 16 + 8, cell.y * 8 + 4, &attribute), VX_OK)
+            << cell.x << "," << cell.y;
+        EXPECT_EQ(attribute & 1u, uint32_t(map.Attribute(uint32_t(cell.x), uint32_t(cell.y)) & 1u))
+            << cell.x << "," << cell.y;
+    }
+}
+
+TEST(SampleWorld, TheGamePageOverTheZone) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    VXSimulationClientManager& c = h.Client();
+    // Enter as the script does on the character page: the game page first, then the world.
+    const int32_t character = 102;
+    ASSERT_EQ(c.PostEventWithParams(1, kVXSampleEnterEvent, 1, &character), VX_OK);
+    ASSERT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleGamePage; }, 20));
+    h.Frame();
+    EXPECT_NE(h.UI().FindControl(kVXSampleLoading)->flags & VX_UI_VISIBLE, 0u);
+    Deliver(c, 0x4100c, EnterBody());
+    h.Frames(3);
+    // The quick bar's icons came from the page's first event.
+    EXPECT_EQ(h.Global(201), 10001);
+    EXPECT_EQ(h.Global(209), 10009);
+    // In the world the player's name is bound.
+    EXPECT_EQ(std::u16string(h.UI().FindControl(kVXSampleNameLabel)->GetText()), u"Brena");
+
+    const Shot shot{h.system.LastFrame()};
+    ASSERT_EQ(shot.f.width, 1024);
+    shot.Save(h.folder + "frames/game-page.png");
+    // Life 80 of 100 over a 240-pixel bar: red to x = 16 + 192, the empty bar after it.
+    int r, g, b;
+    shot.Rgb(16 + 100, 42, &r, &g, &b);
+    EXPECT_GT(r, 120);
+    EXPECT_LT(g, 100);
+    shot.Rgb(16 + 220, 42, &r, &g, &b);
+    EXPECT_LT(r, 80);
+    // Power 30 of 60: blue over the first half only.
+    shot.Rgb(16 + 60, 60, &r, &g, &b);
+    EXPECT_GT(b, 120);
+    shot.Rgb(16 + 200, 60, &r, &g, &b);
+    EXPECT_LT(b, 80);
+    // No target yet: its box waits hidden.
+    EXPECT_EQ(h.UI().FindControl(kVXSampleTargetBox)->flags & VX_UI_VISIBLE, 0u);
+
+    // Chat lines from the server: a player's goes to the chat view with the speaker's name, the
+    // system channel's to the bulletin.
+    auto chat = [&](uint32_t sender, uint32_t channel, const std::u16string& name, const std::u16string& text) {
+        VXByteWriter w;
+        w.U32(sender);
+        w.U32(channel);
+        w.U32(0);
+        for (size_t i = 0; i < 32; ++i)
+            w.U16(i < name.size() ? uint16_t(name[i]) : 0);
+        for (char16_t ch : text)
+            w.U16(uint16_t(ch));
+        w.U16(0);
+        w.U16(0);
+        Deliver(c, 0x20000, w.Bytes());
+    };
+    chat(9001, 1, u"Wren", u"hello");
+    chat(0, kVXSampleSystemChannel, u"Vexmoor", u"Rain over the marsh");
+    h.Frames(3);
+    auto* view = dynamic_cast<VXChatBulletin*>(h.UI().FindControl(kVXSampleChatView));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetBox(), nullptr);
+    ASSERT_GE(view->GetBox()->GetLineCount(), 1);
+    std::u16string line;
+    for (const VXRichTextRun& run : view->GetBox()->GetLine(view->GetBox()->GetLineCount() - 1)->runs)
+        line += run.text;
+    EXPECT_EQ(line, u"Wren: hello");
+    auto* bulletin = dynamic_cast<VXSystemBulletin*>(h.UI().FindControl(kVXSampleSystemBulletin));
+    ASSERT_NE(bulletin, nullptr);
+    ASSERT_NE(bulletin->GetMessage(0), nullptr);
+    EXPECT_FALSE(bulletin->GetMessage(0)->cells.empty());
+
+    // Typing into the chat editor and Enter: the script says it and empties the editor.
+    VXUIRect editor{};
+    h.UI().FindControl(kVXSampleChatEditor)->GetScreenRect(&editor);
+    const int ex = (editor.left + editor.right) / 2, ey = (editor.top + editor.bottom) / 2;
+    h.system.PushPointer(platform::EventKind::PointerMove, ex, ey);
+    h.system.PushPointer(platform::EventKind::PointerDown, ex, ey, platform::mk::kLeftButton);
+    h.system.PushPointer(platform::EventKind::PointerUp, ex, ey);
+    h.Frames(2);
+    for (char16_t ch : std::u16string(u"hi"))
+        h.system.PushChar(ch);
+    h.Frames(2);
+    EXPECT_NE(std::u16string(h.UI().FindControl(kVXSampleChatEditor)->GetText()), u"");
+    h.system.PushChar(13);
+    h.Frames(4);
+    EXPECT_EQ(std::u16string(h.UI().FindControl(kVXSampleChatEditor)->GetText()), u"");
+    Shot{h.system.LastFrame()}.Save(h.folder + "frames/game-page-chat.png");
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct Rgb {
     int r, g, b;
 };
 
-enum class Mark { None, Panel, ArrowUp, ArrowDown };
+enum class Mark { None, Panel, ArrowUp, ArrowDown, Diamond };
 
 // One picture: a box shaded from top to bottom with a one-pixel border; a background also
 // carries a lighter panel where the page puts its controls.
@@ -36,6 +36,8 @@ struct Picture {
     Rgb top, bottom, border;
     Mark mark = Mark::None;
     int panelX = 0, panelY = 0, panelW = 0, panelH = 0;
+    // Where the picture goes under resource/.
+    const char* folder = "ui";
 };
 
 Rgb Mix(Rgb a, Rgb b, int at, int span) {
@@ -70,6 +72,12 @@ CGfxImage Draw(const Picture& p) {
                 if (row >= 0 && row < inner && std::abs(x - cx) <= row * (p.width - 8) / (2 * std::max(1, inner - 1)))
                     c = p.border;
             }
+            if (p.mark == Mark::Diamond) {
+                // An icon's sign: a diamond in the border colour.
+                const int cx = p.width / 2, cy = p.height / 2, r = std::min(p.width, p.height) / 3;
+                if (std::abs(x - cx) + std::abs(y - cy) <= r)
+                    c = p.border;
+            }
             uint8_t* px = &image.rgba[(size_t(y) * size_t(p.width) + size_t(x)) * 4];
             px[0] = uint8_t(c.r);
             px[1] = uint8_t(c.g);
@@ -98,6 +106,34 @@ const std::vector<Picture>& Pictures() {
         // The message box and its buttons, which the UI asks for by these numbers.
         {90010, 420, 180, {70, 40, 50}, {36, 18, 26}, {230, 170, 180}},
         {90011, 100, 30, {150, 80, 96}, {96, 44, 58}, {240, 200, 210}},
+        // The game page: status panel, bars, target box, chat panel and editor, quick bar, the
+        // leave window, the soft keyboard's background and the map markers.
+        {20101, 264, 70, {30, 36, 60}, {14, 18, 34}, {120, 140, 200}},
+        {20102, 240, 12, {24, 20, 20}, {40, 34, 34}, {90, 90, 110}},     // an empty bar
+        {20103, 240, 12, {230, 70, 60}, {150, 30, 26}, {250, 170, 160}},  // life
+        {20104, 240, 12, {70, 120, 240}, {30, 60, 160}, {170, 200, 255}}, // power
+        {20105, 256, 56, {48, 26, 30}, {24, 12, 16}, {210, 150, 160}},    // target box
+        {20106, 400, 140, {12, 16, 30}, {8, 10, 20}, {70, 90, 150}},      // chat view
+        {20107, 296, 24, {8, 12, 28}, {14, 20, 40}, {120, 140, 200}},     // chat editor
+        {20108, 404, 48, {30, 36, 60}, {14, 18, 34}, {120, 140, 200}},    // quick bar
+        {20109, 320, 130, {40, 46, 80}, {20, 24, 44}, {170, 190, 240}},   // leave window
+        {80001, 240, 100, {36, 40, 56}, {20, 22, 32}, {150, 160, 200}},   // soft keyboard (its keys: 240 x 100)
+        {36001, 9, 9, {255, 240, 80}, {255, 200, 40}, {60, 40, 0}},       // the player
+        {36004, 7, 7, {240, 80, 80}, {200, 40, 40}, {60, 0, 0}},          // markers
+        {36005, 7, 7, {80, 200, 255}, {40, 150, 220}, {0, 30, 60}},
+        {36006, 7, 7, {120, 255, 120}, {60, 200, 60}, {0, 60, 0}},
+        {36007, 7, 7, {255, 200, 120}, {220, 150, 60}, {60, 30, 0}},
+        {36008, 7, 7, {220, 160, 255}, {170, 100, 230}, {40, 0, 60}},
+        // Quick-bar icons: a skill's icon is its ItemIconId + 10000; the script binds the slots.
+        {10001, 36, 36, {80, 200, 120}, {30, 110, 60}, {230, 255, 230}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10002, 36, 36, {240, 120, 50}, {160, 50, 20}, {255, 230, 200}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10003, 36, 36, {250, 80, 40}, {140, 20, 10}, {255, 220, 120}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10004, 36, 36, {150, 110, 70}, {80, 56, 30}, {240, 220, 180}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10005, 36, 36, {250, 230, 120}, {170, 140, 40}, {255, 255, 230}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10006, 36, 36, {120, 220, 240}, {40, 130, 170}, {230, 250, 255}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10007, 36, 36, {200, 90, 220}, {110, 30, 130}, {250, 220, 255}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10008, 36, 36, {120, 130, 240}, {50, 60, 160}, {220, 225, 255}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10009, 36, 36, {200, 200, 210}, {110, 110, 120}, {255, 255, 255}, Mark::Diamond, 0, 0, 0, 0, "icon"},
     };
     return pictures;
 }
@@ -142,7 +178,7 @@ bool CopyProgram(const std::string& from, const fs::path& to, std::string* error
 
 // A list page: a title over a list of names bound to a table and one button under it.
 std::string ListPage(uint32_t page, const char* name, const char* title, uint32_t list, uint32_t table,
-                     uint32_t column, uint32_t button, const char* caption, uint32_t request) {
+                     uint32_t column, uint32_t button, const char* caption, uint32_t kind, uint32_t request) {
     const std::string p = std::to_string(page);
     return "// " + std::string(title) + "\n"
            "Page:" + p + ";1024X768;\"" + name + "\"\n"
@@ -175,7 +211,124 @@ std::string ListPage(uint32_t page, const char* name, const char* title, uint32_
            "\t\t.Alignment:1\n"
            "\t\t.Title:" + caption + "\n"
            // The list's text is its selected row's key: the server's index, or the character's id.
-           "\t\t.EventOnClick:UIEvent:3," + std::to_string(request) + ",$" + std::to_string(list) + "\n";
+           "\t\t.EventOnClick:UIEvent:" + std::to_string(kind) + "," + std::to_string(request) + ",$" +
+           std::to_string(list) + "\n";
+}
+
+std::string N(uint32_t value) { return std::to_string(value); }
+
+// One bar bound to a value and its maximum of an object (kind 1 the player, 2 the target).
+std::string Bar(uint32_t id, int x, int y, uint32_t picture, uint32_t kind, uint32_t value, uint32_t maximum,
+                int depth = 2) {
+    const std::string tabs(size_t(depth), '\t');
+    return tabs + "ImageProgress:" + N(id) + ";" + N(x) + "," + N(y) + ",240,12;Attr:3;\n" + tabs +
+           ".bgAnimation:20102\n" + tabs + ".ftAnimation:" + N(picture) + "\n" + tabs +
+           ".ProgressRect:0,0,240,12\n" + tabs + ".MaxValue:100\n" + tabs + ".Direction:1\n" + tabs +
+           ".DataBind:1:" + N(kind) + ":" + N(value) + "\n" + tabs + ".DataBind:2:" + N(kind) + ":" + N(maximum) +
+           "\n";
+}
+
+std::string Button(uint32_t id, int x, int y, const char* caption, const std::string& event, int depth = 2) {
+    const std::string tabs(size_t(depth), '\t');
+    return tabs + "AniButton:" + N(id) + ";" + N(x) + "," + N(y) + ",120,32;Attr:3;TxtColor:(255,255,255);\n" +
+           tabs + ".bgAnimation:20004\n" + tabs + ".ftAnimation:20005\n" + tabs + ".MousebgAnim:20006\n" + tabs +
+           ".Alignment:1\n" + tabs + ".Title:" + caption + "\n" + tabs + ".EventOnClick:" + event + "\n";
+}
+
+// The game page. Rectangles are screen positions; the page root covers the screen without a
+// picture, so the world shows through and clicks on open ground reach it.
+std::string GamePage() {
+    std::string t = "// In the world: the player's bars, the target, chat, the quick bar and the maps.\n"
+                    "Page:" + N(kVXSampleGamePage) + ";1024X768;\"World\"\n"
+                    "\tAnimation:1000;0,0,1024,768;Attr:3;\n"
+                    // The page's first event resets the script's watch on the world.
+                    "\t.PageInitScript:UIEvent:1,5001\n";
+    // The player: name, life and power.
+    t += "\t\tAnimation:" + N(kVXSampleStatusPanel) + ";8,8,264,70;Attr:3;\n"
+         "\t\t.bgAnimation:20101\n"
+         "\t\tLabel:" + N(kVXSampleNameLabel) + ";16,12,240,18;Attr:3;TxtColor:(255,240,200);\n"
+         "\t\t.DataBindType:1\n"
+         "\t\t.DataBind:0:1:1002\n";
+    t += Bar(kVXSampleLifeBar, 16, 36, 20103, 1, 3007, 3008);
+    t += Bar(kVXSamplePowerBar, 16, 54, 20104, 1, 3010, 3011);
+    // The locked target: hidden until a target is locked; its name opens the performer menu.
+    t += "\t\tAnimation:" + N(kVXSampleTargetBox) + ";384,8,256,56;Attr:0;\n"
+         "\t\t.bgAnimation:20105\n"
+         "\t\t\tLabel:" + N(kVXSampleTargetName) + ";392,12,240,18;Attr:3;TxtColor:(255,220,220);\n"
+         "\t\t\t.DataBindType:1\n"
+         "\t\t\t.DataBind:0:2:1002\n"
+         "\t\t\t.EventOnClick:UIEvent:1,64," + N(kVXSamplePerformerMenu) + "," + N(kVXSampleTargetBox) + "\n";
+    t += Bar(kVXSampleTargetLife, 392, 40, 20103, 2, 3007, 3008, 3);
+    // The zone around the player, and the whole zone on request.
+    t += "\t\tSmallMap:" + N(kVXSampleSmallMap) + ";824,8,192,128;Attr:3;\n"
+         "\t\t.ZoneCode:" + N(kVXSampleMap) + "\n"
+         "\t\t.DataBind:0:3:2000\n"
+         "\t\t.DataBind:1:3:8000\n"
+         "\t\t.DataBind:2:3:8001\n"
+         "\t\t.DataBind:3:1:2003\n"
+         "\t\t.DataBind:4:1:2004\n"
+         "\t\tZoneMap:" + N(kVXSampleZoneMap) + ";384,240,256,128;Attr:0;\n"
+         "\t\t.ftAnimation:36001\n"
+         "\t\t.DynamicDataSource:10\n"
+         "\t\t.DataBind:0:3:2000\n"
+         "\t\t.DataBind:1:1:2003\n"
+         "\t\t.DataBind:2:1:2004\n";
+    // Server notices.
+    t += "\t\tSystemBulletin:" + N(kVXSampleSystemBulletin) + ";212,90,600,60;Attr:3;TxtColor:(255,230,150);\n"
+         "\t\t.AutoClearTime:8\n";
+    // Chat: what is said, and the line to say something (Enter sends it through the script).
+    t += "\t\tChatBulletin:" + N(kVXSampleChatView) + ";8,556,400,140;Attr:3;TxtColor:(230,230,230);\n"
+         "\t\t.bgAnimation:20106\n"
+         "\t\t.TxtFont:1\n"
+         // The chat editor draws no picture of its own: its frame stands behind it.
+         "\t\tAnimation:1051;8,704,296,24;Attr:3;\n"
+         "\t\t.bgAnimation:20107\n"
+         "\t\tChatEditor:" + N(kVXSampleChatEditor) + ";8,704,296,24;Attr:3;TxtColor:(255,255,255);\n"
+         "\t\t.bgAnimation:20107\n"
+         "\t\t.EventOnClick:UIEvent:1," + N(kVXSampleChatEvent) + ",$" + N(kVXSampleChatEditor) + "\n";
+    // The quick bar: nine slots, each bound to its icon (script globals 201-209) and its skill.
+    t += "\t\tAnimation:" + N(kVXSampleQuickBar) + ";312,712,404,48;Attr:3;\n"
+         "\t\t.bgAnimation:20108\n";
+    for (uint32_t i = 0; i < 9; ++i) {
+        const uint32_t skill = kVXSampleQuickBarSkills[i];
+        t += "\t\tGridItem:" + N(kVXSampleQuickSlot + i) + ";" + N(318 + 44 * i) + ",718,36,36;Attr:3;\n"
+             "\t\t.AttatchedItem:" + N(skill) + "\n"
+             "\t\t.DisableDrag:1\n"
+             "\t\t.DataBind:0:4:" + N(201 + i) + "\n"
+             "\t\t.EventOnUsingItem:UIEvent:1," + N(kVXSampleSkillEvent) + "," + N(skill) + "\n";
+    }
+    t += Button(kVXSampleMapButton, 896, 632, "Map", "UIEvent:1,8," + N(kVXSampleZoneMap));
+    t += Button(kVXSampleKeyboardButton, 896, 670, "Keyboard", "UIEvent:1,5500");
+    t += Button(kVXSampleLeaveButton, 896, 708, "Characters",
+                "UIEvent:1,1," + N(kVXSampleLeaveBox) + ",2,Return to the character list?,5400");
+    // Shown until the world arrives (the client hides it in game).
+    t += "\t\tLabel:" + N(kVXSampleLoading) + ";312,370,400,30;Attr:3;TxtColor:(235,240,255);\n"
+         "\t\t.TxtFont:3\n"
+         "\t\t.Alignment:1\n"
+         "\t\t.Title:Entering the world...\n";
+    // The client shows this window when the player closes the program in the world.
+    t += "\t\tAnimation:" + N(kVXSampleQuitWindow) + ";352,300,320,130;Attr:0;\n"
+         "\t\t.bgAnimation:20109\n"
+         "\t\t\tLabel:50053;352,320,320,24;Attr:3;TxtColor:(235,240,255);\n"
+         "\t\t\t.Alignment:1\n"
+         "\t\t\t.Title:Leave Vexmoor?\n";
+    t += Button(kVXSampleQuitButton, 372, 372, "Leave", "UIEvent:3,7", 3);
+    t += Button(kVXSampleStayButton, 532, 372, "Stay", "UIEvent:1,9," + N(kVXSampleQuitWindow), 3);
+    // What the target's name offers.
+    t += "MenuResource:" + N(kVXSamplePerformerMenu) + "\n"
+         "MenuItem:\n"
+         ".MenuItemID:1\n"
+         ".Title:Attack\n"
+         ".MenuEvent:UIEvent:1," + N(kVXSampleSkillEvent) + ",9999\n"
+         "MenuItem:\n"
+         ".MenuItemID:2\n"
+         ".Title:Firebolt\n"
+         ".MenuEvent:UIEvent:1," + N(kVXSampleSkillEvent) + ",2\n"
+         "MenuItem:\n"
+         ".MenuItemID:3\n"
+         ".Title:Greet\n"
+         ".MenuEvent:UIEvent:3,5,0,0,Well met!\n";
+    return t;
 }
 
 } // namespace
@@ -214,18 +367,21 @@ std::string VXSamplePageText(uint32_t page) {
                "\t\t.Title:Sample installation\n";
     case kVXSampleServerPage:
         return ListPage(kVXSampleServerPage, "Servers", "Choose a world", kVXSampleServerList, kVXSampleServerTable, 1,
-                        kVXSampleConnectButton, "Connect", 8);
+                        kVXSampleConnectButton, "Connect", 3, 8);
     case kVXSampleCharacterPage:
         // The character table's third cell is the name.
+        // Enter goes through the script, which asks to enter (request 20) and opens the game page.
         return ListPage(kVXSampleCharacterPage, "Characters", "Choose a character", kVXSampleCharacterList, 0, 2,
-                        kVXSampleEnterButton, "Enter", 20);
+                        kVXSampleEnterButton, "Enter", 1, kVXSampleEnterEvent);
+    case kVXSampleGamePage:
+        return GamePage();
     default:
         return "";
     }
 }
 
 std::string VXSampleScriptText() {
-    return "// The logon road of the sample installation.\n"
+    return "// The logon road of the sample installation, then play in its world.\n"
            "\n"
            "// Server list: result 1 is a good logon; show the servers (request 14 fills table 5) on page 2.\n"
            "[EVENT]\n"
@@ -255,7 +411,156 @@ std::string VXSampleScriptText() {
            "[START]\n"
            "ADDEVENT 1,1,4098,1,The server cannot be reached.\n"
            "[END]\n"
+           "[END]\n"
+           "\n"
+           "// Enter: ask to enter with the chosen character and open the game page, which waits for\n"
+           "// the world under its loading line.\n"
+           "[EVENT]\n"
+           "1,5020,character\n"
+           "[START]\n"
+           "ADDEVENT 3,20,$1\n"
+           "ADDEVENT 1,3,10\n"
+           "[END]\n"
+           "\n"
+           "// The game page opened: the quick bar's icons (skill icon = 10000 + the skill's icon id),\n"
+           "// and a watch on the world once a second (#210: the world has been entered).\n"
+           "[EVENT]\n"
+           "1,5001\n"
+           "[START]\n"
+           "#201 = 10001\n"
+           "#202 = 10002\n"
+           "#203 = 10003\n"
+           "#204 = 10004\n"
+           "#205 = 10005\n"
+           "#206 = 10006\n"
+           "#207 = 10007\n"
+           "#208 = 10008\n"
+           "#209 = 10009\n"
+           "#210 = 0\n"
+           "CALL VXAddUITimerEvent 1000,1,5002\n"
+           "[END]\n"
+           "\n"
+           "// The watch: while the game page is up, a world that was entered and is gone (0x4100d)\n"
+           "// returns to the character list. A lost link has opened the logon page already, which\n"
+           "// ends the watch.\n"
+           "[EVENT]\n"
+           "1,5002\n"
+           "[START]\n"
+           "CALL CheckExistUIVisibleControl 1001\n"
+           "IF #1 == 1\n"
+           "[START]\n"
+           "CALL GetPlayerZoneID\n"
+           "IF #1 != 0\n"
+           "[START]\n"
+           "#210 = 1\n"
+           "CALL VXAddUITimerEvent 1000,1,5002\n"
+           "[END]\n"
+           "ELSE\n"
+           "[START]\n"
+           "IF #210 == 1\n"
+           "[START]\n"
+           "#210 = 0\n"
+           "CALL VXGotoCharList\n"
+           "[END]\n"
+           "ELSE\n"
+           "[START]\n"
+           "CALL VXAddUITimerEvent 1000,1,5002\n"
+           "[END]\n"
+           "[END]\n"
+           "[END]\n"
+           "[END]\n"
+           "\n"
+           "// Chat from the editor: say it (request 5) and empty the editor. What is said comes back\n"
+           "// from the server as a chat line.\n"
+           "[EVENT]\n"
+           "1,5100,text\n"
+           "[START]\n"
+           "ADDEVENT 3,5,0,0,$1\n"
+           "@U1050 = $1 - $1\n"
+           "[END]\n"
+           "\n"
+           "// A chat line: channel 7 is the server's notice for the system bulletin, the rest goes to\n"
+           "// the chat view with the speaker's name.\n"
+           "[EVENT]\n"
+           "3,6,channel,sender,name,text\n"
+           "[START]\n"
+           "IF $1 == 7\n"
+           "[START]\n"
+           "ADDEVENT 1,4,1040,$4\n"
+           "[END]\n"
+           "ELSE\n"
+           "[START]\n"
+           "#212 = $3 + ': ' + $4\n"
+           "ADDEVENT 1,4,30040,#212\n"
+           "[END]\n"
+           "[END]\n"
+           "\n"
+           "// A quick-bar slot or the performer menu: use the skill on the locked target.\n"
+           "[EVENT]\n"
+           "1,5300,skill\n"
+           "[START]\n"
+           "#1 = $1\n"
+           "CALL ClientUseSkill\n"
+           "[END]\n"
+           "\n"
+           "// The target watch: 1 a target is locked (show its box), 2 released (hide it), 3 it fell.\n"
+           "[EVENT]\n"
+           "1,900,report\n"
+           "[START]\n"
+           "IF $1 == 1\n"
+           "[START]\n"
+           "ADDEVENT 1,11,1010\n"
+           "[END]\n"
+           "IF $1 == 2\n"
+           "[START]\n"
+           "ADDEVENT 1,9,1010\n"
+           "[END]\n"
+           "IF $1 == 3\n"
+           "[START]\n"
+           "ADDEVENT 1,4,30040,Your target has fallen.\n"
+           "[END]\n"
+           "[END]\n"
+           "\n"
+           "// The leave box's answer: OK returns to the character list.\n"
+           "[EVENT]\n"
+           "1,902,callback,value,answer\n"
+           "[START]\n"
+           "IF $1 == 5400\n"
+           "[START]\n"
+           "IF $3 == 1\n"
+           "[START]\n"
+           "CALL VXGotoCharList\n"
+           "[END]\n"
+           "[END]\n"
+           "[END]\n"
+           "\n"
+           "// The keyboard button turns the soft keyboard on and off.\n"
+           "[EVENT]\n"
+           "1,5500\n"
+           "[START]\n"
+           "CALL VXGetKeyboradStatus\n"
+           "IF #1 == 1\n"
+           "[START]\n"
+           "CALL VXSetKeyboradStatus 0\n"
+           "[END]\n"
+           "ELSE\n"
+           "[START]\n"
+           "CALL VXSetKeyboradStatus 1\n"
+           "[END]\n"
            "[END]\n";
+}
+
+std::string VXSampleWorldResourceText() {
+    // Every action in eight directions for each figure: the player, a monster, a trader and a
+    // gatherable; then the effect folder and the default skills.
+    return "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 40 72 3878d0\n"
+           "aniset resource/ani " + N(kVXSampleMonsterFigure) + " 56 44 b83030 frames=3\n"
+           "aniset resource/ani " + N(kVXSampleTraderFigure) + " 40 76 d0a838 frames=2 ms=250\n"
+           "aniset resource/ani " + N(kVXSampleGatherableFigure) + " 36 32 3aa048 frames=2 ms=400\n"
+           "effects .\n"
+           "skills resource/skill\n"
+           "  default\n"
+           "end\n";
 }
 
 const char* VXSampleWorldMapText() { return kVXSampleWorldMap; }
@@ -277,7 +582,7 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     const fs::path resource = root / "resource";
     const fs::path scratch = root / ".pictures";
     std::error_code ec;
-    for (const char* sub : {"ui", "font", "string", "script"})
+    for (const char* sub : {"ui", "font", "string", "script", "icon"})
         fs::create_directories(resource / sub, ec);
     fs::create_directories(scratch, ec);
     for (const char* sub : {"ui", "font", "string", "script"}) {
@@ -305,9 +610,13 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
             fs::remove_all(scratch, ec);
             return false;
         }
-        description += "animation resource/ui/" + std::to_string(p.id) + ".s01\n  frame " + file.string() +
-                       " 1000 0 0\nend\n";
+        char name[16];
+        std::snprintf(name, sizeof name, "%05u.s01", p.id);
+        description += "animation resource/" + std::string(p.folder) + "/" +
+                       (std::string(p.folder) == "ui" ? std::to_string(p.id) + ".s01" : std::string(name)) +
+                       "\n  frame " + file.string() + " 1000 0 0\nend\n";
     }
+    description += VXSampleWorldResourceText();
     description += "strings resource/string/ClientStringResource.s04\n"
                    "  string 1 Vexmoor\n"
                    "  string 2 Choose a world\n"
@@ -327,7 +636,7 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     if (!built)
         return false;
 
-    for (uint32_t page : {1u, kVXSampleServerPage, kVXSampleCharacterPage}) {
+    for (uint32_t page : {1u, kVXSampleServerPage, kVXSampleCharacterPage, kVXSampleGamePage}) {
         char name[16];
         std::snprintf(name, sizeof name, "%05u.s02", page);
         if (!VXPageBuild(VXSamplePageText(page), VXPageForm::Enciphered, (resource / "ui" / name).string(), error))
@@ -351,6 +660,15 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     VXMapDescription map;
     if (!VXParseMapDescription(VXSampleWorldMapText(), &map, error) || !VXBuildMap(map, root.string(), error))
         return false;
+    // The small map shows the zone's own picture from the map folder: the zone map's picture.
+    char mapFile[32], zoneMapFile[32];
+    std::snprintf(mapFile, sizeof mapFile, "%05u/%05u.s01", map.mapId, map.mapId);
+    std::snprintf(zoneMapFile, sizeof zoneMapFile, "%05u.s01", map.mapId);
+    if (!fs::copy_file(resource / "zonemap" / zoneMapFile, resource / "map" / mapFile,
+                       fs::copy_options::overwrite_existing, ec)) {
+        *error = "cannot copy the zone map picture: " + ec.message();
+        return false;
+    }
 
     if (!VXBuildUpdateTool(root.string(), options.fontFolder, error))
         return false;

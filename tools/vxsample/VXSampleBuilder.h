@@ -4,7 +4,11 @@
 //   resource/ui/00001.s02                      logon page: account and password editors, OK
 //   resource/ui/00002.s02                      server page: a list over table 5, Connect
 //   resource/ui/00007.s02                      character page: a list over table 0, Enter
+//   resource/ui/00010.s02                      game page: bars, target box, chat, quick bar, maps
 //   resource/ui/<id>.s01                       their pictures and the message box's, drawn here
+//   resource/icon/<id>.s01                     the quick bar's icons
+//   resource/ani/, resource/effect/            performer animations and the effect folder
+//   resource/skill/                            the skill table's default set (ids 1-29)
 //   resource/font/0000{1..4}.fnt               DejaVu Sans, Sans Bold, Sans Mono, Serif
 //   resource/string/ClientStringResource.s04   a small string table
 //   resource/script/VEXClient.s13              the client script that drives the logon road
@@ -33,6 +37,50 @@ inline constexpr uint32_t kVXSampleServerTable = 5;
 // Identifiers of the script's message boxes (bit 0x1000 set, as boxes need).
 inline constexpr uint32_t kVXSampleLogonRefusedBox = 0x1001;
 inline constexpr uint32_t kVXSampleNoConnectionBox = 0x1002;
+inline constexpr uint32_t kVXSampleLeaveBox = 0x1003;
+
+// The game page and its controls. 30040 (chat view), 30031-30039 (quick bar), 11014 (loading)
+// and 50050 (leave window) are the numbers the client itself looks for.
+inline constexpr uint32_t kVXSampleGamePage = 10;
+inline constexpr uint32_t kVXSampleStatusPanel = 1001;
+inline constexpr uint32_t kVXSampleNameLabel = 1002;
+inline constexpr uint32_t kVXSampleLifeBar = 1003;
+inline constexpr uint32_t kVXSamplePowerBar = 1004;
+inline constexpr uint32_t kVXSampleTargetBox = 1010;
+inline constexpr uint32_t kVXSampleTargetName = 1011;
+inline constexpr uint32_t kVXSampleTargetLife = 1012;
+inline constexpr uint32_t kVXSampleSmallMap = 1020;
+inline constexpr uint32_t kVXSampleZoneMap = 1030;
+inline constexpr uint32_t kVXSampleSystemBulletin = 1040;
+inline constexpr uint32_t kVXSampleChatEditor = 1050;
+inline constexpr uint32_t kVXSampleLeaveButton = 1060;
+inline constexpr uint32_t kVXSampleKeyboardButton = 1061;
+inline constexpr uint32_t kVXSampleMapButton = 1062;
+inline constexpr uint32_t kVXSampleQuickBar = 1070;
+inline constexpr uint32_t kVXSampleChatView = 30040;
+inline constexpr uint32_t kVXSampleQuickSlot = 30031; // the first of nine
+inline constexpr uint32_t kVXSampleLoading = 11014;
+inline constexpr uint32_t kVXSampleQuitWindow = 50050;
+inline constexpr uint32_t kVXSampleQuitButton = 50051;
+inline constexpr uint32_t kVXSampleStayButton = 50052;
+// The popup menu the target's name opens.
+inline constexpr uint32_t kVXSamplePerformerMenu = 7001;
+// The skills of the quick bar's nine slots: skills 1-8 and the plain attack.
+inline constexpr uint32_t kVXSampleQuickBarSkills[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9999};
+// The script's event ids (kind 1) that the pages post.
+inline constexpr uint32_t kVXSampleEnterEvent = 5020;
+inline constexpr uint32_t kVXSampleChatEvent = 5100;
+inline constexpr uint32_t kVXSampleSkillEvent = 5300;
+// The chat channel whose lines go to the system bulletin instead of the chat view.
+inline constexpr uint32_t kVXSampleSystemChannel = 7;
+
+// The world (docs/working.md, "The sample world"): zone 1 on map 1, and the animation sets.
+inline constexpr uint32_t kVXSampleZone = 1;
+inline constexpr uint32_t kVXSampleMap = 1;
+inline constexpr uint32_t kVXSamplePlayerFigure = 1000;
+inline constexpr uint32_t kVXSampleMonsterFigure = 2000;
+inline constexpr uint32_t kVXSampleTraderFigure = 2100;
+inline constexpr uint32_t kVXSampleGatherableFigure = 2200;
 
 struct VXSampleOptions {
     std::string folder;
@@ -49,6 +97,8 @@ struct VXSampleOptions {
 std::string VXSamplePageText(uint32_t page);
 std::string VXSampleScriptText();
 std::string VXSampleConfigText(uint16_t doorPort, uint16_t worldPort);
+// The resource builder's description of the world's resources (animations, effects, skills).
+std::string VXSampleWorldResourceText();
 // The world's map description (tools/vxsample/world.vxmap, built in): zone 1, map 1.
 const char* VXSampleWorldMapText();
 
