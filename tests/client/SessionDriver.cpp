@@ -8,6 +8,7 @@
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
 #include "world/VXClientZone.h"
+#include "world/VXPerformerLife.h"
 #include "world/VXRecordPerformer.h"
 #include "world/VXSimulationObject.h"
 
@@ -390,6 +391,11 @@ bool SessionDriver::ObjectOnScreen(uint32_t id, int* x, int* y) {
     *x = mx - left;
     *y = my - top;
     return *x >= 0 && *y >= 0 && *x < width && *y < height;
+}
+
+int32_t SessionDriver::Life(uint32_t id) {
+    auto* performer = dynamic_cast<VXRecordPerformer*>(Object(id));
+    return performer ? int32_t(performer->Words()[VXLifeWord::kLife]) : -1;
 }
 
 bool SessionDriver::ActorCell(int32_t* cellX, int32_t* cellY) {

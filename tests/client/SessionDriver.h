@@ -138,6 +138,8 @@ public:
     // The screen point of a world object's map position; false when it is not on the screen.
     bool ObjectOnScreen(uint32_t id, int* x, int* y);
     VXSimulationObject* Object(uint32_t id);
+    // A performer's life (record word 58); -1 when there is no such performer.
+    int32_t Life(uint32_t id);
     // The cell the local actor stands on.
     bool ActorCell(int32_t* cellX, int32_t* cellY);
 
