@@ -95,8 +95,20 @@ constexpr size_t kActionEntrySize = 12;
 // Actions 4-12 face the performer's target; the rest keep its own direction.
 constexpr int32_t kTargetedActionFirst = 4;
 constexpr int32_t kTargetedActionLast = 12;
+// 0x4100e's kinds: an effect on an object, and the weather.
+constexpr uint32_t kWorldEffectPlayer = 2;
+constexpr uint32_t kWorldEffectWeather = 3;
+constexpr uint32_t kWeatherSnow = 1;
+constexpr uint32_t kWeatherRain = 2;
 // 0x45003: numbers follow one another at least this far apart.
 constexpr uint32_t kNumberGapMs = 300;
+constexpr uint32_t kNumberModeLife = 1;
+constexpr uint32_t kNumberModeMagic = 2;
+constexpr int32_t kNumberStyleMiss = 3;
+constexpr int32_t kNumberRising = 9;
+constexpr int32_t kNumberFalling = 8;
+constexpr uint32_t kLifeWord = 58;
+constexpr uint32_t kMagicWord = 60;
 // 0x45002 writes these two record words.
 constexpr uint32_t kExtraWordA = 71;
 constexpr uint32_t kExtraWordB = 72;
@@ -361,6 +373,74 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
             record[i] = VXLoadLE32(body + 4 + 4 * i);
         return VX_OK;
     }
+    case 0x4100e: {
+        r.Skip(4);
+        const uint32_t kind = r.U32();
+        if (!inGame_ || r.Failed())
+            return VX_OK;
+        if (kind == kWorldEffectPlayer) {
+            const uint32_t animation = r.U32(), object = r.U32(), layer = r.U32(), loop = r.U32();
+            if (r.Failed())
+                return VX_OK;
+            uint32_t effect = 0;
+            CreateEffectPlayer(object, animation, -1, layer, loop != 0 ? 1 : 0, &effect);
+        } else if (kind == kWorldEffectWeather) {
+            const uint32_t weather = r.U32();
+            if (r.Failed())
+                return VX_OK;
+            if (GetWeatherEffectId() != 0) {
+                RemoveEffectById(GetWeatherEffectId());
+                SetWeatherEffectId(0);
+            }
+            if (weather == kWeatherSnow)
+                StartSnow();
+            else if (weather == kWeatherRain)
+                StartRain();
+        }
+        return VX_OK;
+    }
+    case 0x42003: {
+        r.Skip(4);
+        const uint32_t target = r.U32();
+        if (r.Ok())
+            HandleTargetMessage(target);
+        return VX_OK;
+    }
+    case 0x42005: {
+        const uint32_t who = r.U32();
+        if (!inGame_ || r.Failed())
+            return VX_OK;
+        RemoveWorldObject(who);
+        if (who == lockedTargetId_)
+            lockedTargetId_ = 0;
+        return VX_OK;
+    }
+    case 0x42006: {
+        const uint32_t object = r.U32(), animation = r.U32();
+        const int32_t loop = r.I32();
+        if (r.Ok())
+            ReplaceObjectEffect(object, animation, loop, nullptr);
+        return VX_OK;
+    }
+    case 0x4200b: {
+        const int32_t x = r.I32(), y = r.I32();
+        const uint32_t animation = r.U32();
+        const int32_t loops = r.I32();
+        if (r.Ok())
+            UpdateSkillEffect(x, y, animation, loops);
+        return VX_OK;
+    }
+    case 0x43000: {
+        const uint32_t who = r.U32(), duration = r.U32();
+        if (!inGame_ || r.Failed())
+            return VX_OK;
+        // The text ends at its terminator or with the body.
+        const std::u16string text = WireText(body, size, 8, (size - 8) / 2);
+        ShowChatBubble(who, duration, text.c_str());
+        return VX_OK;
+    }
+    case 0x45003:
+        return HandleNumbers(body, size);
     case 0x45002: {
         const uint32_t who = r.U32(), a = r.U32(), b = r.U32();
         if (r.Failed())
@@ -536,4 +616,44 @@ void VXSimulationClientManager::PlanNumbers(int64_t value, int32_t pieces, uint3
     if (value != 0)
         shown->push_back({static_cast<int32_t>(value), delay});
     *pace = now + delay;
+}
+
+VXResult VXSimulationClientManager::HandleNumbers(const uint8_t* body, uint32_t size) {
+    VXByteReader r(body, size);
+    const uint32_t who = r.U32();
+    const int32_t word1 = r.I32();
+    const uint32_t source = r.U32();
+    const int32_t pieces = r.I8();
+    const int32_t mode = r.I8();
+    const int32_t style = r.I8();
+    if (r.Failed())
+        return VX_OK;
+    // Numbers show over performers only: not over the zone, which shares their manager.
+    VXRecordPerformer* p = FindPerformer(objects_, who);
+    if (!p)
+        return VX_OK;
+    int64_t v = word1;
+    if (mode == int32_t(kNumberModeLife))
+        v = int64_t(word1) - int32_t(p->Words()[kLifeWord]);
+    else if (mode == int32_t(kNumberModeMagic))
+        v = int64_t(word1) - int32_t(p->Words()[kMagicWord]);
+    v = std::clamp<int64_t>(v, INT32_MIN, INT32_MAX);
+    if (v == 0)
+        return VX_OK;
+    int32_t direction = 0;
+    if (v > 0) {
+        direction = kNumberRising;
+    } else if (style == kNumberStyleMiss) {
+        direction = kNumberFalling;
+    } else if (VXRecordPerformer* from = FindPerformer(objects_, source)) {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        from->GetMapPosition(&x0, &y0);
+        p->GetMapPosition(&x1, &y1);
+        direction = DirectionTo(x0, y0, x1, y1);
+    }
+    std::vector<NumberShown> shown;
+    PlanNumbers(v, pieces, platform::TickCount(), numberPaceTick_, &shown, &numberPaceTick_);
+    for (const NumberShown& n : shown)
+        ShowNumberOverHead(who, n.value, n.delayMs, direction, mode, style);
+    return VX_OK;
 }

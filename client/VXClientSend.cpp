@@ -5,6 +5,7 @@
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
+#include "core/VXMarkup.h"
 #include "core/VXText.h"
 #include "platform/Clock.h"
 #include "world/VXRecordPerformer.h"
@@ -42,6 +43,8 @@ constexpr size_t kChatTextAt = 76;
 constexpr size_t kChatTail = 4;
 constexpr size_t kChatTextLimit = (VX_NET_MAX_FRAME - VX_NET_HEADER_SIZE - kChatTextAt - kChatTail) / 2;
 static_assert(kChatTextLimit == 8138);
+// The local player's own line stays over its head this long.
+constexpr uint32_t kChatBubbleMs = 5000;
 
 void PutSlot(VXByteWriter& w, const std::u16string& text, size_t slot) {
     for (size_t i = 0; i < slot; ++i)
@@ -371,9 +374,31 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
         if (n >= 1 && IntegerAt(list, 0, &p[0]))
             SendGameMessage(uint32_t(p[0]));
         return VX_OK;
-    case kRequestChat:
-        // The line's bubble comes with the client's effects.
+    case kRequestChat: {
+        VXMsgParam* line = list && n >= 3 ? list->At(2) : nullptr;
+        const VXChar* text = nullptr;
+        if (!localActor_ || !line || !line->GetString(&text) || !text || !text[0])
+            return VX_OK;
+        int32_t first = 0, second = 0;
+        NumberAt(list, 0, &first);
+        NumberAt(list, 1, &second);
+        const std::u16string plain(text);
+        // Every character may double, and one more than the limit tells a line that is too long.
+        std::vector<VXChar> escaped(2 * std::min(plain.size(), kChatTextLimit + 1) + 4);
+        if (EscapeMarkup(plain.c_str(), escaped.data(), escaped.size()) < 0)
+            return VX_OK;
+        const std::u16string_view wire(escaped.data());
+        line->SetString(escaped.data());
+        bool sent = false;
+        SendChat(uint32_t(first), uint32_t(second), wire, &sent);
+        if (!sent)
+            return VX_OK; // a line the server never got is not shown as said
+        std::vector<VXChar> shown(plain.begin(), plain.end());
+        shown.push_back(0);
+        StripMarkup(shown.data());
+        ShowChatBubble(localPlayerId_, kChatBubbleMs, shown.data());
         return VX_OK;
+    }
     case kRequestQuit:
         running_ = 0;
         return VX_OK;

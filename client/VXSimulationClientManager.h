@@ -329,6 +329,7 @@ private:
     VXResult HandleObjectAppears(const uint8_t* body, uint32_t size);
     VXResult HandleEnterWorld(const uint8_t* body, uint32_t size);
     VXResult HandleActions(const uint8_t* body, uint32_t size);
+    VXResult HandleNumbers(const uint8_t* body, uint32_t size);
     uint32_t numberPaceTick_ = 0; // when the last number over a head is due
     // Deletes every world object (the zone with them) and forgets the zone, the local actor and
     // the locked target; the client is out of game afterwards.

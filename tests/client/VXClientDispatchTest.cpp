@@ -11,6 +11,8 @@
 #include "tools/vxmap/VXMapBuilder.h"
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
+#include "world/effects/VXEffectFactory.h"
+#include "world/effects/VXOverheadEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,49 @@ std::vector<std::string> WorldSpecs() {
     };
 }
 
+std::vector<uint32_t> EffectsOfClass(VXSimulationClientManager& c, uint32_t cls) {
+    std::vector<uint32_t> out;
+    for (uint32_t id : c.GetEffects().GetIds())
+        if (VXEffectObject* e = c.GetEffects().Find(id); e && e->GetClassId() == cls)
+            out.push_back(id);
+    return out;
+}
+
+// The digits a number over a head shows, as a number (its sign is not drawn as a digit).
+int64_t Digits(VXSimulationClientManager& c, uint32_t id) {
+    auto* n = static_cast<VXNumOverHead*>(c.GetEffects().Find(id));
+    int64_t v = 0;
+    for (const VXNumOverHead::Digit& d : n->GetDigits())
+        v = v * 10 + d.digit;
+    return v;
+}
+
+VXEvent* ChatRequest(std::vector<std::u16string> params) {
+    auto* list = new VXMsgParamList(uint32_t(params.size()));
+    for (size_t i = 0; i < params.size(); ++i)
+        list->At(uint32_t(i))->SetString(params[i].c_str());
+    auto* event = new VXEvent(VX_EVENT_REQUEST, 5, nullptr);
+    event->SetParamList(list);
+    return event;
+}
+
+VXNetEndpoint Loopback(uint16_t port) {
+    VXNetEndpoint e;
+    const char16_t* text = u"127.0.0.1";
+    for (int i = 0; text[i]; ++i)
+        e.address[i] = text[i];
+    e.port = port;
+    return e;
+}
+
+std::vector<ServerEvent> FramesSeen(const GameServer& server) {
+    std::vector<ServerEvent> frames;
+    for (const ServerEvent& e : server.Events())
+        if (e.event == "frame")
+            frames.push_back(e);
+    return frames;
+}
+
 } // namespace
 
 // How a value splits over its pieces and when each part shows, paced after the last number.
@@ -151,6 +196,11 @@ TEST(ClientInGameDispatch, InGameRowsFromTheWorldServer) {
         std::string spec;
         std::function<void()> check;
     };
+    std::vector<uint32_t> before;
+    auto effects = [&] { return c.GetEffects().GetIds(); };
+    auto same = [&] { EXPECT_EQ(effects(), before); };
+    uint32_t now = 0;
+    uint32_t weather = 0, attached = 0;
 
     const std::vector<Row> rows = {
         // Walks and action sequences.
@@ -217,11 +267,104 @@ TEST(ClientInGameDispatch, InGameRowsFromTheWorldServer) {
              EXPECT_EQ(Performer(c, kNpcId)->Words()[72], 12u);
          }},
         {"record words naming the zone", "{\"record_words\": {\"object\": 900, \"w71\": 11, \"w72\": 12}}", [] {}},
-        {"state of the locked target with word 6 = 0",
+        // Effects.
+        {"effect player, 4 bytes short",
+         "{\"world_effect\": {\"kind\": 2, \"animation\": 30003, \"object\": 768, \"layer\": 6, \"loop\": 1}, "
+         "\"cut\": 4}",
+         same},
+        {"effect player",
+         "{\"world_effect\": {\"kind\": 2, \"animation\": 30003, \"object\": 768, \"layer\": 6, \"loop\": 1}}",
+         [&] { EXPECT_EQ(EffectsOfClass(c, VX_CLASS_GROUND_EFFECT).size(), 1u); }},
+        {"snow", "{\"world_effect\": {\"kind\": 3, \"weather\": 1}}",
+         [&] {
+             ASSERT_EQ(EffectsOfClass(c, VX_CLASS_EFFECT_SNOW).size(), 1u);
+             weather = c.GetWeatherEffectId();
+             EXPECT_EQ(weather, EffectsOfClass(c, VX_CLASS_EFFECT_SNOW)[0]);
+         }},
+        {"rain ends the snow", "{\"world_effect\": {\"kind\": 3, \"weather\": 2}}",
+         [&] {
+             EXPECT_TRUE(EffectsOfClass(c, VX_CLASS_EFFECT_SNOW).empty());
+             EXPECT_EQ(c.GetEffects().Find(weather), nullptr);
+             ASSERT_EQ(EffectsOfClass(c, VX_CLASS_EFFECT_RAIN).size(), 1u);
+             EXPECT_EQ(c.GetWeatherEffectId(), EffectsOfClass(c, VX_CLASS_EFFECT_RAIN)[0]);
+         }},
+        {"no weather", "{\"world_effect\": {\"kind\": 3, \"weather\": 7}}",
+         [&] {
+             EXPECT_TRUE(EffectsOfClass(c, VX_CLASS_EFFECT_RAIN).empty());
+             EXPECT_EQ(c.GetWeatherEffectId(), 0u);
+         }},
+        {"another kind", "{\"world_effect\": {\"kind\": 4, \"weather\": 1}}", same},
+        {"skill effect", "{\"skill_effect\": {\"x\": 10, \"y\": 20, \"animation\": 30005, \"loops\": 2}}",
+         [&] { EXPECT_EQ(EffectsOfClass(c, VX_CLASS_GROUND_EFFECT).size(), 2u); }},
+        {"replace effect", "{\"replace_effect\": {\"object\": 512, \"animation\": 30003, \"loop\": -1}}",
+         [&] {
+             attached = Performer(c, kPlayerId)->GetAttachedEffectId();
+             EXPECT_NE(attached, 0u);
+             EXPECT_NE(c.GetEffects().Find(attached), nullptr);
+             EXPECT_EQ(EffectsOfClass(c, VX_CLASS_GROUND_EFFECT).size(), 3u);
+         }},
+        {"bubble", "{\"bubble\": {\"object\": 768, \"duration\": 800, \"text\": \"Hello\"}}",
+         [&] { EXPECT_EQ(EffectsOfClass(c, VX_CLASS_BUBBLE_BOX).size(), 1u); }},
+        {"bubble whose text ends with the body",
+         "{\"bubble\": {\"object\": 768, \"duration\": 800, \"text\": \"Hey\", \"terminated\": false}}",
+         [&] { EXPECT_EQ(EffectsOfClass(c, VX_CLASS_BUBBLE_BOX).size(), 2u); }},
+        {"bubble without its duration", "{\"bubble\": {\"object\": 768, \"text\": \"\", \"terminated\": false}, \"cut\": 4}",
+         same},
+        // Numbers over heads: 100 life, pieces, modes, the 64-bit difference.
+        {"numbers, short", "{\"numbers\": {\"object\": 768, \"value\": -10, \"pieces\": 3}, \"cut\": 2}", same},
+        {"numbers in three pieces", "{\"numbers\": {\"object\": 768, \"value\": -10, \"pieces\": 3, \"style\": 1}}",
+         [&] {
+             std::vector<uint32_t> shown = EffectsOfClass(c, VX_CLASS_NUM_OVER_HEAD);
+             ASSERT_EQ(shown.size(), 3u);
+             const int64_t want[] = {3, 3, 4};
+             for (size_t i = 0; i < 3; ++i) {
+                 EXPECT_EQ(Digits(c, shown[i]), want[i]);
+                 EXPECT_EQ(static_cast<VXNumOverHead*>(c.GetEffects().Find(shown[i]))->GetTintColour(),
+                           VXClientEffects::NumberColour(-1, 0, 1));
+             }
+             EXPECT_EQ(c.GetNumberPaceTick(), now + 900);
+         }},
+        {"life difference 0 shows nothing", "{\"numbers\": {\"object\": 768, \"value\": 100, \"mode\": 1}}", same},
+        {"life difference", "{\"numbers\": {\"object\": 768, \"value\": 70, \"mode\": 1}}",
+         [&] {
+             std::vector<uint32_t> shown = EffectsOfClass(c, VX_CLASS_NUM_OVER_HEAD);
+             ASSERT_EQ(shown.size(), 4u);
+             EXPECT_EQ(Digits(c, shown[3]), 30);
+             EXPECT_EQ(c.GetNumberPaceTick(), now); // one piece: the pacing is now
+         }},
+        {"number for the zone", "{\"numbers\": {\"object\": 900, \"value\": 5, \"pieces\": 1}}", same},
+        // Selection, removal and the locked target.
+        {"target", "{\"target\": {\"object\": 768}}", [&] { EXPECT_EQ(c.GetLockedTarget(), kNpcId); }},
+        {"state of another with word 6 = 0",
+         "{\"record\": {\"id\": 262149, \"object\": 512, \"info\": {\"53\": 1, \"56\": 1, \"57\": 0}}}",
+         [&] { EXPECT_EQ(c.GetLockedTarget(), kNpcId); }},
+        {"state of the target with word 6 = 1",
+         "{\"record\": {\"id\": 262149, \"object\": 768, \"info\": {\"53\": 1, \"56\": 1, \"57\": 1}}}",
+         [&] { EXPECT_EQ(c.GetLockedTarget(), kNpcId); }},
+        {"state of the target with word 6 = 0",
          "{\"record\": {\"id\": 262149, \"object\": 768, \"info\": {\"53\": 1, \"56\": 1, \"57\": 0}}}",
+         [&] {
+             EXPECT_EQ(c.GetLockedTarget(), 0u);
+             EXPECT_EQ(Performer(c, kNpcId)->Words()[57], 0u);
+         }},
+        {"target again", "{\"target\": {\"object\": 512}}", [&] { EXPECT_EQ(c.GetLockedTarget(), kPlayerId); }},
+        {"removing the local actor is refused", "{\"remove\": {\"object\": 256}}",
+         [&] { EXPECT_EQ(c.GetLocalActor(), Performer(c, kActorId)); }},
+        {"removing the zone is refused", "{\"remove\": {\"object\": 900}}",
+         [&] { EXPECT_NE(c.GetZone(), nullptr); }},
+        {"removing the locked target", "{\"remove\": {\"object\": 512}}",
+         [&] {
+             EXPECT_EQ(Performer(c, kPlayerId), nullptr);
+             EXPECT_EQ(c.GetLockedTarget(), 0u);
+             EXPECT_EQ(c.GetEffects().Find(attached), nullptr); // its attached effect went too
+         }},
+        {"state of a target gone with word 6 = 0",
+         "{\"record\": {\"id\": 262149, \"object\": 512, \"info\": {\"57\": 0}}}",
          [&] { EXPECT_EQ(c.GetLockedTarget(), 0u); }},
         // Out of game nothing in-game acts.
         {"leave", "{\"leave\": {}}", [&] { EXPECT_FALSE(c.IsInGame()); }},
+        {"bubble out of game", "{\"bubble\": {\"object\": 768, \"duration\": 800, \"text\": \"x\"}}", same},
+        {"snow out of game", "{\"world_effect\": {\"kind\": 3, \"weather\": 1}}", same},
     };
 
     std::vector<std::string> specs = WorldSpecs();
@@ -236,11 +379,35 @@ TEST(ClientInGameDispatch, InGameRowsFromTheWorldServer) {
     ASSERT_NE(Performer(c, kNpcId), nullptr);
     // The map pieces around the view load one a frame; paths are planned over loaded ones.
     h.Frames(40);
+    now = h.clock.TickCount();
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].what);
+        before = effects();
         Deliver(c, frames[3 + i]);
         rows[i].check();
     }
+}
+
+// Life and magic differences are taken in 64 bits and held at the 32-bit limits.
+TEST(ClientInGameDispatch, NumberDifferencesDoNotWrap) {
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    std::vector<std::string> specs = WorldSpecs();
+    specs.push_back("{\"numbers\": {\"object\": 768, \"value\": 2147483647, \"mode\": 1}}");
+    specs.push_back("{\"numbers\": {\"object\": 768, \"value\": -2147483648, \"mode\": 2}}");
+    std::vector<std::vector<uint8_t>> frames = PythonFrames("client-dispatch-numbers", specs);
+    for (size_t i = 0; i < 3; ++i)
+        Deliver(c, frames[i]);
+    Performer(c, kNpcId)->Words()[58] = 0x80000000u; // life INT32_MIN
+    Performer(c, kNpcId)->Words()[60] = 1;           // magic 1
+    Deliver(c, frames[3]);
+    Deliver(c, frames[4]);
+    std::vector<uint32_t> shown = EffectsOfClass(c, VX_CLASS_NUM_OVER_HEAD);
+    // The first is INT32_MAX (not -1); the second, a magic loss below 1, is not shown (mode 2).
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(Digits(c, shown[0]), INT32_MAX);
 }
 
 // Chat lines in: the script hears channel, sender (0 for the local player), name and text.
@@ -283,4 +450,63 @@ TEST(ClientInGameDispatch, ChatLinesReachTheScript) {
         EXPECT_TRUE(list->At(3)->GetString(&text));
         EXPECT_EQ(std::u16string(text), want[i].text);
     }
+}
+
+// Chat lines out (request 5): escaped on the wire, checked by the server's own decoder; the
+// bubble shows only over a line that was sent.
+TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
+    GameServer server;
+    ASSERT_TRUE(server.Start("client-dispatch-chat-out", R"({"connections": [[]]})"));
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    ASSERT_EQ(c.GetConnection()->Connect(Loopback(server.Port())), VX_OK);
+    auto request = [&](std::vector<std::u16string> params) {
+        h.clock.Advance(600); // past the repeat window
+        VXEvent* event = ChatRequest(std::move(params));
+        c.OnScriptRequest(event);
+        delete event;
+    };
+    auto bubbles = [&] { return EffectsOfClass(c, VX_CLASS_BUBBLE_BOX).size(); };
+
+    request({u"1", u"2", u"before the world"}); // no local actor: nothing
+    std::vector<std::vector<uint8_t>> frames = PythonFrames("client-dispatch-chat-out-frames", WorldSpecs());
+    for (const auto& f : frames)
+        Deliver(c, f);
+    ASSERT_NE(c.GetLocalActor(), nullptr);
+
+    request({u"1", u"2"});        // no text parameter
+    request({u"1", u"2", u""});   // empty text
+    EXPECT_EQ(bubbles(), 0u);
+    request({u"12", u"-3", u"a<b>c"});
+    EXPECT_EQ(bubbles(), 1u);
+    // The same line at once again is held back as a repeat, and shows nothing.
+    VXEvent* again = ChatRequest({u"12", u"-3", u"a<b>c"});
+    c.OnScriptRequest(again);
+    delete again;
+    EXPECT_EQ(bubbles(), 1u);
+    request({u"", u"", u"x"});   // one character: a frame of 110 bytes
+    request({u"0", u"0", std::u16string(8138, u'y')}); // the longest line
+    request({u"0", u"0", std::u16string(8137, u'z') + u"<"}); // escapes to 8,139: not sent
+    request({u"0", u"0", std::u16string(9000, u'w')});
+    EXPECT_EQ(bubbles(), 3u);
+
+    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return FramesSeen(server).size() >= 3; }));
+    h.Frames(3);
+    std::vector<ServerEvent> seen = FramesSeen(server);
+    ASSERT_EQ(seen.size(), 3u);
+    for (const ServerEvent& f : seen) {
+        EXPECT_TRUE(f.ok);
+        EXPECT_EQ(f.id, 0x20000);
+        EXPECT_EQ(f.channel, 3);
+        EXPECT_EQ(f.json.find("\"error\""), std::string::npos) << f.json;
+        EXPECT_NE(f.json.find("\"actor\": 256, "), std::string::npos) << f.json;
+        EXPECT_NE(f.json.find("\"name\": \"A\""), std::string::npos) << f.json;
+    }
+    EXPECT_NE(seen[0].json.find("\"first\": 12, \"second\": 4294967293"), std::string::npos) << seen[0].json;
+    EXPECT_NE(seen[0].json.find("\"text\": \"a\\\\[b\\\\]c\""), std::string::npos) << seen[0].json;
+    EXPECT_EQ(seen[1].length, 110);
+    EXPECT_NE(seen[1].json.find("\"first\": 0, \"second\": 0, "), std::string::npos) << seen[1].json;
+    EXPECT_EQ(seen[2].length, 16384);
 }
