@@ -86,6 +86,29 @@ std::vector<uint8_t> EnterBody() {
     return w.Bytes();
 }
 
+// 0x40000 of a non-player character: id, type 1, then words 0-101 (name, kind, figure, place,
+// visible and active, life).
+std::vector<uint8_t> NpcAppears(uint32_t id, const std::u16string& name, uint32_t kind, uint32_t figure, uint32_t x,
+                                uint32_t y, uint32_t life, uint32_t maxLife) {
+    std::vector<uint32_t> words(102);
+    words[0] = id;
+    for (size_t i = 0; i < name.size(); ++i)
+        words[2 + i / 2] |= uint32_t(name[i]) << (i % 2 ? 16 : 0);
+    words[36] = kind;
+    words[38] = words[39] = figure;
+    words[56] = words[57] = 1;
+    words[58] = life;
+    words[59] = maxLife;
+    words[64] = x;
+    words[65] = y;
+    VXByteWriter w;
+    w.U32(id);
+    w.U32(1);
+    for (uint32_t v : words)
+        w.U32(v);
+    return w.Bytes();
+}
+
 void Walk(VXUIManager& ui, VXUIObject* c, const std::function<void(VXUIObject*)>& visit) {
     if (!c)
         return;
@@ -244,6 +267,15 @@ TEST(SampleWorld, TheInstallationLoadsItsWorld) {
         EXPECT_EQ(h.UI().imageCache->Load(id, &animation), VX_OK) << id;
         EXPECT_TRUE(animation && animation->GetFrame(0, 0)) << id;
     }
+    // The grid slots' cooldown veil: sixty frames, each with its mask.
+    VXResourceAnimation* veil = nullptr;
+    ASSERT_EQ(h.UI().imageCache->Load(80000, &veil), VX_OK);
+    ASSERT_NE(veil, nullptr);
+    for (uint32_t frame : {0u, 30u, 59u}) {
+        ASSERT_NE(veil->GetFrame(frame, 0), nullptr) << frame;
+        EXPECT_NE(veil->GetFrame(frame, 0)->GetSecondData(), nullptr) << frame;
+    }
+    EXPECT_EQ(veil->GetFrame(60, 0), nullptr);
     for (uint32_t i = 1; i <= 9; ++i)
         EXPECT_TRUE(fs::exists(h.folder + "resource/icon/1000" + std::to_string(i) + ".s01")) << i;
 
@@ -353,6 +385,54 @@ TEST(SampleWorld, TheGamePageOverTheZone) {
     h.Frames(4);
     EXPECT_EQ(std::u16string(h.UI().FindControl(kVXSampleChatEditor)->GetText()), u"");
     Shot{h.system.LastFrame()}.Save(h.folder + "frames/game-page-chat.png");
+}
+
+// A locked target shows its box with its name and life; its name opens the performer menu;
+// released, the box hides again.
+TEST(SampleWorld, TheTargetBoxFollowsTheLockedTarget) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    VXSimulationClientManager& c = h.Client();
+    const int32_t character = 102;
+    ASSERT_EQ(c.PostEventWithParams(1, kVXSampleEnterEvent, 1, &character), VX_OK);
+    ASSERT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleGamePage; }, 20));
+    Deliver(c, 0x4100c, EnterBody());
+    Deliver(c, 0x40000, NpcAppears(5001, u"Bog lurker", 0, kVXSampleMonsterFigure, 26 * 16, 22 * 8, 30, 120));
+    h.Frames(3);
+    VXUIObject* box = h.UI().FindControl(kVXSampleTargetBox);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->flags & VX_UI_VISIBLE, 0u);
+
+    c.SetTarget(5001); // no server here: the lock holds, the 0x42003 is not sent
+    h.Frames(4);
+    EXPECT_NE(box->flags & VX_UI_VISIBLE, 0u);
+    EXPECT_EQ(std::u16string(h.UI().FindControl(kVXSampleTargetName)->GetText()), u"Bog lurker");
+    // Life 30 of 120: a quarter of the bar is red.
+    const Shot shot{h.system.LastFrame()};
+    shot.Save(h.folder + "frames/target.png");
+    int r, g, b;
+    shot.Rgb(392 + 30, 46, &r, &g, &b);
+    EXPECT_GT(r, 120);
+    shot.Rgb(392 + 120, 46, &r, &g, &b);
+    EXPECT_LT(r, 80);
+
+    // The name opens the menu at the box.
+    VXUIRect name{};
+    h.UI().FindControl(kVXSampleTargetName)->GetScreenRect(&name);
+    const int nx = (name.left + name.right) / 2, ny = (name.top + name.bottom) / 2;
+    h.system.PushPointer(platform::EventKind::PointerMove, nx, ny);
+    h.system.PushPointer(platform::EventKind::PointerDown, nx, ny, platform::mk::kLeftButton);
+    h.system.PushPointer(platform::EventKind::PointerUp, nx, ny);
+    h.Frames(3);
+    ASSERT_EQ(h.UI().menus.size(), 1u);
+    EXPECT_EQ(h.UI().menus[0].anchorId, kVXSampleTargetBox);
+    Shot{h.system.LastFrame()}.Save(h.folder + "frames/target-menu.png");
+
+    c.SetTarget(0);
+    h.Frames(4);
+    EXPECT_EQ(box->flags & VX_UI_VISIBLE, 0u);
 }
 
 } // namespace

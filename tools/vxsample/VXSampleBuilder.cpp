@@ -616,6 +616,35 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
                        (std::string(p.folder) == "ui" ? std::to_string(p.id) + ".s01" : std::string(name)) +
                        "\n  frame " + file.string() + " 1000 0 0\nend\n";
     }
+    // The grid slots' cooldown veil: 60 frames, the dark part shrinking from the top as the
+    // cooldown runs out.
+    description += "animation resource/ui/80000.s01\n";
+    for (int frame = 0; frame < 60; ++frame) {
+        // The picture is dark throughout; its grey mask (the second picture) says where it shows.
+        CGfxImage veil, mask;
+        veil.width = veil.height = mask.width = mask.height = 36;
+        veil.rgba.assign(size_t(36) * 36 * 4, 10);
+        mask.rgba.assign(size_t(36) * 36 * 4, 0);
+        const int covered = 36 * (60 - frame) / 60;
+        for (int y = 36 - covered; y < 36; ++y)
+            for (int x = 0; x < 36; ++x)
+                for (int k = 0; k < 3; ++k)
+                    mask.rgba[(size_t(y) * 36 + size_t(x)) * 4 + size_t(k)] = 150;
+        const std::string stem = (scratch / ("80000-" + std::to_string(frame))).string();
+        for (const auto& [image, file] : {std::pair<const CGfxImage*, std::string>{&veil, stem + ".png"},
+                                          std::pair<const CGfxImage*, std::string>{&mask, stem + "-mask.png"}}) {
+            std::vector<uint8_t> png;
+            if (EncodePngImage(*image, png) == 0)
+                png.insert(png.end(), 8, 0);
+            if (png.size() <= 8 || WriteImageFile(file, png) != 0) {
+                *error = "cannot write " + file;
+                fs::remove_all(scratch, ec);
+                return false;
+            }
+        }
+        description += "  frame " + stem + ".png 16 0 0 " + stem + "-mask.png\n";
+    }
+    description += "end\n";
     description += VXSampleWorldResourceText();
     description += "strings resource/string/ClientStringResource.s04\n"
                    "  string 1 Vexmoor\n"
