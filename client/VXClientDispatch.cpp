@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
+#include "world/skills/VXSkillUse.h"
 
 #include <algorithm>
 #include <climits>
@@ -451,6 +452,10 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
         }
         return VX_OK;
     }
+    case VX_MSG_SKILL_REPLY:
+        if (inGame_)
+            UseSkill(body, size);
+        return VX_OK;
     default:
         if (VXFindGameRecord(id))
             return HandleRecord(id, body, size);

@@ -21,6 +21,7 @@
 #include "ui/controls/VXTriggerButtonControl.h"
 #include "world/VXScriptData.h"
 #include "world/VXSimulationObject.h"
+#include "world/skills/VXSkillUse.h"
 
 #include <new>
 #include <string>
@@ -716,9 +717,6 @@ uint32_t SetRadioBoxText(int32_t count, Args v) {
 
 // ---- functions of other parts of the client ----
 
-// Stands in for a function whose part of the client has not landed.
-uint32_t NotYet(int32_t, VXMsgParam*) { return VX_OK; }
-
 uint32_t SaveScreenFunction(int32_t, VXMsgParam*) {
     VXSimulationClientManager* client = VXGetClientManager();
     return client ? client->SaveScreen() : VX_E_NOTHING;
@@ -740,7 +738,7 @@ uint32_t GotoLogonForm(int32_t, VXMsgParam*) {
 }
 
 const VXClientFunction kFunctions[VX_CLIENT_FUNCTION_COUNT] = {
-    {u"ClientUseSkill", NotYet},
+    {u"ClientUseSkill", ClientUseSkill},
     {u"GetPlayerZoneID", GetPlayerZoneID},
     {u"GetPlayerProfessionalID", GetPlayerProfessionalID},
     {u"SetUIControlBgImg", SetUIControlBgImg},

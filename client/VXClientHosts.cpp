@@ -5,7 +5,10 @@
 #include "core/VXText.h"
 #include "core/VXTypes.h"
 #include "world/VXClientZone.h"
+#include "world/VXEffectResourceManager.h"
 #include "world/VXRecordPerformer.h"
+#include "world/effects/VXEffectObject.h"
+#include "world/skills/VXSkillUse.h"
 
 VXMsgParam* VXClientGlobalOf(VXSimulationClientManager& client, const VXScriptDataRef& ref) {
     if (ref.kind != VX_DATAREF_GLOBAL || ref.propertyId >= VX_SCRIPT_GLOBAL_COUNT)
@@ -127,6 +130,10 @@ uint32_t VXClientUIHost::GetLocalPlayerId() {
     return actor ? actor->GetId() : 0;
 }
 
+uint32_t VXClientUIHost::GetGridSkillIconId(uint32_t packed) { return ::GetGridSkillIconId(packed); }
+
+void VXClientUIHost::ShowSkillError(uint32_t code) { SkillErrorMessage(code); }
+
 // ---- script engine ----
 
 VXMsgParam* VXClientScriptHost::GetScriptGlobals() { return client_.GetScriptGlobals(); }
@@ -201,3 +208,41 @@ VXResult VXClientDataHost::SendWorldMessage(uint32_t id, uint32_t a, uint32_t b,
 void VXClientDataHost::ShowInfoMessage(const VXChar* text) { client_.GetUIManager().ShowInfoMessage(text); }
 
 uint32_t VXClientDataHost::NextRandom() { return client_.GetRandom().Next(); }
+
+VXResult VXClientDataHost::SendSkillUseRequest(const VXSkillUseRequest& request) {
+    if (!client_.IsInGame() || !client_.GetLocalActor())
+        return VX_E_NOT_FOUND;
+    return client_.SendMessage45000(VX_MSG_SKILL_USE, request);
+}
+
+void VXClientDataHost::StartGridItemCooldown(uint32_t skillId, uint32_t ms) { ::StartGridItemCooldown(skillId, ms); }
+
+void VXClientDataHost::StopGridItemCooldown(uint32_t skillId) { ::StopGridItemCooldown(skillId); }
+
+VXResult VXClientDataHost::CreateEffectPlayer(uint32_t objectId, uint32_t animationId, int32_t direction,
+                                              uint32_t layer, uint32_t looping, uint32_t* effectId) {
+    uint32_t id = 0;
+    const VXResult r = client_.CreateEffectPlayer(objectId, animationId, direction, layer, looping, &id);
+    if (effectId)
+        *effectId = r == VX_OK ? id : 0;
+    return r;
+}
+
+VXAnimationSource* VXClientDataHost::GetEffectAnimations() { return client_.GetEffectResourceManager(); }
+
+VXResult VXClientDataHost::CreateEffectAtPoint(int32_t x, int32_t y, uint32_t animationId, uint32_t,
+                                               uint32_t* effectId) {
+    if (effectId)
+        *effectId = 0;
+    return client_.UpdateSkillEffect(x, y, animationId, 1);
+}
+
+VXResult VXClientDataHost::RemoveEffectById(uint32_t effectId) { return client_.RemoveEffectById(effectId); }
+
+VXResult VXClientDataHost::AddEffect(VXEffectObject* effect) {
+    if (!effect)
+        return VX_E_BAD_ARG;
+    effect->SetTarget(client_.GetBackBuffer());
+    effect->SetId(client_.GetEffects().GetManager().NewId());
+    return client_.AddEffect(effect);
+}

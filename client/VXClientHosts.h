@@ -36,6 +36,9 @@ public:
     void CollectZoneMarkers(std::vector<VXZoneMarker>* markers) override;
     // The local actor's id in game, 0 out of game.
     uint32_t GetLocalPlayerId() override;
+    // The skill table's icon of a grid slot's skill, and skill errors on the information line.
+    uint32_t GetGridSkillIconId(uint32_t packed) override;
+    void ShowSkillError(uint32_t code) override;
 
 private:
     VXSimulationClientManager& client_;
@@ -78,6 +81,19 @@ public:
     VXResult SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) override;
     void ShowInfoMessage(const VXChar* text) override;
     uint32_t NextRandom() override;
+    // Skill use: the request (in game only, like world messages), the grid slots' cooldown
+    // display, and effects through the client's effect operations.
+    VXResult SendSkillUseRequest(const VXSkillUseRequest& request) override;
+    void StartGridItemCooldown(uint32_t skillId, uint32_t ms) override;
+    void StopGridItemCooldown(uint32_t skillId) override;
+    VXResult CreateEffectPlayer(uint32_t objectId, uint32_t animationId, int32_t direction, uint32_t layer,
+                                uint32_t looping, uint32_t* effectId) override;
+    VXAnimationSource* GetEffectAnimations() override;
+    // A fixed-point player is the client's skill effect (drawn on its own layer); it gives no id.
+    VXResult CreateEffectAtPoint(int32_t x, int32_t y, uint32_t animationId, uint32_t layer,
+                                 uint32_t* effectId) override;
+    VXResult RemoveEffectById(uint32_t effectId) override;
+    VXResult AddEffect(VXEffectObject* effect) override;
 
 private:
     VXSimulationClientManager& client_;

@@ -9,6 +9,9 @@
 #include "core/VXText.h"
 #include "platform/Clock.h"
 #include "world/VXRecordPerformer.h"
+#include "world/skills/VXSkillUse.h"
+
+#include <algorithm>
 
 #include <vector>
 
@@ -290,6 +293,27 @@ VXResult VXSimulationClientManager::SendScriptMessage(uint32_t scriptId, uint32_
 VXResult VXSimulationClientManager::SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
                                                        const uint32_t* destinations) {
     return SendScriptRecords(0x44002, scriptId, count, sources, destinations);
+}
+
+VXResult VXSimulationClientManager::SendMessage45000(uint32_t id, const VXSkillUseRequest& request) {
+    if (id != VX_MSG_SKILL_USE)
+        return VX_E_SKILL;
+    // The record's own bounds, then no more targets than the frame holds beside the extra data.
+    const uint32_t m = std::min(request.extraLength, VX_SKILL_EXTRA_BYTES);
+    const uint32_t room = (VX_NET_MAX_FRAME - VX_SKILL_REQUEST_FIXED - m) / 4;
+    const uint32_t n = std::min({request.targetCount, VX_SKILL_MAX_TARGETS, room});
+    VXByteWriter w;
+    w.Bytes().reserve(20 + 4 * n + m);
+    w.U32(request.casterId);
+    w.U32(request.skillId);
+    w.U32(request.centreId);
+    w.U32(n);
+    w.U32(m);
+    for (uint32_t i = 0; i < n; ++i)
+        w.U32(request.targets[i]);
+    w.Bytes().insert(w.Bytes().end(), request.extra, request.extra + m);
+    SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), true);
+    return VX_OK;
 }
 
 VXResult VXSimulationClientManager::ConnectTo(const std::u16string& address, uint32_t port, uint32_t timeoutMs) {

@@ -7,6 +7,7 @@
 #include "core/VXScriptDataRef.h"
 #include "platform/Window.h"
 #include "ui/VXUIManager.h"
+#include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXRichTextBox.h"
 #include "ui/controls/VXTipBox.h"
 #include "world/VXPerformer.h"
@@ -267,6 +268,50 @@ uint32_t UseSkillFromGrid(uint32_t skillId, uint32_t* cooldown, uint32_t* flag) 
     *flag = globals[2].GetInteger(&answer) && answer == 1 ? 1 : 0;
     *cooldown = ms;
     return 1;
+}
+
+namespace {
+
+constexpr uint32_t kLastGridSkill = 9998;
+constexpr uint32_t kOtherSlotsMs = 1500;
+
+// Every grid slot of the skill bars, with whether it counts only skill identifiers.
+template <class Visit> void ForEachGridSlot(VXClientFunctionHost& host, Visit visit) {
+    static constexpr struct {
+        uint32_t first, last;
+        bool skillsOnly;
+    } kRanges[] = {{36004, 36023, true}, {30031, 30039, false}, {30131, 30139, false}};
+    for (const auto& range : kRanges)
+        for (uint32_t id = range.first; id <= range.last; ++id)
+            if (auto* slot = dynamic_cast<VXGridItemControl*>(host.GetUIManager().FindControl(id)))
+                visit(*slot, range.skillsOnly);
+}
+
+} // namespace
+
+void StartGridItemCooldown(uint32_t skillId, uint32_t ms) {
+    VXClientFunctionHost* host = VXGetClientFunctionHost();
+    if (!host || skillId < 1 || skillId > kLastGridSkill)
+        return;
+    ForEachGridSlot(*host, [&](VXGridItemControl& slot, bool skillsOnly) {
+        const uint32_t item = slot.itemId;
+        if (item == 0 || (skillsOnly && item > kLastGridSkill))
+            return;
+        if (item == skillId)
+            slot.StartCooldown(2, ms, 1);
+        else
+            slot.StartCooldown(1, kOtherSlotsMs, 1);
+    });
+}
+
+void StopGridItemCooldown(uint32_t skillId) {
+    VXClientFunctionHost* host = VXGetClientFunctionHost();
+    if (!host || skillId < 1 || skillId > kLastGridSkill)
+        return;
+    ForEachGridSlot(*host, [&](VXGridItemControl& slot, bool) {
+        if (slot.itemId == skillId)
+            slot.ClearCooldown();
+    });
 }
 
 void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value) {

@@ -49,6 +49,11 @@ VXResult GetSkillCooldown(uint32_t skillId, uint32_t* ms);
 // Uses a grid slot's skill through script function 1: 1 when used or not a skill (outside
 // 1-9999), 0 when it could not be. cooldown gets the skill's cooldown and flag #2's answer.
 uint32_t UseSkillFromGrid(uint32_t skillId, uint32_t* cooldown, uint32_t* flag);
+// Grid cooldowns of a skill (1-9998; others do nothing): every filled grid slot starts one, the
+// slots holding the skill for ms in mode 2, the others for 1500 ms in mode 1; or the slots
+// holding the skill stop theirs.
+void StartGridItemCooldown(uint32_t skillId, uint32_t ms);
+void StopGridItemCooldown(uint32_t skillId);
 // The icon and value of buff slot 0-11 of the local actor (who 1) or the locked target (who 2).
 void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value);
 // The window's close box: 1 closes; in game the player is asked first and the window stays.

@@ -12,7 +12,9 @@
 #include "resources/VXSurfaceHolder.h"
 #include "world/VXClientZone.h"
 #include "world/VXEffectResourceManager.h"
+#include "client/net/VXGameRecords.h"
 #include "world/VXRecordPerformer.h"
+#include "world/skills/VXSkillUse.h"
 
 #include <cstdio>
 #include <memory>
@@ -86,6 +88,8 @@ VXSimulationClientManager::~VXSimulationClientManager() {
             VXClientSetSoundService(nullptr);
         if (&VXGetScriptDataHost() == &dataHost_)
             VXSetScriptDataHost(nullptr);
+        VXSetSkillUseHost(nullptr);
+        VXSetBuffRefreshHook(nullptr, nullptr);
         registryScope_.reset();
     }
     if (g_client == this)
@@ -132,6 +136,8 @@ VXResult VXSimulationClientManager::Init() {
     VXClientSetFontManager(&fonts_);
     VXClientSetSoundService(&g_soundService);
     VXSetScriptDataHost(&dataHost_);
+    VXInstallSkillUse();
+    VXSetBuffRefreshHook([](void*, VXPerformer* performer) { RefreshBuffEffects(performer); }, nullptr);
     published_ = true;
 
     script_.ResetScriptGlobals();

@@ -38,6 +38,7 @@ class VXEffectResourceManager;
 class VXNetConnection;
 class VXSoundDevice;
 class VXSurfaceHolder;
+struct VXSkillUseRequest;
 namespace platform {
 class Window;
 }
@@ -59,6 +60,9 @@ inline constexpr uint32_t VX_CLIENT_NAME_COLOUR = 0xC0FFC0;
 inline constexpr uint32_t VX_CLIENT_STATE_MAX_IDS = 4081;
 // Two selections of one object within this time use the prepared skill.
 inline constexpr uint32_t VX_CLIENT_TARGET_REPEAT_MS = 300;
+// Skill use: the request and the world server's reply.
+inline constexpr uint32_t VX_MSG_SKILL_USE = 0x45000;
+inline constexpr uint32_t VX_MSG_SKILL_REPLY = 0x45001;
 
 class VXSimulationClientManager : public VXObject {
 public:
@@ -113,6 +117,9 @@ public:
     VXResult SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources, const uint32_t* destinations);
     VXResult SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
                                 const uint32_t* destinations);
+    // The skill-use request (0x45000); VX_E_SKILL for any other identifier, else 0 whatever the
+    // connection did.
+    VXResult SendMessage45000(uint32_t id, const VXSkillUseRequest& request);
     VXResult ConnectDoorServer();
     VXResult ConnectWorldServer();
     VXResult GotoServerList();

@@ -11,8 +11,11 @@
 
 #include <cstdint>
 
+class VXAnimationSource;
+class VXEffectObject;
 class VXSimulationObjectManager;
 class VXSurfaceHolder;
+struct VXSkillUseRequest;
 
 inline constexpr uint32_t VX_SCRIPT_GLOBALS = 256;
 inline constexpr uint32_t VX_PARAM_TABLES = 16;
@@ -48,6 +51,32 @@ public:
     virtual void ShowInfoMessage(const VXChar* /*text*/) {}
     // The client's random generator; the default draws from one of the world's own.
     virtual uint32_t NextRandom();
+
+    // What skill use needs of the client; a client without it sends and shows nothing.
+    // The skill-use request to the world server (message 0x45000).
+    virtual VXResult SendSkillUseRequest(const VXSkillUseRequest& /*request*/) { return VX_E_NOTHING; }
+    // The grid slots' cooldown display of a skill: started for ms milliseconds, or stopped.
+    virtual void StartGridItemCooldown(uint32_t /*skillId*/, uint32_t /*ms*/) {}
+    virtual void StopGridItemCooldown(uint32_t /*skillId*/) {}
+    // An effect player of an animation on a world object (direction -1: none; looping 0 plays
+    // once); its identifier in effectId, 0 when none was started.
+    virtual VXResult CreateEffectPlayer(uint32_t /*objectId*/, uint32_t /*animationId*/, int32_t /*direction*/,
+                                        uint32_t /*layer*/, uint32_t /*looping*/, uint32_t* effectId) {
+        if (effectId) *effectId = 0;
+        return VX_E_NOTHING;
+    }
+    // An effect player that stays at a map point (layer as above; plays once).
+    virtual VXResult CreateEffectAtPoint(int32_t /*x*/, int32_t /*y*/, uint32_t /*animationId*/, uint32_t /*layer*/,
+                                         uint32_t* effectId) {
+        if (effectId) *effectId = 0;
+        return VX_E_NOTHING;
+    }
+    virtual VXResult RemoveEffectById(uint32_t /*effectId*/) { return VX_E_NOTHING; }
+    // The animations effects are drawn from; null without.
+    virtual VXAnimationSource* GetEffectAnimations() { return nullptr; }
+    // Takes an effect made by the world: the client gives it a fresh identifier and the back
+    // buffer and owns it from then on. On failure the caller keeps (and deletes) it.
+    virtual VXResult AddEffect(VXEffectObject* /*effect*/) { return VX_E_NOTHING; }
 };
 
 // The host in force (not owned); null restores the one that knows nothing.

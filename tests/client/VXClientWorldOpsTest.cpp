@@ -446,7 +446,8 @@ TEST(ClientWorldOps, HandleTargetMessageUsesThePreparedSkillOnARepeatWithin300Ms
         }
         int32_t variable = -1;
         c.GetScriptGlobals()[1].GetInteger(&variable);
-        EXPECT_EQ(variable, k.used && k.skill != 9999 ? int32_t(k.skill) : 0);
+        // #1 takes the skill to function 1 and its result back: 1, skill 1234 is in no table.
+        EXPECT_EQ(variable, k.used && k.skill != 9999 ? 1 : 0);
     }
 
     // Names: the locked target shows its record's name, the one before shows none.

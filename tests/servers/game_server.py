@@ -32,6 +32,12 @@ and the in-game rows of world_rows.py, each under its own key with named fields:
 "whole_record", "skill_effect", "bubble", "record_words", "numbers", "stop_cooldown" (with
 "cut": N to take N bytes off the body). The client's in-game messages (chat, 0x42000-0x4200e,
 0x41003, 0x41012) are logged with their fields under "decoded".
+or {"skill_reply": {"caster", "skill", "level", "centre", "targets": [ID, ...], "results": [CODE, ...],
+ "no_cooldown": 0, "moves": [WORD, ...], "count": N, "moves_length": M}}  0x45001 ("count" and
+"moves_length" override the fields that tell n and m, for replies that lie about them)
+
+A logged 0x45000 frame also carries "skill_use": {"caster", "skill", "centre", "targets",
+"extra": [WORD, ...], "fits": whether the body is exactly 20 + 4n + m bytes}.
 
     game_server.py --build-frames SPECS FILE
 
@@ -186,8 +192,48 @@ def logon_fields(body):
     return read_wide(body[0:64]), read_wide(body[64:128]), struct.unpack("<I", body[128:132])[0]
 
 
+# ---- skill use: the request 0x45000 and the reply 0x45001 ----
+
+MSG_SKILL_USE = 0x45000
+MSG_SKILL_REPLY = 0x45001
+SKILL_REQUEST_FIXED = 20  # caster, skill, centre, n, m
+SKILL_REPLY_FIXED = 28    # caster, skill, level, centre, n, no-cooldown byte (and 3 spare), m
+
+
+def skill_request_fields(body):
+    """The fields of a 0x45000 body: caster, skill, centre, n target ids, then m extra bytes."""
+    if len(body) < SKILL_REQUEST_FIXED:
+        return {"fits": False}
+    caster, skill, centre, n, m = struct.unpack("<5I", body[:SKILL_REQUEST_FIXED])
+    fits = len(body) == SKILL_REQUEST_FIXED + 4 * n + m
+    targets = list(struct.unpack("<%dI" % n, body[20:20 + 4 * n])) if fits else []
+    extra = body[20 + 4 * n:] if fits else b""
+    return {"caster": caster, "skill": skill, "centre": centre, "targets": targets,
+            "extra": words_of(extra), "extra_bytes": m, "fits": fits}
+
+
+def describe_skill_request(msg_id, body):
+    """What the log adds to a frame: the decoded request of a 0x45000, else nothing."""
+    return {"skill_use": skill_request_fields(body)} if msg_id == MSG_SKILL_USE else {}
+
+
+def skill_reply_body(spec):
+    targets = spec.get("targets", [])
+    results = spec.get("results", [0] * len(targets))
+    moves = b"".join(struct.pack("<I", w & MASK) for w in spec.get("moves", []))
+    body = struct.pack("<5I", spec.get("caster", 0), spec.get("skill", 0), spec.get("level", 1),
+                       spec.get("centre", 0), spec.get("count", len(targets)) & MASK)
+    body += struct.pack("<B3x", spec.get("no_cooldown", 0))
+    body += struct.pack("<I", spec.get("moves_length", len(moves)) & MASK)
+    body += b"".join(struct.pack("<I", t & MASK) for t in targets)
+    body += b"".join(struct.pack("<I", r & MASK) for r in results)
+    return body + moves
+
+
 def build_frame(spec):
     faults = {k: spec[k] for k in ("length", "bad_header_sum", "bad_body_sum") if k in spec}
+    if "skill_reply" in spec:
+        return frame(MSG_SKILL_REPLY, skill_reply_body(spec["skill_reply"]), **faults)
     if "server_list" in spec:
         s = spec["server_list"]
         return frame(MSG_SERVER_LIST, server_list_body(s.get("servers", []), s.get("result", LOGON_RESULT_OK)), **faults)
@@ -267,7 +313,7 @@ class FrameReader:
         body = whole[HEADER_SIZE:]
         h["body_sum_ok"] = checksum(words_of(body)) == h["body_sum"]
         h["ok"] = h["body_sum_ok"]
-        entry = {"event": "frame", **h, "body": body.hex()}
+        entry = {"event": "frame", **h, "body": body.hex(), **describe_skill_request(h["id"], body)}
         decoded = world_rows.decode(h["id"], body)
         if decoded is not None:
             entry["decoded"] = decoded

@@ -37,6 +37,29 @@ class ChecksumTest(unittest.TestCase):
         self.assertEqual(gs.words_of(b"\x01\0\0\0\x02"), [1])
 
 
+class SkillUseTest(unittest.TestCase):
+    def test_request_fields(self):
+        body = struct.pack("<5I", 7, 10, 9, 2, 12) + struct.pack("<2I", 9, 11) + struct.pack("<3I", 1, 300, 200)
+        self.assertEqual(gs.skill_request_fields(body),
+                         {"caster": 7, "skill": 10, "centre": 9, "targets": [9, 11], "extra": [1, 300, 200],
+                          "extra_bytes": 12, "fits": True})
+        self.assertFalse(gs.skill_request_fields(body[:-1])["fits"])
+        self.assertFalse(gs.skill_request_fields(body[:19])["fits"])
+        self.assertEqual(gs.describe_skill_request(0x45001, body), {})
+
+    def test_reply_layout(self):
+        body = gs.skill_reply_body({"caster": 1, "skill": 2, "level": 3, "centre": 4, "targets": [5, 6],
+                                    "results": [0, 0x20007], "no_cooldown": 1, "moves": [1, 0, 10, 20]})
+        self.assertEqual(body.hex(), (struct.pack("<5I", 1, 2, 3, 4, 2) + b"\x01\0\0\0" + struct.pack("<I", 16)
+                                      + struct.pack("<8I", 5, 6, 0, 0x20007, 1, 0, 10, 20)).hex())
+        lying = gs.skill_reply_body({"targets": [5], "count": 0xFFFFFFFF, "moves_length": 4})
+        self.assertEqual(struct.unpack("<I", lying[16:20])[0], 0xFFFFFFFF)
+        self.assertEqual(struct.unpack("<I", lying[24:28])[0], 4)
+        self.assertEqual(len(lying), 28 + 8)
+        f = gs.build_frame({"skill_reply": {"targets": []}})
+        self.assertEqual(gs.parse_header(f)["id"], 0x45001)
+
+
 class FrameTest(unittest.TestCase):
     def test_farewell_frame_bytes(self):
         # 0xABCDDCBA + 28 + 0 + 2 + 0 = 0xABCDDCD8; its complement 0x54322327 is the header sum.
