@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <set>
 #include <utility>
@@ -127,20 +129,30 @@ inline int32_t Get(VXSimulationObject* object, uint32_t property) {
     return at ? int32_t(*at) : 0;
 }
 
-// The builder's default skill folder, drawn once per test program under the build tree.
+// The builder's default skill folder, drawn once per test process under the build tree (one
+// folder a process: CTest runs the cases side by side).
 inline const std::filesystem::path& DefaultSkillFolder() {
-    static const std::filesystem::path folder = [] {
+    struct Folder {
+        std::filesystem::path root, skills;
+        Folder() {
 #ifdef VX_EFFECT_INSTALL
-        std::filesystem::path root = std::filesystem::path(VX_EFFECT_INSTALL).parent_path() / "skilluse_default";
+            root = std::filesystem::path(VX_EFFECT_INSTALL).parent_path();
 #else
-        std::filesystem::path root = std::filesystem::current_path() / "skilluse_default";
+            root = std::filesystem::current_path();
 #endif
-        std::filesystem::remove_all(root);
-        std::string error;
-        EXPECT_TRUE(VXResBuild("skills skill\n  default\nend\n", root.string(), &error)) << error;
-        return root / "skill";
-    }();
-    return folder;
+            root /= "skilluse_default_" + std::to_string(::getpid());
+            std::filesystem::remove_all(root);
+            std::string error;
+            EXPECT_TRUE(VXResBuild("skills skill\n  default\nend\n", root.string(), &error)) << error;
+            skills = root / "skill";
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(root, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.skills;
 }
 
 // Camps: friends carry camp bit 1 (the local player's ally mask), enemies bit 2.
