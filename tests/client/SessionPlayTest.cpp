@@ -97,13 +97,6 @@ int PerformersPresent(SessionDriver& d) {
     return n;
 }
 
-// The sample's game page and its controls (tools/vxsample).
-constexpr uint32_t kGamePage = 10;
-constexpr uint32_t kTargetLife = 1012;
-constexpr uint32_t kChatEditor = 1050;
-constexpr uint32_t kChatView = 30040;
-constexpr uint32_t kQuickSlot = 30031;
-
 bool SourceHas(const char* path) { return fs::exists(std::string(VX_SOURCE_DIR) + "/" + path); }
 
 // Skill use is built once world/skills/ holds more than the skill table.
@@ -118,10 +111,6 @@ bool SkillUseBuilt() {
     if (!WorldServed())                                                                                                \
     GTEST_SKIP() << "the demo world server (tests/client/demo_world.py behind sample_servers.py) has not landed: "   \
                     "nothing answers the choice of a character with a zone yet"
-#define SKIP_UNLESS_GAME_PAGE(d)                                                                                       \
-    if (!fs::exists((d).Folder() + "resource/ui/00010.s02"))                                                         \
-    GTEST_SKIP() << "the sample world's game page (tools/vxsample, page 10) has not landed: the character page "    \
-                    "would stay over the world"
 #define SKIP_UNLESS_INPUT()                                                                                            \
     if (!SourceHas("client/VXClientInput.cpp"))                                                                      \
     GTEST_SKIP() << "the in-game input (client/VXClientInput.cpp) has not landed: clicks on the world do nothing"
@@ -193,7 +182,7 @@ struct Player {
         ready = true;
     }
     bool Enter(int row) {
-        return ready && d.EnterWith(row) && d.StepUntil([&] { return d.UI().pageId == kGamePage; });
+        return ready && d.EnterWith(row) && d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; });
     }
     SessionDriver d;
     bool ready = false;
@@ -236,7 +225,7 @@ bool EffectShown(SessionDriver& d, uint32_t classId) {
 
 std::u16string ChatText(SessionDriver& d) {
     std::u16string text;
-    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kChatView));
+    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
     if (!view || !view->GetBox())
         return text;
     for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
@@ -255,7 +244,6 @@ TEST(SessionPlay, EnteringShowsTheZoneAndItsPerformers) {
     ASSERT_TRUE(servers.Start("session-enter", SeededArguments()));
     Player p(servers);
     ASSERT_TRUE(p.ready);
-    SKIP_UNLESS_GAME_PAGE(p.d);
     ASSERT_TRUE(p.Enter(1));
     SessionDriver& d = p.d;
     EXPECT_EQ(d.Client().GetLocalPlayerId(), kCharacterBrena);
@@ -276,7 +264,6 @@ TEST(SessionPlay, AClickOnTheGroundWalksAroundBlockedCells) {
     ASSERT_TRUE(servers.Start("session-walk", SeededArguments()));
     Player p(servers);
     ASSERT_TRUE(p.ready);
-    SKIP_UNLESS_GAME_PAGE(p.d);
     ASSERT_TRUE(p.Enter(1));
     SessionDriver& d = p.d;
     d.Frames(30);
@@ -328,7 +315,6 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     ASSERT_TRUE(servers.Start("session-skill", SeededArguments()));
     Player p(servers);
     ASSERT_TRUE(p.ready);
-    SKIP_UNLESS_GAME_PAGE(p.d);
     ASSERT_TRUE(p.Enter(1));
     SessionDriver& d = p.d;
     ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
@@ -349,11 +335,11 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     // The quick bar's first slot uses its skill on it: 0x45000 goes out, the reply shows a
     // number over its head and its life (and the target box's bar) goes down.
     const int32_t lifeBefore = d.Life(monster);
-    auto* bar = dynamic_cast<VXAniProgressControl*>(d.UI().FindControl(kTargetLife));
+    auto* bar = dynamic_cast<VXAniProgressControl*>(d.UI().FindControl(kVXSampleTargetLife));
     const int32_t barBefore = bar ? bar->value : -1;
     bool number = false;
     for (int attempt = 0; attempt < 5 && SentOf(d, 0x45000).empty(); ++attempt) {
-        ASSERT_TRUE(d.Click(kQuickSlot));
+        ASSERT_TRUE(d.Click(kVXSampleQuickSlot));
         d.Frames(30);
     }
     ASSERT_FALSE(SentOf(d, 0x45000).empty());
@@ -373,14 +359,13 @@ TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
     ASSERT_TRUE(servers.Start("session-chat", SeededArguments()));
     Player p(servers);
     ASSERT_TRUE(p.ready);
-    SKIP_UNLESS_GAME_PAGE(p.d);
     ASSERT_TRUE(p.Enter(1));
     SessionDriver& d = p.d;
     d.Frames(30);
-    ASSERT_TRUE(d.Click(kChatEditor));
+    ASSERT_TRUE(d.Click(kVXSampleChatEditor));
     d.Type("hello\r"); // Enter reaches the editor as a typed character
     d.Frames(10);
-    if (SentOf(d, 0x20000).empty() && std::u16string(d.UI().FindControl(kChatEditor)->GetText()).empty())
+    if (SentOf(d, 0x20000).empty() && std::u16string(d.UI().FindControl(kVXSampleChatEditor)->GetText()).empty())
         GTEST_SKIP() << "the editor took the line but the client sent nothing: request 5 (chat) is not wired yet";
     bool bubble = false;
     ASSERT_TRUE(d.StepUntil([&] {
@@ -399,7 +384,6 @@ TEST(SessionPlay, ALostLinkGoesBackToTheLogonPage) {
     ASSERT_TRUE(servers.Start("session-lost", SeededArguments()));
     Player p(servers);
     ASSERT_TRUE(p.ready);
-    SKIP_UNLESS_GAME_PAGE(p.d);
     ASSERT_TRUE(p.Enter(1));
     SessionDriver& d = p.d;
     ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
@@ -419,7 +403,6 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     ASSERT_TRUE(servers.Start("session-two", SeededArguments()));
     Player a(servers, "aldric"), b(servers, "corvin");
     ASSERT_TRUE(a.ready && b.ready);
-    SKIP_UNLESS_GAME_PAGE(a.d);
     ASSERT_TRUE(a.Enter(0));
     ASSERT_TRUE(b.Enter(2));
     const uint32_t aldric = a.d.Client().GetLocalPlayerId(), corvin = b.d.Client().GetLocalPlayerId();
@@ -452,7 +435,7 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     b.d.Keep("corvin-sees-aldric");
 
     // Aldric says something; it shows in Corvin's chat view.
-    ASSERT_TRUE(a.d.Click(kChatEditor));
+    ASSERT_TRUE(a.d.Click(kVXSampleChatEditor));
     a.d.Type("hello Corvin\r");
     ASSERT_TRUE(bothUntil([&] { return ChatText(b.d).find(u"hello Corvin") != std::u16string::npos; }));
     both(3);

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Plays a person at the real VEXClient window on an X screen (standard library only).
 
-    sample_player.py --display :N --screen FILE --shots DIR [--servers-log FILE]
+    sample_player.py --display :N --screen FILE --shots DIR [--servers-log FILE] [--game]
+    sample_player.py --display :N --leave
 
 The client runs on the sample installation (tools/vxsample) on X display :N, an Xvfb screen whose
 framebuffer is FILE (Xvfb -fbdir). Through the X test extension the player types the demo account
 with a wrong password first (the message box is answered), then the right one, picks the second
 world server and waits for the character list, keeping a PNG of the window at each step in DIR.
 The controls' rectangles are those of the sample pages (tools/vxsample/VXSampleBuilder.cpp).
-Exit code 0 when the character list was reached.
+With --game the player goes on into the world: picks the second character (Brena), enters, walks
+by a click on the ground and by the direction keys (F11 turns key walking on), and keeps a picture
+of the world at each step. Exit code 0 when the character list (with --game: the world) was reached.
+With --leave the player answers the window the client shows when it is closed in the world: Leave.
 """
 
 import argparse
@@ -29,6 +33,7 @@ MESSAGE_OK = (511, 443)    # the message box's OK button, centred under its text
 LIST_ROW = (352, 210 + 14)  # list 201/701: 312,210 400x300, rows 28 high
 ROW_HEIGHT = 28
 LIST_BUTTON = (512, 556)   # buttons 202/702: 452,540 120x32
+LEAVE = (432, 388)         # the game page's quit window, button 50051: 372,372 120x32
 
 # Colours of the sample pictures (the screen keeps 5-6-5 pixels, hence the slack).
 LOGON_PANEL_EDGE = (150, 170, 225)   # panel border of page 1 at x 312
@@ -164,9 +169,12 @@ class XInput:
         self.x11.XFlush(self.dpy)
         time.sleep(0.3)
 
-    def key(self, keysym_name):
+    def key(self, keysym_name, hold_s=0.0):
         code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(keysym_name.encode()))
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        if hold_s:
+            self.x11.XFlush(self.dpy)
+            time.sleep(hold_s)
         self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         self.x11.XFlush(self.dpy)
         time.sleep(0.06)
@@ -191,7 +199,7 @@ def wait_until(condition, limit_s, step_s=0.1):
     return False
 
 
-def play(display, screen_file, shots, servers_log=None, say=print):
+def play(display, screen_file, shots, servers_log=None, say=print, into_game=False):
     """Plays the road; returns a list of failures (empty on success)."""
     os.makedirs(shots, exist_ok=True)
     screen = Screen(screen_file)
@@ -259,19 +267,70 @@ def play(display, screen_file, shots, servers_log=None, say=print):
             if bright < 5:
                 failures.append("row %d of the character list shows no name" % row)
         say("sample player: the character list is shown")
+        if into_game and not failures:
+            failures += play_in_world(x, at, keep, say)
     finally:
         x.close()
     return failures
 
 
+def play_in_world(x, at, keep, say):
+    """Enters the world with the second character and walks; failures (empty on success)."""
+    x.click((LIST_ROW[0], LIST_ROW[1] + ROW_HEIGHT))
+    x.click(LIST_BUTTON)
+    say("sample player: entered the world as Brena")
+    # The character page's panel edge goes when the game page and the zone replace it.
+    if not wait_until(lambda: not near(at((272, 300)), LOGON_PANEL_EDGE), 30):
+        return ["the world did not open after Enter"]
+    time.sleep(3.0)  # the performers arrive and the pieces around the view stream in
+    keep("5-world.png")
+    before = [at((px, py)) for px, py in ((400, 300), (620, 300), (400, 460), (620, 460))]
+    # A click on open ground east of the start: the view follows the walk, so the ground moves.
+    x.click((512 + 240, 384))
+    say("sample player: walks east by a click on the ground")
+    moved = wait_until(lambda: [at((px, py)) for px, py in ((400, 300), (620, 300), (400, 460), (620, 460))]
+                       != before, 10)
+    time.sleep(2.0)
+    keep("6-walked.png")
+    failures = [] if moved else ["the view did not move after a click on the ground"]
+    # F11 turns key walking on; a held direction key walks, its release stops.
+    x.focus()
+    x.key("F11")
+    x.key("Down", hold_s=1.5)
+    time.sleep(1.0)
+    keep("7-keys.png")
+    x.key("F11")
+    say("sample player: walked south with the direction keys")
+    return failures
+
+
+def leave(display):
+    """Answers the quit window of a client closed in the world with Leave; False without a window."""
+    x = XInput(display)
+    try:
+        if not wait_until(x.find_window, 10):
+            return False
+        time.sleep(1.5)  # the close request reaches the client and its window opens
+        x.click(LEAVE)
+        return True
+    finally:
+        x.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--display", required=True)
-    parser.add_argument("--screen", required=True)
-    parser.add_argument("--shots", required=True)
+    parser.add_argument("--screen")
+    parser.add_argument("--shots")
     parser.add_argument("--servers-log")
+    parser.add_argument("--game", action="store_true", help="go on into the world")
+    parser.add_argument("--leave", action="store_true", help="answer the quit window with Leave")
     args = parser.parse_args()
-    failures = play(args.display, args.screen, args.shots, args.servers_log)
+    if args.leave:
+        return 0 if leave(args.display) else 1
+    if not args.screen or not args.shots:
+        parser.error("--screen and --shots are needed to play")
+    failures = play(args.display, args.screen, args.shots, args.servers_log, into_game=args.game)
     for f in failures:
         print("sample player: " + f)
     return 1 if failures else 0
