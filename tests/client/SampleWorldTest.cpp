@@ -15,6 +15,7 @@
 #include "ui/VXUIFactory.h"
 #include "ui/VXUIPageFile.h"
 #include "ui/controls/VXChatBulletin.h"
+#include "ui/controls/VXCommonMsgBox.h"
 #include "ui/controls/VXLabelControl.h"
 #include "ui/controls/VXRichTextBox.h"
 #include "ui/controls/VXSystemBulletin.h"
@@ -433,6 +434,54 @@ TEST(SampleWorld, TheTargetBoxFollowsTheLockedTarget) {
     c.SetTarget(0);
     h.Frames(4);
     EXPECT_EQ(box->flags & VX_UI_VISIBLE, 0u);
+}
+
+// Leaving the world: the server's 0x4100d brings the character list back within the watch's
+// second; so does the Characters button once its box is answered with OK.
+TEST(SampleWorld, LeavingReturnsToTheCharacterList) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    VXSimulationClientManager& c = h.Client();
+    auto enter = [&] {
+        const int32_t character = 102;
+        ASSERT_EQ(c.PostEventWithParams(1, kVXSampleEnterEvent, 1, &character), VX_OK);
+        ASSERT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleGamePage; }, 20));
+        Deliver(c, 0x4100c, EnterBody());
+        // The watch sees the world at least once.
+        h.Frames(150);
+        ASSERT_EQ(h.UI().pageId, kVXSampleGamePage);
+        ASSERT_EQ(h.Global(210), 1);
+    };
+
+    enter();
+    Deliver(c, 0x4100d, {});
+    EXPECT_EQ(c.GetZone(), nullptr);
+    EXPECT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleCharacterPage; }, 150));
+
+    enter();
+    VXUIRect button{};
+    h.UI().FindControl(kVXSampleLeaveButton)->GetScreenRect(&button);
+    auto click = [&](const VXUIRect& r) {
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        h.system.PushPointer(platform::EventKind::PointerMove, x, y);
+        h.system.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
+        h.system.PushPointer(platform::EventKind::PointerUp, x, y);
+        h.Frames(3);
+    };
+    click(button);
+    VXCommonMsgBox* box = nullptr;
+    for (const VXUIFloatingEntry& e : h.UI().floating)
+        if (auto* b = dynamic_cast<VXCommonMsgBox*>(e.control))
+            box = b;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->id, kVXSampleLeaveBox);
+    Shot{h.system.LastFrame()}.Save(h.folder + "frames/leave-box.png");
+    VXUIRect ok{};
+    box->okButton->GetScreenRect(&ok);
+    click(ok);
+    EXPECT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleCharacterPage; }, 20));
 }
 
 } // namespace
