@@ -7,6 +7,7 @@
 #include "client/VXClientFunctions.h"
 #include "client/VXClientWorldServices.h"
 #include "client/net/VXNetConnection.h"
+#include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
 #include "platform/Utf.h"
 #include "tools/vxmap/VXMapBuilder.h"
@@ -84,6 +85,35 @@ std::vector<ServerEvent> SkillRequests(const GameServer& server) {
             out.push_back(e);
     return out;
 }
+
+std::vector<uint8_t> Frame(uint32_t id, const std::vector<uint32_t>& words) {
+    VXByteWriter w;
+    for (uint32_t v : words)
+        w.U32(v);
+    std::vector<uint8_t> f(VX_NET_HEADER_SIZE + w.Bytes().size());
+    VXNetWriteHeader(f.data(), uint32_t(f.size()), 2, id);
+    std::copy(w.Bytes().begin(), w.Bytes().end(), f.begin() + VX_NET_HEADER_SIZE);
+    VXNetSealFrame(f.data(), uint32_t(f.size()));
+    f.resize(VX_NET_HEADER_SIZE + VX_NET_MAX_FRAME);
+    return f;
+}
+
+// The effect players the client starts, recorded on top of its own.
+class EffectWatchingClient : public VXSimulationClientManager {
+public:
+    struct Call {
+        uint32_t object, animation;
+        int32_t start;
+        uint32_t layer, looping;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    VXResult CreateEffectPlayer(uint32_t objectId, uint32_t animationId, int32_t start, uint32_t layer,
+                                uint32_t looping, uint32_t* effectId) override {
+        calls.push_back({objectId, animationId, start, layer, looping});
+        return VXSimulationClientManager::CreateEffectPlayer(objectId, animationId, start, layer, looping, effectId);
+    }
+};
 
 uint32_t CallClientUseSkill(int32_t skill) {
     VXMsgParam arg;
@@ -181,5 +211,55 @@ TEST(ClientSkillUse, RequestsAndRepliesAgainstTheWorldServer) {
     }
     // The player's last use of Mend is the grid's, after the first's.
     EXPECT_NE(c.GetLocalActor()->Words()[643], 0u);
+    h.Stop();
+}
+
+// The client installs the skill code: buff records (0x40022) show their buffs through its effect
+// players, and a performer in an invisible state is drawn by the skill code's rule.
+TEST(ClientSkillUse, BuffRecordsShowTheirEffects) {
+    InstallationSpec spec;
+    spec.pages = {{1, vxtest::TinyLogonPage()}};
+    spec.fonts = false;
+    ClientHarness h(spec);
+    std::string error;
+    ASSERT_TRUE(VXResBuild("skills skill\n  default\nend\n", h.folder, &error)) << error;
+    SkillTable table;
+    table.Load(platform::FromUtf8(h.folder + "/skill/").c_str());
+    SkillTableScope scope(&table);
+    VXMapDescription map;
+    ASSERT_TRUE(VXParseMapDescription(VXDefaultMapDescription(), &map, &error)) << error;
+    ASSERT_TRUE(VXBuildMap(map, h.folder, &error)) << error;
+    auto* watcher = new EffectWatchingClient;
+    h.Create(watcher);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+
+    std::vector<uint32_t> enter = {0, 900, 1};
+    std::vector<uint32_t> record(VXActor::kRecordWords);
+    record[0] = kActorId;
+    record[56] = record[57] = 1;
+    record[64] = 1000;
+    record[65] = 700;
+    enter.insert(enter.end(), record.begin(), record.end());
+    std::vector<uint8_t> f = Frame(0x4100c, enter);
+    c.OnMessage(f.data(), f.size());
+    ASSERT_NE(c.GetLocalActor(), nullptr);
+    watcher->calls.clear();
+
+    // Buff slots 0 and 5: the auras below (22, position 0) and in front (25, position 3).
+    std::vector<uint32_t> buffs = {kActorId, 0, 22u << 16 | 1, 0, 0, 0, 0, 25u << 16 | 1, 0, 0, 0, 0, 0, 0};
+    f = Frame(0x40022, buffs);
+    c.OnMessage(f.data(), f.size());
+    EXPECT_EQ(watcher->calls, (std::vector<EffectWatchingClient::Call>{{kActorId, 3101, -1, 4, 1},
+                                                                       {kActorId, 3104, -1, 1, 1}}));
+    // Again: the two are replaced, not added to.
+    const size_t effectsBefore = c.GetEffects().GetManager().GetCount();
+    c.OnMessage(f.data(), f.size());
+    EXPECT_EQ(c.GetEffects().GetManager().GetCount(), effectsBefore);
+
+    uint32_t opacity = 0, mode = 0, value = 0;
+    c.GetLocalActor()->Words()[54] = 0x40;
+    VXGetSkillUseHost().GetPerformerDrawStyle(c.GetLocalActor(), &opacity, &mode, &value);
+    EXPECT_EQ(opacity, 128u);
     h.Stop();
 }
