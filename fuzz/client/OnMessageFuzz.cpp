@@ -27,6 +27,7 @@ constexpr uint32_t kActor = 0x100;
 constexpr uint32_t kPlayer = 0x200;
 constexpr uint32_t kNpc = 0x300;
 const uint32_t kNames[] = {kActor, kPlayer, kNpc, kZone};
+constexpr size_t kEffectLimit = 32;
 
 void Deliver(VXSimulationClientManager& client, uint32_t id, const std::vector<uint8_t>& body) {
     std::vector<uint8_t> frame(VX_NET_HEADER_SIZE + body.size());
@@ -104,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.size() >= 4 && VXLoadLE32(bytes.data()) < 4)
         VXStoreLE32(bytes.data(), kNames[VXLoadLE32(bytes.data())]);
     VXSimulationClientManager& client = Client();
+    // Effects end only as frames draw them: a long run starts over before they pile up.
+    if (client.IsInGame() && client.GetEffects().GetIds().size() > kEffectLimit)
+        Deliver(client, 0x4100d, {});
     if (!client.IsInGame())
         EnterWorld(client);
     Deliver(client, id, bytes);

@@ -294,6 +294,10 @@ TEST(ClientInGameDispatch, InGameRowsFromTheWorldServer) {
              EXPECT_EQ(c.GetWeatherEffectId(), 0u);
          }},
         {"another kind", "{\"world_effect\": {\"kind\": 4, \"weather\": 1}}", same},
+        {"skill effect, 4 bytes short",
+         "{\"skill_effect\": {\"x\": 10, \"y\": 20, \"animation\": 30005, \"loops\": 2}, \"cut\": 4}", same},
+        {"replace effect, 4 bytes short",
+         "{\"replace_effect\": {\"object\": 512, \"animation\": 30003, \"loop\": -1}, \"cut\": 4}", same},
         {"skill effect", "{\"skill_effect\": {\"x\": 10, \"y\": 20, \"animation\": 30005, \"loops\": 2}}",
          [&] { EXPECT_EQ(EffectsOfClass(c, VX_CLASS_GROUND_EFFECT).size(), 2u); }},
         {"replace effect", "{\"replace_effect\": {\"object\": 512, \"animation\": 30003, \"loop\": -1}}",
@@ -334,6 +338,8 @@ TEST(ClientInGameDispatch, InGameRowsFromTheWorldServer) {
          }},
         {"number for the zone", "{\"numbers\": {\"object\": 900, \"value\": 5, \"pieces\": 1}}", same},
         // Selection, removal and the locked target.
+        {"target, 4 bytes short", "{\"target\": {\"object\": 768}, \"cut\": 4}",
+         [&] { EXPECT_EQ(c.GetLockedTarget(), 0u); }},
         {"target", "{\"target\": {\"object\": 768}}", [&] { EXPECT_EQ(c.GetLockedTarget(), kNpcId); }},
         {"state of another with word 6 = 0",
          "{\"record\": {\"id\": 262149, \"object\": 512, \"info\": {\"53\": 1, \"56\": 1, \"57\": 0}}}",
@@ -492,9 +498,17 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
     request({u"0", u"0", std::u16string(9000, u'w')});
     EXPECT_EQ(bubbles(), 3u);
 
-    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return FramesSeen(server).size() >= 3; }));
+    // Only the chat lines count: the world's state frames may go out beside them.
+    auto lines = [&] {
+        std::vector<ServerEvent> out;
+        for (const ServerEvent& e : FramesSeen(server))
+            if (e.id == 0x20000)
+                out.push_back(e);
+        return out;
+    };
+    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return lines().size() >= 3; }));
     h.Frames(3);
-    std::vector<ServerEvent> seen = FramesSeen(server);
+    std::vector<ServerEvent> seen = lines();
     ASSERT_EQ(seen.size(), 3u);
     for (const ServerEvent& f : seen) {
         EXPECT_TRUE(f.ok);
@@ -509,4 +523,46 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
     EXPECT_EQ(seen[1].length, 110);
     EXPECT_NE(seen[1].json.find("\"first\": 0, \"second\": 0, "), std::string::npos) << seen[1].json;
     EXPECT_EQ(seen[2].length, 16384);
+}
+
+// Over the wire: the world server enters the client and sends in-game rows in a compressed
+// batch; the client's chat line comes back decoded by the server.
+TEST(ClientInGameDispatch, RowsInABatchAndChatOverTheWire) {
+    std::vector<std::string> world = WorldSpecs();
+    std::string steps;
+    for (const std::string& spec : world)
+        steps += "{\"send\": " + spec + "}, ";
+    steps += "{\"send\": {\"batch\": {\"compressed\": true, \"messages\": ["
+             "{\"world_effect\": {\"kind\": 3, \"weather\": 2}}, "
+             "{\"bubble\": {\"object\": 768, \"duration\": 900, \"text\": \"Hi there\"}}, "
+             "{\"numbers\": {\"object\": 768, \"value\": 2, \"pieces\": 4}}, "
+             "{\"chat\": {\"sender\": 768, \"channel\": 1, \"name\": \"Npc\", \"text\": \"Welcome\"}}]}}}";
+    GameServer server;
+    ASSERT_TRUE(server.Start("client-dispatch-wire", "{\"connections\": [[" + steps + "]]}"));
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    ASSERT_EQ(c.GetConnection()->Connect(Loopback(server.Port())), VX_OK);
+    ASSERT_TRUE(h.StepUntil([&] { return !EffectsOfClass(c, VX_CLASS_NUM_OVER_HEAD).empty(); }));
+    EXPECT_EQ(EffectsOfClass(c, VX_CLASS_EFFECT_RAIN).size(), 1u);
+    EXPECT_EQ(EffectsOfClass(c, VX_CLASS_BUBBLE_BOX).size(), 1u);
+    EXPECT_EQ(Digits(c, EffectsOfClass(c, VX_CLASS_NUM_OVER_HEAD)[0]), 2);
+
+    VXEvent* line = ChatRequest({u"7", u"0", u"Thanks"});
+    c.OnScriptRequest(line);
+    delete line;
+    // The state frames of the world go out beside it; the chat line is the one 0x20000.
+    auto chat = [](const ServerEvent& e) { return e.event == "frame" && e.id == 0x20000; };
+    ASSERT_TRUE(server.WaitFor(chat));
+    std::vector<ServerEvent> lines;
+    for (const ServerEvent& e : server.Events())
+        if (chat(e))
+            lines.push_back(e);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].channel, 3);
+    EXPECT_NE(lines[0].json.find("\"decoded\": {\"actor\": 256, \"first\": 7, \"second\": 0, \"name\": \"A\", "
+                                 "\"text\": \"Thanks\"}"),
+              std::string::npos)
+        << lines[0].json;
 }
