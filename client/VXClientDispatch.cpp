@@ -3,6 +3,7 @@
 // from stale bytes, and a record is applied only once it was read whole.
 #include "client/VXSimulationClientManager.h"
 
+#include "client/VXClientWorldServices.h"
 #include "client/VXObjectFactory.h"
 #include "client/net/VXGameRecords.h"
 #include "client/net/VXNetConnection.h"
@@ -450,6 +451,12 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
             p->Words()[kExtraWordA] = a;
             p->Words()[kExtraWordB] = b;
         }
+        return VX_OK;
+    }
+    case 0x45004: {
+        const uint32_t who = r.U32(), skill = r.U32();
+        if (r.Ok() && who == localPlayerId_)
+            StopGridItemCooldown(skill);
         return VX_OK;
     }
     case VX_MSG_SKILL_REPLY:

@@ -11,6 +11,7 @@
 #include "tools/vxmap/VXMapBuilder.h"
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
+#include "ui/controls/VXGridItemControl.h"
 #include "world/effects/VXEffectFactory.h"
 #include "world/effects/VXOverheadEffects.h"
 
@@ -565,4 +566,41 @@ TEST(ClientInGameDispatch, RowsInABatchAndChatOverTheWire) {
                                  "\"text\": \"Thanks\"}"),
               std::string::npos)
         << lines[0].json;
+}
+
+// 0x45004 stops the cooldowns of the local player's grid slots holding the skill, and nothing for
+// another player or a short body.
+TEST(ClientInGameDispatch, CooldownStopsOnlyForTheLocalPlayer) {
+    InstallationSpec spec = Spec();
+    spec.pages[1] = vxtest::TinyLogonPage() + "\tGridItem:30031;500,10,32,32;Attr:3;\n"
+                                              "\tGridItem:30032;540,10,32,32;Attr:3;\n";
+    ClientHarness h(spec);
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    h.Frame(); // the first frame opens page 1
+    auto* holding = dynamic_cast<VXGridItemControl*>(h.UI().FindControl(30031));
+    auto* other = dynamic_cast<VXGridItemControl*>(h.UI().FindControl(30032));
+    ASSERT_TRUE(holding && other);
+    holding->itemId = 12;
+    other->itemId = 13;
+    std::vector<std::string> specs = WorldSpecs();
+    specs.push_back("{\"stop_cooldown\": {\"player\": 256, \"skill\": 12}, \"cut\": 4}");
+    specs.push_back("{\"stop_cooldown\": {\"player\": 512, \"skill\": 12}}");
+    specs.push_back("{\"stop_cooldown\": {\"player\": 256, \"skill\": 12}}");
+    std::vector<std::vector<uint8_t>> frames = PythonFrames("client-dispatch-cooldown", specs);
+    for (size_t i = 0; i < 3; ++i)
+        Deliver(c, frames[i]);
+    const struct {
+        const char* what;
+        bool cooling;
+    } steps[] = {{"short", true}, {"another player", true}, {"the local player", false}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(steps[i].what);
+        holding->StartCooldown(2, 5000, 0);
+        other->StartCooldown(1, 1500, 0);
+        Deliver(c, frames[3 + i]);
+        EXPECT_EQ(holding->IsCooling(), steps[i].cooling);
+        EXPECT_TRUE(other->IsCooling());
+    }
 }
