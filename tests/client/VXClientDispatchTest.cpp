@@ -498,6 +498,10 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
     request({u"0", u"0", std::u16string(8137, u'z') + u"<"}); // escapes to 8,139: not sent
     request({u"0", u"0", std::u16string(9000, u'w')});
     EXPECT_EQ(bubbles(), 3u);
+    // A name that fills its 32 units is sent terminated inside the slot (31 of them).
+    for (uint32_t w = 2; w <= 17; ++w)
+        c.GetLocalActor()->Words()[w] = 0x00420042u;
+    request({u"0", u"0", u"named"});
 
     // Only the chat lines count: the world's state frames may go out beside them.
     auto lines = [&] {
@@ -507,10 +511,13 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
                 out.push_back(e);
         return out;
     };
-    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return lines().size() >= 3; }));
+    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return lines().size() >= 4; }));
     h.Frames(3);
     std::vector<ServerEvent> seen = lines();
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NE(seen[3].json.find("\"name\": \"" + std::string(31, 'B') + "\", \"text\": \"named\""), std::string::npos)
+        << seen[3].json;
+    seen.pop_back();
     for (const ServerEvent& f : seen) {
         EXPECT_TRUE(f.ok);
         EXPECT_EQ(f.id, 0x20000);
