@@ -547,6 +547,7 @@ VXResult VXSimulationClientManager::HandleEnterWorld(const uint8_t* body, uint32
     std::unique_ptr<VXActor> actor(static_cast<VXActor*>(VXCreateObjectByClassId(VX_CLASS_ACTOR)));
     if (!actor)
         return VX_E_OUT_OF_MEMORY;
+    ShowLoadingControl();
     actor->SetZone(zone_);
     actor->SetNameColour(nameColour_);
     uint32_t* record = actor->Words();

@@ -382,3 +382,149 @@ VXResult VXSimulationClientManager::SendStateFrame() {
         w.U32(id);
     return SendFrame(VX_NET_CHANNEL_GAME, 0x42008, w.Bytes(), true);
 }
+
+// ---- the world's part of a frame ----
+
+void VXSimulationClientManager::UpdateWorld() {
+    BuildDrawOrder();
+    zone_->Step();
+    uint32_t count = 0;
+    zone_->GetChildCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        VXSimulationObject* object = nullptr;
+        if (zone_->GetChild(i, &id) == VX_OK && objects_.Find(id, &object) == VX_OK)
+            object->Step();
+    }
+    if (frameCounter_ % 10 == 0)
+        FindNearestObject();
+    zone_->UpdateCamera();
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    zone_->GetLoadedMapRect(&left, &top, &right, &bottom);
+    localActor_->SetMapRect(left, top, right, bottom);
+    if (config_.drawWorld)
+        DrawWorld();
+    if (config_.showGameGrid)
+        DrawGameGrid();
+    zone_->OnTick();
+    // A tick may end the world (a message it sends cannot, but a script could): ask again.
+    if (!InWorld())
+        return;
+    localActor_->OnTick();
+    if (!InWorld())
+        return;
+    CullObjects();
+    effects_.DrawOtherEffects();
+    // Markers and weather that finished are gone from the effects: forget them too.
+    if (markerId_ && !effects_.Find(markerId_))
+        markerId_ = 0;
+    if (weatherId_ && !effects_.Find(weatherId_))
+        weatherId_ = 0;
+}
+
+void VXSimulationClientManager::FindNearestObject() {
+    int32_t x = 0, y = 0;
+    localActor_->GetMapPosition(&x, &y);
+    const uint32_t self = localActor_->GetId();
+    uint32_t best = 0;
+    int64_t bestDistance = 0;
+    uint32_t count = 0;
+    zone_->GetChildCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        VXSimulationObject* object = nullptr;
+        if (zone_->GetChild(i, &id) != VX_OK || id == self || objects_.Find(id, &object) != VX_OK)
+            continue;
+        int32_t ox = 0, oy = 0;
+        object->GetMapPosition(&ox, &oy);
+        const int64_t distance = std::llabs(int64_t(ox) - x) + std::llabs(int64_t(oy) - y);
+        // Ties keep the earlier child.
+        if (best == 0 || distance < bestDistance) {
+            best = id;
+            bestDistance = distance;
+        }
+    }
+    nearestId_ = best;
+}
+
+void VXSimulationClientManager::DrawWorld() {
+    zone_->Update();
+    for (size_t i = 0; i < drawOrder_.size(); ++i) {
+        const uint32_t entry = drawOrder_[i];
+        if (drawKinds_[i]) {
+            RemoveOrDrawGround(entry);
+            continue;
+        }
+        VXSimulationObject* object = nullptr;
+        if (objects_.Find(entry, &object) == VX_OK)
+            object->Update();
+    }
+}
+
+void VXSimulationClientManager::RemoveOrDrawGround(uint32_t entry) {
+    const uint32_t id = entry & ~VX_DRAW_ORDER_EFFECT;
+    VXEffectObject* effect = effects_.Find(id);
+    if (!effect)
+        return;
+    if (effect->GetStatus() == VX_EFFECT_FINISHED)
+        RemoveEffectById(id);
+    else
+        effect->Draw();
+}
+
+void VXSimulationClientManager::CullObjects() {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    zone_->GetLoadedMapRect(&left, &top, &right, &bottom);
+    const uint32_t self = localActor_->GetId();
+    uint32_t count = 0;
+    zone_->GetChildCount(&count);
+    for (uint32_t i = 0; i < count;) {
+        uint32_t id = 0;
+        VXSimulationObject* object = nullptr;
+        if (zone_->GetChild(i, &id) != VX_OK || id == self) {
+            ++i;
+            continue;
+        }
+        if (objects_.Find(id, &object) != VX_OK) {
+            zone_->RemoveChild(id);
+        } else {
+            int32_t x = 0, y = 0;
+            object->GetMapPosition(&x, &y);
+            if (left <= x && x <= right && top <= y && y <= bottom) {
+                ++i;
+                continue;
+            }
+            if (RemoveWorldObject(id) != VX_OK) {
+                ++i;
+                continue;
+            }
+            if (id == lockedTargetId_) {
+                lockedTargetId_ = 0;
+                SendWorldMessage(0x42003, 0, 0, 0);
+            }
+        }
+        // The same index holds the next child now.
+        uint32_t after = 0;
+        zone_->GetChildCount(&after);
+        if (after >= count)
+            ++i; // nothing left the list: move on rather than look at it again forever
+        count = after;
+    }
+}
+
+void VXSimulationClientManager::SendWorldState() {
+    int32_t action = 0;
+    localActor_->GetAction(&action);
+    const bool moving = action == int32_t(VX_ACTION_WALK) || action == int32_t(VX_ACTION_RUN);
+    if (moving && frameCounter_ % 10 == 0) {
+        int32_t x = 0, y = 0;
+        localActor_->GetMapPosition(&x, &y);
+        SendWorldMessage(0x42004, uint32_t(x), uint32_t(y), 0);
+    }
+    if (frameTick_ - lastStateTick_ > 1000) {
+        if (config_.clientType == 3)
+            SendLogonMessage(0x41012, 0, 0, 0);
+        SendStateFrame();
+        lastStateTick_ = frameTick_;
+    }
+}

@@ -376,3 +376,25 @@ void VXRandomClickDriver() {
         window->PostEvent(event);
     }
 }
+
+// ---- the loading control ----
+
+namespace {
+
+constexpr uint32_t kLoadingControl = 11014;
+
+void SetLoadingControl(uint16_t flags, bool redraw) {
+    VXClientFunctionHost* host = VXGetClientFunctionHost();
+    VXUIObject* control = host ? host->GetUIManager().FindControl(kLoadingControl) : nullptr;
+    if (!control)
+        return;
+    control->flags = flags;
+    if (redraw)
+        control->Draw();
+}
+
+} // namespace
+
+void ShowLoadingControl() { SetLoadingControl(VX_UI_ENABLED | VX_UI_VISIBLE, true); }
+
+void HideLoadingControl() { SetLoadingControl(0, false); }

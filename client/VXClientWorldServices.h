@@ -56,6 +56,9 @@ void StartGridItemCooldown(uint32_t skillId, uint32_t ms);
 void StopGridItemCooldown(uint32_t skillId);
 // The icon and value of buff slot 0-11 of the local actor (who 1) or the locked target (who 2).
 void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value);
+// The loading control (UI control 11014) shown and redrawn, or hidden.
+void ShowLoadingControl();
+void HideLoadingControl();
 // The window's close box: 1 closes; in game the player is asked first and the window stays.
 uint32_t OnCloseRequest();
 void PostMenuCommandEvent(uint32_t index);

@@ -1,6 +1,7 @@
 #include "client/VXSimulationClientManager.h"
 
 #include "client/VXClientFunctions.h"
+#include "client/VXClientWorldServices.h"
 #include "client/VXObjectFactory.h"
 #include "client/net/VXNetConnection.h"
 #include "core/VXText.h"
@@ -14,6 +15,7 @@
 #include "world/VXEffectResourceManager.h"
 #include "client/net/VXGameRecords.h"
 #include "world/VXRecordPerformer.h"
+#include "world/VXSimulationAnimationResourceManager.h"
 #include "world/skills/VXSkillUse.h"
 
 #include <cstdio>
@@ -67,6 +69,7 @@ VXSimulationClientManager::~VXSimulationClientManager() {
     // The zone stops its sound through the client while the sound device still exists.
     DropWorld();
     effectResources_.reset();
+    animations_.reset();
     if (connection_)
         connection_->Shutdown();
     connection_.reset();
@@ -97,6 +100,11 @@ VXSimulationClientManager::~VXSimulationClientManager() {
 }
 
 VXResult VXSimulationClientManager::Init() {
+    animations_.reset(new (std::nothrow) VXSimulationAnimationResourceManager);
+    if (!animations_)
+        return VX_E_OUT_OF_MEMORY;
+    if (VXResult r = animations_->Init(); r != VX_OK)
+        return r;
     effectResources_.reset(new (std::nothrow) VXEffectResourceManager);
     if (!effectResources_)
         return VX_E_OUT_OF_MEMORY;
@@ -179,6 +187,8 @@ VXResult VXSimulationClientManager::Start(platform::Window* window) {
     VXClientSetRootFolder(root.c_str());
     if (effectResources_)
         effectResources_->SetBasePath(base.c_str());
+    if (animations_)
+        animations_->SetBasePath((root + u"/").c_str());
 
     const std::u16string strings = base + u"resource\\string\\ClientStringResource.s04";
     strings_.LoadFile(strings.c_str());
@@ -221,7 +231,8 @@ VXResult VXSimulationClientManager::Update() {
         ++counters_.memoryPolls;
         if (level == 2)
             running_ = 0;
-        // Level 1 purges the world's animation cache, which comes with the world.
+        else if (level == 1 && animations_)
+            animations_->Purge();
     }
     if (connection_ && !connection_->IsAlive())
         OnConnectionLost();
@@ -230,17 +241,24 @@ VXResult VXSimulationClientManager::Update() {
 
     MixSound();
 
-    if (inGame_)
-        UpdateZone();
+    // Each in-game step asks anew: an event or a message may leave the world between them.
+    if (InWorld())
+        UpdateWorld();
+    if (InWorld())
+        HideLoadingControl();
 
-    if (inGame_ && !config_.drawUserInterface) {
-        // The test client draws only the player's name; the name comes with the local actor.
-        ui_.DrawDebugText(10, 10, u"");
+    if (InWorld() && !config_.drawUserInterface) {
+        // The test client draws only the player's name.
+        const VXString name = localActor_->RecordName();
+        ui_.DrawDebugText(10, 10, name.GetBuffer() ? name.GetBuffer() : u"");
     } else {
         ui_.Update();
     }
 
     HandleEvents();
+
+    if (InWorld())
+        SendWorldState();
 
     if (frameCounter_ % 5 == 0)
         ReadFrames();
@@ -548,24 +566,4 @@ VXResult VXSimulationClientManager::AddWorldObject(VXSimulationObject* object) {
             performer->SetAttachedEffectId(effectId);
     }
     return VX_OK;
-}
-
-void VXSimulationClientManager::UpdateZone() {
-    if (!zone_)
-        return;
-    zone_->Step();
-    uint32_t count = 0;
-    zone_->GetChildCount(&count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = 0;
-        VXSimulationObject* object = nullptr;
-        if (zone_->GetChild(i, &id) == VX_OK && objects_.Find(id, &object) == VX_OK)
-            object->Step();
-    }
-    zone_->UpdateCamera();
-    if (config_.drawWorld)
-        zone_->Update();
-    zone_->OnTick();
-    if (localActor_)
-        localActor_->OnTick();
 }

@@ -35,6 +35,7 @@
 class VXActor;
 class VXClientZone;
 class VXEffectResourceManager;
+class VXSimulationAnimationResourceManager;
 class VXNetConnection;
 class VXSoundDevice;
 class VXSurfaceHolder;
@@ -224,6 +225,8 @@ public:
     VXResourceStringManager& GetStringManager() { return strings_; }
     VXResourceObjectManager& GetResourceManager() { return resources_; }
     VXEffectResourceManager* GetEffectResourceManager() const { return effectResources_.get(); }
+    // The performers' animation cache (its base folder is the installation's).
+    VXSimulationAnimationResourceManager* GetAnimationManager() const { return animations_.get(); }
     VXNetConnection* GetConnection() const { return connection_.get(); }
     VXSoundDevice* GetSoundDevice() const { return sound_.get(); }
     VXClientConfig& GetConfig() { return config_; }
@@ -341,13 +344,19 @@ private:
     // Deletes every world object (the zone with them) and forgets the zone, the local actor and
     // the locked target; the client is out of game afterwards.
     void DropWorld();
-    // The zone's part of a frame in game: steps, camera, map drawing, ticks.
-    void UpdateZone();
-
-    // World state of the in-game operations (VXClientWorldOps.cpp).
+    // World state of the in-game operations and frame steps (VXClientWorldOps.cpp).
+    bool InWorld() const { return inGame_ && zone_ && localActor_; }
+    // The world's part of a frame: draw order, steps, nearest object, camera, drawing, grid,
+    // ticks, culling and the other effects.
+    void UpdateWorld();
     void FindNearestObject();
     void DrawWorld();
+    // A ground effect's turn in the draw order: removed when finished, else drawn.
+    void RemoveOrDrawGround(uint32_t entry);
     void CullObjects();
+    // The moving position every 10th frame and the state frame once a second.
+    void SendWorldState();
+    std::unique_ptr<VXSimulationAnimationResourceManager> animations_;
     VXClientEffects effects_;
     std::vector<uint32_t> drawOrder_;
     std::vector<uint8_t> drawKinds_; // 1: the entry is a ground effect

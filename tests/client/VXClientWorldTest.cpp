@@ -129,10 +129,11 @@ void PostRequest(VXSimulationClientManager& c, uint32_t request, int32_t value) 
     c.PostEventWithParams(VX_EVENT_REQUEST, request, 1, &value);
 }
 
+// What the client sent, less the state frame it sends once a second in game.
 std::vector<ServerEvent> FramesSeen(const GameServer& server) {
     std::vector<ServerEvent> frames;
     for (const ServerEvent& e : server.Events())
-        if (e.event == "frame")
+        if (e.event == "frame" && e.id != 0x42008)
             frames.push_back(e);
     return frames;
 }
@@ -193,6 +194,8 @@ TEST(ClientWorld, RecordsBothWaysAgainstTheWorldServer) {
     BuildMap(h.folder);
     ASSERT_EQ(h.Start(), 0);
     VXSimulationClientManager& c = h.Client();
+    // Drawn performers expire their timed effects, which would rewrite the words compared here.
+    c.GetConfig().drawWorld = 0;
     ASSERT_EQ(c.GetConnection()->Connect(Loopback(server.Port())), VX_OK);
     // Every record is in once the last object's last record has landed.
     const RecordVector* lastNpc = nullptr;
