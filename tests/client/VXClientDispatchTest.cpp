@@ -138,10 +138,11 @@ VXNetEndpoint Loopback(uint16_t port) {
     return e;
 }
 
+// What the client sent, less the state frame it sends once a second in game.
 std::vector<ServerEvent> FramesSeen(const GameServer& server) {
     std::vector<ServerEvent> frames;
     for (const ServerEvent& e : server.Events())
-        if (e.event == "frame")
+        if (e.event == "frame" && e.id != 0x42008)
             frames.push_back(e);
     return frames;
 }
