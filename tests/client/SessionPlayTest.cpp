@@ -364,9 +364,6 @@ TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
     d.Frames(30);
     ASSERT_TRUE(d.Click(kVXSampleChatEditor));
     d.Type("hello\r"); // Enter reaches the editor as a typed character
-    d.Frames(10);
-    if (SentOf(d, 0x20000).empty() && std::u16string(d.UI().FindControl(kVXSampleChatEditor)->GetText()).empty())
-        GTEST_SKIP() << "the editor took the line but the client sent nothing: request 5 (chat) is not wired yet";
     bool bubble = false;
     ASSERT_TRUE(d.StepUntil([&] {
         bubble = bubble || EffectShown(d, VX_CLASS_BUBBLE_BOX);
