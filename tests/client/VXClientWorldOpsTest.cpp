@@ -459,3 +459,32 @@ TEST(ClientWorldOps, WorldClearsLeaveNoDanglingIds) {
         }
     }
 }
+
+// SetTarget locks and tells the server once; the locked one again sends nothing, even past the
+// repeat window.
+TEST(ClientWorldOps, SetTargetSendsOnlyOnAChange) {
+    GameServer server;
+    ASSERT_TRUE(server.Start("client-world-set-target", R"({"connections": [[]]})"));
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    ASSERT_EQ(c.GetConnection()->Connect(Loopback(server.Port())), VX_OK);
+    EnterGame(c);
+    ASSERT_TRUE(c.IsInGame());
+    Appear(c, 0xE00, 1, 420, 300);
+    Appear(c, 0xE01, 1, 440, 300);
+
+    ASSERT_EQ(c.SetTarget(0xE00), VX_OK);
+    h.clock.Advance(600);
+    ASSERT_EQ(c.SetTarget(0xE00), VX_OK);
+    h.clock.Advance(600);
+    ASSERT_EQ(c.SetTarget(0xE01), VX_OK);
+    EXPECT_EQ(c.GetLockedTarget(), 0xE01u);
+    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return FramesSeen(server, 0x42003).size() >= 2; }));
+    h.Frames(2);
+    std::vector<ServerEvent> locks = FramesSeen(server, 0x42003);
+    ASSERT_EQ(locks.size(), 2u);
+    EXPECT_EQ(locks[0].body, Words({kActorId, 0xE00}));
+    EXPECT_EQ(locks[1].body, Words({kActorId, 0xE01}));
+}
