@@ -334,9 +334,12 @@ VXResult VXPerformer::Move() {
     // long step never carries it across a blocked cell.
     const bool onPath = pathX_.GetCount() != 0;
     const int64_t steps = std::max<int64_t>({1, CeilDiv(Abs64(dx), 16 * one), CeilDiv(Abs64(dy), 8 * one)});
+    // dx * k / steps split so a start far off the map cannot overflow the product.
+    const int64_t qx = dx / steps, rx = dx % steps, qy = dy / steps, ry = dy % steps;
     int32_t curX = x, curY = y;
-    for (int64_t k = 1; k <= steps; ++k) {
-        const int64_t X = startX + dx * k / steps, Y = startY + dy * k / steps;
+    // A path asks no cell on the way, so only the last stop counts.
+    for (int64_t k = onPath ? steps : 1; k <= steps; ++k) {
+        const int64_t X = startX + qx * k + rx * k / steps, Y = startY + qy * k + ry * k / steps;
         const int32_t nx = int32_t(X >> kFractionBits), ny = int32_t(Y >> kFractionBits);
         if (!onPath && IsBlockedAt(nx, ny, curX, curY)) break;
         SetMapPosition(nx, ny);
@@ -359,7 +362,10 @@ VXResult VXPerformer::WalkTo(int32_t x, int32_t y, uint32_t limit, uint32_t retr
     if (IsBlockedAt(px, py, px, py)) {
         static constexpr int32_t kShift[4][2] = {{16, 0}, {-16, 0}, {0, 8}, {0, -8}};
         for (const auto& s : kShift) {
-            const int32_t nx = px + s[0], ny = py + s[1];
+            // A cell past the 32-bit limit does not exist to shift to.
+            const int64_t wx = int64_t(px) + s[0], wy = int64_t(py) + s[1];
+            if (wx != int32_t(wx) || wy != int32_t(wy)) continue;
+            const int32_t nx = int32_t(wx), ny = int32_t(wy);
             if (!IsBlockedAt(nx, ny, px, py)) {
                 SetMapPosition(nx, ny);
                 px = nx;

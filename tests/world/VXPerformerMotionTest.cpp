@@ -5,6 +5,7 @@
 #include "core/VXResult.h"
 #include "world/VXPerformer.h"
 
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -201,6 +202,67 @@ TEST_F(PerformerMotionTest, WalkToShiftsOffABlockedCellAndJumpsOutsideTheLoadedP
     int32_t action = -1;
     a->GetAction(&action);
     EXPECT_EQ(action, 14);
+}
+
+// Positions from the wire may sit anywhere in 32 bits. A step from far off the map lands on
+// its edge (a path asks no cell on the way); a free walk from there meets the blocked outside.
+TEST_F(PerformerMotionTest, StepsFromPositionsNearThe32BitLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char* what;
+        int32_t x, y, direction;
+        uint32_t speed;
+        int32_t pathX, pathY, pathDirection; // a point the step neither reaches nor passes; -1 none
+        int32_t ex, ey;
+    };
+    const Case cases[] = {
+        {"path from the far right, walking left", kMax, CentreY(30), 2, 75, 0, 30, 2, kMapWidth - 1, CentreY(30)},
+        {"path from the far left, walking right", kMin, CentreY(30), 3, 75, 127, 30, 3, 0, CentreY(30)},
+        {"path from far below, walking up", CentreX(70), kMax, 0, 75, 70, 0, 0, CentreX(70), kMapHeight - 1},
+        {"path from far above, walking down", CentreX(70), kMin, 1, 75, 70, 63, 1, CentreX(70), 0},
+        {"path from the far corner, diagonal", kMax, kMax, 6, 75, 0, 0, 6, kMapWidth - 1, kMapHeight - 1},
+        {"free walk from the far left stays out", kMin, CentreY(30), 3, 75, -1, 0, 0, kMin, CentreY(30)},
+        {"the largest speed on open ground stops at the edge", CentreX(102), CentreY(30), 3, 0xFFFFFFFFu, -1, 0, 0,
+         kMapWidth - 1, CentreY(30)},
+    };
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VXActor* a = Enter(id, CentreX(70), CentreY(30));
+        Frame(16); // the first step after Init only starts the clock
+        a->SetKeyWalking(c.pathX < 0);
+        if (c.pathX >= 0) ASSERT_EQ(a->AddPathPoint(c.pathX, c.pathY, c.pathDirection), VX_OK);
+        a->SetMapPosition(c.x, c.y);
+        a->ClearMovementRemainders();
+        a->SetAction(VX_ACTION_WALK);
+        a->SetDirection(c.direction);
+        a->SetSpeed(c.speed);
+        Frame(100);
+        EXPECT_EQ(Position(a), std::make_pair(c.ex, c.ey));
+        objects.Remove(id);
+        zone->RemovePlayerId(id);
+        delete a;
+        ++id;
+    }
+}
+
+// The blocked-cell shift of WalkTo from a position at the 32-bit limits: no cell there, so the
+// walker is put on the target at once.
+TEST_F(PerformerMotionTest, WalkToFromPositionsNearThe32BitLimits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const std::pair<int32_t, int32_t> starts[] = {{kMax, CentreY(30)}, {kMin, CentreY(30)}, {CentreX(70), kMax},
+                                                  {CentreX(70), kMin}, {kMax - 8, kMax - 4}};
+    VXActor* a = Enter(1, CentreX(70), CentreY(30));
+    Ready();
+    for (const auto& [x, y] : starts) {
+        SCOPED_TRACE(::testing::Message() << x << "," << y);
+        a->SetMapPosition(x, y);
+        ASSERT_EQ(a->WalkTo(CentreX(90), CentreY(30), kNoLimit, 1), VX_OK);
+        EXPECT_EQ(Position(a), std::make_pair(CentreX(90), CentreY(30)));
+        EXPECT_EQ(a->GetPathLength(), 0u);
+    }
 }
 
 TEST_F(PerformerMotionTest, WalkToANearTargetOnlyStands) {
