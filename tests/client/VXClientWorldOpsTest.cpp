@@ -5,6 +5,8 @@
 #include "tests/client/GameServer.h"
 #include "tests/client/WorldOpsKit.h"
 
+#include "client/VXClientFunctionHost.h"
+
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
@@ -487,4 +489,34 @@ TEST(ClientWorldOps, SetTargetSendsOnlyOnAChange) {
     ASSERT_EQ(locks.size(), 2u);
     EXPECT_EQ(locks[0].body, Words({kActorId, 0xE00}));
     EXPECT_EQ(locks[1].body, Words({kActorId, 0xE01}));
+}
+
+// What the user interface and the script functions reach of the target: the locked target and
+// its state word (53, 3 when dead) in game only, and the function host's lock.
+TEST(ClientWorldOps, HostsSeeTheLockedTargetAndItsState) {
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    VXClientFunctionHost* functions = VXGetClientFunctionHost();
+    ASSERT_NE(functions, nullptr);
+    uint32_t state = 9;
+    EXPECT_EQ(functions->SetTarget(0xF00), VX_E_NOTHING); // out of game
+    EXPECT_EQ(c.GetUIHost().GetObjectState(0xF00, &state), VX_E_NOT_FOUND);
+
+    EnterGame(c);
+    ASSERT_TRUE(c.IsInGame());
+    Appear(c, 0xF00, 1, 420, 300, {{53, 3}});
+    Appear(c, 0xF01, 0, 440, 300, {{53, 2}});
+    functions->SetTarget(0xF00); // locked; the send's result is the link's (none here)
+    EXPECT_EQ(c.GetUIHost().GetLockedTargetId(), 0xF00u);
+    EXPECT_EQ(c.GetUIHost().GetObjectState(0xF00, &state), VX_OK);
+    EXPECT_EQ(state, 3u);
+    EXPECT_EQ(c.GetUIHost().GetObjectState(0xF01, &state), VX_OK);
+    EXPECT_EQ(state, 2u);
+    EXPECT_EQ(c.GetUIHost().GetObjectState(kZoneId, &state), VX_E_NOT_FOUND);
+    EXPECT_EQ(c.GetUIHost().GetObjectState(0xF02, &state), VX_E_NOT_FOUND);
+
+    Deliver(c, 0x4100d, {});
+    EXPECT_EQ(c.GetUIHost().GetLockedTargetId(), 0u);
 }
