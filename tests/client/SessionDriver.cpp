@@ -224,14 +224,16 @@ SessionDriver::~SessionDriver() {
     harness_.reset();
 }
 
-bool SessionDriver::Open(const SampleServers& servers) {
-    if (!relay_.Listen(servers.WorldPort())) {
+bool SessionDriver::Open(const SampleServers& servers) { return Open(servers.DoorPort(), servers.WorldPort()); }
+
+bool SessionDriver::Open(uint16_t doorPort, uint16_t worldPort) {
+    if (!relay_.Listen(worldPort)) {
         ADD_FAILURE() << "the relay to the world server did not listen";
         return false;
     }
     VXSampleOptions options;
     options.folder = harness_->folder;
-    options.doorPort = servers.DoorPort();
+    options.doorPort = doorPort;
     options.worldPort = relay_.Port();
     std::string error;
     if (!VXBuildSample(options, &error)) {

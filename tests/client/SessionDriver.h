@@ -101,6 +101,8 @@ public:
     // Builds the sample installation for the servers (the world through the relay) and starts
     // the client on it up to its first frames. False with a test failure recorded.
     bool Open(const SampleServers& servers);
+    // The same against servers that run elsewhere (another process's).
+    bool Open(uint16_t doorPort, uint16_t worldPort);
 
     // ---- frames ----
     // One frame: waiting input, the frame step, the clock moved on, the relay pumped.

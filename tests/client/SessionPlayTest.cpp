@@ -7,6 +7,7 @@
 
 #include "core/VXFile.h"
 #include "gfx/CGfxImageCodec.h"
+#include "platform/Process.h"
 #include "platform/Utf.h"
 #include "platform/Window.h"
 #include "tools/vxsample/VXSampleBuilder.h"
@@ -24,6 +25,10 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <sstream>
+#include <sys/wait.h>
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -408,50 +413,119 @@ TEST(SessionPlay, ALostLinkGoesBackToTheLogonPage) {
     d.Keep("link-lost");
 }
 
+// The second client of the two-client test, in a process of its own (the client's window
+// system, clock and published manager are one a process): it enters as the character in
+// VX_SESSION_ROW against the servers in VX_SESSION_PORTS and keeps writing what it sees of the
+// object VX_SESSION_WATCH and its chat view to VX_SESSION_REPORT until a file named like the
+// report with ".stop" appears.
+TEST(SessionPlay, DISABLED_SecondClientReports) {
+    const char* ports = std::getenv("VX_SESSION_PORTS");
+    const char* report = std::getenv("VX_SESSION_REPORT");
+    ASSERT_TRUE(ports && report);
+    unsigned door = 0, world = 0;
+    ASSERT_EQ(std::sscanf(ports, "%u %u", &door, &world), 2);
+    const int row = std::atoi(std::getenv("VX_SESSION_ROW") ? std::getenv("VX_SESSION_ROW") : "2");
+    const uint32_t watch = uint32_t(std::atoi(std::getenv("VX_SESSION_WATCH") ? std::getenv("VX_SESSION_WATCH") : "0"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(uint16_t(door), uint16_t(world)));
+    ASSERT_TRUE(d.LogOn() && d.PickServer(1) && d.EnterWith(row));
+    const std::string stop = std::string(report) + ".stop";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    for (int frame = 0; !fs::exists(stop) && std::chrono::steady_clock::now() < until; ++frame) {
+        d.Frame();
+        if (frame % 10)
+            continue;
+        std::string text = "self " + std::to_string(d.Client().GetLocalPlayerId()) + "\n";
+        if (VXSimulationObject* seen = d.Object(watch)) {
+            int32_t x = 0, y = 0;
+            seen->GetMapPosition(&x, &y);
+            text += "seen " + std::to_string(x >> 4) + " " + std::to_string(y >> 3) + "\n";
+        }
+        std::string chat = platform::ToUtf8(ChatText(d));
+        std::replace(chat.begin(), chat.end(), '\n', '|');
+        text += "chat " + chat + "\n";
+        vxtest::WriteFile(std::string(report) + ".part", text);
+        fs::rename(std::string(report) + ".part", report);
+    }
+    d.Keep("second-client");
+}
+
+namespace {
+
+// What the second client last reported: the cell it sees the watched object on, its chat view.
+struct SecondClientReport {
+    bool sees = false;
+    int32_t cellX = 0, cellY = 0;
+    std::string chat;
+};
+
+SecondClientReport ReadReport(const std::string& path) {
+    SecondClientReport r;
+    std::istringstream in(vxtest::ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("seen ", 0) == 0)
+            r.sees = std::sscanf(line.c_str(), "seen %d %d", &r.cellX, &r.cellY) == 2;
+        else if (line.rfind("chat ", 0) == 0)
+            r.chat = line.substr(5);
+    }
+    return r;
+}
+
+} // namespace
+
 TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     SKIP_UNLESS_WORLD_SERVED();
     SKIP_UNLESS_INPUT();
-    GTEST_SKIP() << "two clients in one process share the window system, the clock and the published client: "
-                    "the second client is to run in a process of its own";
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-two", SeededArguments()));
-    Player a(servers, "aldric"), b(servers, "corvin");
-    ASSERT_TRUE(a.ready && b.ready);
+    // Corvin plays in a second process of this program; Aldric here.
+    const std::string folder = vxtest::ScratchFolder("session-two-report");
+    const std::string report = folder + "corvin";
+    const std::string ports = std::to_string(servers.DoorPort()) + " " + std::to_string(servers.WorldPort());
+    ::setenv("VX_SESSION_PORTS", ports.c_str(), 1);
+    ::setenv("VX_SESSION_REPORT", report.c_str(), 1);
+    ::setenv("VX_SESSION_ROW", "2", 1);
+    ::setenv("VX_SESSION_WATCH", "101", 1);
+    const int corvin = platform::StartProcess(platform::ProgramPath(), {"--gtest_also_run_disabled_tests",
+                                                                        "--gtest_filter=SessionPlay.DISABLED_SecondClientReports"});
+    ASSERT_GT(corvin, 0);
+    struct Ending {
+        std::string stop;
+        int pid;
+        ~Ending() {
+            vxtest::WriteFile(stop, "stop");
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    } ending{report + ".stop", corvin};
+
+    Player a(servers);
+    ASSERT_TRUE(a.ready);
     ASSERT_TRUE(a.Enter(0));
-    ASSERT_TRUE(b.Enter(2));
-    const uint32_t aldric = a.d.Client().GetLocalPlayerId(), corvin = b.d.Client().GetLocalPlayerId();
-    EXPECT_EQ(aldric, 101u);
-    EXPECT_EQ(corvin, 103u);
-    auto both = [&](int n) {
-        for (int i = 0; i < n; ++i)
-            a.d.Frame(), b.d.Frame();
-    };
-    auto bothUntil = [&](const std::function<bool()>& cond) {
-        return a.d.StepUntil([&] {
-            b.d.Frame();
-            return cond();
-        });
-    };
-    ASSERT_TRUE(bothUntil([&] { return a.d.Object(corvin) && b.d.Object(aldric); }));
-    both(20);
+    SessionDriver& d = a.d;
+    EXPECT_EQ(d.Client().GetLocalPlayerId(), 101u);
+    // Each sees the other.
+    ASSERT_TRUE(d.StepUntil([&] { return d.Object(103) && ReadReport(report).sees; }, 100000, 60000))
+        << "Aldric sees Corvin: " << (d.Object(103) != nullptr) << ", Corvin sees Aldric: " << ReadReport(report).sees;
 
-    // Aldric walks 12 cells south; Corvin's client sees him go there.
+    // Aldric walks 12 cells south; Corvin's client sees him arrive.
     int32_t cx = 0, cy = 0;
-    ASSERT_TRUE(a.d.ActorCell(&cx, &cy));
-    ASSERT_TRUE(a.d.ClickCell(cx, cy + 12));
-    ASSERT_TRUE(bothUntil([&] {
-        int32_t mx = 0, my = 0;
-        if (VXSimulationObject* seen = b.d.Object(aldric))
-            seen->GetMapPosition(&mx, &my);
-        return std::abs((my >> 3) - (cy + 12)) <= 1 && std::abs((mx >> 4) - cx) <= 1;
-    })) << "Corvin did not see Aldric arrive";
-    both(5);
-    b.d.Keep("corvin-sees-aldric");
+    ASSERT_TRUE(d.ActorCell(&cx, &cy));
+    ASSERT_TRUE(d.ClickCell(cx, cy + 12));
+    ASSERT_TRUE(d.StepUntil(
+        [&] {
+            const SecondClientReport r = ReadReport(report);
+            return r.sees && std::abs(r.cellX - cx) <= 1 && std::abs(r.cellY - (cy + 12)) <= 1;
+        },
+        100000, 30000))
+        << "Corvin sees Aldric at (" << ReadReport(report).cellX << ", " << ReadReport(report).cellY << ")";
+    d.Keep("aldric-walked");
 
-    // Aldric says something; it shows in Corvin's chat view.
-    ASSERT_TRUE(a.d.Click(kVXSampleChatEditor));
-    a.d.Type("hello Corvin\r");
-    ASSERT_TRUE(bothUntil([&] { return ChatText(b.d).find(u"hello Corvin") != std::u16string::npos; }));
-    both(3);
-    b.d.Keep("corvin-reads");
+    // Aldric speaks; the line shows in Corvin's chat view.
+    ASSERT_TRUE(d.Click(kVXSampleChatEditor));
+    d.Type("hello Corvin\r");
+    ASSERT_TRUE(d.StepUntil([&] { return ReadReport(report).chat.find("hello Corvin") != std::string::npos; },
+                            100000, 30000))
+        << "Corvin's chat view: " << ReadReport(report).chat;
+    d.Keep("aldric-spoke");
 }
