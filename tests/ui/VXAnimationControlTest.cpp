@@ -424,4 +424,9 @@ TEST(UiAnimationPathTest, OneSeparatorAfterAnyRoot) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::u16string(UiAnimationPath(c.root, c.id).GetBuffer()), c.expected) << c.id;
+    // Every control's files (icons, maps, zone maps) join their root the same way.
+    EXPECT_EQ(std::u16string(UiRootedPath(u"/opt/game", u"resource\\icon\\00012.s01").GetBuffer()),
+              u"/opt/game\\resource\\icon\\00012.s01");
+    EXPECT_EQ(std::u16string(UiRootedPath(u"", u"resource\\icon\\00012.s01").GetBuffer()), u"resource\\icon\\00012.s01");
+    EXPECT_EQ(std::u16string(UiRootedPath(nullptr, u"x").GetBuffer()), u"x");
 }

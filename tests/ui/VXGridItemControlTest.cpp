@@ -229,7 +229,8 @@ std::filesystem::path GridFixtures() {
 } // namespace
 
 TEST_F(Grid, GoldenCooling) {
-    services.root = uitest::Widen(GridFixtures().string() + "/");
+    // The running client hands the root without its closing separator.
+    services.root = uitest::Widen(GridFixtures().string());
     Clear(0x202020);
     VXGridItemControl slot;
     slot.manager = &ui;

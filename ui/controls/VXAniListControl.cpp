@@ -280,10 +280,10 @@ VXResult VXAniListControl::SetCell(int32_t row, int32_t column, uint32_t id, con
         if (col.base == 0) {
             control->SetAnimationId(uint32_t(number));
         } else if (col.base == 1 || col.base == 2) {
-            VXChar path[600];
-            FormatWide(path, 600, col.base == 1 ? u"%sresource\\icon\\%05d.s01" : u"%sresource\\headericon\\%05d.s01",
-                       VXGetControlServices().GetResourceRoot(manager), number);
-            control->SetAnimationName(path);
+            VXChar rest[64];
+            FormatWide(rest, 64, col.base == 1 ? u"resource\\icon\\%05d.s01" : u"resource\\headericon\\%05d.s01",
+                       number);
+            control->SetAnimationName(UiRootedPath(VXGetControlServices().GetResourceRoot(manager), rest).GetBuffer());
         }
     } else {
         control->SetText(text);

@@ -43,13 +43,19 @@ bool PlaneIsWhite(VXSurfaceHolder& plane) {
 
 } // namespace
 
-VXString UiAnimationPath(const VXChar* root, uint32_t id) {
-    VXChar buffer[600];
+VXString UiRootedPath(const VXChar* root, const VXChar* rest) {
+    VXChar buffer[1024];
     const VXChar* r = root ? root : u"";
     size_t length = std::char_traits<VXChar>::length(r);
-    bool slash = length > 0 && (r[length - 1] == u'\\' || r[length - 1] == u'/');
-    FormatWide(buffer, 600, slash ? u"%s%s%05d.s01" : u"%s\\%s%05d.s01", r, u"resource\\ui\\", id);
+    bool closed = length == 0 || r[length - 1] == u'\\' || r[length - 1] == u'/';
+    FormatWide(buffer, 1024, closed ? u"%s%s" : u"%s\\%s", r, rest);
     return VXString(buffer);
+}
+
+VXString UiAnimationPath(const VXChar* root, uint32_t id) {
+    VXChar rest[64];
+    FormatWide(rest, 64, u"resource\\ui\\%05d.s01", id);
+    return UiRootedPath(root, rest);
 }
 
 VXAnimPlayer::~VXAnimPlayer() { Release(); }

@@ -22,7 +22,10 @@ inline constexpr uint32_t VX_UI_GREY_COLOUR = 0x404040;
 // Volume of a control's animation sounds.
 inline constexpr uint32_t VX_UI_SOUND_VOLUME = 4096;
 
-// The file of UI animation `id` under the resource root (a trailing separator on the root is kept).
+// `rest`, a path under the installation, joined to the resource root with one backslash: the root
+// comes with or without its closing separator depending on who set it.
+VXString UiRootedPath(const VXChar* root, const VXChar* rest);
+// The file of UI animation `id` under the resource root.
 VXString UiAnimationPath(const VXChar* root, uint32_t id);
 
 class VXAnimPlayer {

@@ -179,9 +179,9 @@ VXResult VXGridItemControl::Draw() {
     if (icon != loadedIcon) {
         loadedIcon = icon;
         if (icon > 0) {
-            VXChar path[600];
-            FormatWide(path, 600, u"%sresource\\icon\\%05d.s01", VXGetControlServices().GetResourceRoot(manager), icon);
-            SetAnimationName(path);
+            VXChar rest[64];
+            FormatWide(rest, 64, u"resource\\icon\\%05d.s01", icon);
+            SetAnimationName(UiRootedPath(VXGetControlServices().GetResourceRoot(manager), rest).GetBuffer());
         }
     }
     if (icon <= 0)

@@ -91,14 +91,9 @@ void VXLabelControl::ApplyBinding() {
         if (static_cast<uint32_t>(value) == headIcon)
             return;
         headIcon = static_cast<uint32_t>(value);
-        // The root may come with or without its closing backslash.
-        const VXChar* root = VXGetControlServices().GetResourceRoot(manager);
-        size_t length = root ? std::char_traits<VXChar>::length(root) : 0;
-        bool closed = length == 0 || root[length - 1] == u'\\' || root[length - 1] == u'/';
-        VXChar path[600];
-        FormatWide(path, 600, closed ? u"%sresource\\headericon\\%05d.s01" : u"%s\\resource\\headericon\\%05d.s01",
-                   root ? root : u"", value);
-        SetAnimationName(path);
+        VXChar rest[64];
+        FormatWide(rest, 64, u"resource\\headericon\\%05d.s01", value);
+        SetAnimationName(UiRootedPath(VXGetControlServices().GetResourceRoot(manager), rest).GetBuffer());
         return;
     }
     default:

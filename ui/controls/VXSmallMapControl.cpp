@@ -39,17 +39,14 @@ VXResult VXSmallMapControl::LoadZone(uint32_t number) {
     loadedZone = number;
     scaleX = scaleY = 0;
     pictureWidth = pictureHeight = 0;
-    const VXChar* root = VXGetControlServices().GetResourceRoot(manager);
-    std::u16string r = root ? root : u"";
-    bool slash = !r.empty() && (r.back() == u'\\' || r.back() == u'/');
-    VXChar path[600];
-    FormatWide(path, 600, slash ? u"%s%s\\%s\\%05d\\%05d.s01" : u"%s\\%s\\%s\\%05d\\%05d.s01", r.c_str(), u"resource",
-               u"map", number, number);
+    VXChar rest[64];
+    FormatWide(rest, 64, u"resource\\map\\%05d\\%05d.s01", number, number);
+    VXString path = UiRootedPath(VXGetControlServices().GetResourceRoot(manager), rest);
     map = std::make_unique<VXAnimPlayer>();
     map->manager = manager;
     map->target = surface;
     map->rect = ScreenRect();
-    if (map->LoadByName(path) != VX_OK || !map->Step()) {
+    if (map->LoadByName(path.GetBuffer()) != VX_OK || !map->Step()) {
         map.reset();
         return VX_E_FILE;
     }

@@ -120,16 +120,13 @@ void VXZoneMapControl::LoadZoneInfo() {
         return;
     triedZone_ = zoneCode;
     const VXChar* root = VXGetControlServices().GetResourceRoot(manager);
-    std::u16string r = root ? root : u"";
-    bool closed = !r.empty() && (r.back() == u'\\' || r.back() == u'/');
-    const VXChar* format = closed ? u"%s%s%05d.s01" : u"%s\\%s%05d.s01";
-    VXChar path[1024];
-    FormatWide(path, 1024, format, r.c_str(), u"resource\\zonemap\\", zoneCode);
-    SetAnimationName(path);
-    FormatWide(path, 1024, closed ? u"%s%s%05d.inf" : u"%s\\%s%05d.inf", r.c_str(), u"resource\\zonemap\\",
-               zoneCode);
+    VXChar rest[64];
+    FormatWide(rest, 64, u"resource\\zonemap\\%05d.s01", zoneCode);
+    SetAnimationName(UiRootedPath(root, rest).GetBuffer());
+    FormatWide(rest, 64, u"resource\\zonemap\\%05d.inf", zoneCode);
+    VXString path = UiRootedPath(root, rest);
     VXFile file;
-    if (!file.Open(path, VXFILE_BINARY))
+    if (!file.Open(path.GetBuffer(), VXFILE_BINARY))
         return; // the values stay as they were
     std::vector<uint8_t> bytes(VX_ZONE_MAP_INFO_MAX_BYTES);
     uint32_t n = file.Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
