@@ -341,7 +341,7 @@ VXResult VXSimulationClientManager::ConnectWorldServer() {
 }
 
 VXResult VXSimulationClientManager::GotoServerList() {
-    // The world is cleared here once it exists.
+    ClearWorld();
     if (connection_)
         connection_->Close(false);
     std::unique_ptr<VXMsgParamList> list(new (std::nothrow) VXMsgParamList);
@@ -356,6 +356,7 @@ VXResult VXSimulationClientManager::GotoServerList() {
 }
 
 VXResult VXSimulationClientManager::GotoCharList() {
+    ClearWorld();
     if (connection_)
         connection_->Close(false);
     ConnectWorldServer();

@@ -482,6 +482,11 @@ TEST(SampleWorld, LeavingReturnsToTheCharacterList) {
     box->okButton->GetScreenRect(&ok);
     click(ok);
     EXPECT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleCharacterPage; }, 20));
+    // Going back to the list leaves the world behind, not only its page.
+    EXPECT_FALSE(c.IsInGame());
+    EXPECT_EQ(c.GetZone(), nullptr);
+    EXPECT_EQ(c.GetLocalActor(), nullptr);
+    EXPECT_EQ(c.GetLocalPlayerId(), 0u);
 }
 
 } // namespace
