@@ -6,6 +6,7 @@
 #include "world/VXClientZone.h"
 #include "world/VXPerformer.h"
 #include "world/VXPerformerLife.h"
+#include "world/VXRecordPerformer.h"
 #include "world/VXScriptData.h"
 #include "world/effects/VXEffectPlayer.h"
 #include "world/skills/VXSkillTable.h"
@@ -102,7 +103,21 @@ VXSimulationObject* FindObject(uint32_t id) {
     return object;
 }
 
-VXPerformer* FindPerformer(uint32_t id) { return dynamic_cast<VXPerformer*>(FindObject(id)); }
+// Only the actor and the non-player character carry these class ids, so the common case needs
+// no dynamic_cast (whose type-name comparisons showed in the reply's profile).
+VXPerformer* FindPerformer(uint32_t id) {
+    VXSimulationObject* object = FindObject(id);
+    if (!object)
+        return nullptr;
+    switch (object->GetClassId()) {
+    case VX_CLASS_ACTOR:
+        return static_cast<VXActor*>(object);
+    case VX_CLASS_NPC:
+        return static_cast<VXNPC*>(object);
+    default:
+        return dynamic_cast<VXPerformer*>(object);
+    }
+}
 
 bool IsPlayer(VXSimulationObject* object) { return object && object->GetClassId() == VX_CLASS_ACTOR; }
 bool IsNpc(VXSimulationObject* object) { return object && object->GetClassId() == VX_CLASS_NPC; }
