@@ -369,8 +369,9 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     }, 3000)) << "number shown " << number << ", life " << lifeBefore << " -> " << d.Life(monster);
     d.Frames(3);
     d.Keep("hit");
-    if (bar)
+    if (bar) {
         EXPECT_NE(bar->value, barBefore);
+    }
 }
 
 TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
