@@ -528,6 +528,7 @@ VXResult VXSimulationClientManager::HandleObjectAppears(const uint8_t* body, uin
     if (!object)
         return VX_E_OUT_OF_MEMORY;
     object->SetZone(zone_);
+    static_cast<VXPerformer*>(object.get())->SetAnimationManager(animations_.get());
     static_cast<VXPerformer*>(object.get())->SetNameColour(nameColour_);
     // A record that does not fit the new object (short, wrong type, id not its own) drops it.
     if (VXParseObjectRecordBody(object.get(), VX_REC_FULL, body, size, 1) != VX_OK)
@@ -549,6 +550,7 @@ VXResult VXSimulationClientManager::HandleEnterWorld(const uint8_t* body, uint32
         return VX_E_OUT_OF_MEMORY;
     ShowLoadingControl();
     actor->SetZone(zone_);
+    actor->SetAnimationManager(animations_.get());
     actor->SetNameColour(nameColour_);
     uint32_t* record = actor->Words();
     for (uint32_t i = 0; i < VXActor::kRecordWords; ++i)

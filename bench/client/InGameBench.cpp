@@ -214,4 +214,4 @@ void BM_InGameBlits(benchmark::State& state) {
 
 BENCHMARK(BM_InGameUpdate);
 BENCHMARK(BM_InGameBlits);
-VX_BENCH_RATIO("client.frame.ingame.vs_blits", "BM_InGameUpdate", "BM_InGameBlits");
+VX_BENCH_RATIO("client.update200.vs_blits", "BM_InGameUpdate", "BM_InGameBlits");

@@ -256,8 +256,7 @@ TEST(ClientInGameFrame, InGameFrameGolden) {
     Appear(c, 0xD02, 0, 408, 340);
     for (uint32_t id : {kActorId, 0xD00u, 0xD01u, 0xD02u}) {
         VXRecordPerformer* p = Performer(c, id);
-        ASSERT_NE(p, nullptr);
-        p->SetAnimationManager(c.GetAnimationManager());
+        ASSERT_NE(p, nullptr); // the client gave each its animation cache on arrival
         uint32_t* at = nullptr;
         uint32_t left = 0;
         ASSERT_EQ(p->GetFieldOffset(1042, &at, &left), VX_OK);
