@@ -262,6 +262,7 @@ VXResult VXSimulationClientManager::Update() {
 
     if (frameCounter_ % 5 == 0)
         ReadFrames();
+    RepeatPointerWalk();
     return VX_OK;
 }
 
@@ -379,26 +380,6 @@ VXResult VXSimulationClientManager::PostEventWithParams(uint32_t kind, uint32_t 
     return PostEvent(event.release());
 }
 
-VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
-    VXUserEvent* input = nullptr;
-    if (event->Kind() == VX_EVENT_INPUT)
-        event->GetUserEvent(&input);
-    // Walking by keys exists only in game; anywhere else every input event clears it.
-    if (input && !inGame_)
-        keyWalk_ = 0;
-    int consumed = 0;
-    if (input && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP)) {
-        if (!keyWalk_)
-            return ui_.HandleCommand(event, &consumed);
-    } else {
-        ui_.HandleCommand(event, &consumed);
-        if (consumed)
-            return VX_OK;
-    }
-    // What the user interface leaves goes to the world, which exists only in game.
-    return VX_OK;
-}
-
 // ---- connection ----
 
 VXResult VXSimulationClientManager::Shutdown() {
@@ -513,6 +494,7 @@ void VXSimulationClientManager::DropWorld() {
     weatherId_ = 0;
     targetRepeat_ = 0;
     inGame_ = 0;
+    keyWalk_ = pointerHeld_ = highlightedId_ = 0;
 }
 
 VXResult VXSimulationClientManager::EnterZone(uint32_t zoneId, uint32_t mapId) {
@@ -558,6 +540,8 @@ VXResult VXSimulationClientManager::AddWorldObject(VXSimulationObject* object) {
     const uint32_t cls = object->GetClassId();
     if (cls == VX_CLASS_ACTOR || cls == VX_CLASS_NPC) {
         auto* performer = static_cast<VXRecordPerformer*>(object);
+        // Without the animations a performer is never drawn, and so never hit by the pointer.
+        performer->SetAnimationManager(animations_.get());
         // Word 153 names the animation to start; the effect's identifier is the performer's own
         // field, so the record (which the server rewrites) never holds it.
         const uint32_t animation = performer->Words()[VXInfo::kAttachedAnimation];

@@ -195,6 +195,13 @@ public:
     VXResult OnInputEvent(VXEvent* event);
     VXResult OnScriptRequest(VXEvent* event);
 
+    // ---- input (VXClientInput.cpp) ----
+    bool IsKeyWalkOn() const { return keyWalk_ != 0; }
+    // Set by a pointer down on the ground, cleared by the pointer's release.
+    bool IsPointerHeld() const { return pointerHeld_ != 0; }
+    // The performer whose name the pointer shows (0 for none).
+    uint32_t GetHighlightedId() const { return highlightedId_; }
+
     // Sounds "resource\sound\%05d.s03" under the base folder.
     VXResult PlaySoundFile(uint32_t soundId, uint32_t music, uint32_t* handle, uint32_t delayMs, uint32_t volume,
                            uint32_t loop);
@@ -373,8 +380,25 @@ private:
     std::vector<ServerEntry> servers_;
     std::vector<uint8_t> frame_;
     std::unique_ptr<platform::AudioSink> soundSink_;
-    uint32_t keyWalk_ = 0;
     bool published_ = false;
+
+    // ---- input (VXClientInput.cpp) ----
+    void KeyWalkStart(uint32_t key);
+    void KeyWalkStop();
+    void PointerDown(int32_t x, int32_t y);
+    void PointerMove(int32_t x, int32_t y);
+    // The highlighted performer loses its name unless it is keep or the locked target.
+    void ClearHighlight(uint32_t keep);
+    // Walks the local actor toward a screen point and tells the server; the pointer's own
+    // orders also end an attack and show the walk marker.
+    void OrderPointerWalk(int32_t screenX, int32_t screenY, bool fromPointer);
+    // The frame's repeat of a held pointer's walk.
+    void RepeatPointerWalk();
+    uint32_t keyWalk_ = 0;
+    uint32_t pointerHeld_ = 0;
+    uint32_t walkTick_ = 0;             // the last walk ordered by the pointer
+    int32_t pointerX_ = 0, pointerY_ = 0; // the last pointer position, in window pixels
+    uint32_t highlightedId_ = 0;
 };
 
 // The one client manager, published by Init (null before and after its life).

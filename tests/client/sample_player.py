@@ -286,10 +286,15 @@ def play_in_world(x, at, keep, say):
     keep("5-world.png")
     before = [at((px, py)) for px, py in ((400, 300), (620, 300), (400, 460), (620, 460))]
     # A click on open ground east of the start: the view follows the walk, so the ground moves.
-    x.click((512 + 240, 384))
-    say("sample player: walks east by a click on the ground")
-    moved = wait_until(lambda: [at((px, py)) for px, py in ((400, 300), (620, 300), (400, 460), (620, 460))]
-                       != before, 10)
+    # A monster that wandered under the pointer is selected instead; then the next point is tried.
+    moved = False
+    for point in ((512 + 240, 384), (512 + 240, 384 + 150), (512 + 120, 384 + 250)):
+        x.click(point)
+        say("sample player: walks east by a click on the ground")
+        moved = wait_until(lambda: [at((px, py)) for px, py in ((400, 300), (620, 300), (400, 460), (620, 460))]
+                           != before, 10)
+        if moved:
+            break
     time.sleep(2.0)
     keep("6-walked.png")
     failures = [] if moved else ["the view did not move after a click on the ground"]
