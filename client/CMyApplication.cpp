@@ -8,6 +8,7 @@
 #include "resources/VXClientServices.h"
 #include "resources/VXFontManager.h"
 #include "resources/VXSurfaceHolder.h"
+#include "world/skills/VXSkillTable.h"
 
 #include <new>
 
@@ -60,7 +61,8 @@ GfxResult CMyApplication::InitInstance() {
     client_->SetBackBuffer(backBuffer_.get());
     client_->Resize(VX_CLIENT_WIDTH, VX_CLIENT_HEIGHT);
     client_->Start(GetWindow());
-    // The skill table is loaded here once the world's skills are part of the client.
+    // Read once, before a page or a message can name a skill.
+    GetSkillTable()->Load((client_->GetBasePath() + u"resource\\skill\\").c_str());
     return 0;
 }
 

@@ -143,9 +143,9 @@ TEST(ClientSkillUse, RequestsAndRepliesAgainstTheWorldServer) {
     ClientHarness h(spec);
     // The default skill table, drawn by the builder in the test's folder.
     std::string error;
-    ASSERT_TRUE(VXResBuild("skills skill\n  default\nend\n", h.folder, &error)) << error;
+    ASSERT_TRUE(VXResBuild("skills resource/skill\n  default\nend\n", h.folder, &error)) << error;
     SkillTable table;
-    table.Load(platform::FromUtf8(h.folder + "/skill/").c_str());
+    table.Load(platform::FromUtf8(h.folder + "/resource/skill/").c_str()); // where the client reads it again at start
     ASSERT_GE(table.GetSkillCount(), 29u);
     SkillTableScope scope(&table);
     {
@@ -222,9 +222,9 @@ TEST(ClientSkillUse, BuffRecordsShowTheirEffects) {
     spec.fonts = false;
     ClientHarness h(spec);
     std::string error;
-    ASSERT_TRUE(VXResBuild("skills skill\n  default\nend\n", h.folder, &error)) << error;
+    ASSERT_TRUE(VXResBuild("skills resource/skill\n  default\nend\n", h.folder, &error)) << error;
     SkillTable table;
-    table.Load(platform::FromUtf8(h.folder + "/skill/").c_str());
+    table.Load(platform::FromUtf8(h.folder + "/resource/skill/").c_str()); // where the client reads it again at start
     SkillTableScope scope(&table);
     VXMapDescription map;
     ASSERT_TRUE(VXParseMapDescription(VXDefaultMapDescription(), &map, &error)) << error;
