@@ -2,7 +2,7 @@
 world server sends a client in game, and decoders for what the client sends back.
 
 Builders take a dict of named fields (missing ones are 0) and return a message body; `build`
-picks one by its key in a frame spec and returns (message id, body), or None for a spec that is
+picks one by its key in a script step and returns (message id, body), or None for a step that is
 not an in-game row. `decode` turns a body the client sent into a dict of named fields for the
 server's log, or None for an id it does not know.
 """
@@ -164,13 +164,13 @@ BUILDERS = {
 }
 
 
-def build(spec):
-    """(message id, body) of an in-game row's frame spec; "cut" takes bytes off the body's end.
-    None when the spec names no in-game row."""
+def build(step):
+    """(message id, body) of a script step that names an in-game row; "cut" takes bytes off the
+    body's end. None when the step names none."""
     for key, (msg_id, builder) in BUILDERS.items():
-        if key in spec:
-            body = builder(spec[key])
-            cut = spec.get("cut", 0)
+        if key in step:
+            body = builder(step[key])
+            cut = step.get("cut", 0)
             return msg_id, body[:len(body) - cut] if cut else body
     return None
 
