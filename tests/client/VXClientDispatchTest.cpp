@@ -3,6 +3,7 @@
 #include "tests/client/ClientHarness.h"
 #include "tests/client/GameServer.h"
 #include "tests/client/RecordVectors.h"
+#include "tests/client/WorldOpsKit.h"
 
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
@@ -31,24 +32,13 @@ using vxtest::ServerEvent;
 
 namespace {
 
+using worldkit::BuildMap; // the default map under the harness's installation
+using worldkit::Spec;
+
 constexpr uint32_t kActorId = 0x100;
 constexpr uint32_t kPlayerId = 0x200;
 constexpr uint32_t kNpcId = 0x300;
 constexpr uint32_t kZoneId = 900;
-
-InstallationSpec Spec() {
-    InstallationSpec spec;
-    spec.pages = {{1, vxtest::TinyLogonPage()}};
-    spec.fonts = false;
-    return spec;
-}
-
-void BuildMap(const std::string& folder) {
-    VXMapDescription map;
-    std::string error;
-    ASSERT_TRUE(VXParseMapDescription(VXDefaultMapDescription(), &map, &error)) << error;
-    ASSERT_TRUE(VXBuildMap(map, folder, &error)) << error;
-}
 
 // The frames of a list of the fake server's frame specs (JSON), built by its own builders.
 std::vector<std::vector<uint8_t>> PythonFrames(const std::string& name, const std::vector<std::string>& specs) {

@@ -4,6 +4,7 @@
 #include "tests/client/ClientHarness.h"
 #include "tests/client/GameServer.h"
 #include "tests/client/RecordVectors.h"
+#include "tests/client/WorldOpsKit.h"
 
 #include "client/net/VXGameRecords.h"
 #include "client/net/VXNetConnection.h"
@@ -30,26 +31,14 @@ using vxtest::ServerEvent;
 
 namespace {
 
+using worldkit::BuildMap; // the default map under the harness's installation
+using worldkit::Spec;
+
 constexpr uint32_t kActorId = 0x1234567; // the object the Python vectors name
 constexpr uint32_t kPlayerId = 0x2000;
 constexpr uint32_t kNpcId = 0x3001;
 constexpr uint32_t kZoneId = 900;
 constexpr uint32_t kMapId = 1; // the default map: 3200 x 1200 pixels
-
-InstallationSpec Spec() {
-    InstallationSpec spec;
-    spec.pages = {{1, vxtest::TinyLogonPage()}};
-    spec.fonts = false;
-    return spec;
-}
-
-// The default map under the harness's installation, made before the client starts.
-void BuildMap(const std::string& folder) {
-    VXMapDescription map;
-    std::string error;
-    ASSERT_TRUE(VXParseMapDescription(VXDefaultMapDescription(), &map, &error)) << error;
-    ASSERT_TRUE(VXBuildMap(map, folder, &error)) << error;
-}
 
 // The Python codec's fill of an info word (game_records.pattern).
 uint32_t Pattern(int column, uint32_t word) {
