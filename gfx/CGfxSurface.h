@@ -4,12 +4,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/VXText.h"
 #include "core/VXTypes.h"
 #include "gfx/CGfxResult.h"
 
 class CGfxContext;
+class CGfxSurface;
+
+// One blit that reached a surface's pixels, clipped, as the surface's blit log keeps it.
+struct CGfxBlitRecord {
+    CGfxSurface* source = nullptr;
+    CGfxSurface* alpha = nullptr; // the weights of an alpha blit, else null
+    VXRect sourceRect{};
+    VXRect alphaRect{};
+    VXRect destRect{};
+    uint32_t flags = 0;
+};
 
 // Creation flags and run-time state bits of a surface.
 inline constexpr uint32_t GFX_SURF_CLEAR = 0x0001;        // pixels set to 0 on creation or reuse
@@ -120,6 +132,10 @@ public:
     void SetClipRect(const VXRect* rect) { m_clip = rect ? *rect : VXRect{}; }
     const VXRect& GetClipRect() const { return m_clip; }
 
+    // While a log is set, every blit drawn into this surface is appended to it (null stops);
+    // a benchmark checks with it that its reference draws what a frame draws.
+    void SetBlitLog(std::vector<CGfxBlitRecord>* log) { m_blitLog = log; }
+
     // Properties.
     CGfxContext* GetContext() const { return m_context; }
     int32_t GetWidth() const { return m_width; }
@@ -177,6 +193,7 @@ protected:
     VXRect m_clip{};
     uint16_t* m_pixels = nullptr;
     CGfxDC* m_dc = nullptr;
+    std::vector<CGfxBlitRecord>* m_blitLog = nullptr;
 };
 
 // The text helpers' blit clip over two surfaces (a null surface counts as missing): 1 when

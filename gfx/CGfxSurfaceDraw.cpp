@@ -176,6 +176,7 @@ GfxResult CGfxSurface::BltFast(int32_t x, int32_t y, CGfxSurface* source, const 
     if (w < 1 || h < 1) return GFX_E_OUTSIDE;
     const VXRect dr{x, y, x + w, y + h};
     if (!ContainsRect(dr) || !source->ContainsRect(sr)) return GFX_E_OUTSIDE;
+    if (m_blitLog) m_blitLog->push_back({source, nullptr, sr, VXRect{}, dr, flags});
 
     if (flags == 0) {
         const bool whole = x == 0 && y == 0 && sr.left == 0 && sr.top == 0 && w == m_width && h == m_height &&
@@ -225,6 +226,7 @@ GfxResult CGfxSurface::AlphaBltFast(int32_t x, int32_t y, CGfxSurface* source, c
     const VXRect dr{x, y, x + w, y + h};
     const VXRect sUsed{sr.left, sr.top, sr.left + w, sr.top + h};
     if (!ContainsRect(dr) || !source->ContainsRect(sUsed) || !alpha->ContainsRect(ar)) return GFX_E_OUTSIDE;
+    if (m_blitLog) m_blitLog->push_back({source, alpha, sUsed, ar, dr, flags});
     const Spans d = MapSpans(m_pixels, m_origin, m_xStep, m_yStep, dr);
     const Spans s = MapSpans(source->m_pixels, source->m_origin, source->m_xStep, source->m_yStep, sUsed);
     const Spans a = MapSpans(alpha->m_pixels, alpha->m_origin, alpha->m_xStep, alpha->m_yStep, ar);
@@ -300,6 +302,7 @@ GfxResult CGfxSurface::Blt(const VXRect* destRect, CGfxSurface* source, const VX
     if (GfxResult e = source->CheckSource(); e != GFX_OK) return e;
     if (dr.Width() < 1 || dr.Height() < 1 || sr.Width() < 1 || sr.Height() < 1) return GFX_E_OUTSIDE;
     if (!ContainsRect(dr) || !source->ContainsRect(sr)) return GFX_E_OUTSIDE;
+    if (m_blitLog) m_blitLog->push_back({source, nullptr, sr, VXRect{}, dr, flags});
 
     const uint32_t key = source->m_colorKey;
     if (transformed) {

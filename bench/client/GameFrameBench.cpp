@@ -1,8 +1,9 @@
 // One in-game frame of the sample world at 1024 x 768 5-6-5: the client's Update with the map's
 // pieces, the 28 performers of the demo world plus 172 more added here, 20 effect players, rain
 // and the game page; against the same pictures blitted in a plain loop (the visible parts of the
-// pieces, each performer's frames at its place, the rings and the drops), and against the 16.67 ms
-// a frame may take at 60 frames a second.
+// pieces, each performer's frames at its place, the rings, the drops and the game page's own
+// pictures), and against the 16.67 ms a frame may take at 60 frames a second. The set-up counts
+// what one frame draws and stops the run when the reference would draw something else.
 //
 // The world comes from the demo world server (tests/client/sample_servers.py) by the road a
 // player takes; once it is in, the server is paused so that nothing arrives while frames are timed.
@@ -39,6 +40,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -83,6 +85,15 @@ public:
         std::filesystem::remove_all(folder_, ec);
     }
     bool Ready() const { return ready_; }
+    // Ring players still playing.
+    uint32_t RingsAlive() {
+        uint32_t alive = 0;
+        for (uint32_t id : rings_) {
+            VXEffectObject* e = client_->GetEffects().Find(id);
+            alive += e && e->GetStatus() == VX_EFFECT_RUNNING ? 1 : 0;
+        }
+        return alive;
+    }
     const std::string& Error() const { return error_; }
     VXSimulationClientManager& Client() { return *client_; }
 
@@ -241,10 +252,12 @@ private:
             }
             performers_.push_back(npc->GetId());
         }
-        // Effect players on 20 of them and rain over the view.
+        // Looping effect players on 20 of them (start -1: the ring has no variants) and rain over the view.
         for (uint32_t i = 0; i < kEffectPlayers; ++i) {
             uint32_t effect = 0;
-            client_->CreateEffectPlayer(performers_[i * 7], kRingAnimation, 0, 1, 1, &effect);
+            if (client_->CreateEffectPlayer(performers_[i * 7], kRingAnimation, -1, 1, 1, &effect) != VX_OK)
+                return Fail("no ring player");
+            rings_.push_back(effect);
         }
         client_->StartRain();
         // The frames are decoded and the rain has fallen before timing.
@@ -252,6 +265,8 @@ private:
             Frame();
         if (!client_->IsInGame())
             return Fail("the client left the world");
+        if (RingsAlive() != kEffectPlayers)
+            return Fail("the rings did not last to the timed frames");
         return true;
     }
 
@@ -263,7 +278,7 @@ private:
     platform::ScopedWindowSystem useSystem_{system_};
     VXSimulationClientManager* client_ = nullptr; // owned by the application
     std::unique_ptr<CMyApplication> app_;
-    std::vector<uint32_t> performers_;
+    std::vector<uint32_t> performers_, rings_;
     bool started_ = false, ready_ = false;
 };
 
@@ -282,18 +297,56 @@ void BM_SampleFrame(benchmark::State& state) {
         w.Frame();
         benchmark::ClobberMemory();
     }
+    if (w.RingsAlive() != kEffectPlayers)
+        state.SkipWithError("the rings ended while frames were timed");
 }
 
+enum Kind { kPiece, kPerformer, kRing, kDrop, kPage, kKinds };
+const char* const kKindNames[kKinds] = {"pieces", "performer_frames", "rings", "drops", "page_pictures"};
+
 struct Blit {
-    VXSurfaceHolder* picture;
-    VXSurfaceHolder* mask; // null: a plain copy
-    int32_t x, y;
-    int kind; // 0 piece, 1 performer, 2 ring, 3 drop
+    CGfxSurface* picture;
+    CGfxSurface* mask; // null: a plain copy
+    VXRect source;     // the part drawn
+    VXRect dest;       // where it lands
+    Kind kind;
+    VXRect maskPart;   // the mask's part, when it differs from the picture's
 };
 
-// The pictures the frame shows, where it shows them, taken from the client as it stands.
-std::vector<Blit> FramePictures(VXSimulationClientManager& client) {
+CGfxSurface* SurfaceOf(VXSurfaceHolder* holder) { return holder ? holder->GetSurface() : nullptr; }
+
+// The whole picture at (x, y), cut to the screen.
+void AddClipped(std::vector<Blit>& blits, VXSurfaceHolder* picture, VXSurfaceHolder* mask, int32_t x, int32_t y,
+                Kind kind) {
+    if (!picture)
+        return;
+    VXRect source{0, 0, picture->GetWidth(), picture->GetHeight()};
+    VXSize size{source.right, source.bottom}, bounds{kWidth, kHeight};
+    if (!ClipBlitRect(&size, &bounds, &source, &x, &y))
+        return;
+    blits.push_back({SurfaceOf(picture), SurfaceOf(mask), source,
+                     VXRect{x, y, x + source.Width(), y + source.Height()}, kind, source});
+}
+
+struct Pictures {
     std::vector<Blit> blits;
+    int counted[kKinds] = {}; // what the reference draws, by kind
+    int drawn[kKinds] = {};   // what one frame of the client drew into the back buffer, by kind
+};
+
+// The pictures the frame shows, where it shows them: the world's taken from the client as it
+// stands after one frame, the game page's from what that frame drew. The frame's own blits are
+// sorted by their pictures, so that both sides can be counted.
+Pictures FramePictures(SampleWorld& w) {
+    VXSimulationClientManager& client = w.Client();
+    std::vector<CGfxBlitRecord> log;
+    CGfxSurface* back = SurfaceOf(client.GetBackBuffer());
+    back->SetBlitLog(&log);
+    w.Frame();
+    back->SetBlitLog(nullptr);
+
+    Pictures out;
+    std::vector<Blit>& blits = out.blits;
     VXClientZone* zone = client.GetZone();
     int32_t left = 0, top = 0;
     zone->GetViewOrigin(&left, &top);
@@ -302,7 +355,7 @@ std::vector<Blit> FramePictures(VXSimulationClientManager& client) {
         for (int32_t column = left >> 9; column <= (left + kWidth - 1) >> 9; ++column) {
             VXSurfaceHolder* piece = nullptr;
             if (zone->GetMap().GetStreamer().GetMapImage(uint32_t(column), uint32_t(row), &piece, 1) == VX_OK && piece)
-                blits.push_back({piece, nullptr, column * 512 - left, row * 256 - top, 0});
+                AddClipped(blits, piece, nullptr, column * 512 - left, row * 256 - top, kPiece);
         }
     // Every performer's frames at its place.
     VXIdHashMap& objects = client.GetObjectManager().GetMap();
@@ -319,7 +372,7 @@ std::vector<Blit> FramePictures(VXSimulationClientManager& client) {
                 VXSurfaceHolder* frame = nullptr;
                 int32_t fx = 0, fy = 0;
                 if (channel && channel->GetFrame(&frame, &fx, &fy) == VX_OK && frame)
-                    blits.push_back({frame, channel->GetMaskSurface(), x - left - fx, y - top - fy, 1});
+                    AddClipped(blits, frame, channel->GetMaskSurface(), x - left - fx, y - top - fy, kPerformer);
             }
         }
     }
@@ -333,7 +386,7 @@ std::vector<Blit> FramePictures(VXSimulationClientManager& client) {
         if (auto* player = dynamic_cast<VXEffectPlayer*>(e)) {
             int32_t x = 0, y = 0;
             if (player->GetLayerPoint(&x, &y) == VX_OK)
-                blits.push_back({ring.picture, ring.mask, x - 32, y - 32, 2});
+                AddClipped(blits, ring.picture, ring.mask, x - 32, y - 32, kRing);
         } else if (auto* rain = dynamic_cast<VXEffectRain*>(e)) {
             for (const auto& drop : rain->GetDrops()) {
                 VXFrameSurfaces frame;
@@ -341,12 +394,39 @@ std::vector<Blit> FramePictures(VXSimulationClientManager& client) {
                     resources->GetFrameSurfaces(23 + drop.kind, -1, 0, true, &frame);
                 else
                     resources->GetFrameSurfaces(26 + std::min(drop.frame, 2), -1, 0, false, &frame);
-                blits.push_back({frame.picture, frame.mask, VXEffectRain::Wrap(drop.x / 1024, kWidth),
-                                 VXEffectRain::Wrap(drop.y / 1024, kHeight), 3});
+                AddClipped(blits, frame.picture, frame.mask, VXEffectRain::Wrap(drop.x / 1024, kWidth),
+                           VXEffectRain::Wrap(drop.y / 1024, kHeight), kDrop);
             }
         }
     }
-    return blits;
+    for (const Blit& b : blits)
+        ++out.counted[b.kind];
+
+    // The frame's blits by picture: the world's pictures (performer frames may come through the
+    // work surfaces, tinted, brightened or with a covered mask), and the rest, the game page's.
+    std::set<const CGfxSurface*> pieces, frames, rings, drops;
+    for (const Blit& b : blits)
+        (b.kind == kPiece ? pieces : b.kind == kPerformer ? frames : b.kind == kRing ? rings : drops).insert(b.picture);
+    for (int i = 0; i < 3; ++i)
+        frames.insert(SurfaceOf(client.GetWorkSurface(i)));
+    for (uint32_t f = 0; f < 8; ++f) {
+        VXFrameSurfaces more;
+        if (resources->GetFrameSurfaces(kRingAnimation, -1, f, false, &more) == VX_OK)
+            rings.insert(SurfaceOf(more.picture));
+    }
+    for (const CGfxBlitRecord& r : log) {
+        Kind kind = pieces.count(r.source) && !r.alpha ? kPiece
+                    : frames.count(r.source) && r.alpha ? kPerformer
+                    : rings.count(r.source)             ? kRing
+                    : drops.count(r.source)             ? kDrop
+                                                        : kPage;
+        ++out.drawn[kind];
+        if (kind == kPage) {
+            blits.push_back({r.source, r.alpha, r.sourceRect, r.destRect, kPage, r.alphaRect});
+            ++out.counted[kPage];
+        }
+    }
+    return out;
 }
 
 void BM_SamplePicturesBlitted(benchmark::State& state) {
@@ -355,31 +435,31 @@ void BM_SamplePicturesBlitted(benchmark::State& state) {
         state.SkipWithError(w.Error().c_str());
         return;
     }
-    const std::vector<Blit> blits = FramePictures(w.Client());
-    VXSurfaceHolder* target = w.Client().GetBackBuffer();
+    const Pictures pictures = FramePictures(w);
+    // Both sides must draw the same pictures, or the ratio says nothing.
+    for (int k = 0; k < kKinds; ++k) {
+        const int a = pictures.counted[k], b = pictures.drawn[k];
+        if (std::abs(a - b) > 2 + std::max(a, b) / 20) {
+            std::fprintf(stderr, "game frame bench: the reference draws %d %s, the frame drew %d\n", a, kKindNames[k], b);
+            std::abort();
+        }
+    }
+    CGfxSurface* target = SurfaceOf(w.Client().GetBackBuffer());
     for (auto _ : state) {
-        for (const Blit& b : blits) {
-            if (!b.picture)
-                continue;
-            VXRect source{0, 0, b.picture->GetWidth(), b.picture->GetHeight()};
-            int32_t x = b.x, y = b.y;
-            VXSize size{source.right, source.bottom}, bounds{kWidth, kHeight};
-            if (!ClipBlitRect(&size, &bounds, &source, &x, &y))
-                continue;
+        for (const Blit& b : pictures.blits) {
             if (b.mask)
-                target->AlphaBlt(x, y, b.picture, &source, b.mask, &source, 0, nullptr);
+                target->AlphaBltFast(b.dest.left, b.dest.top, b.picture, &b.source, b.mask, &b.maskPart, 0, nullptr);
+            else if (b.dest.Width() == b.source.Width() && b.dest.Height() == b.source.Height())
+                target->BltFast(b.dest.left, b.dest.top, b.picture, &b.source, 0, nullptr);
             else
-                target->BltFast(x, y, b.picture, &source, 0, nullptr);
+                target->Blt(&b.dest, b.picture, &b.source, 0, nullptr);
         }
         benchmark::ClobberMemory();
     }
-    int kinds[4] = {};
-    for (const Blit& b : blits)
-        ++kinds[b.kind];
-    state.counters["pieces"] = kinds[0];
-    state.counters["performer_frames"] = kinds[1];
-    state.counters["rings"] = kinds[2];
-    state.counters["drops"] = kinds[3];
+    for (int k = 0; k < kKinds; ++k) {
+        state.counters[kKindNames[k]] = pictures.counted[k];
+        state.counters[std::string(kKindNames[k]) + "_drawn"] = pictures.drawn[k];
+    }
 }
 
 // The budget of a frame at 60 frames a second, as a benchmark of that length.

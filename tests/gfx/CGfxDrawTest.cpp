@@ -589,3 +589,41 @@ TEST(CGfxDraw, ClippedStretchDrawsWhatTheWholeBlitDrawsThere) {
         }
     });
 }
+
+TEST(CGfxDraw, BlitLogKeepsWhatWasDrawnAsClipped) {
+    Surfaces s;
+    Pattern(s.b);
+    CGfxSurface alpha(&s.t.context);
+    ASSERT_EQ(alpha.CreateSurface(GFX_SURF_CLEAR, 16, 12), GFX_OK);
+    const VXRect whole{0, 0, 16, 12};
+    s.a.SetClipRect(&whole);
+    std::vector<CGfxBlitRecord> log;
+    s.a.SetBlitLog(&log);
+    const VXRect part{0, 0, 8, 4};
+    EXPECT_EQ(s.a.BltFast(12, -1, &s.b, &part, 0, nullptr), GFX_OK);                  // cut at both edges
+    EXPECT_EQ(s.a.BltFast(20, 0, &s.b, &part, 0, nullptr), GFX_OK);                   // wholly outside: not drawn
+    EXPECT_EQ(s.a.AlphaBltFast(2, 3, &s.b, &part, &alpha, &part, 0, nullptr), GFX_OK);
+    const VXRect wide{0, 0, 16, 8};
+    EXPECT_EQ(s.a.Blt(&wide, &s.b, &part, 0, nullptr), GFX_OK);                       // stretched
+    EXPECT_EQ(s.a.FillRect(nullptr, 0xFFFFFF, 0, nullptr), GFX_OK);                   // a fill is no blit
+    EXPECT_EQ(s.b.BltFast(0, 0, &s.a, &part, 0, nullptr), GFX_OK);                    // another target
+    s.a.SetBlitLog(nullptr);
+    EXPECT_EQ(s.a.BltFast(0, 0, &s.b, &part, 0, nullptr), GFX_OK);                    // the log is off
+
+    struct Case {
+        const CGfxSurface* alpha;
+        VXRect source, dest;
+    };
+    const Case expected[] = {
+        {nullptr, {0, 1, 4, 4}, {12, 0, 16, 3}},
+        {&alpha, {0, 0, 8, 4}, {2, 3, 10, 7}},
+        {nullptr, {0, 0, 8, 4}, {0, 0, 16, 8}},
+    };
+    ASSERT_EQ(log.size(), std::size(expected));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].source, &s.b) << i;
+        EXPECT_EQ(log[i].alpha, expected[i].alpha) << i;
+        EXPECT_EQ(log[i].sourceRect, expected[i].source) << i;
+        EXPECT_EQ(log[i].destRect, expected[i].dest) << i;
+    }
+}
