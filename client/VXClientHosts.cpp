@@ -134,6 +134,24 @@ uint32_t VXClientUIHost::GetGridSkillIconId(uint32_t packed) { return ::GetGridS
 
 void VXClientUIHost::ShowSkillError(uint32_t code) { SkillErrorMessage(code); }
 
+bool VXClientUIHost::GetQuickBarEntry(uint32_t index, uint32_t* kind, uint32_t* id) {
+    return ::GetQuickBarEntry(index, kind, id);
+}
+
+bool VXClientUIHost::QueryItemUse(uint32_t id, uint32_t* delayMs, int32_t* count) {
+    uint32_t cooldown = 0, flag = 0;
+    const uint32_t usable = UseSkillFromGrid(id, &cooldown, &flag);
+    *delayMs = cooldown;
+    *count = int32_t(flag);
+    return usable != 0;
+}
+
+void VXClientUIHost::StartUseDelay(uint32_t id, uint32_t delayMs) { ::StartGridItemCooldown(id, delayMs); }
+
+void VXClientUIHost::GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value) {
+    ::GetPerformerSlotIcon(who, slot, icon, value);
+}
+
 // ---- script engine ----
 
 VXMsgParam* VXClientScriptHost::GetScriptGlobals() { return client_.GetScriptGlobals(); }

@@ -39,6 +39,14 @@ public:
     // The skill table's icon of a grid slot's skill, and skill errors on the information line.
     uint32_t GetGridSkillIconId(uint32_t packed) override;
     void ShowSkillError(uint32_t code) override;
+    // A grid slot's use goes through the client's skill use (UseSkillFromGrid: the answer's
+    // cooldown is the delay, its flag the count), its delay through the grid cooldowns; the
+    // quick-bar entries are the script's globals 170-187. The draw's cooldown request keeps the
+    // default: the slot takes nothing from an answer.
+    bool GetQuickBarEntry(uint32_t index, uint32_t* kind, uint32_t* id) override;
+    bool QueryItemUse(uint32_t id, uint32_t* delayMs, int32_t* count) override;
+    void StartUseDelay(uint32_t id, uint32_t delayMs) override;
+    void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value) override;
 
 private:
     VXSimulationClientManager& client_;

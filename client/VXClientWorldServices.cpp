@@ -314,6 +314,23 @@ void StopGridItemCooldown(uint32_t skillId) {
     });
 }
 
+bool GetQuickBarEntry(uint32_t index, uint32_t* kind, uint32_t* id) {
+    *kind = 0;
+    *id = 0;
+    VXClientFunctionHost* host = VXGetClientFunctionHost();
+    constexpr uint32_t kFirst = 170, kSecondBar = 179, kLast = 187;
+    if (!host || index < kFirst || index > kLast)
+        return false;
+    int32_t value = 0;
+    if (!host->GetScriptGlobals()[index].GetInteger(&value))
+        return false;
+    *kind = uint32_t(value);
+    const uint32_t slotId = index < kSecondBar ? index + 29861 : index + 29952;
+    if (auto* slot = dynamic_cast<VXGridItemControl*>(host->GetUIManager().FindControl(slotId)))
+        *id = slot->itemId;
+    return true;
+}
+
 void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value) {
     *icon = 0;
     *value = 0;

@@ -54,6 +54,10 @@ uint32_t UseSkillFromGrid(uint32_t skillId, uint32_t* cooldown, uint32_t* flag);
 // holding the skill stop theirs.
 void StartGridItemCooldown(uint32_t skillId, uint32_t ms);
 void StopGridItemCooldown(uint32_t skillId);
+// Quick-bar entry 170-187 (the slot's control id less 29861 or 29952): its kind is the script's
+// global of that number (1 skill, 2 item), its identifier the one the slot holds; false for
+// another index or a global that holds no number.
+bool GetQuickBarEntry(uint32_t index, uint32_t* kind, uint32_t* id);
 // The icon and value of buff slot 0-11 of the local actor (who 1) or the locked target (who 2).
 void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value);
 // The loading control (UI control 11014) shown and redrawn, or hidden.

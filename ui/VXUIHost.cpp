@@ -29,6 +29,11 @@ bool VXUIHost::GetQuickBarEntry(uint32_t, uint32_t* kind, uint32_t* id) {
     return false;
 }
 
+void VXUIHost::GetPerformerSlotIcon(uint32_t, uint32_t, uint32_t* icon, uint32_t* value) {
+    *icon = 0;
+    *value = 0;
+}
+
 bool VXUIHost::QueryItemUse(uint32_t, uint32_t* delayMs, int32_t* count) {
     *delayMs = 0;
     *count = 0;

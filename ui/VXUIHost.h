@@ -82,13 +82,19 @@ public:
     virtual bool GetQuickBarEntry(uint32_t index, uint32_t* kind, uint32_t* id);
     // Asks the client for a cooldown (VX_REQUEST_SKILL_COOLDOWN or VX_REQUEST_ITEM_COOLDOWN).
     virtual void RequestCooldown(uint32_t request, uint32_t id) {}
-    // The use delay and count of an identifier; false when it is not usable.
+    // A slot's use: the client uses the identifier where it can and answers its use delay (0 for
+    // the slot's default) and count; false when it is not usable. A count above 0 means the use
+    // is done and the slot's script stays unrun.
     virtual bool QueryItemUse(uint32_t id, uint32_t* delayMs, int32_t* count);
+    // Starts the use delay of an identifier on the grid slots that hold it.
     virtual void StartUseDelay(uint32_t id, uint32_t delayMs) {}
     // The skill table's icon of (skill identifier << 16 | level); 0 when unknown.
     virtual uint32_t GetGridSkillIconId(uint32_t packed) { return 0; }
     // Writes a skill error's text into the chat view.
     virtual void ShowSkillError(uint32_t code) {}
+    // The icon and value of state slot 0-11 of the local actor (who 1) or the locked target
+    // (who 2); both 0 when there is none.
+    virtual void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t* value);
 
     // Small-map data: the zone's marker flags (markers show when a low three bit is set), its
     // markers, and the other players in the zone (world list 11, the local player left out).

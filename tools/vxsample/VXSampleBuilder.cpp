@@ -286,7 +286,9 @@ std::string GamePage() {
          "\t\tChatEditor:" + N(kVXSampleChatEditor) + ";8,704,296,24;Attr:3;TxtColor:(255,255,255);\n"
          "\t\t.bgAnimation:20107\n"
          "\t\t.EventOnClick:UIEvent:1," + N(kVXSampleChatEvent) + ",$" + N(kVXSampleChatEditor) + "\n";
-    // The quick bar: nine slots, each bound to its icon (script globals 201-209) and its skill.
+    // The quick bar: nine slots, each bound to its icon (script globals 201-209) and its skill. A
+    // slot uses its skill itself (through the client) and veils itself; its event only tells the
+    // script.
     t += "\t\tAnimation:" + N(kVXSampleQuickBar) + ";312,712,404,48;Attr:3;\n"
          "\t\t.bgAnimation:20108\n";
     for (uint32_t i = 0; i < 9; ++i) {
@@ -295,7 +297,7 @@ std::string GamePage() {
              "\t\t.AttatchedItem:" + N(skill) + "\n"
              "\t\t.DisableDrag:1\n"
              "\t\t.DataBind:0:4:" + N(201 + i) + "\n"
-             "\t\t.EventOnUsingItem:UIEvent:1," + N(kVXSampleSkillEvent) + "," + N(skill) + "\n";
+             "\t\t.EventOnUsingItem:UIEvent:1," + N(kVXSampleQuickBarEvent) + "," + N(skill) + "\n";
     }
     t += Button(kVXSampleMapButton, 896, 632, "Map", "UIEvent:1,8," + N(kVXSampleZoneMap));
     t += Button(kVXSampleKeyboardButton, 896, 670, "Keyboard", "UIEvent:1,5500");
@@ -495,12 +497,19 @@ std::string VXSampleScriptText() {
            "[END]\n"
            "[END]\n"
            "\n"
-           "// A quick-bar slot or the performer menu: use the skill on the locked target.\n"
+           "// The performer menu: use the skill on the locked target.\n"
            "[EVENT]\n"
            "1,5300,skill\n"
            "[START]\n"
            "#1 = $1\n"
            "CALL ClientUseSkill\n"
+           "[END]\n"
+           "\n"
+           "// A quick-bar slot was used: the slot has used its skill through the client already, so\n"
+           "// nothing is left to do (using it here again would ask for it twice).\n"
+           "[EVENT]\n"
+           "1,5301,skill\n"
+           "[START]\n"
            "[END]\n"
            "\n"
            "// The target watch: 1 a target is locked (show its box), 2 released (hide it), 3 it fell.\n"

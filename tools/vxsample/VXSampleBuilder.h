@@ -71,6 +71,8 @@ inline constexpr uint32_t kVXSampleQuickBarSkills[9] = {1, 2, 3, 4, 5, 6, 7, 8, 
 inline constexpr uint32_t kVXSampleEnterEvent = 5020;
 inline constexpr uint32_t kVXSampleChatEvent = 5100;
 inline constexpr uint32_t kVXSampleSkillEvent = 5300;
+// What a quick-bar slot posts after it has used its skill through the client.
+inline constexpr uint32_t kVXSampleQuickBarEvent = 5301;
 // The chat channel whose lines go to the system bulletin instead of the chat view.
 inline constexpr uint32_t kVXSampleSystemChannel = 7;
 
