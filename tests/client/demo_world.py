@@ -8,18 +8,35 @@ What a client meets after choosing a character (0x41008):
 - 0x4100c: zone 1, map 1 and the character's whole record, standing near cell (20, 20);
 - one 0x40000 for each performer of the zone: 20 monsters (5001-5020, animation 2000, kind 0)
   on straight walks that never cross a blocked cell, a trader standing (5101, animation 2100,
-  kind 7), five gatherables (5201-5205, animation 2200, kind 4), two other players (9001, 9002,
-  animation 1000) walking their routes and chatting, and every other character in the world;
+  kind 7), five gatherables (5201-5205, animation 2200, kind 4, camp 4, each followed by a 0x40002
+  whose word 432 is its gathering kind, 14-18), two other players (9001, 9002, animation 1000)
+  walking their routes and chatting, and every other character in the world;
 - the weather of the moment (0x4100e, sub-kind 3) when it is not clear.
 Then:
 - a move (0x42004) is passed on to the other clients as 0x42004 {id, from x, from y, to x, to y};
   a point outside the map is answered to the mover alone with 0x40013 (back to its last place);
 - a chat line (0x20000) goes back to every client, and a bubble (0x43000) to the others;
-- a skill use (0x45000) is answered to every client with 0x45001, whose displacement list passes
-  on the charge and knock-back moves of the request (flag 1); each hit shows its number
-  (0x45003) and the target's life (0x40018); a monster at 0 dies (0x40005, posture 3) and comes
-  back 10 s later at home with full life (0x42005, then 0x40000); the plain attack (0x4200c)
-  hurts the target named by the last 0x42003 or 0x42000 the same way;
+- a skill use (0x45000) costs the caster the ConsumeMP of the skill's level in the sample's skill
+  set (read from the text vxres builds it from); the caster's new power goes to every client in
+  its 0x40018 before the reply. A caster short of power (or fallen) gets, alone, a 0x45001 with
+  one result, 0x20005 (or 0x2000b), and spends nothing. Otherwise every client gets 0x45001,
+  whose displacement list passes on the charge and knock-back moves of the request (flag 1);
+  each hit shows its number (0x45003) and the target's life (0x40018); Mend heals a player (a
+  positive number); a monster at 0 dies (0x40005, posture 3) and comes back 10 s later at home
+  with full life (0x42005, then 0x40000); the plain attack (0x4200c) hurts the target named by
+  the last 0x42003 or 0x42000 the same way;
+- a monster hit by a player turns on it (0x40005, word 55 the player), stops walking and strikes
+  back every 2 s while the player stays within 10 cells: 0x42007 (one strike, action 6), the
+  number over the player's head (0x45003, source the monster) and the player's life (0x40018);
+  farther away, or fallen, the player is left alone and the monster walks again;
+- a player at 0 life falls (0x40005, posture 3): its moves, strikes and gathering are dropped
+  and its skills refused; 10 s later it stands again (0x40005), with full life and power
+  (0x40018), at the start cell (0x40013); a character that left while fallen enters standing;
+- players get back a twentieth of their most power every 5 s (0x40018);
+- gathering (0x4200d, which names nothing: the gatherable is the player's target from 0x42003 or
+  0x42000) is answered to the gatherer alone by a line on channel CHANNEL_SYSTEM: what was
+  gathered, or that it is too far (beyond 10 cells) or not a gatherable;
+- 0x42009 (the actor walks toward its target) has no answer: the walk's positions come as 0x42004;
 - clicking the trader (0x4200e) gets a greeting in a bubble over the trader;
 - the state frame (0x42008) brings back performers that lie inside the client's loaded map but
   are missing from its list (the client drops what walks out of its map);
@@ -57,6 +74,7 @@ MSG_CHOOSE_CHARACTER = 0x41008
 MSG_LEAVING = 0x41003
 MSG_CHAT = 0x20000
 MSG_OBJECT = 0x40000
+MSG_DETAILS = 0x40002
 MSG_STATE = 0x40005
 MSG_POSITION = 0x40013
 MSG_LIFE = 0x40018
@@ -64,8 +82,11 @@ MSG_ATTACK = 0x42000
 MSG_TARGET = 0x42003
 MSG_MOVE = 0x42004
 MSG_REMOVE = 0x42005
+MSG_ACTIONS = 0x42007
 MSG_STATE_FRAME = 0x42008
+MSG_WALK_TOWARD = 0x42009
 MSG_PLAIN_ATTACK = 0x4200C
+MSG_GATHER = 0x4200D
 MSG_TALK = 0x4200E
 MSG_WORLD_EFFECT = 0x4100E
 MSG_BUBBLE = 0x43000
@@ -83,7 +104,19 @@ BUBBLE_MS = 5000
 
 # Skill results of the reply.
 HIT, MISSED, NO_TARGET, WRONG_TARGET = 0, 0x20007, 0x20003, 0x2000A
+NO_POWER, NOT_NOW = 0x20005, 0x2000B
 PLAIN_ATTACK = 9999
+LIFE_PROPERTY = 3007  # a skill whose first attribute is life and whose value is above 0 heals
+
+# A monster hit by a player strikes back at it every STRIKE_EVERY_MS while the player stays within
+# STRIKE_REACH cells; a fallen player comes back at the start cell after RESPAWN_MS.
+STRIKE_EVERY_MS = 2000
+STRIKE_REACH = 10
+ACTION_STRIKE = 6
+GATHER_REACH = 10
+# Players get back a twentieth of their power every RECOVER_EVERY_MS.
+RECOVER_EVERY_MS = 5000
+RECOVER_SHARE = 20
 
 # Info record words (the numbering the client reads).
 W_ID, W_NAME, W_NAME_COLOUR, W_CAMP, W_KIND, W_ANIMATION = 0, 2, 34, 35, 36, 38
@@ -91,12 +124,17 @@ W_REACH, W_LEVEL, W_POSTURE, W_FLAGS, W_TARGET, W_VISIBLE, W_ACTIVE = 51, 52, 53
 W_LIFE, W_LIFE_MAX, W_POWER, W_POWER_MAX, W_SPEED, W_MAP = 58, 59, 60, 61, 62, 63
 W_X, W_Y, W_DIRECTION, W_ACTION = 64, 65, 68, 69
 W_UNDER_STATE = 102
+W_GATHER_KIND = 432  # a non-player character's (0x40002); the client gathers kinds 14-23
+NPC_WORDS = 476
 W_ATTACK_INTERVAL, W_ATTACK_RANGE, W_ALLIES = 158, 166, 184
 W_SKILLS, W_SKILL_LEVELS, W_PLAIN_SKILL = 302, 342, 860
 
 POSTURE_NORMAL, POSTURE_DEAD = 1, 3
 KIND_MONSTER, KIND_GATHERABLE, KIND_TRADER = 0, 4, 7
-CAMP_PEOPLE, CAMP_BEASTS = 1, 2
+# Gatherables are outside the players' camp: the client's plain attack, which gathers them, is
+# only aimed at performers it does not count as friends.
+CAMP_PEOPLE, CAMP_BEASTS, CAMP_WILD = 1, 2, 4
+FIRST_GATHER_KIND = 14
 
 # Cell steps of the direction codes: up, down, left, right, up-right, down-left, up-left, down-right.
 STEPS = [(0, -1), (0, 1), (-1, 0), (1, 0), (1, -1), (-1, 1), (-1, -1), (1, 1)]
@@ -216,6 +254,85 @@ class ZoneMap:
         raise ValueError("the map has no free cell")
 
 
+SKILL_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "vxres",
+                            "VXResBuilder.cpp")
+
+
+class SkillTable:
+    """The skill keys the world needs, read from the text of the skill set the sample installation
+    is built with (vxres's "default" set): per skill its own keys and the keys of each level."""
+
+    def __init__(self, skills):
+        self.skills = skills  # id -> (skill keys, [level keys, ...]); keys lower case, values int
+
+    @staticmethod
+    def _number(text):
+        text = text.strip()
+        try:
+            return int(text, 16) if text.lower().startswith("0x") else int(text, 10)
+        except ValueError:
+            return None  # a text value (names, descriptions)
+
+    @classmethod
+    def parse(cls, text):
+        """Reads "skill N" lines, "level" lines and "key = value" lines under them."""
+        skills, keys = {}, None
+        for number, line in enumerate(text.splitlines(), 1):
+            words = line.split()
+            if not words:
+                continue
+            if "=" in line:
+                if keys is None:
+                    raise ValueError("line %d: a key before any skill" % number)
+                key, value = line.split("=", 1)
+                keys[key.strip().lower()] = cls._number(value)
+            elif words[0] == "skill" and len(words) == 2 and cls._number(words[1]) is not None:
+                keys = {}
+                skills[cls._number(words[1])] = (keys, [])
+            elif words[0] == "level" and len(words) == 1 and skills:
+                keys = {}
+                skills[list(skills)[-1]][1].append(keys)
+            else:
+                raise ValueError("line %d: not a skill line: %s" % (number, line.strip()))
+        return cls(skills)
+
+    @classmethod
+    def load(cls, path=SKILL_SOURCE):
+        """The set as written in the builder's source: the raw text after "kDefaultSkills"."""
+        with open(path, "r", encoding="utf-8") as f:
+            source = f.read()
+        start = source.find('kDefaultSkills[] = R"(')
+        end = source.find(')";', start)
+        if start < 0 or end < 0:
+            raise ValueError("%s holds no default skill set" % path)
+        return cls.parse(source[start + len('kDefaultSkills[] = R"('):end])
+
+    def level(self, skill, level):
+        """The keys of a skill's level (1-based), or None."""
+        entry = self.skills.get(skill)
+        if entry is None or not 1 <= level <= len(entry[1]):
+            return None
+        return entry[1][level - 1]
+
+    def cost(self, skill, level, power):
+        """The power a skill's level takes from a caster holding power: ConsumeMP, where values
+        beyond +-10000 are a share (in 1024ths) of the power held. Unknown skills cost nothing."""
+        keys = self.level(skill, level) or {}
+        value = keys.get("consumemp") or 0
+        if value > 10000:
+            return ((value - 10000) * power) >> 10
+        if value < -10000:
+            return -(((-(value + 10000)) * power) >> 10)
+        return value
+
+    def heal(self, skill, level):
+        """The life a skill's level gives back (0 for a skill that does not heal)."""
+        entry, keys = self.skills.get(skill), self.level(skill, level)
+        if entry is None or keys is None or entry[0].get("magicattributetype01") != LIFE_PROPERTY:
+            return 0
+        return max(0, keys.get("magicattributevalue01") or 0)
+
+
 def cell_centre(cell):
     return cell[0] * CELL_W + CELL_W // 2, cell[1] * CELL_H + CELL_H // 2
 
@@ -242,7 +359,7 @@ class Performer:
     """One performer of the zone, kept as its record words (0-101 for every performer, the whole
     1,622 words for a character)."""
 
-    def __init__(self, obj_id, column, name, words=200):
+    def __init__(self, obj_id, column, name, words=NPC_WORDS):
         self.id = obj_id
         self.column = column  # 0 player, 1 non-player character
         self.info = [0] * words
@@ -253,7 +370,9 @@ class Performer:
         self.info[W_MAP] = MAP_ID
         self.name = name
         self.home = (0, 0)
-        self.generation = 0  # bumped at death, so walks planned before it are dropped
+        self.generation = 0  # bumped at death and when a fight starts or ends: planned steps drop
+        self.foe = 0  # the player a monster strikes back at
+        self.details = False  # whether 0x40002 (words 432-475) follows its 0x40000
 
     @property
     def cell(self):
@@ -270,6 +389,20 @@ class Performer:
     def record_frame(self):
         info = {i: v for i, v in enumerate(self.info[:102])}
         return wire.frame(MSG_OBJECT, records.encode_body(MSG_OBJECT, self.column, self.id, info))
+
+    def record_frames(self):
+        """What a client needs to show the performer: its 0x40000, and for a gatherable the
+        0x40002 that carries its gathering kind."""
+        frames = [self.record_frame()]
+        if self.details:
+            info = {i: self.info[i] for i in range(432, 476)}
+            frames.append(wire.frame(MSG_DETAILS, records.encode_body(MSG_DETAILS, self.column, self.id, info)))
+        return frames
+
+    def words_frame(self, msg_id):
+        """One record (0x40005 state, 0x40013 place, 0x40018 life and power) from the performer's
+        own words."""
+        return wire.frame(msg_id, records.encode_body(msg_id, self.column, self.id, dict(enumerate(self.info))))
 
 
 class Session:
@@ -312,6 +445,15 @@ def _u32(v):
     return v & 0xFFFFFFFF
 
 
+def _signed(v):
+    v &= 0xFFFFFFFF
+    return v - (1 << 32) if v & 0x80000000 else v
+
+
+def cells_apart(a, b):
+    return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
+
+
 def _words(body, count):
     if len(body) < 4 * count:
         return None
@@ -321,8 +463,9 @@ def _words(body, count):
 class DemoWorld:
     """The zone, its performers, its timers and the characters in it."""
 
-    def __init__(self, zone_map, characters, seed=1, clock=None, log=None):
+    def __init__(self, zone_map, characters, seed=1, clock=None, log=None, skills=None):
         self.map = zone_map
+        self.skills = skills if skills is not None else SkillTable.load()
         self.clock = clock or MonotonicClock()
         self.rng = random.Random(seed)
         self.log = log or (lambda text: None)
@@ -340,6 +483,7 @@ class DemoWorld:
         self._populate(start)
         self._at(start + WEATHER_EVERY_MS, self._change_weather)
         self._at(start + BULLETIN_EVERY_MS, self._post_bulletin)
+        self._at(start + RECOVER_EVERY_MS, self._recover)
 
     # ---- timers -------------------------------------------------------------------------------
 
@@ -396,8 +540,10 @@ class DemoWorld:
         trader = self._npc(5101, TRADER_NAME, KIND_TRADER, 2100, spot(6, 3), 20, 0xFFFF80, CAMP_PEOPLE)
         trader.info[W_DIRECTION] = 1
         for i in range(5):
-            self._npc(5201 + i, GATHERABLE_NAMES[i], KIND_GATHERABLE, 2200, spot(18, 4), 1, 0xC0C0C0,
-                      CAMP_PEOPLE)
+            p = self._npc(5201 + i, GATHERABLE_NAMES[i], KIND_GATHERABLE, 2200, spot(18, 4), 1, 0xC0C0C0,
+                          CAMP_WILD)
+            p.info[W_GATHER_KIND] = FIRST_GATHER_KIND + i
+            p.details = True
         for obj_id, name in WALKERS:
             p = Performer(obj_id, records.PLAYER, name)
             p.info[W_ANIMATION] = 1000
@@ -500,9 +646,11 @@ class DemoWorld:
         p.info[W_POSTURE] = POSTURE_NORMAL
         p.info[W_LIFE] = p.info[W_LIFE_MAX]
         p.info[W_TARGET] = 0
+        p.foe = 0
         p.place(p.home, p.info[W_DIRECTION])
         self._broadcast(wire.frame(MSG_REMOVE, struct.pack("<I", obj_id)))
-        self._broadcast(p.record_frame())
+        for f in p.record_frames():
+            self._broadcast(f)
         for s in self._in_world():
             s.last_sent[obj_id] = due
         self._at(due + self.rng.randint(1000, 3000), self._monster_walk, obj_id, p.generation)
@@ -566,13 +714,15 @@ class DemoWorld:
                 other.send(wire.frame(MSG_LEAVE_WORLD))
         self._leave(session)
         p = self._character(char_id)
-        p.info[W_POSTURE] = POSTURE_NORMAL
+        if not p.alive:
+            self._revive(p)  # left while fallen: it comes back now
         body = struct.pack("<3I", char_id, ZONE_ID, MAP_ID) + struct.pack("<%dI" % PLAYER_WORDS,
                                                                           *map(_u32, p.info))
         session.send(wire.frame(MSG_ENTER, body))
         now = self.clock.now()
         for other in list(self.performers.values()) + [s.player for s in self._in_world()]:
-            session.send(other.record_frame())
+            for f in other.record_frames():
+                session.send(f)
             session.last_sent[other.id] = now
         if self.weather != WEATHER_CLEAR:
             session.send(weather_frame(self.weather))
@@ -606,11 +756,16 @@ class DemoWorld:
             handler = {MSG_MOVE: self._on_move, MSG_STATE_FRAME: self._on_state_frame,
                        MSG_CHAT: self._on_chat, MSG_ATTACK: self._on_attack, MSG_TARGET: self._on_target,
                        MSG_SKILL_USE: self._on_skill_use, MSG_PLAIN_ATTACK: self._on_plain_attack,
-                       MSG_TALK: self._on_talk}.get(msg_id)
+                       MSG_TALK: self._on_talk, MSG_GATHER: self._on_gather,
+                       MSG_WALK_TOWARD: self._on_walk_toward}.get(msg_id)
             if handler is None:
                 return False
-            if session.player is not None:  # in-world messages from outside the world are dropped
-                handler(session, session.player, body)
+            p = session.player
+            if p is None:  # in-world messages from outside the world are dropped
+                return True
+            if not p.alive and msg_id in (MSG_MOVE, MSG_PLAIN_ATTACK, MSG_GATHER, MSG_WALK_TOWARD):
+                return True  # the fallen neither walk nor strike until they are back
+            handler(session, p, body)
             return True
 
     def _inside(self, x, y):
@@ -646,7 +801,8 @@ class DemoWorld:
                 continue
             if now - session.last_sent.get(o.id, now - RESEND_AFTER_MS) < RESEND_AFTER_MS:
                 continue
-            session.send(o.record_frame())
+            for f in o.record_frames():
+                session.send(f)
             session.last_sent[o.id] = now
 
     def _on_chat(self, session, p, body):
@@ -687,35 +843,123 @@ class DemoWorld:
                 return s.player
         return None
 
-    def _strike(self, caster, target_id, skill):
-        """The result of one skill on one target; hurts the target when it hits."""
+    def _strike(self, caster, target_id, skill, level):
+        """The result of one skill on one target and the change of its life (below 0 a hit, above
+        0 a heal); nothing is changed yet."""
         target = self._find(target_id)
         if target is None or not target.alive:
             return NO_TARGET, 0
+        heal = self.skills.heal(skill, level)
+        if heal > 0:
+            if target.column != records.PLAYER:
+                return HIT, 0
+            return HIT, min(heal, target.info[W_LIFE_MAX] - target.info[W_LIFE])
         if skill in HARMLESS:
             return HIT, 0
-        if target.info[W_KIND] != KIND_MONSTER:
+        if target.info[W_KIND] != KIND_MONSTER or target.column != records.NPC:
             return WRONG_TARGET, 0
         if self.rng.randrange(MISS_ONE_IN) == 0:
             return MISSED, 0
         least, most = DAMAGE.get(skill, DEFAULT_DAMAGE)
-        return HIT, min(self.rng.randint(least, most), target.info[W_LIFE])
+        return HIT, -min(self.rng.randint(least, most), target.info[W_LIFE])
 
-    def _hurt(self, caster, target_id, damage):
-        """Tells every client about a hit; a monster left without life dies and comes back later."""
-        target = self.performers[target_id]
-        target.info[W_LIFE] -= damage
-        self._broadcast(numbers_frame(target_id, -damage, caster.id))
-        self._broadcast(wire.frame(MSG_LIFE, records.encode_body(
-            MSG_LIFE, target.column, target_id, {W_LIFE: target.info[W_LIFE], W_POWER: target.info[W_POWER]})))
+    def _change_life(self, source, target, change):
+        """Tells every client of a hit or a heal: the number over the target's head and its life
+        record. A monster hit by a player strikes back; a performer left without life falls."""
+        target.info[W_LIFE] = max(0, min(target.info[W_LIFE_MAX], target.info[W_LIFE] + change))
+        self._broadcast(numbers_frame(target.id, change, source.id))
+        self._broadcast(target.words_frame(MSG_LIFE))
         if target.info[W_LIFE] > 0:
+            if change < 0 and target.id in self.performers and source.column == records.PLAYER:
+                self._provoke(target, source)
             return
         target.info[W_POSTURE] = POSTURE_DEAD
+        target.info[W_TARGET] = 0
         target.generation += 1
-        state = {i: target.info[i] for i in (W_UNDER_STATE, W_POSTURE, W_FLAGS, W_TARGET, W_VISIBLE, W_ACTIVE)}
-        self._broadcast(wire.frame(MSG_STATE, records.encode_body(MSG_STATE, target.column, target_id, state)))
-        self.log("%s %d fell to %s" % (target.name, target_id, caster.name))
-        self._at(self.clock.now() + RESPAWN_MS, self._respawn, target_id)
+        target.foe = 0
+        self._broadcast(target.words_frame(MSG_STATE))
+        self.log("%s %d fell to %s" % (target.name, target.id, source.name))
+        if target.id in self.performers:
+            self._at(self.clock.now() + RESPAWN_MS, self._respawn, target.id)
+            return
+        for m in self.performers.values():
+            if m.foe == target.id:
+                self._calm(m, self.clock.now())
+        self._at(self.clock.now() + RESPAWN_MS, self._player_returns, target.id, target.generation)
+
+    # ---- monsters that strike back ------------------------------------------------------------
+
+    def _provoke(self, monster, player):
+        """The monster turns on the player who hit it last: it stops walking and strikes back."""
+        if monster.foe == player.id:
+            return
+        fighting = monster.foe != 0
+        monster.foe = player.id
+        monster.info[W_TARGET] = player.id  # clients turn its strikes (0x42007) toward its target
+        self._broadcast(monster.words_frame(MSG_STATE))
+        if not fighting:
+            monster.generation += 1  # its planned walk is dropped
+            self._at(self.clock.now() + STRIKE_EVERY_MS, self._monster_strike, monster.id, monster.generation)
+
+    def _calm(self, monster, due):
+        """The fight is over: the monster walks again."""
+        monster.foe = 0
+        monster.info[W_TARGET] = 0
+        monster.generation += 1  # a planned strike is dropped
+        self._at(due + self.rng.randint(1000, 3000), self._monster_walk, monster.id, monster.generation)
+
+    def _monster_strike(self, due, obj_id, generation):
+        m = self.performers[obj_id]
+        if m.generation != generation or not m.alive:
+            return
+        foe = self._player(m.foe)
+        if foe is None or not foe.alive or cells_apart(m.cell, foe.cell) > STRIKE_REACH:
+            self._calm(m, due)
+            return
+        level = m.info[W_LEVEL]
+        damage = min(self.rng.randint(4 + level, 8 + 2 * level), foe.info[W_LIFE])
+        self._broadcast(actions_frame(m.id, [(ACTION_STRIKE, m.info[W_DIRECTION], 0)]))
+        self._change_life(m, foe, -damage)
+        if m.foe == foe.id:
+            self._at(due + STRIKE_EVERY_MS, self._monster_strike, obj_id, generation)
+
+    # ---- players' life and power --------------------------------------------------------------
+
+    def _player(self, obj_id):
+        for s in self._in_world():
+            if s.player.id == obj_id:
+                return s.player
+        return None
+
+    def _revive(self, p):
+        """Full life and power at the start cell; a return planned before is dropped."""
+        p.generation += 1
+        p.info[W_POSTURE] = POSTURE_NORMAL
+        p.info[W_LIFE], p.info[W_POWER] = p.info[W_LIFE_MAX], p.info[W_POWER_MAX]
+        p.info[W_TARGET] = 0
+        p.place(self.map.free_near(START_CELL), 1)
+
+    def _player_returns(self, due, char_id, generation):
+        p = self.saved.get(char_id)
+        if p is None or p.generation != generation:
+            return
+        self._revive(p)
+        if self._player(char_id) is p:
+            # Standing first (a fallen performer's place is not moved), then life and place.
+            for msg_id in (MSG_STATE, MSG_LIFE, MSG_POSITION):
+                self._broadcast(p.words_frame(msg_id))
+        self.log("%s is back at cell %s" % (p.name, p.cell))
+
+    def _recover(self, due):
+        for s in self._in_world():
+            p = s.player
+            if p.alive and p.info[W_POWER] < p.info[W_POWER_MAX]:
+                step = max(1, p.info[W_POWER_MAX] // RECOVER_SHARE)
+                p.info[W_POWER] = min(p.info[W_POWER_MAX], p.info[W_POWER] + step)
+                self._broadcast(p.words_frame(MSG_LIFE))
+        self._at(due + RECOVER_EVERY_MS, self._recover)
+
+    # ---- skills, attacks and gathering --------------------------------------------------------
 
     def _on_skill_use(self, session, p, body):
         w = _words(body, 5)
@@ -730,15 +974,28 @@ class DemoWorld:
             if p.info[W_SKILLS + slot] == skill and p.info[W_SKILL_LEVELS + slot]:
                 level = p.info[W_SKILL_LEVELS + slot]
                 break
+        power = _signed(p.info[W_POWER])
+        cost = 0 if skill == PLAIN_ATTACK else self.skills.cost(skill, level, power)
+        refusal = NOT_NOW if not p.alive else NO_POWER if power < cost else None
+        if refusal is not None:
+            # To the caster alone: one result, so its client shows the reason once, stops the
+            # cooldown and plays no cast.
+            reply = struct.pack("<5IB3xI", p.id, skill, level, centre, 1, 0, 0)
+            session.send(wire.frame(MSG_SKILL_REPLY, reply + struct.pack("<2I", centre or p.id, refusal)))
+            return
         moves = self._displacements(p, body[20 + 4 * n:20 + 4 * n + m])
-        results = [self._strike(p, t, skill) for t in targets]
+        results = [self._strike(p, t, skill, level) for t in targets]
+        if cost and (not targets or any(r in (HIT, MISSED) for r, _ in results)):
+            p.info[W_POWER] = max(0, min(p.info[W_POWER_MAX], power - cost))
+            self._broadcast(p.words_frame(MSG_LIFE))
         reply = struct.pack("<5IB3xI", p.id, skill, level, centre, n, 0, 4 * len(moves))
         reply += struct.pack("<%dI" % n, *targets) + struct.pack("<%dI" % n, *(r for r, _ in results))
         reply += struct.pack("<%dI" % len(moves), *moves)
         self._broadcast(wire.frame(MSG_SKILL_REPLY, reply))
-        for t, (result, damage) in zip(targets, results):
-            if result == HIT and damage > 0:
-                self._hurt(p, t, damage)
+        for t, (result, change) in zip(targets, results):
+            target = self._find(t)
+            if result == HIT and change and target is not None and target.alive:
+                self._change_life(p, target, change)
 
     def _displacements(self, caster, extra):
         """The moves a caster's client made for a charge ({1, x, y}) or a knock-back ({2, id, x,
@@ -767,9 +1024,25 @@ class DemoWorld:
     def _on_plain_attack(self, session, p, body):
         if not session.target:
             return
-        result, damage = self._strike(p, session.target, PLAIN_ATTACK)
-        if result == HIT and damage > 0:
-            self._hurt(p, session.target, damage)
+        result, change = self._strike(p, session.target, PLAIN_ATTACK, 1)
+        if result == HIT and change < 0:
+            self._change_life(p, self._find(session.target), change)
+
+    def _on_gather(self, session, p, body):
+        """0x4200d names no object: what is gathered is the player's target (0x42003 or 0x42000).
+        The answer is a line on the system channel, to the gatherer alone."""
+        target = self.performers.get(session.target)
+        if target is None or target.info[W_KIND] != KIND_GATHERABLE:
+            line = "There is nothing here to gather."
+        elif cells_apart(p.cell, target.cell) > GATHER_REACH:
+            line = "%s is too far away to gather." % target.name
+        else:
+            line = "You gather some %s." % target.name
+        session.send(chat_frame(0, CHANNEL_SYSTEM, "System", line))
+
+    def _on_walk_toward(self, session, p, body):
+        """0x42009 (the actor walks toward its target's place) has no answer: the walk's own
+        positions come as 0x42004 and are passed on from there."""
 
 
 def chat_frame(sender, channel, name, text):
@@ -786,6 +1059,14 @@ def bubble_frame(obj_id, text):
 
 def weather_frame(weather):
     return wire.frame(MSG_WORLD_EFFECT, struct.pack("<6I", 0, 3, weather, 0, 0, 0))
+
+
+def actions_frame(obj_id, entries):
+    """0x42007: the performer plays the actions {action, direction, value} in turn."""
+    body = struct.pack("<2I", obj_id, len(entries))
+    for entry in entries:
+        body += struct.pack("<3I", *map(_u32, entry))
+    return wire.frame(MSG_ACTIONS, body)
 
 
 def numbers_frame(obj_id, value, source):

@@ -130,6 +130,39 @@ def is_chat(text):
     return lambda i, b: i == 0x20000 and text_at(b, 76) == text
 
 
+def about(msg_id, obj_id):
+    return lambda i, b: i == msg_id and words(b, 0, 1)[0] == obj_id
+
+
+def of(frames, msg_id, obj_id):
+    """Bodies of the frames of one id about one object."""
+    return [b for i, _, b in frames if i == msg_id and words(b, 0, 1)[0] == obj_id]
+
+
+def number(body):
+    """0x45003: (object, value, source)."""
+    return struct.unpack_from("<IiI", body)
+
+
+def centre(cell):
+    return cell[0] * 16 + 8, cell[1] * 8 + 4
+
+
+def free_cell_near(cell, least=1):
+    """The first free cell at least `least` cells away, ring by ring."""
+    for ring in range(least, 40):
+        for dy in range(-ring, ring + 1):
+            for dx in range(-ring, ring + 1):
+                c = (cell[0] + dx, cell[1] + dy)
+                if max(abs(dx), abs(dy)) == ring and not blocked(*c):
+                    return c
+    raise AssertionError("no free cell near %s" % (cell,))
+
+
+# Level 1 costs of the sample's skill set (its ConsumeMP lines), written here apart from the server.
+COSTS = {1: 10, 2: 8, 7: 40, 8: 5, 9999: 0}
+
+
 class DemoWorldTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -310,6 +343,198 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual(words(reply, 24, 1)[0], 20)
         self.assertEqual(words(reply, 44), (2, 1, 5002) + free)  # the move onto the wall is dropped
 
+    def stand(self, client, player, cell):
+        """Puts the player on a cell through its state frame (no rectangle, no list), and waits
+        until the server has it (the world may be stepped next)."""
+        client.send(0x42008, struct.pack("<8I", player, *centre(cell), 0, 0, 0, 0, 0))
+        self.sync(client)
+
+    def cast(self, client, caster, skill, targets, centre_id=None):
+        """Sends a skill use; answers the frames up to its reply and the reply's result words."""
+        if centre_id is None:
+            centre_id = targets[0] if targets else caster
+        client.send(0x45000, struct.pack("<5I", caster, skill, centre_id, len(targets), 0) +
+                    struct.pack("<%dI" % len(targets), *targets))
+        frames = client.until(lambda i, b: i == 0x45001)
+        reply = frames[-1][2]
+        n = words(reply, 16, 1)[0]
+        return frames, words(reply, 28, n), words(reply, 28 + 4 * n, n)
+
+    def test_skills_spend_power_and_a_caster_short_of_it_is_refused(self):
+        a, _ = self.enter(102)
+        self.appear(a, 28)
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        power = 300
+        # (skill, targets, power spent, results): a heal on oneself at full life, a taunt, a
+        # firebolt on a gatherable and on players (refused by the target: nothing spent), a rain
+        # of meteors on no one, the plain attack.
+        cases = [(1, [102], COSTS[1], (0,)), (8, [5001], COSTS[8], (0,)), (2, [5201], 0, (0x2000A,)),
+                 (2, [101, 9001], 0, (0x2000A, 0x2000A)), (7, [], COSTS[7], ()), (9999, [5101], 0, (0x2000A,))]
+        cases += [(7, [], COSTS[7], ())] * 6  # down to 5: short of a meteor rain
+        for skill, targets, spent, want in cases:
+            with self.subTest(skill=skill, targets=targets, power=power):
+                frames, _, results = self.cast(a, 102, skill, targets)
+                self.assertEqual(results, want)
+                power -= spent
+                seen = b.until(about(0x45001, 102))
+                for got in (frames, seen):  # the caster's client and the other one
+                    self.assertEqual([words(r, 4, 2) for r in of(got, 0x40018, 102)], [(270, power)] if spent else [])
+        self.assertEqual(power, 5)
+
+        # Short of power: one result, 0x20005, to the caster alone; a taunt (5) still goes out.
+        for skill, targets, want in [(7, [], 0x20005), (2, [5001], 0x20005), (8, [5002], 0)]:
+            with self.subTest(skill=skill):
+                frames, ids, results = self.cast(a, 102, skill, targets)
+                self.assertEqual(results, (want,))
+                if want:
+                    self.assertEqual(ids, (targets[0] if targets else 102,))
+                    self.assertEqual(of(frames, 0x40018, 102), [])
+        seen_by_b = self.sync(a, b)[1]
+        self.assertEqual([words(body, 4, 1)[0] for i, _, body in seen_by_b if i == 0x45001], [8])
+        self.assertEqual([words(body, 8, 1)[0] for i, _, body in seen_by_b if i == 0x40018], [0])
+
+        # Power comes back a twentieth of the most every 5 s.
+        got = self.step(5000, a)[0]
+        self.assertEqual([words(r, 8, 1)[0] for r in of(got, 0x40018, 102)], [15])
+
+    def provoke(self, client, player, monster, plain=False):
+        """Hits the monster until a hit lands (a firebolt, or the plain attack on the target)."""
+        if plain:
+            client.send(0x42003, struct.pack("<2I", player, monster))
+        for _ in range(20):
+            if plain:
+                client.send(0x4200C, struct.pack("<2I", player, 0))
+                taken = self.sync(client)[0]
+                if of(taken, 0x45003, monster):
+                    return taken
+            else:
+                frames, _, results = self.cast(client, player, 2, [monster])
+                if results == (0,):
+                    return frames + client.until(about(0x40005, monster))
+        self.fail("no hit landed in 20 tries")
+
+    def strikes(self, frames, monster, player):
+        """(value, new life) of each strike of the monster at the player in the frames."""
+        out = []
+        for i, _, body in frames:
+            if i == 0x42007 and words(body, 0, 1)[0] == monster:
+                self.assertEqual(words(body, 4, 2), (1, 6))  # one action: a strike
+            elif i == 0x45003 and number(body)[::2] == (player, monster):
+                out.append([number(body)[1], None])
+            elif i == 0x40018 and words(body, 0, 1)[0] == player and out and out[-1][1] is None:
+                out[-1][1] = words(body, 4, 1)[0]
+        return [tuple(s) for s in out]
+
+    def test_a_monster_hit_strikes_back_while_the_player_stays_near(self):
+        a, _ = self.enter(102)
+        where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        monster = 5001
+        home = (where[monster][0] // 16, where[monster][1] // 8)
+        self.stand(a, 102, free_cell_near(home))
+        taken = self.provoke(a, 102, monster)
+        state = of(taken, 0x40005, monster)
+        self.assertEqual([words(s, 8, 4)[2] for s in state], [102])  # it turns on the player
+
+        life = 270
+        for ms, count in [(1900, 0), (100, 1), (2000, 1), (2000, 1)]:
+            seen_a, seen_b = self.step(ms, a, b)
+            got = self.strikes(seen_a, monster, 102)
+            self.assertEqual(len(got), count, (ms, got))
+            self.assertEqual(self.strikes(seen_b, monster, 102), got)  # the others see it too
+            for value, new_life in got:
+                self.assertTrue(-(8 + 2 * 8) <= value <= -(4 + 2), value)
+                self.assertEqual(new_life, life + value)
+                life = new_life
+            # It fights where it stands.
+            self.assertEqual(of(seen_a, 0x42004, monster), [])
+
+        # Out of its reach it gives up, and walks again a few seconds later.
+        self.stand(a, 102, free_cell_near(home, 11))
+        seen = self.step(2000, a)[0]
+        self.assertEqual(self.strikes(seen, monster, 102), [])
+        seen = self.step(3000, a)[0]
+        self.assertEqual(self.strikes(seen, monster, 102), [])
+        self.assertEqual(len(of(seen, 0x42004, monster)), 1)
+
+    def test_a_player_without_life_falls_and_comes_back_at_the_start_after_ten_seconds(self):
+        a, _ = self.enter(102)
+        where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        monster = 5003
+        home = (where[monster][0] // 16, where[monster][1] // 8)
+        self.stand(a, 102, free_cell_near(home))
+        self.provoke(a, 102, monster, plain=True)
+        life, fell = 270, None
+        for _ in range(60):
+            seen_a, seen_b = self.step(2000, a, b)
+            for value, new_life in self.strikes(seen_a, monster, 102):
+                self.assertEqual(new_life, max(0, life + value))
+                life = new_life
+            if life == 0:
+                fell = seen_a, seen_b
+                break
+        self.assertIsNotNone(fell, "still alive at %d" % life)
+        for seen in fell:
+            self.assertEqual([words(s, 8, 1)[0] for s in of(seen, 0x40005, 102)], [3])  # posture 3
+
+        # Fallen: a skill is refused (0x2000b), moves, strikes and gathering are not answered, and
+        # the monster strikes no more.
+        _, _, results = self.cast(a, 102, 2, [monster])
+        self.assertEqual(results, (0x2000B,))
+        for msg_id, body in [(0x42004, struct.pack("<3I", 102, 800, 300)), (0x4200C, struct.pack("<2I", 102, 0)),
+                             (0x4200D, struct.pack("<I", 102)), (0x42009, struct.pack("<3I", 102, 800, 300))]:
+            a.send(msg_id, body)
+        seen_a, seen_b = self.step(9999, a, b)
+        for seen in (seen_a, seen_b):
+            # (The sync lines are the player's own chat, and bubbles for the other client.)
+            about_player = [hex(i) for i, _, body in seen if words(body, 0, 1)[0] == 102]
+            self.assertEqual([i for i in about_player if i not in ("0x20000", "0x43000")], [])
+        self.assertEqual(self.strikes(seen_a, monster, 102), [])
+
+        # Back on its feet at the start cell with full life and power, for everyone.
+        for seen in self.step(1, a, b):
+            self.assertEqual([i for i, _, body in seen if words(body, 0, 1)[0] == 102 and i not in (0x20000, 0x43000)],
+                             [0x40005, 0x40018, 0x40013])
+            self.assertEqual(words(of(seen, 0x40005, 102)[0], 8, 5), (1, 0, 0, 1, 1))  # posture .. active
+            self.assertEqual(words(of(seen, 0x40018, 102)[0], 4, 2), (270, 300))
+            self.assertEqual(words(of(seen, 0x40013, 102)[0], 4, 2), centre((20, 20)))
+        frames, _, results = self.cast(a, 102, 8, [monster])
+        self.assertEqual(results, (0,))
+
+    def test_gathering_is_answered_on_the_system_channel(self):
+        a, _ = self.enter(102)
+        frames = a.until(about(0x40000, 9002))
+        where = {words(b, 0, 1)[0]: words(b, 8 + 4 * 64, 2) for i, _, b in frames if i == 0x40000}
+        for k, obj in enumerate(sorted(GATHERABLES)):
+            with self.subTest(obj=obj):
+                record = of(frames, 0x40000, obj)[0]
+                self.assertFalse(words(record, 8 + 4 * 35, 1)[0] & 1)  # not in the players' camp
+                details = of(frames, 0x40002, obj)
+                self.assertEqual(len(details), 1)
+                self.assertEqual(len(details[0]), 212 - 28)
+                self.assertEqual(words(details[0], 8, 1)[0], 14 + k)  # its gathering kind, word 432
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        leaf = (where[5201][0] // 16, where[5201][1] // 8)
+        cases = [(0, leaf, "There is nothing here to gather."),
+                 (5001, leaf, "There is nothing here to gather."),
+                 (5201, free_cell_near(leaf, 11), "Silverleaf is too far away to gather."),
+                 (5201, free_cell_near(leaf), "You gather some Silverleaf.")]
+        for target, cell, line in cases:
+            with self.subTest(target=target, cell=cell):
+                a.send(0x42003, struct.pack("<2I", 102, target))
+                self.stand(a, 102, cell)
+                a.send(0x4200D, struct.pack("<I", 102))
+                seen_a, seen_b = self.sync(a, b)
+                lines = [(words(body, 0, 2), text_at(body, 12), text_at(body, 76))
+                         for i, _, body in seen_a if i == 0x20000]
+                self.assertEqual(lines, [((0, 7), "System", line)])
+                self.assertEqual([i for i, _, body in seen_b if i == 0x20000 and words(body, 4, 1)[0] == 7], [])
+
     def test_malformed_messages_are_dropped_and_the_link_lives_on(self):
         c = Client(self.server.port)
         self.clients.append(c)
@@ -331,6 +556,7 @@ class DemoWorldTest(unittest.TestCase):
                  (0x20000, struct.pack("<3I", 0, 1, 0)),
                  (0x20000, struct.pack("<3I", 0, 1, 0) + b"\0" * 68),         # an empty text
                  (0x4200E, struct.pack("<I", 5001)),                          # not a trader
+                 (0x42009, struct.pack("<3I", 101, 300, 160)),                # has no answer
                  (0x42003, b"")]
         for msg_id, body in after:
             c.send(msg_id, body)
