@@ -177,7 +177,9 @@ VXResult VXSimulationClientManager::BuildDrawOrder() {
     drawOrder_.clear();
     if (!zone_)
         return VX_OK;
-    std::vector<VXDrawEntry> entries;
+    // The work vectors stay with the manager: a frame allocates nothing for its order.
+    std::vector<VXDrawEntry>& entries = drawEntries_;
+    entries.clear();
     uint32_t count = 0;
     zone_->GetChildCount(&count);
     entries.reserve(count + effects_.GetIds().size());
@@ -195,26 +197,20 @@ VXResult VXSimulationClientManager::BuildDrawOrder() {
     }
     const size_t objectCount = entries.size();
     effects_.AppendGroundEffects(&entries);
-    struct Item {
-        int32_t key;
-        uint32_t entry;
-        uint8_t effect;
-    };
     const size_t n = entries.size();
-    std::vector<Item> items(n);
-    for (size_t i = 0; i < n; ++i)
-        items[i] = {entries[i].key, entries[i].entry, uint8_t(i >= objectCount)};
-    // The exchange sort, ties and all: for each place, every later smaller key is swapped in.
-    // A stable sort would order equal keys differently, and what overlaps what depends on it.
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 1; j < n; ++j)
-            if (items[j].key < items[i].key)
-                std::swap(items[i], items[j]);
+    sortKeys_.resize(n);
+    sortPlaces_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        sortKeys_[i] = entries[i].key;
+        sortPlaces_[i] = uint32_t(i);
+    }
+    // Equal keys keep the exchange sort's order: what overlaps what depends on it.
+    drawSort_.Sort(sortKeys_.data(), sortPlaces_.data(), n);
     drawOrder_.resize(n);
     drawKinds_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        drawOrder_[i] = items[i].entry;
-        drawKinds_[i] = items[i].effect;
+        drawOrder_[i] = entries[sortPlaces_[i]].entry;
+        drawKinds_[i] = uint8_t(sortPlaces_[i] >= objectCount);
     }
     return VX_OK;
 }

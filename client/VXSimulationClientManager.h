@@ -6,6 +6,7 @@
 
 #include "client/VXClientConfig.h"
 #include "client/VXClientHosts.h"
+#include "client/VXDrawOrder.h"
 #include "core/VXEvent.h"
 #include "core/VXMsgParam.h"
 #include "core/VXObject.h"
@@ -367,6 +368,10 @@ private:
     VXClientEffects effects_;
     std::vector<uint32_t> drawOrder_;
     std::vector<uint8_t> drawKinds_; // 1: the entry is a ground effect
+    std::vector<VXDrawEntry> drawEntries_;
+    std::vector<int32_t> sortKeys_;
+    std::vector<uint32_t> sortPlaces_;
+    VXDrawOrderSort drawSort_;
     uint32_t markerId_ = 0, weatherId_ = 0, nearestId_ = 0;
     uint32_t targetTick_ = 0, targetRepeat_ = 0;
     uint32_t lastStateTick_ = 0;

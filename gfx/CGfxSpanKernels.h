@@ -15,6 +15,10 @@ struct GfxSpanKernels {
     // [format][variant][opacity mode]
     void (*bltFast[2][3][3])(uint16_t* dst, ptrdiff_t dstPitch, const uint16_t* src, ptrdiff_t srcPitch,
                              int32_t width, int32_t height, uint32_t key, uint32_t fill, uint32_t factor);
+    // [format][keyed]: the multiply colour effect of a 1:1 blit at full strength and opacity
+    // (colour 0x00BBGGRR); a keyed one leaves the pixels whose source is the key.
+    void (*multiply[2][2])(uint16_t* dst, ptrdiff_t dstPitch, const uint16_t* src, ptrdiff_t srcPitch,
+                           int32_t width, int32_t height, uint32_t key, uint32_t colour);
     void (*fillSpan16)(uint16_t* dst, size_t count, uint16_t colour);
     // One stretched row: dst[i] = src[columns[i]], i < width, the plain-copy case of a stretch.
     void (*gatherRow)(uint16_t* dst, const uint16_t* src, const int32_t* columns, int32_t width);

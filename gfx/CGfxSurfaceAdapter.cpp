@@ -1,6 +1,8 @@
 #include "gfx/CGfxSurfaceAdapter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <type_traits>
 
 #include "gfx/CGfxKernels.h"
@@ -44,6 +46,19 @@ GfxResult WithSource(bool keyed, bool fill, Fn&& fn) {
 }
 
 int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// Whether the pixels of two span walks share memory: a vector kernel reads several pixels
+// before it writes, which only the pixel-by-pixel walk may do over an overlap.
+bool SpansOverlap(const uint16_t* a, ptrdiff_t aStep, const uint16_t* b, ptrdiff_t bStep, int32_t length,
+                  int32_t count) {
+    auto range = [&](const uint16_t* p, ptrdiff_t step) {
+        const uint16_t* last = p + step * (count - 1);
+        return std::pair{std::min(p, last), std::max(p, last) + length};
+    };
+    const auto [a0, a1] = range(a, aStep);
+    const auto [b0, b1] = range(b, bStep);
+    return a0 < b1 && b0 < a1;
+}
 
 } // namespace
 
@@ -197,6 +212,15 @@ GfxResult CGfxSurfaceAdapter<F>::BltFastFx(const CGfxBltFx* fx, uint32_t flags, 
     else return GFX_E_INVALIDARG;
     if (skip) return GFX_OK;
 
+    const GfxOpacityMode mode = GfxModeOf(opacity);
+    // The tint of every performer on tinted ground: a vector kernel when nothing blends it.
+    if (effect == kMultiply && strength == 255 && mode == GfxOpacityMode::None &&
+        !SpansOverlap(dst, dstStep, src, srcStep, spanLength, spanCount)) {
+        GfxKernels().multiply[kFormatIndex<F>][key != GFX_NO_KEY](dst, dstStep, src, srcStep, spanLength, spanCount,
+                                                                 key, (*fx)[3]);
+        return GFX_OK;
+    }
+
     const uint32_t ec = (*fx)[3];
     const int32_t tr = ec & 0xFF, tg = (ec >> 8) & 0xFF, tb = (ec >> 16) & 0xFF;
     int32_t hueSin = 0, hueCos = 0;
@@ -215,7 +239,6 @@ GfxResult CGfxSurfaceAdapter<F>::BltFastFx(const CGfxBltFx* fx, uint32_t flags, 
         return (t * (l * (65536 / lt))) >> 16;
     };
 
-    const GfxOpacityMode mode = GfxModeOf(opacity);
     for (int32_t j = 0; j < spanCount; ++j, dst += dstStep, src += srcStep) {
         for (int32_t i = 0; i < spanLength; ++i) {
             const uint32_t s = src[i];

@@ -49,10 +49,12 @@ VXPerformer::~VXPerformer() {
 }
 
 VXResult VXPerformer::Init() {
-    for (auto& channel : channels_) {
-        channel.reset(new (std::nothrow) VXSimulationAnimation);
-        if (!channel) return VX_E_OUT_OF_MEMORY;
-        if (VXResult result = channel->Init(); result != VX_OK) return result;
+    std::fill(std::begin(channels_), std::end(channels_), nullptr);
+    channelStore_.reset(new (std::nothrow) VXSimulationAnimation[kChannels]);
+    if (!channelStore_) return VX_E_OUT_OF_MEMORY;
+    for (uint32_t i = 0; i < kChannels; ++i) {
+        channels_[i] = &channelStore_[i];
+        if (VXResult result = channels_[i]->Init(); result != VX_OK) return result;
     }
     pathX_.RemoveAll();
     pathY_.RemoveAll();
@@ -631,7 +633,7 @@ VXResult VXPerformer::RefreshAnimation() {
         return appliedResult_;
     }
     appliedResult_ = composite ? BindComposite(id, action, direction) : BindPlain(id, action, direction);
-    VXSimulationAnimation* frame = channels_[frameChannel_].get();
+    VXSimulationAnimation* frame = channels_[frameChannel_];
     int32_t x = 0, y = 0;
     if (frame->IsBound() && frame->GetExtent(&x, &y) == VX_OK) SetFrameDrawOffset(x, y);
     return appliedResult_;
@@ -696,7 +698,7 @@ VXResult VXPerformer::Update() {
         draw.covered = zone_->IsPointCovered(x, y, &inside) == VX_OK && inside;
     }
 
-    VXSimulationAnimation* frameChannel = channels_[frameChannel_].get();
+    VXSimulationAnimation* frameChannel = channels_[frameChannel_];
     if (frameChannel && frameChannel->IsBound()) {
         for (auto& channel : channels_) {
             if (!channel->IsBound()) continue;

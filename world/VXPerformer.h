@@ -194,7 +194,7 @@ public:
     uint32_t GetThisTick() const { return thisTick_; }
     // The step's elapsed time, held at kMaxStepMs.
     uint32_t GetElapsed() const;
-    VXSimulationAnimation* GetChannel(uint32_t i) const { return i < kChannels ? channels_[i].get() : nullptr; }
+    VXSimulationAnimation* GetChannel(uint32_t i) const { return i < kChannels ? channels_[i] : nullptr; }
     uint32_t GetFrameChannelIndex() const { return frameChannel_; }
     bool IsComposite() const { return composite_; }
     // The name's rectangle in map pixels; false when no name was drawn.
@@ -247,7 +247,9 @@ protected:
     VXChar name_[kNameChars] = {};
     bool composite_ = false;
     uint32_t frameChannel_ = 0;
-    std::unique_ptr<VXSimulationAnimation> channels_[kChannels];
+    // The ten channels in one block: every frame looks at each, for 200 performers.
+    std::unique_ptr<VXSimulationAnimation[]> channelStore_;
+    VXSimulationAnimation* channels_[kChannels] = {};
     VXSimulationAnimationResourceManager* animations_ = nullptr;
     uint32_t attachedEffectId_ = 0;
     uint32_t queueCount_ = 0;

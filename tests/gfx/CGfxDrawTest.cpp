@@ -627,3 +627,73 @@ TEST(CGfxDraw, BlitLogKeepsWhatWasDrawnAsClipped) {
         EXPECT_EQ(log[i].destRect, expected[i].dest) << i;
     }
 }
+
+namespace {
+
+// The multiply effect, channel by channel: widened to 8 bits, times the colour's byte over 256,
+// back to the field's width.
+uint16_t ModelMultiply(model::Format f, uint32_t p, uint32_t colour) {
+    auto ch = [](int value, int bits, uint32_t t) {
+        const int wide = value << (8 - bits);
+        return (wide * static_cast<int>(t) / 256) >> (8 - bits);
+    };
+    return model::Pack(f, ch(model::Red(f, p), 5, colour & 0xFF), ch(model::Green(f, p), f.greenBits(), (colour >> 8) & 0xFF),
+                       ch(model::Blue(f, p), 5, (colour >> 16) & 0xFF));
+}
+
+} // namespace
+
+TEST(CGfxDraw, MultiplyBlitMatchesTheModelOnEveryPixelValue) {
+    struct Case {
+        uint32_t colour, flags, opacity;
+        VXRect source;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {0x808080, 0x10, 255, {0, 0, 256, 256}, 0, 0},
+        {0xFFFFFF, 0x10, 255, {3, 5, 250, 200}, 1, 2},      // odd width, unaligned rows
+        {0x123456, 0x11, 255, {0, 0, 256, 256}, 0, 0},      // keyed
+        {0x00FF00, 0x11, 255, {1, 1, 18, 9}, 7, 3},         // 17 wide: vectors and a tail
+        {0x000000, 0x10, 255, {0, 0, 5, 256}, 250, 0},
+        {0xC0A060, 0x15, 100, {0, 0, 256, 256}, 0, 0},      // blended: the pixel-by-pixel walk
+    };
+    const uint32_t keyColour = 0x384858;
+    for (const uint32_t format : {GFX_FORMAT_555, GFX_FORMAT_565}) {
+        const model::Format f{format == GFX_FORMAT_565};
+        GfxTestDisplay t(format);
+        CGfxSurface src(&t.context), dst(&t.context);
+        ASSERT_EQ(src.CreateSurface(0, 256, 256), GFX_OK);
+        ASSERT_EQ(dst.CreateSurface(0, 256, 256), GFX_OK);
+        // Every 16-bit value once, 5-5-5's spare bit included.
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x) Px(src, x, y) = static_cast<uint16_t>(y * 256 + x);
+        ASSERT_EQ(src.SetColorKey(keyColour), GFX_OK);
+        const uint16_t key = model::FromColor(f, keyColour);
+        ForEachSimdLevel([&](int level) {
+            for (const Case& c : cases) {
+                Pattern(dst, 7);
+                const std::vector<uint16_t> before = Snapshot(dst);
+                CGfxBltFx fx;
+                fx[1] = c.opacity;
+                fx[3] = c.colour;
+                ASSERT_EQ(dst.BltFast(c.x, c.y, &src, &c.source, c.flags, &fx), GFX_OK);
+                int wrong = 0;
+                for (int32_t y = 0; y < 256; ++y)
+                    for (int32_t x = 0; x < 256; ++x) {
+                        const uint16_t old = before[static_cast<size_t>(y) * 256 + x];
+                        uint16_t expect = old;
+                        const int32_t sx = c.source.left + x - c.x, sy = c.source.top + y - c.y;
+                        if (sx >= c.source.left && sx < c.source.right && sy >= c.source.top && sy < c.source.bottom) {
+                            const uint16_t s = Px(src, sx, sy);
+                            if (!((c.flags & 1) && s == key))
+                                expect = model::Over(f, ModelMultiply(f, s, c.colour), old, c.opacity);
+                        }
+                        if (Px(dst, x, y) != expect && ++wrong <= 3)
+                            ADD_FAILURE() << "format " << format << " level " << level << " colour " << std::hex
+                                          << c.colour << " at " << std::dec << x << "," << y << ": " << Px(dst, x, y)
+                                          << " != " << expect;
+                    }
+            }
+        });
+    }
+}
