@@ -262,6 +262,9 @@ uint32_t UseSkillFromGrid(uint32_t skillId, uint32_t* cooldown, uint32_t* flag) 
     VXClientFunctionHost* host = VXGetClientFunctionHost();
     VXMsgParam* globals = host->GetScriptGlobals();
     globals[1].SetInteger(int32_t(skillId));
+    // The answer is read from #2: cleared first, so a 1 some earlier call or script left there
+    // cannot pass for this use's and hold back the slot's script.
+    globals[2].SetInteger(0);
     if (host->UseSkill() != VX_OK)
         return 0;
     int32_t answer = 0;

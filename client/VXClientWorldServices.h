@@ -47,7 +47,8 @@ void VXBuildPlayerInfoText(VXSimulationObject* object);
 // VX_E_NO_LOCAL_PLAYER without the player's object.
 VXResult GetSkillCooldown(uint32_t skillId, uint32_t* ms);
 // Uses a grid slot's skill through script function 1: 1 when used or not a skill (outside
-// 1-9999), 0 when it could not be. cooldown gets the skill's cooldown and flag #2's answer.
+// 1-9999), 0 when it could not be. cooldown gets the skill's cooldown, flag the use's answer in
+// #2 (cleared before the use).
 uint32_t UseSkillFromGrid(uint32_t skillId, uint32_t* cooldown, uint32_t* flag);
 // Grid cooldowns of a skill (1-9998; others do nothing): every filled grid slot starts one, the
 // slots holding the skill for ms in mode 2, the others for 1500 ms in mode 1; or the slots

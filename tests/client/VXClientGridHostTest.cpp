@@ -151,8 +151,8 @@ TEST_F(GridHost, ASlotsUseGoesThroughTheClientsSkillUse) {
     };
     const std::vector<Row> rows = {
         {"in game", true, kSkill, false, -1, {{true, kSkillCooldown, 0}}, {kSkill}, kSkillCooldown, true, ""},
-        {"#2 holds 1: the use is done, no script", true, kSkill, false, 1, {{true, kSkillCooldown, 1}}, {kSkill},
-         kSkillCooldown, false, ""},
+        {"a 1 left in #2 is not the use's answer", true, kSkill, false, 1, {{true, kSkillCooldown, 0}}, {kSkill},
+         kSkillCooldown, true, ""},
         {"out of game", false, kSkill, false, -1, {{false, 0, 0}}, {}, 1500, true, ""},
         {"unknown skill", true, kUnknown, false, -1, {{false, 0, 0}}, {}, 1500, true, "That skill does not exist"},
         {"the plain attack", true, VX_SKILL_PHYSICAL_ATTACK, false, -1, {{true, 0, 0}}, {VX_SKILL_PHYSICAL_ATTACK},
