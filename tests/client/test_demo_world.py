@@ -459,26 +459,29 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual(self.strikes(seen, monster, 102), [])
         self.assertEqual(len(of(seen, 0x42004, monster)), 1)
 
-    def test_a_player_without_life_falls_and_comes_back_at_the_start_after_ten_seconds(self):
-        a, _ = self.enter(102)
-        where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}
-        b, _ = self.enter(101)
-        self.appear(b, 29)
-        monster = 5003
+    def fall(self, a, b, where, monster):
+        """Stands Brena (102, life 270) by the monster, hits it once with the plain attack and
+        steps 2 s at a time until its strikes have taken all her life."""
         home = (where[monster][0] // 16, where[monster][1] // 8)
         self.stand(a, 102, free_cell_near(home))
         self.provoke(a, 102, monster, plain=True)
-        life, fell = 270, None
+        life = 270
         for _ in range(60):
             seen_a, seen_b = self.step(2000, a, b)
             for value, new_life in self.strikes(seen_a, monster, 102):
                 self.assertEqual(new_life, max(0, life + value))
                 life = new_life
             if life == 0:
-                fell = seen_a, seen_b
-                break
-        self.assertIsNotNone(fell, "still alive at %d" % life)
-        for seen in fell:
+                return seen_a, seen_b
+        self.fail("still alive at %d" % life)
+
+    def test_a_player_without_life_falls_and_comes_back_at_the_start_after_ten_seconds(self):
+        a, _ = self.enter(102)
+        where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        monster = 5003
+        for seen in self.fall(a, b, where, monster):
             self.assertEqual([words(s, 8, 1)[0] for s in of(seen, 0x40005, 102)], [3])  # posture 3
 
         # Fallen: a skill is refused (0x2000b), moves, strikes and gathering are not answered, and
@@ -504,6 +507,22 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(words(of(seen, 0x40013, 102)[0], 4, 2), centre((20, 20)))
         frames, _, results = self.cast(a, 102, 8, [monster])
         self.assertEqual(results, (0,))
+
+    def test_a_character_that_left_fallen_enters_standing_at_the_start(self):
+        a, _ = self.enter(102)
+        where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        self.fall(a, b, where, 5004)
+        a.send(0x41003, struct.pack("<I", 102))
+        b.until(about(0x42005, 102))
+        a.send(0x41008, struct.pack("<3I", 12, 102, 1))
+        info = words(a.until(lambda i, body: i == 0x4100C)[-1][2], 12)
+        self.assertEqual((info[53], info[58], info[60]), (1, 270, 300))
+        self.assertEqual((info[64], info[65]), centre((20, 20)))
+        # The return planned at the fall is dropped.
+        seen = self.step(10000, a, b)[1]
+        self.assertEqual([i for i, _, body in seen if words(body, 0, 1)[0] == 102 and i in (0x40005, 0x40013)], [])
 
     def test_gathering_is_answered_on_the_system_channel(self):
         a, _ = self.enter(102)
