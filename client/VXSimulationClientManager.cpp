@@ -414,7 +414,9 @@ VXResult VXSimulationClientManager::PlaySoundFile(uint32_t soundId, uint32_t mus
     if (!probe)
         return VX_E_SOUND_FILE_MISSING;
     std::fclose(probe);
-    if (!sound_)
+    // Without an output nothing is ever mixed, so nothing would end a sound started now: it
+    // would hold its file and decoder for the rest of the session.
+    if (!sound_ || !sound_->IsOpen())
         return VX_E_SOUND_NOT_OPEN;
     uint32_t scratch = 0;
     return sound_->Play(handle ? handle : &scratch, path.GetBuffer(), music, delayMs, static_cast<uint16_t>(volume),

@@ -9,9 +9,11 @@
 #include "tools/vxmap/VXMapBuilder.h"
 #include "tools/vxpage/VXPageBuilder.h"
 #include "tools/vxres/VXResBuilder.h"
+#include "tools/vxsample/VXSampleSound.h"
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +29,9 @@ struct Rgb {
 };
 
 enum class Mark { None, Panel, ArrowUp, ArrowDown, Diamond };
+
+// The buttons' pressed picture (their ftAnimation).
+constexpr uint32_t kPressedButton = 20005;
 
 // One picture: a box shaded from top to bottom with a one-pixel border; a background also
 // carries a lighter panel where the page puts its controls.
@@ -217,6 +222,11 @@ std::string ListPage(uint32_t page, const char* name, const char* title, uint32_
 
 std::string N(uint32_t value) { return std::to_string(value); }
 
+// The page's music, looping for as long as the page is open.
+std::string PageMusic(uint32_t sound) {
+    return "\t.PageMusic:" + N(sound) + "\n\t.PageVolume:" + N(kVXSampleMusicVolume) + "\n\t.PageMusicLoop:1\n";
+}
+
 // One bar bound to a value and its maximum of an object (kind 1 the player, 2 the target).
 std::string Bar(uint32_t id, int x, int y, uint32_t picture, uint32_t kind, uint32_t value, uint32_t maximum,
                 int depth = 2) {
@@ -242,7 +252,8 @@ std::string GamePage() {
                     "Page:" + N(kVXSampleGamePage) + ";1024X768;\"World\"\n"
                     "\tAnimation:1000;0,0,1024,768;Attr:3;\n"
                     // The page's first event resets the script's watch on the world.
-                    "\t.PageInitScript:UIEvent:1,5001\n";
+                    "\t.PageInitScript:UIEvent:1,5001\n" +
+                    PageMusic(kVXSampleWorldMusic);
     // The player: name, life and power.
     t += "\t\tAnimation:" + N(kVXSampleStatusPanel) + ";8,8,264,70;Attr:3;\n"
          "\t\t.bgAnimation:20101\n"
@@ -333,6 +344,73 @@ std::string GamePage() {
     return t;
 }
 
+// The effects the quick bar's skills name in the default skill table, drawn as bursts of their
+// colour (a grey mask says where each shows) with their sounds. The missile (1202) has one file
+// for each direction the track asks for, and no sound: its cast and its hit have one.
+struct SkillEffect {
+    uint32_t id;
+    Rgb inner, outer;
+    uint32_t sound;
+    int frames, side;
+    bool directions;
+};
+
+const SkillEffect kSkillEffects[] = {
+    {1101, {200, 255, 200}, {60, 200, 90}, kVXSampleHealSound, 4, 56, false},  // Mend
+    {1201, {255, 240, 140}, {240, 90, 20}, kVXSampleFireSound, 3, 48, false},  // Firebolt's hit
+    {1202, {255, 250, 200}, {250, 120, 30}, 0, 2, 16, true},                   // Firebolt's missile
+    {1301, {255, 220, 120}, {220, 60, 10}, kVXSampleFireSound, 4, 64, false},  // Fireball
+    {1401, {210, 180, 130}, {120, 90, 50}, kVXSampleQuakeSound, 4, 96, false}, // Quake
+    {1701, {255, 200, 160}, {200, 40, 40}, kVXSampleFireSound, 4, 64, false},  // Meteor Rain
+};
+
+bool SkillEffects(const fs::path& scratch, std::string* description, std::string* error) {
+    for (const SkillEffect& e : kSkillEffects) {
+        std::string frames;
+        for (int f = 0; f < e.frames; ++f) {
+            // A disc that widens into a ring over the frames.
+            const int side = e.side, c = side / 2;
+            const double outerR = c * (0.5 + 0.5 * (f + 1) / e.frames), innerR = outerR * f / (e.frames + 1);
+            CGfxImage picture, mask;
+            picture.width = mask.width = picture.height = mask.height = side;
+            picture.rgba.assign(size_t(side) * size_t(side) * 4, 255);
+            mask.rgba.assign(size_t(side) * size_t(side) * 4, 255);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const double d = std::sqrt(double((x - c) * (x - c) + (y - c) * (y - c)));
+                    const Rgb colour = Mix(e.inner, e.outer, std::min(int(d), int(outerR)), int(outerR));
+                    const int grey = d > outerR || d < innerR ? 0 : 230 - 40 * f / e.frames;
+                    uint8_t* p = &picture.rgba[(size_t(y) * size_t(side) + size_t(x)) * 4];
+                    uint8_t* m = &mask.rgba[(size_t(y) * size_t(side) + size_t(x)) * 4];
+                    p[0] = uint8_t(colour.r), p[1] = uint8_t(colour.g), p[2] = uint8_t(colour.b);
+                    m[0] = m[1] = m[2] = uint8_t(grey);
+                }
+            const std::string stem = (scratch / ("effect-" + std::to_string(e.id) + "-" + std::to_string(f))).string();
+            for (const auto& [image, file] : {std::pair<const CGfxImage*, std::string>{&picture, stem + ".png"},
+                                              std::pair<const CGfxImage*, std::string>{&mask, stem + "-mask.png"}}) {
+                std::vector<uint8_t> png;
+                if (EncodePngImage(*image, png) != 0 || WriteImageFile(file, png) != 0) {
+                    *error = "cannot write " + file;
+                    return false;
+                }
+            }
+            frames += "  frame " + stem + ".png 90 " + std::to_string(c) + " " + std::to_string(c + side / 4) + " " +
+                      stem + "-mask.png\n";
+        }
+        if (e.sound)
+            frames += "  sound " + std::to_string(e.sound) + " 0\n";
+        char name[32];
+        for (int d = e.directions ? 0 : -1; d < (e.directions ? 8 : 0); ++d) {
+            if (d < 0)
+                std::snprintf(name, sizeof name, "%05u.s01", e.id);
+            else
+                std::snprintf(name, sizeof name, "%05u-%d.s01", e.id, d);
+            *description += "animation resource/effect/" + std::string(name) + "\n" + frames + "end\n";
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string VXSamplePageText(uint32_t page) {
@@ -343,6 +421,7 @@ std::string VXSamplePageText(uint32_t page) {
                "Page:1;1024X768;\"Logon\"\n"
                "\tAnimation:100;0,0,1024,768;Attr:3;\n"
                "\t.bgAnimation:20001\n"
+               + PageMusic(kVXSampleLogonMusic) +
                "\t\tLabel:110;352,224,320,30;Attr:3;TxtColor:(235,240,255);\n"
                "\t\t.TxtFont:3\n"
                "\t\t.Title:Vexmoor\n"
@@ -562,7 +641,10 @@ std::string VXSampleScriptText() {
 std::string VXSampleWorldResourceText() {
     // Every action in eight directions for each figure: the player, a monster, a trader and a
     // gatherable; then the effect folder and the default skills.
-    return "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 40 72 3878d0\n"
+    // The player's figure steps twice in each walk or run cycle of four 100 ms frames.
+    return "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 40 72 3878d0 actions=0,1,3,4,5,6,7,8,9,10,11,12,13,14\n"
+           "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 40 72 3878d0 actions=2,15 sound=" +
+           N(kVXSampleStepSound) + "@0 sound=" + N(kVXSampleStepSound) + "@200\n"
            "aniset resource/ani " + N(kVXSampleMonsterFigure) + " 56 44 b83030 frames=3\n"
            "aniset resource/ani " + N(kVXSampleTraderFigure) + " 40 76 d0a838 frames=2 ms=250\n"
            "aniset resource/ani " + N(kVXSampleGatherableFigure) + " 36 32 3aa048 frames=2 ms=400\n"
@@ -591,7 +673,7 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     const fs::path resource = root / "resource";
     const fs::path scratch = root / ".pictures";
     std::error_code ec;
-    for (const char* sub : {"ui", "font", "string", "script", "icon"})
+    for (const char* sub : {"ui", "font", "string", "script", "icon", "effect"})
         fs::create_directories(resource / sub, ec);
     fs::create_directories(scratch, ec);
     for (const char* sub : {"ui", "font", "string", "script"}) {
@@ -623,7 +705,11 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
         std::snprintf(name, sizeof name, "%05u.s01", p.id);
         description += "animation resource/" + std::string(p.folder) + "/" +
                        (std::string(p.folder) == "ui" ? std::to_string(p.id) + ".s01" : std::string(name)) +
-                       "\n  frame " + file.string() + " 1000 0 0\nend\n";
+                       "\n  frame " + file.string() + " 1000 0 0\n";
+        // A button's pressed picture carries its click: the button plays it once on each press.
+        if (p.id == kPressedButton)
+            description += "  sound " + std::to_string(kVXSampleClickSound) + " 0\n";
+        description += "end\n";
     }
     // The grid slots' cooldown veil: 60 frames, the dark part shrinking from the top as the
     // cooldown runs out.
@@ -655,6 +741,10 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     }
     description += "end\n";
     description += VXSampleWorldResourceText();
+    if (!SkillEffects(scratch, &description, error)) {
+        fs::remove_all(scratch, ec);
+        return false;
+    }
     description += "strings resource/string/ClientStringResource.s04\n"
                    "  string 1 Vexmoor\n"
                    "  string 2 Choose a world\n"
@@ -682,6 +772,20 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     }
     if (!WriteEnciphered(resource / "script" / "VEXClient.s13", VXSampleScriptText(), error))
         return false;
+    // Music and sounds, as encoded at build time (none when the encoder was missing then).
+    if (!VXSampleSoundFiles().empty()) {
+        fs::create_directories(resource / "sound", ec);
+        for (const VXSampleSoundFile& sound : VXSampleSoundFiles()) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%05u.s03", sound.id);
+            std::ofstream out(resource / "sound" / name, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(sound.data), std::streamsize(sound.size));
+            if (!out) {
+                *error = "cannot write " + (resource / "sound" / name).string();
+                return false;
+            }
+        }
+    }
 
     static const char* const kFonts[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
                                           "DejaVuSerif.ttf"};

@@ -13,6 +13,8 @@
 //   resource/string/ClientStringResource.s04   a small string table
 //   resource/script/VEXClient.s13              the client script that drives the logon road
 //   resource/map/00001/, resource/zonemap/     the world: zone 1, map 1 (world.vxmap, tools/vxmap)
+//   resource/sound/<id>.s03                    music and sounds played from note lists at build
+//                                              time (VXSampleSound.h), when oggenc was there
 //   UpdateTool/                                the updater's own folder (tools/vxupdatetool)
 //   VEXClient, VEXUpdater                      the two programs, when given
 //
@@ -83,6 +85,19 @@ inline constexpr uint32_t kVXSamplePlayerFigure = 1000;
 inline constexpr uint32_t kVXSampleMonsterFigure = 2000;
 inline constexpr uint32_t kVXSampleTraderFigure = 2100;
 inline constexpr uint32_t kVXSampleGatherableFigure = 2200;
+
+// Sound files ("resource/sound/%05d.s03"): the logon and the game page's music, a button's
+// click (on the pressed picture 20005), the player figure's footsteps on its walk and run frames,
+// and the skill effects' sounds.
+inline constexpr uint32_t kVXSampleLogonMusic = 1;
+inline constexpr uint32_t kVXSampleWorldMusic = 2;
+inline constexpr uint32_t kVXSampleClickSound = 101;
+inline constexpr uint32_t kVXSampleStepSound = 102;
+inline constexpr uint32_t kVXSampleFireSound = 103;
+inline constexpr uint32_t kVXSampleHealSound = 104;
+inline constexpr uint32_t kVXSampleQuakeSound = 105;
+// The pages' music volume (16384 is unity).
+inline constexpr uint32_t kVXSampleMusicVolume = 12288;
 
 struct VXSampleOptions {
     std::string folder;
