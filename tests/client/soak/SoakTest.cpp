@@ -92,6 +92,12 @@ TEST(Soak, RandomClicksAndKeysInTheSampleWorld) {
         }
         d.Frame(16);
         ++frames;
+        // The sound card takes what was mixed, so sounds play to their end instead of piling up
+        // behind a driver that never plays (the world's footsteps start several a second).
+        if (platform::CaptureAudioSink* sink = d.Harness().sink) {
+            sink->Play(sink->Pending());
+            sink->ClearBuffers();
+        }
         // Random input may leave the world (a closed link, a page that goes back): come back.
         outFrames = d.InGame() ? 0 : outFrames + 1;
         if (outFrames > 600 && d.UI().pageId == 1 && IntoTheGame(d, int(random.Next() % 3))) {
