@@ -4,6 +4,7 @@
 #include "client/VXSimulationClientManager.h"
 #include "core/VXText.h"
 #include "core/VXTypes.h"
+#include "ui/controls/VXAnimPlayer.h"
 #include "world/VXClientZone.h"
 #include "world/VXEffectResourceManager.h"
 #include "world/VXRecordPerformer.h"
@@ -38,7 +39,8 @@ void VXClientUIHost::PlayUISound(uint32_t soundId) { StartUISound(soundId); }
 
 uint32_t VXClientUIHost::StartUISound(uint32_t soundId) {
     uint32_t handle = 0;
-    if (client_.PlaySoundFile(soundId, 0, &handle, 0, 16384, 0) != VX_OK)
+    // A control's sounds play at a quarter of unity, as every animation's frame sounds do.
+    if (client_.PlaySoundFile(soundId, 0, &handle, 0, VX_UI_SOUND_VOLUME, 0) != VX_OK)
         return 0;
     return handle;
 }

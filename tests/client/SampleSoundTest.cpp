@@ -238,6 +238,9 @@ TEST(SampleSoundClient, PagesPlayTheirMusicAndAPressedButtonItsClick) {
     const uint32_t click = button->pressedPlayer->soundHandle;
     EXPECT_TRUE(EndsWith(FileName(device, click), "resource\\sound\\00101.s03")) << FileName(device, click);
     EXPECT_EQ(device->GetSourceCount(), before + 1);
+    ASSERT_NE(device->FindSource(click), nullptr);
+    EXPECT_EQ(device->FindSource(click)->baseVolume, 4096) << "a control's sound plays at a quarter of unity";
+    EXPECT_EQ(device->FindSource(click)->music, 0u);
     EXPECT_TRUE(h.UI().FindControl(kVXSampleZoneMap)->flags & VX_UI_VISIBLE) << "the click did its work too";
 
     // The player's figure steps twice in each walk and run cycle, and only then.
