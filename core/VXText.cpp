@@ -352,14 +352,16 @@ int32_t DirectionTo(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     int64_t a = 392 * dx + 946 * dy;
     int64_t b = 946 * dx - 392 * dy;
     int64_t absA = a < 0 ? -a : a, absB = b < 0 ? -b : b;
-    if (b > 0) {
-        if (absB >= absA)
-            return a >= 0 ? 3 : 4;
-        return a >= 0 ? 7 : 0;
-    }
-    if (absB < absA)
-        return a >= 0 ? 1 : 6;
-    return a >= 0 ? 5 : 2;
+    // The sector from three comparisons by table: on scattered points the branches of the
+    // plain decision tree mispredicted about once a call.
+    static constexpr int8_t kSector[8] = {
+        2, 5, // b <= 0, |B| >= |A|: a < 0, a >= 0
+        6, 1, // b <= 0, |B| < |A|
+        4, 3, // b > 0, |B| >= |A|
+        0, 7, // b > 0, |B| < |A|
+    };
+    const unsigned index = unsigned(b > 0) * 4 + unsigned(absB < absA) * 2 + unsigned(a >= 0);
+    return kSector[index];
 }
 
 int32_t OppositeDirection(int32_t direction) {

@@ -133,14 +133,6 @@ VXResult VXSimulationObjectManager::Add(VXSimulationObject* object) {
     return map_.Insert(object->GetId(), object);
 }
 
-VXResult VXSimulationObjectManager::Find(uint32_t id, VXSimulationObject** object) const {
-    VXSimulationObject* found = nullptr;
-    VXResult result = map_.Find(id, &found);
-    if (result == VX_OK && object)
-        *object = found;
-    return result;
-}
-
 VXResult VXSimulationObjectManager::Remove(uint32_t id) { return map_.Remove(id); }
 
 VXResult VXSimulationObjectManager::First(uint32_t* id, VXSimulationObject** object) {

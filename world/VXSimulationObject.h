@@ -124,7 +124,14 @@ public:
     // Takes ownership under the object's identifier. An identifier already held is refused with
     // VX_E_BAD_ARG and the caller keeps the object.
     VXResult Add(VXSimulationObject* object);
-    VXResult Find(uint32_t id, VXSimulationObject** object) const;
+    // Inline: skill replies and records find several objects each.
+    VXResult Find(uint32_t id, VXSimulationObject** object) const {
+        VXSimulationObject* found = nullptr;
+        VXResult result = map_.Find(id, &found);
+        if (result == VX_OK && object)
+            *object = found;
+        return result;
+    }
     // Forgets the object without deleting it (the caller takes it back).
     VXResult Remove(uint32_t id);
     VXResult First(uint32_t* id, VXSimulationObject** object);

@@ -3,6 +3,7 @@
 #include "core/VXByteReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -73,36 +74,54 @@ __attribute__((target("avx2"))) uint64_t SumAvx2(const uint8_t* words, size_t co
 // With the byte dot product: a lane adds its words whole (wrapping) and, in one instruction a
 // vector, their top bytes. Over at most 256 words the rest below the top bytes stays under
 // 2^32, so the exact lane total is (top << 24) plus the wrapped total less top << 24, wrapped.
+//
+// The two accumulating instructions are written as in-place assembly: with the intrinsics GCC
+// copied every accumulator through a spare register each step, one extra 512-bit operation a
+// vector on the ports the sums need. Loads start on a 64-byte boundary (the few words before it
+// go word by word): a load split over two cache lines halved the loop's speed.
+__attribute__((target("avx512f"))) inline __m512i AddInPlace(__m512i sum, __m512i words) {
+    asm("vpaddd %1, %0, %0" : "+v"(sum) : "v"(words));
+    return sum;
+}
+
+__attribute__((target("avx512f,avx512vnni"))) inline __m512i AddTopBytesInPlace(__m512i sum, __m512i words,
+                                                                                 __m512i topByte) {
+    asm("vpdpbusd %2, %1, %0" : "+v"(sum) : "v"(words), "v"(topByte));
+    return sum;
+}
+
 __attribute__((target("avx512f,avx512vnni"))) uint64_t SumVnni(const uint8_t* words, size_t count) {
-    constexpr size_t kWordsPerStep = 64;           // four vectors of sixteen words
-    constexpr size_t kStepsPerBlock = 256 / 4;     // the four sums are added lane by lane at the end
+    constexpr size_t kVectors = 8;                  // independent sums, enough to hide the latency
+    constexpr size_t kWordsPerStep = 16 * kVectors;
+    constexpr size_t kStepsPerBlock = 256 / kVectors; // the sums are added lane by lane at the end
+    const size_t head = std::min(count, ((64 - (reinterpret_cast<uintptr_t>(words) & 63)) & 63) / 4);
+    uint64_t sum = SumScalar(words, head);
     const __m512i topByte = _mm512_set1_epi32(0x01000000);
-    uint64_t sum = 0;
-    size_t i = 0;
+    size_t i = head;
     while (count - i >= kWordsPerStep) {
         const size_t steps = std::min((count - i) / kWordsPerStep, kStepsPerBlock);
-        __m512i all0 = _mm512_setzero_si512(), all1 = _mm512_setzero_si512();
-        __m512i all2 = _mm512_setzero_si512(), all3 = _mm512_setzero_si512();
-        __m512i top0 = _mm512_setzero_si512(), top1 = _mm512_setzero_si512();
-        __m512i top2 = _mm512_setzero_si512(), top3 = _mm512_setzero_si512();
+        __m512i all[kVectors], top[kVectors];
+        for (size_t k = 0; k < kVectors; ++k)
+            all[k] = top[k] = _mm512_setzero_si512();
         const uint8_t* p = words + 4 * i;
         const uint8_t* const end = p + 4 * kWordsPerStep * steps;
         for (; p != end; p += 4 * kWordsPerStep) {
-            const __m512i w0 = _mm512_loadu_si512(p), w1 = _mm512_loadu_si512(p + 64);
-            const __m512i w2 = _mm512_loadu_si512(p + 128), w3 = _mm512_loadu_si512(p + 192);
-            all0 = _mm512_add_epi32(all0, w0);
-            all1 = _mm512_add_epi32(all1, w1);
-            all2 = _mm512_add_epi32(all2, w2);
-            all3 = _mm512_add_epi32(all3, w3);
-            top0 = _mm512_dpbusd_epi32(top0, w0, topByte);
-            top1 = _mm512_dpbusd_epi32(top1, w1, topByte);
-            top2 = _mm512_dpbusd_epi32(top2, w2, topByte);
-            top3 = _mm512_dpbusd_epi32(top3, w3, topByte);
+#pragma GCC unroll 8
+            for (size_t k = 0; k < kVectors; ++k) {
+                const __m512i w = _mm512_loadu_si512(p + 64 * k);
+                all[k] = AddInPlace(all[k], w);
+                top[k] = AddTopBytesInPlace(top[k], w, topByte);
+            }
         }
         i += steps * kWordsPerStep;
+        __m512i allSum = all[0], topSum = top[0];
+        for (size_t k = 1; k < kVectors; ++k) {
+            allSum = _mm512_add_epi32(allSum, all[k]);
+            topSum = _mm512_add_epi32(topSum, top[k]);
+        }
         alignas(64) uint32_t a[16], t[16];
-        _mm512_store_si512(a, _mm512_add_epi32(_mm512_add_epi32(all0, all1), _mm512_add_epi32(all2, all3)));
-        _mm512_store_si512(t, _mm512_add_epi32(_mm512_add_epi32(top0, top1), _mm512_add_epi32(top2, top3)));
+        _mm512_store_si512(a, allSum);
+        _mm512_store_si512(t, topSum);
         for (size_t l = 0; l < 16; ++l)
             sum += (uint64_t(t[l]) << 24) + uint32_t(a[l] - (t[l] << 24));
     }

@@ -74,6 +74,23 @@ TEST(VXNetChecksum, MatchesTheWordByWordRule) {
             w = rng() % 3 == 0 ? 0xFF000000u | rng() : rng();
         EXPECT_EQ(Ours(words), WordByWord(words)) << n << " words";
     }
+    // The vector paths start on a 64-byte boundary: bodies at every byte offset from one.
+    {
+        std::vector<uint32_t> words(4096 + 77);
+        for (uint32_t& w : words)
+            w = rng() % 3 == 0 ? 0xFF000000u | rng() : rng();
+        const uint32_t expected = WordByWord(words);
+        std::vector<uint8_t> bytes(words.size() * 4 + 128);
+        for (size_t offset = 0; offset < 64; ++offset)
+            for (size_t n : {words.size(), size_t(70), size_t(200)}) {
+                uint8_t* at = bytes.data() + offset;
+                for (size_t i = 0; i < n; ++i)
+                    VXStoreLE32(at + 4 * i, words[i]);
+                const std::vector<uint32_t> prefix(words.begin(), words.begin() + long(n));
+                EXPECT_EQ(VXNetChecksum(at, n), n == words.size() ? expected : WordByWord(prefix))
+                    << "offset " << offset << ", " << n << " words";
+            }
+    }
     // Past the lanes' block of 65536 words, with every word's halves at their largest.
     std::vector<uint32_t> many(65536 * 8 + 13, 0xFFFFFFFE);
     many[5] = 0x0001FFFF;

@@ -124,3 +124,96 @@ TEST(VXIdHashMap, ManyEntriesGrowAndShrinkTheirBuckets) {
     EXPECT_EQ(map.GetCount(), 0u);
     EXPECT_FALSE(map.HasBuckets());
 }
+
+// The finds go through an index beside the buckets: on random inserts (duplicates included),
+// removals by id and by entry, and finds, the map must answer what a plain list of buckets in
+// insertion order answers, and walk in the same order.
+TEST(VXIdHashMap, AgreesWithPlainBucketsOnRandomOperations) {
+    struct Entry {
+        uint32_t id;
+        VXIdHashMap::Value value;
+    };
+    for (uint32_t idRange : {40u, 700u, 0xFFFFFFFFu}) {
+        VXIdHashMap map;
+        std::vector<std::vector<Entry>> model(VXIdHashMap::kBucketCount);
+        std::vector<uint32_t> seen;
+        uint32_t state = 12345u + idRange;
+        auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        auto pickId = [&] {
+            // Mostly ids used before, so duplicates and removals hit.
+            if (!seen.empty() && next() % 4 != 0)
+                return seen[next() % seen.size()];
+            uint32_t id = idRange == 0xFFFFFFFFu ? (next() << 8) ^ next() : next() % idRange;
+            if (next() % 50 == 0)
+                id = 0xFFFFFFFFu;
+            seen.push_back(id);
+            return id;
+        };
+        auto modelFind = [&](uint32_t id, VXIdHashMap::Value* value) {
+            for (const Entry& e : model[id % VXIdHashMap::kBucketCount])
+                if (e.id == id) {
+                    *value = e.value;
+                    return true;
+                }
+            return false;
+        };
+        for (int step = 0; step < 20000; ++step) {
+            const uint32_t id = pickId();
+            std::vector<Entry>& bucket = model[id % VXIdHashMap::kBucketCount];
+            switch (next() % 8) {
+            case 0:
+            case 1:
+            case 2: {
+                const VXIdHashMap::Value value = next() % 5; // equal values under one id too
+                ASSERT_EQ(map.Insert(id, value), VX_OK);
+                bucket.push_back({id, value});
+                break;
+            }
+            case 3: {
+                size_t i = 0;
+                while (i < bucket.size() && bucket[i].id != id)
+                    ++i;
+                const bool present = i < bucket.size();
+                ASSERT_EQ(map.Remove(id), present ? VX_OK : VX_E_NOT_FOUND);
+                if (present)
+                    bucket.erase(bucket.begin() + long(i));
+                break;
+            }
+            case 4: {
+                const VXIdHashMap::Value value = next() % 5;
+                size_t i = bucket.size();
+                while (i > 0 && !(bucket[i - 1].id == id && bucket[i - 1].value == value))
+                    --i;
+                ASSERT_EQ(map.RemoveEntry(id, value), i ? VX_OK : VX_E_NOT_FOUND);
+                if (i)
+                    bucket.erase(bucket.begin() + long(i - 1));
+                break;
+            }
+            default: {
+                VXIdHashMap::Value expected = 99, got = 77;
+                const bool present = modelFind(id, &expected);
+                ASSERT_EQ(map.Find(id, &got), present ? VX_OK : VX_E_NOT_FOUND) << "id " << id << " step " << step;
+                EXPECT_EQ(got, present ? expected : VXIdHashMap::Value(77));
+            }
+            }
+        }
+        // Every id ever used, and the walk.
+        for (uint32_t id : seen) {
+            VXIdHashMap::Value expected = 0, got = 0;
+            const bool present = modelFind(id, &expected);
+            ASSERT_EQ(map.Find(id, &got), present ? VX_OK : VX_E_NOT_FOUND);
+            if (present) {
+                EXPECT_EQ(got, expected);
+            }
+        }
+        std::vector<std::pair<uint32_t, VXIdHashMap::Value>> walked = Walk(map), expected;
+        for (const auto& bucket : model)
+            for (const Entry& e : bucket)
+                expected.emplace_back(e.id, e.value);
+        EXPECT_EQ(walked, expected);
+        EXPECT_EQ(map.GetCount(), uint32_t(expected.size()));
+    }
+}

@@ -95,18 +95,18 @@ bool SetProp(VXSimulationObject* object, uint32_t propertyId, int32_t value) {
     return true;
 }
 
-VXSimulationObject* FindObject(uint32_t id) {
-    VXSimulationObjectManager* objects = Host().GetObjectManager();
+VXSimulationObject* FindObjectIn(const VXSimulationObjectManager* objects, uint32_t id) {
     VXSimulationObject* object = nullptr;
     if (!id || !objects || objects->Find(id, &object) != VX_OK)
         return nullptr;
     return object;
 }
 
+VXSimulationObject* FindObject(uint32_t id) { return FindObjectIn(Host().GetObjectManager(), id); }
+
 // Only the actor and the non-player character carry these class ids, so the common case needs
 // no dynamic_cast (whose type-name comparisons showed in the reply's profile).
-VXPerformer* FindPerformer(uint32_t id) {
-    VXSimulationObject* object = FindObject(id);
+VXPerformer* AsPerformer(VXSimulationObject* object) {
     if (!object)
         return nullptr;
     switch (object->GetClassId()) {
@@ -118,6 +118,8 @@ VXPerformer* FindPerformer(uint32_t id) {
         return dynamic_cast<VXPerformer*>(object);
     }
 }
+
+VXPerformer* FindPerformer(uint32_t id) { return AsPerformer(FindObject(id)); }
 
 bool IsPlayer(VXSimulationObject* object) { return object && object->GetClassId() == VX_CLASS_ACTOR; }
 bool IsNpc(VXSimulationObject* object) { return object && object->GetClassId() == VX_CLASS_NPC; }
@@ -644,7 +646,10 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
     const uint8_t* targets = body + VX_SKILL_REPLY_FIXED;
     const uint8_t* results = targets + 4ull * n;
 
-    VXPerformer* caster = FindPerformer(casterId);
+    // One host and one object manager for the whole reply: a reply finds up to ten objects.
+    VXScriptDataHost& host = Host();
+    const VXSimulationObjectManager* objects = host.GetObjectManager();
+    VXPerformer* caster = AsPerformer(FindObjectIn(objects, casterId));
     if (!caster)
         return VX_E_SKILL_NO_USER;
     if (levelNumber < 1 || levelNumber > kMaxLevel)
@@ -654,33 +659,37 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
     const VXSkillLevel* level = skill ? skill->GetLevel(levelNumber) : nullptr;
     if (!level)
         return VX_E_SKILL_UNKNOWN;
-    const uint32_t local = LocalPlayerId();
+    uint32_t local = 0;
+    if (host.GetLocalActorId(&local) != VX_OK)
+        local = 0;
     const bool byLocal = local != 0 && casterId == local;
     const int32_t aim = skill->MagicAim();
+    const bool targetsMustExist = aim >= 1 && aim <= 8;
 
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t targetId = VXLoadLE32(targets + 4ull * i);
         const VXResult code = VXLoadLE32(results + 4ull * i);
         if (code == VX_OK || code == VX_E_SKILL_MISSED || code == VX_E_SKILL_EVADED) {
-            if (aim >= 1 && aim <= 8 && !FindObject(targetId))
+            if (targetsMustExist && !FindObjectIn(objects, targetId))
                 return VX_E_SKILL_NO_USER;
-            ShowHitReaction(targetId, code);
+            if (code != VX_OK)
+                ShowHitReaction(targetId, code);
         } else if (byLocal) {
             SkillErrorMessage(code);
             if (!IsReservedSlot(FindSlot(caster, skillId)))
-                Host().StopGridItemCooldown(skillId);
+                host.StopGridItemCooldown(skillId);
         }
     }
     // Without targets there is no first result: it counts as a success.
     const VXResult first = n ? VXLoadLE32(results) : VX_OK;
-    VXPerformer* centre = FindPerformer(centreId);
+    VXPerformer* centre = AsPerformer(FindObjectIn(objects, centreId));
     if (centre && (n != 1 || first == VX_OK))
         PlayCastEffects(caster, level, centre);
     if (m > 0)
         ApplyDisplacements(caster, skill, level, results + 4ull * n, m);
     if (byLocal && noCooldown == 0 && first == VX_OK) {
-        Host().StopGridItemCooldown(skillId);
-        Host().StartGridItemCooldown(skillId, uint32_t(std::max(0, level->Cooldown())));
+        host.StopGridItemCooldown(skillId);
+        host.StartGridItemCooldown(skillId, uint32_t(std::max(0, level->Cooldown())));
     }
     return VX_OK;
 }
@@ -691,13 +700,15 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
 VXResult PlayCastEffects(VXPerformer* caster, const VXSkillLevel* level, VXPerformer* centre) {
     if (!caster || !level || !centre)
         return VX_E_SKILL;
-    int32_t direction = Prop(caster, kPropDirection);
+    uint32_t* directionField = Field(caster, kPropDirection);
+    int32_t direction = directionField ? int32_t(*directionField) : 0;
     if (caster != centre) {
         int64_t cx, cy, tx, ty;
         Position(caster, &cx, &cy);
         Position(centre, &tx, &ty);
         direction = DirectionTo(int32_t(cx), int32_t(cy), int32_t(tx), int32_t(ty));
-        SetProp(caster, kPropDirection, direction);
+        if (directionField)
+            *directionField = uint32_t(direction);
     }
     caster->AddPendingAction(level->MagicAct(), direction, 1);
     const uint32_t eight = uint32_t(level->EffectEight());
