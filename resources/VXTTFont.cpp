@@ -13,6 +13,7 @@
 #include <cmath>
 #include <list>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #if defined(__x86_64__)
@@ -115,6 +116,29 @@ struct VXFontRecord {
     uint32_t greyFormat = 0;
     // The blit weight of each pixel of the text box being drawn, row after row.
     std::vector<uint8_t> weights;
+    // The glyphs of the texts last measured or drawn, with their pen positions: text is usually
+    // measured and then drawn as it stands (a bubble measures all its lines, then draws them),
+    // and drawing reuses the places instead of walking the text, kerning and all, again. An
+    // entry holds while no glyph slot was emptied (generation) or made (wide loads) since.
+    struct Placed {
+        const VXGlyphSlot* glyph;
+        int32_t at;
+    };
+    struct PlacedText {
+        std::u16string text;
+        uint32_t style = 0, loads = 0, generation = 0; // generation 0: never valid
+        int32_t width = 0;
+        std::vector<Placed> glyphs;
+    };
+    static constexpr uint32_t kPlacedTexts = 8;
+    PlacedText placedTexts[kPlacedTexts];
+    uint32_t placedNext = 0;
+    uint32_t placeGeneration = 1;
+
+    void ForgetPlaces() {
+        if (++placeGeneration == 0)
+            placeGeneration = 1;
+    }
 
     int32_t ItalicWidening() const { return static_cast<int32_t>(std::ceil(glyphItalics)); }
 };
@@ -257,8 +281,10 @@ uint32_t FindGlyph(VXFontRecord& font, VXChar code, uint32_t want) {
     if (code < 256) {
         slot = &font.cache[code];
         // Images made in another style are stale.
-        if (slot->stored && ((slot->style ^ font.style) & kGlyphStyle))
+        if (slot->stored && ((slot->style ^ font.style) & kGlyphStyle)) {
             slot->Flush();
+            font.ForgetPlaces();
+        }
         slot->cached = code;
         slot->style = font.style & kGlyphStyle;
     } else {
@@ -316,6 +342,53 @@ template <class Visit> uint32_t WalkText(VXFontRecord& font, const VXChar* text,
             visit(*glyph, at);
     }
     return TTF_OK;
+}
+
+// Walks a text as measuring does, loading what `want` asks of each glyph and keeping the glyphs
+// with their pen positions; the failure of the first glyph that failed. The places are kept
+// for drawing unless a new wide glyph may have emptied one of their slots on the way.
+uint32_t PlaceText(VXFontRecord& font, const VXChar* text, uint32_t want, int32_t* width,
+                   const VXFontRecord::PlacedText** placedOut = nullptr) {
+    VXFontRecord::PlacedText& placed = font.placedTexts[font.placedNext];
+    font.placedNext = (font.placedNext + 1) % VXFontRecord::kPlacedTexts;
+    placed.generation = 0;
+    placed.glyphs.clear();
+    const uint32_t wideBefore = font.wide.Count(), loadsBefore = font.wideLoads;
+    const int32_t bold = (font.style & TTF_STYLE_BOLD) ? font.glyphOverhang : 0;
+    VXTextRun run;
+    for (const VXChar* p = text; p && *p; ++p) {
+        const VXGlyphSlot* glyph;
+        int32_t at = 0;
+        if (uint32_t result = StepText(font, run, *p, want, &glyph, &at); result != TTF_OK)
+            return result;
+        if (glyph) {
+            run.minx = std::min(run.minx, at + glyph->minx);
+            run.maxx = std::max(run.maxx, at + bold + std::max(glyph->advance, glyph->maxx));
+            placed.glyphs.push_back({glyph, at});
+        }
+    }
+    *width = run.Width();
+    if (placedOut)
+        *placedOut = &placed;
+    if (wideBefore + (font.wideLoads - loadsBefore) <= VXTTFont::kWideGlyphCapacity) {
+        placed.text.assign(text ? text : u"");
+        placed.style = font.style;
+        placed.loads = font.wideLoads;
+        placed.width = *width;
+        placed.generation = font.placeGeneration;
+    }
+    return TTF_OK;
+}
+
+// The kept places of this text in the font's current style, if they still hold.
+const VXFontRecord::PlacedText* FindPlaces(const VXFontRecord& font, const VXChar* text) {
+    if (!text)
+        return nullptr;
+    for (const VXFontRecord::PlacedText& placed : font.placedTexts)
+        if (placed.generation == font.placeGeneration && placed.style == font.style &&
+            placed.loads == font.wideLoads && placed.text == text)
+            return &placed;
+    return nullptr;
 }
 
 // Rows of the underline inside the line box.
@@ -394,6 +467,25 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint16_t* d, const uint8_t* w,
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// One row of a glyph laid into the weights: each covered pixel takes the weight of its
+// coverage, 64 pixels a step with the 256 weights looked up as two 128-entry byte tables.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ComposeRowVbmi(uint8_t* dst, const uint8_t* src,
+                                                                           int32_t count, const uint8_t* weight) {
+    const __m512i w0 = _mm512_loadu_si512(weight), w1 = _mm512_loadu_si512(weight + 64);
+    const __m512i w2 = _mm512_loadu_si512(weight + 128), w3 = _mm512_loadu_si512(weight + 192);
+    for (int32_t i = 0; i < count; i += 64) {
+        const int32_t n = std::min(64, count - i);
+        const __mmask64 part = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+        const __m512i c = _mm512_maskz_loadu_epi8(part, src + i);
+        const __m512i low = _mm512_permutex2var_epi8(w0, c, w1);
+        const __m512i high = _mm512_permutex2var_epi8(w2, c, w3);
+        const __m512i w = _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high);
+        _mm512_mask_storeu_epi8(dst + i, _mm512_test_epi8_mask(c, c), w);
+    }
+}
+
+const bool kHaveVbmi = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
 #endif
 
 // The text colour laid over the target through the weights of its pixels, pixel for pixel as
@@ -565,12 +657,11 @@ uint32_t VXTTFont::SizeText(const VXChar* text, int32_t* width, int32_t* height)
         return TTF_E_NOT_INITIALISED;
     if (!m_font)
         return TTF_E_NO_FONT;
-    VXTextRun run;
-    for (const VXChar* p = text; p && *p; ++p)
-        if (MeasureNext(run, *p) != TTF_OK)
-            return run.result;
+    int32_t measured = 0;
+    if (uint32_t result = PlaceText(*m_font, text, kStoredMetrics, &measured); result != TTF_OK)
+        return result;
     if (width)
-        *width = run.Width();
+        *width = measured;
     if (height)
         *height = m_font->height;
     return TTF_OK;
@@ -585,8 +676,28 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
     uint32_t saved = m_font->style;
     if (style != TTF_STYLE_KEEP)
         SetStyle(style);
-    int32_t width = 0, height = 0;
-    if (SizeText(text, &width, &height) != TTF_OK || width <= 0) {
+    // One walk both measures the text and places its glyphs, or none when the text was just
+    // measured. A glyph whose image fails is reported as such once the text is known to measure.
+    int32_t width = 0, height = m_font->height;
+    uint32_t result = TTF_OK;
+    const VXFontRecord::PlacedText* placed = nullptr;
+    if (!g_library) {
+        result = TTF_E_NOT_INITIALISED;
+    } else if ((placed = FindPlaces(*m_font, text))) {
+        width = placed->width;
+        for (const VXFontRecord::Placed& p : placed->glyphs)
+            if ((result = FindGlyph(*m_font, p.glyph->cached, kStoredMetrics | kStoredPixmap)) != TTF_OK)
+                break;
+    } else {
+        result = PlaceText(*m_font, text, kStoredMetrics | kStoredPixmap, &width, &placed);
+    }
+    if (result != TTF_OK) {
+        const uint32_t imageFailure = result;
+        if (SizeText(text, &width, &height) != TTF_OK)
+            width = 0;
+        result = imageFailure;
+    }
+    if (width <= 0) {
         m_font->style = saved;
         return TTF_E_NOTHING;
     }
@@ -638,7 +749,7 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
     const uint8_t* weight = font.weight;
     bool first = true;
     int32_t shift = 0;
-    uint32_t result = WalkText(*m_font, text, kStoredMetrics | kStoredPixmap, [&](const VXGlyphSlot& g, int32_t gx) {
+    auto compose = [&](const VXGlyphSlot& g, int32_t gx) {
         if (first) {
             if (g.minx < 0)
                 shift = -g.minx;
@@ -654,12 +765,22 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
             const int32_t left = shift + gx + g.minx;
             const int32_t from = std::max(0, -left), to = std::min(image.width, width - left);
             uint8_t* dst = bits + size_t(py) * pitch;
+#if defined(__x86_64__)
+            if (kHaveVbmi) {
+                if (to > from)
+                    ComposeRowVbmi(dst + left + from, src + from, to - from, weight);
+                continue;
+            }
+#endif
             for (int32_t col = from; col < to; ++col) {
                 const uint8_t c = src[col];
                 dst[left + col] = c ? weight[c] : dst[left + col];
             }
         }
-    });
+    };
+    if (result == TTF_OK && placed)
+        for (const VXFontRecord::Placed& p : placed->glyphs)
+            compose(*p.glyph, p.at);
     if (result == TTF_OK && (m_font->style & TTF_STYLE_UNDERLINE)) {
         int32_t top, count;
         UnderlineRows(*m_font, &top, &count);

@@ -323,6 +323,63 @@ TEST_F(TTFontTest, MeasuringStepByStepGivesSizeTextOfEveryPrefix) {
     EXPECT_EQ(run.Width(), 0);
 }
 
+// Drawing reuses the glyph places of the text measured just before. Whatever came in between
+// (another style flushing glyph slots, other texts, enough new wide glyphs to empty slots),
+// a text must draw the pixels a font that never measured it draws.
+TEST_F(TTFontTest, DrawingAfterMeasuringGivesThePixelsOfAFreshFont) {
+    const std::u16string text = u"AV To\u00e9 \u4e2d\u03b1W";
+    std::u16string many;
+    for (char16_t c = 0x4E00; many.size() < VXTTFont::kWideGlyphCapacity + 10; ++c)
+        many += c;
+    auto draw = [&](VXTTFont& font, uint32_t style) {
+        auto target = std::make_unique<CGfxSurface>(&display.context);
+        EXPECT_EQ(target->CreateSurface(GFX_SURF_CLEAR, 200, 40), GFX_OK);
+        EXPECT_EQ(font.RenderTextBlended(target.get(), text.c_str(), 3, 4, 0xFFC040, style), TTF_OK);
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x)
+                pixels.push_back(Pixel(*target, x, y));
+        return pixels;
+    };
+    struct Case {
+        const char* name;
+        void (*between)(VXTTFont&, const std::u16string& many, CGfxSurface& scratch);
+    } cases[] = {
+        {"nothing", [](VXTTFont&, const std::u16string&, CGfxSurface&) {}},
+        {"other style drawn", [](VXTTFont& f, const std::u16string&, CGfxSurface& s) {
+             f.RenderTextSolid(&s, u"AV To\u00e9 W", 0, 0, 0xFFFFFF, TTF_STYLE_BOLD | TTF_STYLE_ITALIC);
+         }},
+        {"another text", [](VXTTFont& f, const std::u16string&, CGfxSurface&) {
+             int32_t w, h;
+             f.SizeText(u"xyz", &w, &h);
+         }},
+        {"wide glyphs measured", [](VXTTFont& f, const std::u16string& m, CGfxSurface&) {
+             VXTextRun run;
+             for (char16_t c : m)
+                 f.MeasureNext(run, c);
+         }},
+    };
+    for (uint32_t style : {0u, TTF_STYLE_BOLD | TTF_STYLE_ITALIC | TTF_STYLE_UNDERLINE}) {
+        VXTTFont fresh;
+        ASSERT_EQ(fresh.Open(Wide(kDejaVu).c_str(), 15), TTF_OK);
+        const std::vector<uint16_t> expected = draw(fresh, style);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", style " << style);
+            VXTTFont font;
+            ASSERT_EQ(font.Open(Wide(kDejaVu).c_str(), 15), TTF_OK);
+            font.SetStyle(style);
+            int32_t w = 0, h = 0;
+            ASSERT_EQ(font.SizeText(text.c_str(), &w, &h), TTF_OK);
+            CGfxSurface scratch(&display.context);
+            ASSERT_EQ(scratch.CreateSurface(GFX_SURF_CLEAR, 64, 32), GFX_OK);
+            c.between(font, many, scratch);
+            EXPECT_TRUE(draw(font, style) == expected);
+            // And once more, now that the places are those of the drawing itself.
+            EXPECT_TRUE(draw(font, style) == expected);
+        }
+    }
+}
+
 TEST_F(TTFontTest, FontManagerLoadsFourFontsFromTheResourceFolder) {
     std::filesystem::path root = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "vx-fonts-manager";
     std::filesystem::remove_all(root);
