@@ -468,6 +468,41 @@ __attribute__((target("avx2"))) void BlendRowAvx2(uint16_t* d, const uint8_t* w,
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 
+__attribute__((target("avx512f,avx512bw"))) inline __m512i BlendChannel512(__m512i s, __m512i dc, __m512i weight) {
+    return _mm512_add_epi16(dc, _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(s, dc), weight), 5));
+}
+
+// BlendRowAvx2 thirty-two pixels a step, the row's end through a mask instead of pixel by pixel.
+template <class F>
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendRowAvx512(uint16_t* d, const uint8_t* w, int32_t count,
+                                                                 uint16_t colour) {
+    constexpr uint32_t kBlueBits = 5, kGreenShift = 5;
+    const __m512i skip = _mm512_set1_epi16(kSkipPixel);
+    const __m512i blueMask = _mm512_set1_epi16((1 << kBlueBits) - 1);
+    const __m512i greenMask = _mm512_set1_epi16((1 << F::kGreenBits) - 1);
+    const __m512i redMask = _mm512_set1_epi16((1 << F::kRedBits) - 1);
+    const __m512i sBlue = _mm512_set1_epi16(colour & ((1 << kBlueBits) - 1));
+    const __m512i sGreen = _mm512_set1_epi16((colour >> kGreenShift) & ((1 << F::kGreenBits) - 1));
+    const __m512i sRed = _mm512_set1_epi16((colour >> F::kRedShift) & ((1 << F::kRedBits) - 1));
+    for (int32_t i = 0; i < count; i += 32) {
+        const int32_t n = std::min(32, count - i);
+        const __mmask32 part = n == 32 ? ~__mmask32(0) : (__mmask32(1) << n) - 1;
+        const __m512i weight = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(part, w + i));
+        const __mmask32 drawn = _mm512_mask_cmpneq_epi16_mask(part, weight, skip);
+        if (!drawn)
+            continue;
+        const __m512i old = _mm512_maskz_loadu_epi16(part, d + i);
+        const __m512i blue = BlendChannel512(sBlue, _mm512_and_si512(old, blueMask), weight);
+        const __m512i green =
+            BlendChannel512(sGreen, _mm512_and_si512(_mm512_srli_epi16(old, kGreenShift), greenMask), weight);
+        const __m512i red =
+            BlendChannel512(sRed, _mm512_and_si512(_mm512_srli_epi16(old, F::kRedShift), redMask), weight);
+        const __m512i mixed = _mm512_or_si512(_mm512_or_si512(blue, _mm512_slli_epi16(green, kGreenShift)),
+                                              _mm512_slli_epi16(red, F::kRedShift));
+        _mm512_mask_storeu_epi16(d + i, drawn, mixed);
+    }
+}
+
 // One row of a glyph laid into the weights: each covered pixel takes the weight of its
 // coverage, 64 pixels a step with the 256 weights looked up as two 128-entry byte tables.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ComposeRowVbmi(uint8_t* dst, const uint8_t* src,
@@ -485,7 +520,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ComposeRowVbmi(uint8
     }
 }
 
-const bool kHaveVbmi = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vl");
+const bool kHaveVbmi = kHaveAvx512 && __builtin_cpu_supports("avx512vbmi");
 #endif
 
 // The text colour laid over the target through the weights of its pixels, pixel for pixel as
@@ -501,6 +538,10 @@ void BlendWeights(const CGfxLockInfo& lock, int32_t x, int32_t y, const uint8_t*
         if (step == 2) {
             uint16_t* d = reinterpret_cast<uint16_t*>(line);
 #if defined(__x86_64__)
+            if (kHaveAvx512) {
+                BlendRowAvx512<F>(d, w, width, colour);
+                continue;
+            }
             if (kHaveAvx2) {
                 BlendRowAvx2<F>(d, w, width, colour);
                 continue;
