@@ -649,6 +649,10 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
     // One host and one object manager for the whole reply: a reply finds up to ten objects.
     VXScriptDataHost& host = Host();
     const VXSimulationObjectManager* objects = host.GetObjectManager();
+    // The centre's first line is one of the reply's slowest loads: start it while the caster's
+    // comes in (a prefetch only; the centre is found again where it is used).
+    if (VXSimulationObject* early = FindObjectIn(objects, centreId))
+        __builtin_prefetch(early);
     VXPerformer* caster = AsPerformer(FindObjectIn(objects, casterId));
     if (!caster)
         return VX_E_SKILL_NO_USER;
