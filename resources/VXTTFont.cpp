@@ -503,21 +503,25 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void BlendRowAvx512(uint16_
     }
 }
 
-// One row of a glyph laid into the weights: each covered pixel takes the weight of its
-// coverage, 64 pixels a step with the 256 weights looked up as two 128-entry byte tables.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ComposeRowVbmi(uint8_t* dst, const uint8_t* src,
-                                                                           int32_t count, const uint8_t* weight) {
+// Rows of a glyph laid into the weights: each covered pixel takes the weight of its coverage,
+// 64 pixels a step with the 256 weights looked up as two 128-entry byte tables. Row r of the
+// glyph (src + r * srcPitch, count pixels) goes to dst + r * dstPitch.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void ComposeRowsVbmi(uint8_t* dst, size_t dstPitch,
+                                                                            const uint8_t* src, size_t srcPitch,
+                                                                            int32_t rows, int32_t count,
+                                                                            const uint8_t* weight) {
     const __m512i w0 = _mm512_loadu_si512(weight), w1 = _mm512_loadu_si512(weight + 64);
     const __m512i w2 = _mm512_loadu_si512(weight + 128), w3 = _mm512_loadu_si512(weight + 192);
-    for (int32_t i = 0; i < count; i += 64) {
-        const int32_t n = std::min(64, count - i);
-        const __mmask64 part = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
-        const __m512i c = _mm512_maskz_loadu_epi8(part, src + i);
-        const __m512i low = _mm512_permutex2var_epi8(w0, c, w1);
-        const __m512i high = _mm512_permutex2var_epi8(w2, c, w3);
-        const __m512i w = _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high);
-        _mm512_mask_storeu_epi8(dst + i, _mm512_test_epi8_mask(c, c), w);
-    }
+    for (int32_t row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch)
+        for (int32_t i = 0; i < count; i += 64) {
+            const int32_t n = std::min(64, count - i);
+            const __mmask64 part = n == 64 ? ~__mmask64(0) : (__mmask64(1) << n) - 1;
+            const __m512i c = _mm512_maskz_loadu_epi8(part, src + i);
+            const __m512i low = _mm512_permutex2var_epi8(w0, c, w1);
+            const __m512i high = _mm512_permutex2var_epi8(w2, c, w3);
+            const __m512i w = _mm512_mask_blend_epi8(_mm512_movepi8_mask(c), low, high);
+            _mm512_mask_storeu_epi8(dst + i, _mm512_test_epi8_mask(c, c), w);
+        }
 }
 
 const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -797,6 +801,19 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
             first = false;
         }
         const GlyphImage& image = g.pixmap;
+#if defined(__x86_64__)
+        if (kHaveVbmi) {
+            // The rows inside the box, each clipped to it as below.
+            const int32_t firstRow = std::max(0, -g.yoffset), lastRow = std::min(image.rows, height - g.yoffset);
+            const int32_t left = shift + gx + g.minx;
+            const int32_t from = std::max(0, -left), to = std::min(image.width, width - left);
+            if (firstRow < lastRow && from < to)
+                ComposeRowsVbmi(bits + size_t(g.yoffset + firstRow) * pitch + size_t(left + from), pitch,
+                                image.buffer.data() + size_t(firstRow) * size_t(image.pitch) + size_t(from),
+                                size_t(image.pitch), lastRow - firstRow, to - from, weight);
+            return;
+        }
+#endif
         for (int32_t row = 0; row < image.rows; ++row) {
             int32_t py = g.yoffset + row;
             if (py < 0 || py >= height)
@@ -806,13 +823,6 @@ uint32_t VXTTFont::RenderTextBlended(CGfxSurface* target, const VXChar* text, in
             const int32_t left = shift + gx + g.minx;
             const int32_t from = std::max(0, -left), to = std::min(image.width, width - left);
             uint8_t* dst = bits + size_t(py) * pitch;
-#if defined(__x86_64__)
-            if (kHaveVbmi) {
-                if (to > from)
-                    ComposeRowVbmi(dst + left + from, src + from, to - from, weight);
-                continue;
-            }
-#endif
             for (int32_t col = from; col < to; ++col) {
                 const uint8_t c = src[col];
                 dst[left + col] = c ? weight[c] : dst[left + col];
