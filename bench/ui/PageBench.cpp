@@ -1,6 +1,7 @@
 // Page loading against reading the same file's bytes: a plain page of 2,000 controls (about
 // 20,000 lines) through the text parser, and the same page in binary form.
 #include "bench/common/BenchRatio.h"
+#include "core/EncTextFile.h"
 #include "ui/VXUIPageFile.h"
 
 #include <benchmark/benchmark.h>
@@ -98,6 +99,22 @@ void ReadBytes(benchmark::State& state, const std::string& path) {
     }
 }
 
+// Where the text parse's time goes: the container's read and line split alone, every line
+// handed to a sink that only counts it.
+void BM_PageLinesOnly(benchmark::State& state) {
+    struct Count : EncTextLineSink {
+        size_t lines = 0;
+        void Line(std::u16string_view) override { ++lines; }
+    };
+    std::u16string wide(PlainPath().begin(), PlainPath().end());
+    for (auto _ : state) {
+        Count sink;
+        EncTextFile file;
+        file.Read(wide.c_str(), nullptr, &sink);
+        benchmark::DoNotOptimize(sink.lines);
+    }
+}
+
 void BM_PageParse(benchmark::State& state) { Load(state, PlainPath()); }
 void BM_PageParseReadBytes(benchmark::State& state) { ReadBytes(state, PlainPath()); }
 void BM_PageBinary(benchmark::State& state) { Load(state, BinaryPath()); }
@@ -106,9 +123,11 @@ void BM_PageBinaryReadBytes(benchmark::State& state) { ReadBytes(state, BinaryPa
 } // namespace
 
 BENCHMARK(BM_PageParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageLinesOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageParseReadBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageBinary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageBinaryReadBytes)->Unit(benchmark::kMillisecond);
 
 VX_BENCH_RATIO("ui.page.parse.vs_read", "BM_PageParse", "BM_PageParseReadBytes");
+VX_BENCH_RATIO("ui.page.lines_only.vs_read", "BM_PageLinesOnly", "BM_PageParseReadBytes");
 VX_BENCH_RATIO("ui.page.binary.vs_read", "BM_PageBinary", "BM_PageBinaryReadBytes");

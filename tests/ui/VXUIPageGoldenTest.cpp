@@ -1,0 +1,202 @@
+// Whole-page results kept as text under tests/ui/golden/: every field of every record, the loader's
+// messages line by line and a digest of the binary form the page writes. The files were written by
+// the earlier parser, so a faster parser has to read every page exactly as it did.
+// VX_UPDATE_PAGE_GOLDENS=1 rewrites them (only when a change of behaviour is meant).
+#include "tests/ui/UIPageDump.h"
+#include "ui/VXUIPageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifdef VX_UI_SAMPLE_PAGES
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "tools/vxupdatetool/VXUpdateToolBuilder.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path GoldenDir() { return fs::path(VX_SOURCE_DIR) / "tests" / "ui" / "golden"; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+uint64_t Digest(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// One byte a character, as plain page files are read; lines split at LF as the container does.
+std::string DumpText(const std::string& text) {
+    std::u16string wide(text.begin(), text.end());
+    std::string out;
+    VXUIPageParser parser;
+    size_t start = 0, number = 0;
+    while (start < wide.size()) {
+        size_t end = wide.find(u'\n', start);
+        if (end == std::u16string::npos)
+            end = wide.size();
+        else
+            ++end; // the line keeps its line feed
+        ++number;
+        VXUIClearLastError();
+        parser.Line(std::u16string_view(wide).substr(start, end - start));
+        if (*VXUIGetLastError())
+            out += "line " + std::to_string(number) + ": " + uidump::Narrow(VXUIGetLastError()) + "\n";
+        start = end;
+    }
+    VXUIPageRecord* chain = parser.Release();
+    out += uidump::Chain(chain);
+    for (VXUIPageRecord* page = chain; page; page = page->next) {
+        VXByteWriter bytes;
+        VXResult r = VXUIWritePageRecord(*page, bytes);
+        out += "binary " + std::to_string(r) + " " + std::to_string(bytes.Size()) + " " +
+               std::to_string(Digest(bytes.Bytes())) + "\n";
+    }
+    for (VXUIPageRecord* page = chain; page; page = page->next)
+        VXUIFreeMenuData(page);
+    VXUIFreePageRecords(chain);
+    return out;
+}
+
+std::string DumpBinary(const std::string& bytes) {
+    VXByteReader in(bytes.data(), bytes.size());
+    VXUIPageRecord* page = VXUIReadPageRecord(in);
+    std::string out = uidump::Chain(page);
+    if (page) {
+        VXByteWriter again;
+        VXUIWritePageRecord(*page, again);
+        out += "binary " + std::to_string(again.Size()) + " " + std::to_string(Digest(again.Bytes())) + "\n";
+    }
+    VXUIFreePageRecords(page);
+    return out;
+}
+
+// Every property key on every control type, with values in each syntax, odd spellings and the
+// lines the format leaves open; then menus.
+std::string EveryKeyPage() {
+    static const char* const kTypes[] = {
+        "Editor",   "ImageProgress", "Label",        "Lable",      "Marquee",   "CheckBox",   "AniButton",
+        "AniList",  "GridItem",      "RadioBox",     "Animation",  "SmallMap",  "HideObject", "ChatBulletin",
+        "ZoneMap",  "TriggerBtn",    "QuestForm",    "SystemBulletin", "ChatEditor", "label", "Unknown",
+    };
+    static const char* const kProps[] = {
+        "PageInitScript:UIEvent:1,2,3",  "PageShortCutScript:UIEvent:3,4", "PageMusic:7", "PageVolume:0x20",
+        "PageMusicLoop:1;", "TxtFont:3", "EventOnClick:UIEvent:3,101,5,#2001,hello", "EventOnShiftClick:a b",
+        "EventOnEnter: x ;y", "EventOnPenMoving:pm", "EventOnChanged:ch", "EventOnUsingItem:ui",
+        "EventOnMovingItem:mi", "EventOnTrigger:tr", "EventOnHotLink:hl", "EKeyLeft:120", "EKeyRight:go right",
+        "EKeyUp:0", "EKeyDown:-3", "maskAnimation:40001.s01", "SmallMapPositionOffset:3:4",
+        "SmallMapPositionOffset:9", "HitTitle:A hint", "HitFromStringTable:77", "OnHitEvent:oh", "XDocking:300",
+        "YDocking:2", "MousebgAnim:50001.s01", "autoCloseTime:9", "bgAnimation:30001.s01", "ftAnimation:30002",
+        "Alignment:0x10002", "Title:Caption words", "EmbedHitText:abcdefgh", "CheckedAnimation:11.x",
+        "UncheckAnimation:12", "GroupID:4", "ShowText:1", "Readonly:5", "Numericonly:0", "MultiLine:1",
+        "Password:2", "AutoClearTime:70000", "AutoShift:3", "MaxLengthPerLine:12", "MaxSize:99", "MaxValue:500",
+        "ProgressRect:1,2,30,40", "ZoneCode:5", "ZoneWidth:6", "ZoneHeight:7", "Direction:2",
+        "SelectedAnimation:13.s01", "GridItemMode:2", "DisableDrag:1", "AttatchedItem:8", "GridBindType:3",
+        "GridBindIndex:4", "rollType:1", "rollRate:-5", "TriggerType:0x1FF", "TriggerTime:70", "NeedRepeat:1",
+        "SelectMask:21.s01", "SelectMaskOffset:22.s01", "SelectMaskUpDown:23", "pageUpAnimation:24",
+        "pageUpULAnimation:25", "pageDownAnimation:26", "pageDownHLAnimation:27", "pageAnimationWidth:28.s01",
+        "pageAnimationHeight:29", "pageCtrlLayout:300", "ColumnsInfo:40,CTText,ref|30,CTAnimation,5|20,CTInteger|x|",
+        "ColumnsFont:1|2|3|4|5", "ColumnsReference:3|2|1|", "ColumnsCountRef:1,9|2,8|3,7|0,6",
+        "ListSortInfo:2,3,desc", "ListSortInfo:4", "CommonColor:(1,2,3)", "SelectColor:4,5", "ShowColumn:7",
+        "DynamicDataSource:12", "AniItemTextAlign:2", "DataBindType:2:9", "DataBindType:1:9", "AniItemHeight:18",
+        "NoAutoTrigger:4", "DataBind:1:5:6", "DataBind:0:1:2:3", "DataBind:4:1:2", "DataBind:1:2",
+        "DataBind:-1:2:3", "datAbind:2:7:8:9", "  title  :  spaced ; rest", "TITLE:upper", "NoSuchKey:1",
+        "Title", "Title:", "EKeyLeft:", "ColumnsInfo:", "ColumnsFont:7",
+    };
+    std::string text = "// every key\nTxtFont:1\n.Title:before any page\nPage:3;320x240;\"Keys\";PageLayout:0x10005\n";
+    text += ".Title:before any control\n.PageMusic:4\n";
+    int id = 100;
+    for (const char* type : kTypes) {
+        text += "\t" + std::string(type) + ":" + std::to_string(id++) +
+                ";10,20,100,30;TxtColor:(255, 0,0x10);Attr:0x103;Opacity:7;AutoResize:1;Other:5;NoColon;Last:9\n";
+        for (const char* prop : kProps)
+            text += "\t\t." + std::string(prop) + "\n";
+        text += "\t\tLabel:" + std::to_string(id++) + ";1,1,1,1;\n\t\t.Title:child\n";
+        text += "\t\t\tAnimation:" + std::to_string(id++) + ";2,2,2,2\n";
+        text += "\t\t\tAnimation:" + std::to_string(id++) + ";2,2,2,2;\n\t\t\t\t\t\tEditor:" + std::to_string(id++) +
+                ";3,3,3,3;\n";
+        text += "Label:" + std::to_string(id++) + ";4,4,4,4;\n";
+    }
+    text += "   // indented comment\n/ not a comment:1\n\t\t\n";
+    text += "Page:4;1024X768\nPage:4;1024X768;Second;PageLayout 9\n\tButton:1;2;3\n\tAniButton:5\n";
+    text += "\tAniButton:6;1,2\n\tAniButton:7;1,2;\n";
+    text += "MenuResource:0x20\n.Title:no item yet\nMenuItem:Separator;\nMenuItem:x\n.Title:Open;\n.MenuEvent:UIEvent:1,2\n";
+    text += ".MenuItemID:44\n.MenuStatus:false\n\tMenuItem:y\n.MenuStatus:TRUE\nPage:9;800X600;ignored\n";
+    text += "MenuResource:5\nMenuItem: separator \n.Title: t \nOther:1\n\tLabel:1;1,1,1,1;\n";
+    return text;
+}
+
+struct Case {
+    std::string name;
+    std::string dump;
+};
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (const char* folder : {"ui_page_text", "ui_page_binary"}) {
+        fs::path dir = fs::path(VX_SOURCE_DIR) / "fuzz" / "corpus" / folder;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(dir))
+            files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::string bytes = ReadFile(file);
+            std::string dump = std::string(folder) == "ui_page_text" ? DumpText(bytes) : DumpBinary(bytes);
+            cases.push_back({std::string(folder) + "_" + file.filename().string(), dump});
+        }
+    }
+    cases.push_back({"every_key", DumpText(EveryKeyPage())});
+#ifdef VX_UI_SAMPLE_PAGES
+    for (uint32_t page : {1u, 2u, 7u, 10u})
+        cases.push_back({"sample_page_" + std::to_string(page), DumpText(VXSamplePageText(page))});
+    cases.push_back({"update_tool_page", DumpText(VXUpdateToolPageText())});
+#endif
+    return cases;
+}
+
+TEST(VXUIPageGolden, EveryPageReadsAsBefore) {
+    bool update = std::getenv("VX_UPDATE_PAGE_GOLDENS") != nullptr;
+    for (const Case& c : Cases()) {
+        fs::path file = GoldenDir() / (c.name + ".txt");
+        if (update) {
+            fs::create_directories(GoldenDir());
+            std::ofstream(file, std::ios::binary) << c.dump;
+            continue;
+        }
+        ASSERT_TRUE(fs::exists(file)) << file;
+        std::string expected = ReadFile(file);
+        if (expected == c.dump)
+            continue;
+        // The first differing line says more than two whole dumps.
+        std::istringstream a(expected), b(c.dump);
+        std::string la, lb;
+        size_t line = 0;
+        while (true) {
+            ++line;
+            bool ga = bool(std::getline(a, la)), gb = bool(std::getline(b, lb));
+            if (!ga && !gb)
+                break;
+            if (la != lb || ga != gb) {
+                ADD_FAILURE() << c.name << " line " << line << ": expected [" << (ga ? la : "<end>") << "] got ["
+                              << (gb ? lb : "<end>") << "]";
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
