@@ -50,7 +50,7 @@ const VXUIBuilderRow* RowOf(uint32_t type) {
     return type >= 1 && type <= VX_UI_TYPE_LAST ? &kTable[type - 1] : nullptr;
 }
 
-VXUIPageScript* Compile(const std::u16string& text) {
+VXUIPageScript* Compile(const VXUIRecordText& text) {
     return text.empty() ? nullptr : VXUICompilePageScript(text.c_str());
 }
 

@@ -17,11 +17,6 @@ constexpr size_t kMaxLine = 8192;
 
 using Text = std::u16string_view;
 
-void SetError(std::initializer_list<std::u16string_view> parts) {
-    g_lastError.clear();
-    for (std::u16string_view p : parts)
-        g_lastError.append(p);
-}
 
 size_t Find(Text text, VXChar c, size_t from = 0) {
     size_t at = text.find(c, from);
@@ -118,13 +113,21 @@ VXUIPageRecord* ParseMenuLine(VXUIPageParser& parser, Text line) {
     return nullptr;
 }
 
-VXUIPageRecord* ParsePage(Text value) {
+VXUIPageRecord* ParsePage(VXUIPageParser& parser, Text value) {
     std::vector<Text> fields = Split(value, u';');
     if (fields.size() < 3)
         return nullptr; // fewer than two ";"
     VXUIPageRecord* page = new (std::nothrow) VXUIPageRecord();
     if (!page)
         return nullptr;
+    try {
+        if (!parser.arena)
+            parser.arena = std::make_shared<VXUIPageArena>();
+        page->arena = parser.arena;
+    } catch (const std::bad_alloc&) {
+        delete page;
+        return nullptr;
+    }
     page->id = Number(VXUITrim(fields[0]));
     page->resolution = VXUIResolutionCode(VXUITrim(fields[1]));
     Text name = VXUITrim(fields[2]);
@@ -147,6 +150,11 @@ VXUIPageRecord* ParsePage(Text value) {
 const VXChar* VXUIGetLastError() { return g_lastError.c_str(); }
 void VXUISetLastError(std::u16string_view text) { g_lastError.assign(text); }
 void VXUIClearLastError() { g_lastError.clear(); }
+void VXUISetLastError(std::initializer_list<std::u16string_view> parts) {
+    g_lastError.clear();
+    for (std::u16string_view p : parts)
+        g_lastError.append(p);
+}
 
 // ---- values ----
 
@@ -197,18 +205,52 @@ uint32_t VXUIResolutionCode(Text text) {
 }
 
 uint32_t VXUIControlTypeFromText(Text name) {
-    if (VXUIEqualsNoCase(name, "Lable"))
-        return VX_UI_TYPE_LABEL;
-    // The names with their lengths, measured once: every control line looks its type up.
-    static const auto kNames = [] {
-        std::array<std::string_view, VX_UI_TYPE_LAST + 1> names{};
-        for (uint32_t type = 1; type <= VX_UI_TYPE_LAST; ++type)
-            names[type] = VXUIControlTypeName(type);
-        return names;
-    }();
-    for (uint32_t type = 1; type <= VX_UI_TYPE_LAST; ++type)
-        if (VXUIEqualsNoCase(name, kNames[type]))
-            return type;
+    // Every control line looks its type up: the length picks the few names worth comparing.
+    switch (name.size()) {
+    case 5:
+        if (VXUIEqualsNoCase(name, "Label") || VXUIEqualsNoCase(name, "Lable"))
+            return VX_UI_TYPE_LABEL;
+        break;
+    case 6: return VXUIEqualsNoCase(name, "Editor") ? VX_UI_TYPE_EDITOR : 0;
+    case 7:
+        if (VXUIEqualsNoCase(name, "Marquee"))
+            return VX_UI_TYPE_MARQUEE;
+        if (VXUIEqualsNoCase(name, "AniList"))
+            return VX_UI_TYPE_ANILIST;
+        if (VXUIEqualsNoCase(name, "ZoneMap"))
+            return VX_UI_TYPE_ZONEMAP;
+        break;
+    case 8:
+        if (VXUIEqualsNoCase(name, "CheckBox"))
+            return VX_UI_TYPE_CHECKBOX;
+        if (VXUIEqualsNoCase(name, "GridItem"))
+            return VX_UI_TYPE_GRIDITEM;
+        if (VXUIEqualsNoCase(name, "RadioBox"))
+            return VX_UI_TYPE_RADIOBOX;
+        if (VXUIEqualsNoCase(name, "SmallMap"))
+            return VX_UI_TYPE_SMALLMAP;
+        break;
+    case 9:
+        if (VXUIEqualsNoCase(name, "AniButton"))
+            return VX_UI_TYPE_ANIBUTTON;
+        if (VXUIEqualsNoCase(name, "Animation"))
+            return VX_UI_TYPE_ANIMATION;
+        if (VXUIEqualsNoCase(name, "QuestForm"))
+            return VX_UI_TYPE_QUESTFORM;
+        break;
+    case 10:
+        if (VXUIEqualsNoCase(name, "HideObject"))
+            return VX_UI_TYPE_HIDEOBJECT;
+        if (VXUIEqualsNoCase(name, "TriggerBtn"))
+            return VX_UI_TYPE_TRIGGERBTN;
+        if (VXUIEqualsNoCase(name, "ChatEditor"))
+            return VX_UI_TYPE_CHATEDITOR;
+        break;
+    case 12: return VXUIEqualsNoCase(name, "ChatBulletin") ? VX_UI_TYPE_CHATBULLETIN : 0;
+    case 13: return VXUIEqualsNoCase(name, "ImageProgress") ? VX_UI_TYPE_IMAGE_PROGRESS : 0;
+    case 14: return VXUIEqualsNoCase(name, "SystemBulletin") ? VX_UI_TYPE_SYSTEMBULLETIN : 0;
+    default: break;
+    }
     return 0;
 }
 
@@ -288,7 +330,10 @@ void VXUIParseListSortInfo(TUIAniList& list, Text value) {
 
 // ---- lines ----
 
-TItemBase* VXUIControlTypeFromName(Text typeName, Text rest) {
+namespace {
+
+// A control line's record, made in the arena when there is one.
+TItemBase* ControlRecord(Text typeName, Text rest, VXUIPageArena* arena) {
     uint32_t type = VXUIControlTypeFromText(typeName);
     if (type == 0)
         return nullptr;
@@ -299,7 +344,7 @@ TItemBase* VXUIControlTypeFromName(Text typeName, Text rest) {
     size_t rectEnd = rest.find(u';', idEnd + 1);
     if (rectEnd == Text::npos)
         return nullptr;
-    TItemBase* record = VXUIRecordFactory(type);
+    TItemBase* record = VXUIRecordFactory(type, arena);
     if (!record)
         return nullptr;
     record->id = Number(rest.substr(0, idEnd));
@@ -323,17 +368,33 @@ TItemBase* VXUIControlTypeFromName(Text typeName, Text rest) {
             continue;
         Text key = VXUITrimLeft(pair.substr(0, colon));
         Text value = VXUITrimLeft(pair.substr(colon + 1));
-        if (VXUIEqualsNoCase(key, "TxtColor"))
-            record->TxtColor = VXUIParseColor(value);
-        else if (VXUIEqualsNoCase(key, "Attr"))
-            record->Attr = static_cast<uint16_t>(Number(value));
-        else if (VXUIEqualsNoCase(key, "Opacity"))
-            record->Opacity = static_cast<uint16_t>(Number(value));
-        else if (VXUIEqualsNoCase(key, "AutoResize"))
-            record->AutoResize = static_cast<uint16_t>(Number(value));
+        // The four keys differ in length.
+        switch (key.size()) {
+        case 8:
+            if (VXUIEqualsNoCase(key, "TxtColor"))
+                record->TxtColor = VXUIParseColor(value);
+            break;
+        case 4:
+            if (VXUIEqualsNoCase(key, "Attr"))
+                record->Attr = static_cast<uint16_t>(Number(value));
+            break;
+        case 7:
+            if (VXUIEqualsNoCase(key, "Opacity"))
+                record->Opacity = static_cast<uint16_t>(Number(value));
+            break;
+        case 10:
+            if (VXUIEqualsNoCase(key, "AutoResize"))
+                record->AutoResize = static_cast<uint16_t>(Number(value));
+            break;
+        default: break;
+        }
     }
     return record;
 }
+
+} // namespace
+
+TItemBase* VXUIControlTypeFromName(Text typeName, Text rest) { return ControlRecord(typeName, rest, nullptr); }
 
 void VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBase* record, uint32_t depth) {
     record->layout = static_cast<uint16_t>(page->PageLayout);
@@ -383,7 +444,7 @@ VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* curren
     Text key = VXUITrim(line.substr(0, colon));
     Text value = line.substr(colon + 1);
     if (VXUIEqualsNoCase(key, "Page")) {
-        VXUIPageRecord* page = ParsePage(value);
+        VXUIPageRecord* page = ParsePage(parser, value);
         if (page)
             parser.control = nullptr;
         return page;
@@ -412,7 +473,7 @@ VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* curren
     size_t nameEnd = body.find(u':');
     if (nameEnd == Text::npos || !current)
         return nullptr; // controls before the first page are dropped
-    TItemBase* record = VXUIControlTypeFromName(body.substr(0, nameEnd), body.substr(nameEnd + 1));
+    TItemBase* record = ControlRecord(body.substr(0, nameEnd), body.substr(nameEnd + 1), parser.arena.get());
     if (!record)
         return nullptr;
     VXUILinkRecordAtDepth(parser, current, record, static_cast<uint32_t>(std::min<size_t>(depth, VX_UI_MAX_DEPTH)));
@@ -459,7 +520,7 @@ void* ReadBinaryPage(FILE* stream) { return VXUINewPageRecordFromFile(stream); }
 
 VXUIPageRecord* LoadDataFromFile(const VXChar* path) {
     if (!path || !*path) {
-        SetError({u"LoadDataFromFile(), FileName is Empty!"});
+        VXUISetLastError(u"LoadDataFromFile(), FileName is Empty!");
         return nullptr;
     }
     // The container hands binary pages to this reader.

@@ -7,6 +7,8 @@
 #include "ui/VXUIPageRecords.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@
 const VXChar* VXUIGetLastError();
 void VXUIClearLastError();
 void VXUISetLastError(std::u16string_view text);
+// The parts one after the other (the text's memory is reused from one message to the next).
+void VXUISetLastError(std::initializer_list<std::u16string_view> parts);
 
 // State of one parse: the pages read so far and where the next line goes.
 struct VXUIPageParser {
@@ -23,6 +27,8 @@ struct VXUIPageParser {
     bool menuMode = false;
     int32_t menu = -1;                  // index of the current menu of the current page
     int32_t item = -1;                  // index of the current item of the current menu
+    // Records and texts of the pages read, shared by the pages of the file.
+    std::shared_ptr<VXUIPageArena> arena;
 
     VXUIPageParser() = default;
     ~VXUIPageParser() { VXUIFreePageRecords(head); }

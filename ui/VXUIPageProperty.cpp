@@ -3,6 +3,7 @@
 #include "ui/VXUIText.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -11,37 +12,156 @@ namespace {
 
 using Text = std::u16string_view;
 
-std::u16string TypeName(uint32_t type) { return VXUIWiden(VXUIControlTypeName(type)); }
+// Every property key, looked up once per line through a small hash table instead of a chain of
+// compares.
+enum Key : uint8_t {
+    kNone,
+    kPageInitScript, kPageShortCutScript, kPageMusic, kPageVolume, kPageMusicLoop,
+    kTxtFont, kEventOnClick, kEventOnShiftClick, kEventOnEnter, kEventOnPenMoving, kEventOnChanged,
+    kEventOnUsingItem, kEventOnMovingItem, kEventOnTrigger, kEventOnHotLink,
+    kEKeyLeft, kEKeyRight, kEKeyUp, kEKeyDown,
+    kMaskAnimation, kSmallMapPositionOffset, kHitTitle, kHitFromStringTable, kOnHitEvent, kXDocking, kYDocking,
+    kMousebgAnim, kAutoCloseTime, kBgAnimation, kFtAnimation, kAlignment, kTitle, kEmbedHitText,
+    kCheckedAnimation, kUncheckAnimation, kGroupID, kShowText, kReadonly, kNumericonly, kMultiLine, kPassword,
+    kAutoClearTime, kAutoShift, kMaxLengthPerLine, kMaxSize, kMaxValue, kProgressRect, kZoneCode, kZoneWidth,
+    kZoneHeight, kDirection, kSelectedAnimation, kGridItemMode, kDisableDrag, kAttatchedItem, kGridBindType,
+    kGridBindIndex, kRollType, kRollRate, kTriggerType, kTriggerTime, kNeedRepeat,
+    kSelectMask, kSelectMaskOffset, kSelectMaskUpDown, kPageUpAnimation, kPageUpULAnimation, kPageDownAnimation,
+    kPageDownHLAnimation, kPageAnimationWidth, kPageAnimationHeight, kPageCtrlLayout, kColumnsInfo, kColumnsFont,
+    kColumnsReference, kColumnsCountRef, kListSortInfo, kCommonColor, kSelectColor, kShowColumn,
+    kDynamicDataSource, kAniItemTextAlign, kDataBindType, kAniItemHeight, kNoAutoTrigger, kDataBind,
+};
 
-void Message(std::initializer_list<std::u16string_view> parts) {
-    std::u16string text;
-    for (std::u16string_view p : parts)
-        text.append(p);
-    VXUISetLastError(text);
+struct KeyName {
+    const char* name;
+    Key key;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"PageInitScript", kPageInitScript}, {"PageShortCutScript", kPageShortCutScript}, {"PageMusic", kPageMusic},
+    {"PageVolume", kPageVolume}, {"PageMusicLoop", kPageMusicLoop}, {"TxtFont", kTxtFont},
+    {"EventOnClick", kEventOnClick}, {"EventOnShiftClick", kEventOnShiftClick}, {"EventOnEnter", kEventOnEnter},
+    {"EventOnPenMoving", kEventOnPenMoving}, {"EventOnChanged", kEventOnChanged},
+    {"EventOnUsingItem", kEventOnUsingItem}, {"EventOnMovingItem", kEventOnMovingItem},
+    {"EventOnTrigger", kEventOnTrigger}, {"EventOnHotLink", kEventOnHotLink}, {"EKeyLeft", kEKeyLeft},
+    {"EKeyRight", kEKeyRight}, {"EKeyUp", kEKeyUp}, {"EKeyDown", kEKeyDown}, {"maskAnimation", kMaskAnimation},
+    {"SmallMapPositionOffset", kSmallMapPositionOffset}, {"HitTitle", kHitTitle},
+    {"HitFromStringTable", kHitFromStringTable}, {"OnHitEvent", kOnHitEvent}, {"XDocking", kXDocking},
+    {"YDocking", kYDocking}, {"MousebgAnim", kMousebgAnim}, {"autoCloseTime", kAutoCloseTime},
+    {"bgAnimation", kBgAnimation}, {"ftAnimation", kFtAnimation}, {"Alignment", kAlignment}, {"Title", kTitle},
+    {"EmbedHitText", kEmbedHitText}, {"CheckedAnimation", kCheckedAnimation},
+    {"UncheckAnimation", kUncheckAnimation}, {"GroupID", kGroupID}, {"ShowText", kShowText},
+    {"Readonly", kReadonly}, {"Numericonly", kNumericonly}, {"MultiLine", kMultiLine}, {"Password", kPassword},
+    {"AutoClearTime", kAutoClearTime}, {"AutoShift", kAutoShift}, {"MaxLengthPerLine", kMaxLengthPerLine},
+    {"MaxSize", kMaxSize}, {"MaxValue", kMaxValue}, {"ProgressRect", kProgressRect}, {"ZoneCode", kZoneCode},
+    {"ZoneWidth", kZoneWidth}, {"ZoneHeight", kZoneHeight}, {"Direction", kDirection},
+    {"SelectedAnimation", kSelectedAnimation}, {"GridItemMode", kGridItemMode}, {"DisableDrag", kDisableDrag},
+    {"AttatchedItem", kAttatchedItem}, {"GridBindType", kGridBindType}, {"GridBindIndex", kGridBindIndex},
+    {"rollType", kRollType}, {"rollRate", kRollRate}, {"TriggerType", kTriggerType},
+    {"TriggerTime", kTriggerTime}, {"NeedRepeat", kNeedRepeat}, {"SelectMask", kSelectMask},
+    {"SelectMaskOffset", kSelectMaskOffset}, {"SelectMaskUpDown", kSelectMaskUpDown},
+    {"pageUpAnimation", kPageUpAnimation}, {"pageUpULAnimation", kPageUpULAnimation},
+    {"pageDownAnimation", kPageDownAnimation}, {"pageDownHLAnimation", kPageDownHLAnimation},
+    {"pageAnimationWidth", kPageAnimationWidth}, {"pageAnimationHeight", kPageAnimationHeight},
+    {"pageCtrlLayout", kPageCtrlLayout}, {"ColumnsInfo", kColumnsInfo}, {"ColumnsFont", kColumnsFont},
+    {"ColumnsReference", kColumnsReference}, {"ColumnsCountRef", kColumnsCountRef},
+    {"ListSortInfo", kListSortInfo}, {"CommonColor", kCommonColor}, {"SelectColor", kSelectColor},
+    {"ShowColumn", kShowColumn}, {"DynamicDataSource", kDynamicDataSource},
+    {"AniItemTextAlign", kAniItemTextAlign}, {"DataBindType", kDataBindType}, {"AniItemHeight", kAniItemHeight},
+    {"NoAutoTrigger", kNoAutoTrigger}, {"DataBind", kDataBind},
+};
+
+// Open addressing over the lower-cased names; a key longer than every name, or holding a
+// character beyond ASCII, matches nothing.
+class KeyTable {
+public:
+    static constexpr size_t kLongest = 31;
+
+    KeyTable() {
+        for (const KeyName& k : kKeyNames) {
+            std::string_view name(k.name);
+            char lower[kLongest + 1];
+            for (size_t i = 0; i < name.size(); ++i)
+                lower[i] = Fold(name[i]);
+            size_t slot = Hash(lower, name.size());
+            while (slots_[slot].key != kNone)
+                slot = (slot + 1) % kSlots;
+            slots_[slot].key = k.key;
+            slots_[slot].size = static_cast<uint8_t>(name.size());
+            std::copy_n(lower, name.size(), slots_[slot].name);
+        }
+    }
+
+    Key Find(Text key) const {
+        if (key.empty() || key.size() > kLongest)
+            return kNone;
+        char lower[kLongest + 1];
+        for (size_t i = 0; i < key.size(); ++i) {
+            VXChar c = key[i];
+            if (c >= 0x80)
+                return kNone;
+            lower[i] = Fold(char(c));
+        }
+        for (size_t slot = Hash(lower, key.size());; slot = (slot + 1) % kSlots) {
+            const Slot& s = slots_[slot];
+            if (s.key == kNone)
+                return kNone;
+            if (s.size == key.size() && std::equal(lower, lower + key.size(), s.name))
+                return s.key;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 256; // a power of two well above the 88 keys
+    struct Slot {
+        Key key = kNone;
+        uint8_t size = 0;
+        char name[kLongest + 1] = {};
+    };
+    static char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+    static size_t Hash(const char* text, size_t size) {
+        uint32_t h = uint32_t(size) * 0x9E3779B1u;
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ uint8_t(text[i])) * 0x01000193u;
+        return (h ^ (h >> 15)) % kSlots;
+    }
+    Slot slots_[kSlots];
+};
+
+Key FindKey(Text key) {
+    static const KeyTable table;
+    return table.Find(key);
 }
+
+std::u16string_view TypeName(uint32_t type) {
+    // Widened once: messages are written on every misplaced property.
+    static const auto kNames = [] {
+        std::array<std::u16string, VX_UI_TYPE_LAST + 2> names;
+        for (uint32_t t = 0; t <= VX_UI_TYPE_LAST + 1; ++t)
+            names[t] = VXUIWiden(VXUIControlTypeName(t));
+        return names;
+    }();
+    return kNames[type <= VX_UI_TYPE_LAST ? type : 0];
+}
+
 void MustBeFor(Text key, uint32_t type) {
-    Message({u"Property: [", key, u"] must be for ControlType: [", TypeName(type), u"]"});
+    VXUISetLastError({u"Property: [", key, u"] must be for ControlType: [", TypeName(type), u"]"});
 }
 void MustBeFor(Text key, uint32_t a, uint32_t b) {
-    Message({u"Property: [", key, u"] must be for ControlType: [", TypeName(a), u"] || [", TypeName(b), u"]"});
+    VXUISetLastError(
+        {u"Property: [", key, u"] must be for ControlType: [", TypeName(a), u"] || [", TypeName(b), u"]"});
 }
-void NotFor(Text key, uint32_t type) { Message({u"Property: [", key, u"] is not for: [", TypeName(type), u"]"}); }
+void NotFor(Text key, uint32_t type) { VXUISetLastError({u"Property: [", key, u"] is not for: [", TypeName(type), u"]"}); }
 void NotForControlType(Text key, uint32_t type) {
-    Message({u"Property: [", key, u"] is not for ControlType: [", TypeName(type), u"]"});
+    VXUISetLastError({u"Property: [", key, u"] is not for ControlType: [", TypeName(type), u"]"});
 }
 
 uint32_t Number(Text value) { return static_cast<uint32_t>(VXUIReadNumber(value)); }
 uint8_t Flag(Text value) { return VXUIReadNumber(value) != 0 ? 1 : 0; }
 
-// The length is known at compile time, so most keys are told apart without a compare.
-template <size_t N> bool Is(Text key, const char (&name)[N]) {
-    return key.size() == N - 1 && VXUIEqualsNoCase(key, std::string_view(name, N - 1));
-}
-bool Is(Text key, std::string_view name) { return key.size() == name.size() && VXUIEqualsNoCase(key, name); }
-
 template <class T> T* As(TItemBase* r, uint32_t type) { return r->type == type ? static_cast<T*>(r) : nullptr; }
 
-std::u16string* TitleOf(TItemBase* r) {
+VXUIRecordText* TitleOf(TItemBase* r) {
     switch (r->type) {
     case VX_UI_TYPE_EDITOR: return &static_cast<TUIEditor*>(r)->Title;
     case VX_UI_TYPE_LABEL: return &static_cast<TUILabel*>(r)->Title;
@@ -60,69 +180,12 @@ TUIAnimation* Animated(TItemBase* r) {
     return r->type == VX_UI_TYPE_HIDEOBJECT ? nullptr : static_cast<TUIAnimation*>(r);
 }
 
-bool PageProperty(VXUIPageRecord* page, Text key, Text value) {
-    std::u16string* text = nullptr;
-    uint32_t* number = nullptr;
-    if (Is(key, "PageInitScript"))
-        text = page ? &page->PageInitScript : nullptr;
-    else if (Is(key, "PageShortCutScript"))
-        text = page ? &page->PageShortCutScript : nullptr;
-    else if (Is(key, "PageMusic"))
-        number = page ? &page->PageMusic : nullptr;
-    else if (Is(key, "PageVolume"))
-        number = page ? &page->PageVolume : nullptr;
-    else if (Is(key, "PageMusicLoop"))
-        number = page ? &page->PageMusicLoop : nullptr;
+// A record's text: in the page's arena when the record lives there, else its own copy.
+void Store(VXUIPageParser& parser, TItemBase* r, VXUIRecordText& field, Text value) {
+    if (r->inArena && parser.arena)
+        field.AssignIn(*parser.arena, value);
     else
-        return false;
-    if (text)
-        *text = value;
-    if (number)
-        *number = Number(value);
-    return true;
-}
-
-// Keys every control takes. True when the key was one of them.
-bool CommonProperty(TItemBase* r, Text key, Text value) {
-    struct TextKey {
-        std::string_view name;
-        std::u16string TItemBase::*field;
-    };
-    static const TextKey kEvents[] = {
-        {"EventOnClick", &TItemBase::EventOnClick},         {"EventOnShiftClick", &TItemBase::EventOnShiftClick},
-        {"EventOnEnter", &TItemBase::EventOnEnter},         {"EventOnPenMoving", &TItemBase::EventOnPenMoving},
-        {"EventOnChanged", &TItemBase::EventOnChanged},     {"EventOnUsingItem", &TItemBase::EventOnUsingItem},
-        {"EventOnMovingItem", &TItemBase::EventOnMovingItem}, {"EventOnTrigger", &TItemBase::EventOnTrigger},
-        {"EventOnHotLink", &TItemBase::EventOnHotLink},
-    };
-    if (Is(key, "TxtFont")) {
-        r->TxtFont = static_cast<uint16_t>(Number(value));
-        return true;
-    }
-    for (const TextKey& k : kEvents)
-        if (Is(key, k.name)) {
-            r->*k.field = value;
-            return true;
-        }
-    struct KeyKey {
-        std::string_view name;
-        uint32_t TItemBase::*number;
-        std::u16string TItemBase::*script;
-    };
-    static const KeyKey kKeys[] = {
-        {"EKeyLeft", &TItemBase::EKeyLeft, &TItemBase::EKeyLeftScript},
-        {"EKeyRight", &TItemBase::EKeyRight, &TItemBase::EKeyRightScript},
-        {"EKeyUp", &TItemBase::EKeyUp, &TItemBase::EKeyUpScript},
-        {"EKeyDown", &TItemBase::EKeyDown, &TItemBase::EKeyDownScript},
-    };
-    for (const KeyKey& k : kKeys)
-        if (Is(key, k.name)) {
-            r->*k.number = Number(value);
-            if (r->*k.number == 0)
-                r->*k.script = value;
-            return true;
-        }
-    return false;
+        field = value;
 }
 
 void DataBind(TItemBase* r, Text value) {
@@ -139,69 +202,97 @@ void DataBind(TItemBase* r, Text value) {
     slot->extraWord = found > 3 ? static_cast<uint32_t>(v[3]) : 0;
 }
 
-// Keys of the list type alone. True when the key was one of them.
-bool ListProperty(TItemBase* r, Text key, Text value) {
-    static const std::string_view kKeys[] = {
-        "SelectMask",         "SelectMaskOffset", "SelectMaskUpDown", "pageUpAnimation",  "pageUpULAnimation",
-        "pageDownAnimation",  "pageDownHLAnimation", "pageAnimationWidth", "pageAnimationHeight",
-        "pageCtrlLayout",     "ColumnsInfo",      "ColumnsFont",      "ColumnsReference", "ColumnsCountRef",
-        "ListSortInfo",       "CommonColor",      "SelectColor",      "ShowColumn",
-    };
-    size_t which = std::size(kKeys);
-    for (size_t i = 0; i < std::size(kKeys); ++i)
-        if (Is(key, kKeys[i])) {
-            which = i;
-            break;
-        }
-    if (which == std::size(kKeys))
-        return false;
+// Keys of the list type alone.
+void ListProperty(TItemBase* r, Key which, Text key, Text value) {
     TUIAniList* list = As<TUIAniList>(r, VX_UI_TYPE_ANILIST);
     if (!list) {
         MustBeFor(key, VX_UI_TYPE_ANILIST);
-        return true;
+        return;
     }
     switch (which) {
-    case 0: list->SelectMask = VXUIParseAnimationId(value); break;
-    case 1: list->SelectMaskOffset = static_cast<uint16_t>(VXUIParseAnimationId(value)); break;
-    case 2: list->SelectMaskUpDown = static_cast<uint16_t>(VXUIParseAnimationId(value)); break;
-    case 3: list->pageUpAnimation = VXUIParseAnimationId(value); break;
-    case 4: list->pageUpULAnimation = VXUIParseAnimationId(value); break;
-    case 5: list->pageDownAnimation = VXUIParseAnimationId(value); break;
-    case 6: list->pageDownHLAnimation = VXUIParseAnimationId(value); break;
-    case 7: list->pageAnimationWidth = static_cast<uint16_t>(VXUIParseAnimationId(value)); break;
-    case 8: list->pageAnimationHeight = static_cast<uint16_t>(Number(value)); break;
-    case 9: list->pageCtrlLayout = static_cast<uint8_t>(Number(value)); break;
-    case 10: VXUIParseColumnsInfo(*list, value); break;
-    case 11: VXUIParseColumnsFont(*list, value); break;
-    case 12: VXUIParseColumnsReference(*list, value); break;
-    case 13: VXUIParseColumnsCountRef(*list, value); break;
-    case 14: VXUIParseListSortInfo(*list, value); break;
-    case 15: list->CommonColor = VXUIParseColor(value); break;
-    case 16: list->SelectColor = VXUIParseColor(value); break;
-    case 17: list->ShowColumn = Flag(value); break;
+    case kSelectMask: list->SelectMask = VXUIParseAnimationId(value); break;
+    case kSelectMaskOffset: list->SelectMaskOffset = static_cast<uint16_t>(VXUIParseAnimationId(value)); break;
+    case kSelectMaskUpDown: list->SelectMaskUpDown = static_cast<uint16_t>(VXUIParseAnimationId(value)); break;
+    case kPageUpAnimation: list->pageUpAnimation = VXUIParseAnimationId(value); break;
+    case kPageUpULAnimation: list->pageUpULAnimation = VXUIParseAnimationId(value); break;
+    case kPageDownAnimation: list->pageDownAnimation = VXUIParseAnimationId(value); break;
+    case kPageDownHLAnimation: list->pageDownHLAnimation = VXUIParseAnimationId(value); break;
+    case kPageAnimationWidth: list->pageAnimationWidth = static_cast<uint16_t>(VXUIParseAnimationId(value)); break;
+    case kPageAnimationHeight: list->pageAnimationHeight = static_cast<uint16_t>(Number(value)); break;
+    case kPageCtrlLayout: list->pageCtrlLayout = static_cast<uint8_t>(Number(value)); break;
+    case kColumnsInfo: VXUIParseColumnsInfo(*list, value); break;
+    case kColumnsFont: VXUIParseColumnsFont(*list, value); break;
+    case kColumnsReference: VXUIParseColumnsReference(*list, value); break;
+    case kColumnsCountRef: VXUIParseColumnsCountRef(*list, value); break;
+    case kListSortInfo: VXUIParseListSortInfo(*list, value); break;
+    case kCommonColor: list->CommonColor = VXUIParseColor(value); break;
+    case kSelectColor: list->SelectColor = VXUIParseColor(value); break;
+    case kShowColumn: list->ShowColumn = Flag(value); break;
+    default: break;
     }
-    return true;
 }
 
 } // namespace
 
 void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
     Text key = VXUITrim(rawKey);
+    Key which = FindKey(key);
+    if (which == kNone)
+        return; // unknown keys are ignored without a message
     Text value = VXUITrim(rawValue.substr(0, std::min(rawValue.find(u';'), rawValue.size())));
-    if (PageProperty(parser.page, key, value))
+
+    // Page keys act on the current page, and on nothing before the first page.
+    if (which <= kPageMusicLoop) {
+        VXUIPageRecord* page = parser.page;
+        if (!page)
+            return;
+        switch (which) {
+        case kPageInitScript: page->PageInitScript = value; break;
+        case kPageShortCutScript: page->PageShortCutScript = value; break;
+        case kPageMusic: page->PageMusic = Number(value); break;
+        case kPageVolume: page->PageVolume = Number(value); break;
+        default: page->PageMusicLoop = Number(value); break;
+        }
         return;
+    }
     TItemBase* r = parser.control;
     if (!r)
         return; // a control property before the page's first control
     uint32_t type = r->type;
-    if (CommonProperty(r, key, value))
-        return;
 
-    if (Is(key, "maskAnimation")) {
+    switch (which) {
+    case kTxtFont: r->TxtFont = static_cast<uint16_t>(Number(value)); break;
+    case kEventOnClick: Store(parser, r, r->EventOnClick, value); break;
+    case kEventOnShiftClick: Store(parser, r, r->EventOnShiftClick, value); break;
+    case kEventOnEnter: Store(parser, r, r->EventOnEnter, value); break;
+    case kEventOnPenMoving: Store(parser, r, r->EventOnPenMoving, value); break;
+    case kEventOnChanged: Store(parser, r, r->EventOnChanged, value); break;
+    case kEventOnUsingItem: Store(parser, r, r->EventOnUsingItem, value); break;
+    case kEventOnMovingItem: Store(parser, r, r->EventOnMovingItem, value); break;
+    case kEventOnTrigger: Store(parser, r, r->EventOnTrigger, value); break;
+    case kEventOnHotLink: Store(parser, r, r->EventOnHotLink, value); break;
+    case kEKeyLeft:
+    case kEKeyRight:
+    case kEKeyUp:
+    case kEKeyDown: {
+        static constexpr uint32_t TItemBase::*kNumbers[] = {&TItemBase::EKeyLeft, &TItemBase::EKeyRight,
+                                                            &TItemBase::EKeyUp, &TItemBase::EKeyDown};
+        static constexpr VXUIRecordText TItemBase::*kScripts[] = {
+            &TItemBase::EKeyLeftScript, &TItemBase::EKeyRightScript, &TItemBase::EKeyUpScript,
+            &TItemBase::EKeyDownScript};
+        size_t k = size_t(which - kEKeyLeft);
+        r->*kNumbers[k] = Number(value);
+        // A value that is no number (or 0) is kept as an event text.
+        if (r->*kNumbers[k] == 0)
+            Store(parser, r, r->*kScripts[k], value);
+        break;
+    }
+    case kMaskAnimation:
         // The hidden object's record has no mask.
         if (TUIAnimation* a = Animated(r))
             a->maskAnimation = VXUIParseAnimationId(value);
-    } else if (Is(key, "SmallMapPositionOffset")) {
+        break;
+    case kSmallMapPositionOffset:
         if (TUISmallMap* m = As<TUISmallMap>(r, VX_UI_TYPE_SMALLMAP)) {
             int32_t xy[2];
             VXUIParseIntTuple(value, u':', xy, 2);
@@ -210,28 +301,25 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
         } else {
             MustBeFor(key, VX_UI_TYPE_SMALLMAP);
         }
-    } else if (Is(key, "HitTitle")) {
-        r->HitTitle = value;
-    } else if (Is(key, "HitFromStringTable")) {
-        r->HitFromStringTable = Number(value);
-    } else if (Is(key, "OnHitEvent")) {
-        r->OnHitEvent = value;
-    } else if (Is(key, "XDocking")) {
-        r->XDocking = static_cast<uint8_t>(Number(value));
-    } else if (Is(key, "YDocking")) {
-        r->YDocking = static_cast<uint8_t>(Number(value));
-    } else if (Is(key, "MousebgAnim")) {
+        break;
+    case kHitTitle: Store(parser, r, r->HitTitle, value); break;
+    case kHitFromStringTable: r->HitFromStringTable = Number(value); break;
+    case kOnHitEvent: Store(parser, r, r->OnHitEvent, value); break;
+    case kXDocking: r->XDocking = static_cast<uint8_t>(Number(value)); break;
+    case kYDocking: r->YDocking = static_cast<uint8_t>(Number(value)); break;
+    case kMousebgAnim:
         if (TUIAnimation* a = Animated(r))
             a->MousebgAnim = VXUIParseAnimationId(value);
         else
             NotFor(key, VX_UI_TYPE_HIDEOBJECT);
-    } else if (Is(key, "autoCloseTime")) {
-        r->autoCloseTime = Number(value);
-    } else if (Is(key, "bgAnimation")) {
+        break;
+    case kAutoCloseTime: r->autoCloseTime = Number(value); break;
+    case kBgAnimation:
         if (type != VX_UI_TYPE_HIDEOBJECT && type != VX_UI_TYPE_ZONEMAP && type != VX_UI_TYPE_QUESTFORM &&
             type != VX_UI_TYPE_CHATEDITOR)
             static_cast<TUIAnimation*>(r)->bgAnimation = VXUIParseAnimationId(value);
-    } else if (Is(key, "ftAnimation")) {
+        break;
+    case kFtAnimation: {
         uint32_t id = VXUIParseAnimationId(value);
         if (auto* b = As<TUIAniButton>(r, VX_UI_TYPE_ANIBUTTON))
             b->ftAnimation = id;
@@ -241,7 +329,9 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
             z->ftAnimation = id;
         else
             MustBeFor(key, VX_UI_TYPE_IMAGE_PROGRESS, VX_UI_TYPE_ANIBUTTON);
-    } else if (Is(key, "Alignment")) {
+        break;
+    }
+    case kAlignment: {
         uint32_t n = Number(value);
         if (auto* l = As<TUILabel>(r, VX_UI_TYPE_LABEL))
             l->Alignment = static_cast<uint16_t>(n);
@@ -253,17 +343,23 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
             t->Alignment = static_cast<uint16_t>(n);
         else
             MustBeFor(key, VX_UI_TYPE_EDITOR, VX_UI_TYPE_ANIBUTTON);
-    } else if (Is(key, "Title")) {
-        if (std::u16string* title = TitleOf(r))
-            *title = value;
+        break;
+    }
+    case kTitle:
+        if (VXUIRecordText* title = TitleOf(r))
+            Store(parser, r, *title, value);
         else
             NotForControlType(key, type);
-    } else if (Is(key, "EmbedHitText")) {
+        break;
+    case kEmbedHitText: {
         size_t n = std::min<size_t>(value.size(), VX_UI_EMBED_HINT_UNITS - 1);
         std::fill(std::begin(r->EmbedHitText), std::end(r->EmbedHitText), VXChar(0));
         std::copy(value.begin(), value.begin() + n, r->EmbedHitText);
-    } else if (Is(key, "CheckedAnimation") || Is(key, "UncheckAnimation")) {
-        bool checked = Is(key, "CheckedAnimation");
+        break;
+    }
+    case kCheckedAnimation:
+    case kUncheckAnimation: {
+        bool checked = which == kCheckedAnimation;
         uint32_t id = VXUIParseAnimationId(value);
         if (auto* c = As<TUICheckBox>(r, VX_UI_TYPE_CHECKBOX))
             (checked ? c->CheckedAnimation : c->UncheckAnimation) = id;
@@ -271,112 +367,153 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
             (checked ? b->CheckedAnimation : b->UncheckAnimation) = id;
         else
             NotFor(key, type);
-    } else if (Is(key, "GroupID") || Is(key, "ShowText")) {
+        break;
+    }
+    case kGroupID:
+    case kShowText:
         if (auto* b = As<TUIRadioBox>(r, VX_UI_TYPE_RADIOBOX))
-            (Is(key, "GroupID") ? b->GroupID : b->ShowText) = Number(value);
+            (which == kGroupID ? b->GroupID : b->ShowText) = Number(value);
         else
             NotFor(key, type);
-    } else if (Is(key, "Readonly") || Is(key, "Numericonly") || Is(key, "MultiLine") || Is(key, "Password")) {
+        break;
+    case kReadonly:
+    case kNumericonly:
+    case kMultiLine:
+    case kPassword:
         if (auto* e = As<TUIEditor>(r, VX_UI_TYPE_EDITOR)) {
             uint8_t on = Flag(value);
-            if (Is(key, "Readonly"))
+            if (which == kReadonly)
                 e->Readonly = on;
-            else if (Is(key, "Numericonly"))
+            else if (which == kNumericonly)
                 e->Numericonly = on;
-            else if (Is(key, "MultiLine"))
+            else if (which == kMultiLine)
                 e->MultiLine = on;
             else
                 e->Password = on;
         } else {
             MustBeFor(key, VX_UI_TYPE_EDITOR);
         }
-    } else if (Is(key, "AutoClearTime") || Is(key, "AutoShift")) {
-        bool clear = Is(key, "AutoClearTime");
+        break;
+    case kAutoClearTime:
+    case kAutoShift: {
+        bool clear = which == kAutoClearTime;
         uint16_t n = clear ? static_cast<uint16_t>(Number(value)) : Flag(value);
         if (auto* e = As<TUIEditor>(r, VX_UI_TYPE_EDITOR))
             clear ? void(e->AutoClearTime = n) : void(e->AutoShift = static_cast<uint8_t>(n));
         else if (auto* c = As<TUIChatBulletin>(r, VX_UI_TYPE_CHATBULLETIN))
             (clear ? c->AutoClearTime : c->AutoShift) = n;
-        else if (auto* s = As<TUISystemBulletin>(r, VX_UI_TYPE_SYSTEMBULLETIN))
-            (clear ? s->AutoClearTime : s->AutoShift) = n;
+        else if (auto* sb = As<TUISystemBulletin>(r, VX_UI_TYPE_SYSTEMBULLETIN))
+            (clear ? sb->AutoClearTime : sb->AutoShift) = n;
         else
             NotFor(key, type);
-    } else if (Is(key, "MaxLengthPerLine") || Is(key, "MaxSize")) {
+        break;
+    }
+    case kMaxLengthPerLine:
+    case kMaxSize:
         if (auto* e = As<TUIEditor>(r, VX_UI_TYPE_EDITOR)) {
-            if (Is(key, "MaxSize"))
+            if (which == kMaxSize)
                 e->MaxSize = Number(value);
             else
                 e->MaxLengthPerLine = static_cast<uint16_t>(Number(value));
         } else {
             MustBeFor(key, VX_UI_TYPE_EDITOR);
         }
-    } else if (Is(key, "MaxValue") || Is(key, "ProgressRect")) {
+        break;
+    case kMaxValue:
+    case kProgressRect:
+    case kDirection:
         if (auto* p = As<TUIAnimationProgress>(r, VX_UI_TYPE_IMAGE_PROGRESS)) {
-            if (Is(key, "MaxValue"))
+            if (which == kMaxValue)
                 p->MaxValue = Number(value);
-            else
+            else if (which == kProgressRect)
                 p->ProgressRect = VXUIParseRect(value);
+            else
+                p->Direction = Number(value);
         } else {
             MustBeFor(key, VX_UI_TYPE_IMAGE_PROGRESS);
         }
-    } else if (Is(key, "ZoneCode") || Is(key, "ZoneWidth") || Is(key, "ZoneHeight")) {
+        break;
+    case kZoneCode:
+    case kZoneWidth:
+    case kZoneHeight:
         if (auto* m = As<TUISmallMap>(r, VX_UI_TYPE_SMALLMAP))
-            (Is(key, "ZoneCode") ? m->ZoneCode : Is(key, "ZoneWidth") ? m->ZoneWidth : m->ZoneHeight) = Number(value);
+            (which == kZoneCode ? m->ZoneCode : which == kZoneWidth ? m->ZoneWidth : m->ZoneHeight) = Number(value);
         else
             MustBeFor(key, VX_UI_TYPE_SMALLMAP);
-    } else if (Is(key, "Direction")) {
-        if (auto* p = As<TUIAnimationProgress>(r, VX_UI_TYPE_IMAGE_PROGRESS))
-            p->Direction = Number(value);
-        else
-            MustBeFor(key, VX_UI_TYPE_IMAGE_PROGRESS);
-    } else if (Is(key, "SelectedAnimation") || Is(key, "GridItemMode") || Is(key, "DisableDrag") ||
-               Is(key, "AttatchedItem") || Is(key, "GridBindType") || Is(key, "GridBindIndex")) {
+        break;
+    case kSelectedAnimation:
+    case kGridItemMode:
+    case kDisableDrag:
+    case kAttatchedItem:
+    case kGridBindType:
+    case kGridBindIndex:
         if (auto* g = As<TUIGridItem>(r, VX_UI_TYPE_GRIDITEM)) {
-            if (Is(key, "SelectedAnimation"))
-                g->SelectedAnimation = VXUIParseAnimationId(value);
-            else if (Is(key, "GridItemMode"))
-                g->GridItemMode = static_cast<uint16_t>(Number(value));
-            else if (Is(key, "DisableDrag"))
-                g->DisableDrag = static_cast<uint16_t>(Number(value));
-            else if (Is(key, "AttatchedItem"))
-                g->AttatchedItem = Number(value);
-            else if (Is(key, "GridBindType"))
-                g->GridBindType = static_cast<uint16_t>(Number(value));
-            else
-                g->GridBindIndex = static_cast<uint16_t>(Number(value));
+            switch (which) {
+            case kSelectedAnimation: g->SelectedAnimation = VXUIParseAnimationId(value); break;
+            case kGridItemMode: g->GridItemMode = static_cast<uint16_t>(Number(value)); break;
+            case kDisableDrag: g->DisableDrag = static_cast<uint16_t>(Number(value)); break;
+            case kAttatchedItem: g->AttatchedItem = Number(value); break;
+            case kGridBindType: g->GridBindType = static_cast<uint16_t>(Number(value)); break;
+            default: g->GridBindIndex = static_cast<uint16_t>(Number(value)); break;
+            }
         } else {
             MustBeFor(key, VX_UI_TYPE_GRIDITEM);
         }
-    } else if (Is(key, "rollType") || Is(key, "rollRate")) {
+        break;
+    case kRollType:
+    case kRollRate:
         if (auto* m = As<TUIMarQuee>(r, VX_UI_TYPE_MARQUEE))
-            (Is(key, "rollType") ? m->rollType : m->rollRate) = static_cast<uint16_t>(Number(value));
+            (which == kRollType ? m->rollType : m->rollRate) = static_cast<uint16_t>(Number(value));
         else
             MustBeFor(key, VX_UI_TYPE_MARQUEE);
-    } else if (Is(key, "TriggerType") || Is(key, "TriggerTime") || Is(key, "NeedRepeat")) {
+        break;
+    case kTriggerType:
+    case kTriggerTime:
+    case kNeedRepeat:
         if (auto* t = As<TUITriggerBtn>(r, VX_UI_TYPE_TRIGGERBTN)) {
-            if (Is(key, "TriggerType"))
+            if (which == kTriggerType)
                 t->TriggerType = Number(value);
-            else if (Is(key, "TriggerTime"))
+            else if (which == kTriggerTime)
                 t->TriggerTime = Number(value);
             else
                 t->NeedRepeat = static_cast<uint16_t>(Number(value));
         } else {
             MustBeFor(key, VX_UI_TYPE_TRIGGERBTN);
         }
-    } else if (ListProperty(r, key, value)) {
-    } else if (Is(key, "DynamicDataSource")) {
+        break;
+    case kSelectMask:
+    case kSelectMaskOffset:
+    case kSelectMaskUpDown:
+    case kPageUpAnimation:
+    case kPageUpULAnimation:
+    case kPageDownAnimation:
+    case kPageDownHLAnimation:
+    case kPageAnimationWidth:
+    case kPageAnimationHeight:
+    case kPageCtrlLayout:
+    case kColumnsInfo:
+    case kColumnsFont:
+    case kColumnsReference:
+    case kColumnsCountRef:
+    case kListSortInfo:
+    case kCommonColor:
+    case kSelectColor:
+    case kShowColumn: ListProperty(r, which, key, value); break;
+    case kDynamicDataSource:
         if (auto* l = As<TUIAniList>(r, VX_UI_TYPE_ANILIST))
             l->DynamicDataSource = Number(value);
         else if (auto* z = As<TUIZoneMap>(r, VX_UI_TYPE_ZONEMAP))
             z->DynamicDataSource = Number(value);
         else
             MustBeFor(key, VX_UI_TYPE_ANILIST);
-    } else if (Is(key, "AniItemTextAlign")) {
+        break;
+    case kAniItemTextAlign:
         if (auto* l = As<TUIAniList>(r, VX_UI_TYPE_ANILIST))
             l->AniItemTextAlign = static_cast<uint8_t>(Number(value));
         else
             MustBeFor(key, VX_UI_TYPE_ANILIST);
-    } else if (Is(key, "DataBindType")) {
+        break;
+    case kDataBindType:
         if (auto* l = As<TUILabel>(r, VX_UI_TYPE_LABEL)) {
             size_t used = 0;
             int32_t n = VXUIReadNumber(value, &used);
@@ -387,16 +524,19 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
         } else {
             MustBeFor(key, VX_UI_TYPE_LABEL);
         }
-    } else if (Is(key, "AniItemHeight") || Is(key, "NoAutoTrigger")) {
+        break;
+    case kAniItemHeight:
+    case kNoAutoTrigger:
         if (auto* l = As<TUIAniList>(r, VX_UI_TYPE_ANILIST)) {
-            if (Is(key, "AniItemHeight"))
+            if (which == kAniItemHeight)
                 l->AniItemHeight = static_cast<uint16_t>(Number(value));
             else
                 l->NoAutoTrigger = Flag(value);
         } else {
             MustBeFor(key, VX_UI_TYPE_ANILIST);
         }
-    } else if (Is(key, "DataBind")) {
-        DataBind(r, value);
+        break;
+    case kDataBind: DataBind(r, value); break;
+    default: break;
     }
 }

@@ -5,10 +5,107 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+// ---- arena and texts ----
+
+void* VXUIPageArena::Allocate(size_t bytes, size_t align) {
+    size_t pad = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
+    if (!at_ || pad + bytes > left_) {
+        // Blocks stay below the size the allocator maps on its own, so a page read again reuses them.
+        constexpr size_t kLargestBlock = 64 * 1024;
+        size_t size = std::max(nextBlock_, bytes + align);
+        nextBlock_ = std::min(nextBlock_ * 2, kLargestBlock);
+        std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
+        if (!block)
+            return nullptr;
+        at_ = block.get();
+        left_ = size;
+        try {
+            blocks_.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+            at_ = nullptr;
+            left_ = 0;
+            return nullptr;
+        }
+        pad = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
+    }
+    void* p = at_ + pad;
+    at_ += pad + bytes;
+    left_ -= pad + bytes;
+    return p;
+}
+
+VXChar* VXUIPageArena::CopyText(std::u16string_view text) {
+    auto* out = static_cast<VXChar*>(Allocate((text.size() + 1) * sizeof(VXChar), alignof(VXChar)));
+    if (!out)
+        return nullptr;
+    std::copy(text.begin(), text.end(), out);
+    out[text.size()] = 0;
+    return out;
+}
+
+VXChar* VXUIPageArena::CopyTextLE(const uint8_t* bytes, size_t count) {
+    auto* out = static_cast<VXChar*>(Allocate((count + 1) * sizeof(VXChar), alignof(VXChar)));
+    if (!out)
+        return nullptr;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, bytes, count * sizeof(VXChar));
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            out[i] = VXChar(VXLoadLE16(bytes + 2 * i));
+    }
+    out[count] = 0;
+    return out;
+}
+
+void VXUIRecordText::Assign(std::u16string_view text) {
+    if (text.empty()) {
+        Release();
+        return;
+    }
+    // Pages never hold texts near 4 GiB; a longer one is cut rather than wrapped.
+    size_t n = std::min<size_t>(text.size(), UINT32_MAX - 1);
+    auto* copy = new VXChar[n + 1];
+    std::copy_n(text.data(), n, copy);
+    copy[n] = 0;
+    Release(); // after the copy: the text may be this one's own
+    data_ = copy;
+    size_ = static_cast<uint32_t>(n);
+    owned_ = true;
+}
+
+void VXUIRecordText::AssignIn(VXUIPageArena& arena, std::u16string_view text) {
+    if (text.empty()) {
+        Release();
+        return;
+    }
+    const VXChar* copy = arena.CopyText(text);
+    if (!copy) {
+        Assign(text);
+        return;
+    }
+    Release();
+    data_ = copy;
+    size_ = static_cast<uint32_t>(text.size());
+}
+
+bool VXUIRecordText::AssignInLE(VXUIPageArena& arena, const uint8_t* bytes, size_t count) {
+    Release();
+    if (count == 0)
+        return true;
+    const VXChar* copy = arena.CopyTextLE(bytes, count);
+    if (!copy)
+        return false;
+    data_ = copy;
+    size_ = static_cast<uint32_t>(count);
+    return true;
+}
 
 namespace {
 
@@ -35,6 +132,34 @@ void ReadString(VXByteReader& in, std::u16string& text) {
         return;
     in.Chars(static_cast<size_t>(n), text);
     in.U16(); // the terminator
+}
+
+// The same into a record's text: kept in the page's arena when there is one.
+void ReadText(VXByteReader& in, VXUIRecordText& text, VXUIPageArena* arena) {
+    int32_t n = in.I32();
+    if (n <= 0 || in.Failed()) {
+        text = std::u16string_view();
+        return;
+    }
+    size_t units = static_cast<size_t>(n);
+    if (in.Left() < 2 || units > (in.Left() - 2) / 2) {
+        in.Fail();
+        return;
+    }
+    const uint8_t* p = in.Current();
+    if (arena) {
+        if (!text.AssignInLE(*arena, p, units)) {
+            in.Fail();
+            return;
+        }
+    } else {
+        std::u16string owned;
+        in.Chars(units, owned);
+        text = owned;
+        in.U16();
+        return;
+    }
+    in.Skip(units * 2 + 2); // the characters and the terminator
 }
 
 // Into an inline field of `units` units; longer texts fail the reader.
@@ -69,6 +194,7 @@ void LoadRect(VXByteReader& in, VXUIRect& r) {
 
 // The strings of a block in their stored order (EventOnTrigger before EventOnHotLink).
 template <class Record> auto BlockStrings(Record& r) {
+    // Pointers to the record's texts, const or not as the record is.
     return std::array<decltype(&r.EventOnClick), 15>{{
         &r.EventOnClick,   &r.EventOnEnter,     &r.EventOnChanged,  &r.EventOnUsingItem, &r.EventOnPenMoving,
         &r.EventOnMovingItem, &r.EventOnTrigger, &r.EventOnHotLink, &r.EventOnShiftClick, &r.HitTitle,
@@ -93,7 +219,7 @@ void SaveBlock(const TItemBase& r, VXByteWriter& out) {
     out.U32(r.EKeyUp);
     out.U32(r.EKeyDown);
     out.U32(r.HitFromStringTable);
-    for (const std::u16string* text : BlockStrings(r))
+    for (const VXUIRecordText* text : BlockStrings(r))
         WriteString(out, *text);
     WriteString(out, std::u16string_view(r.EmbedHitText, InlineLength(r.EmbedHitText, VX_UI_EMBED_HINT_UNITS)));
     out.U32(r.firstChild ? r.firstChild->type : 0);
@@ -103,7 +229,7 @@ void SaveBlock(const TItemBase& r, VXByteWriter& out) {
 
 // Reads a block into a record made for its type; the child and sibling types come back through the
 // out-values. False when anything does not fit.
-bool LoadBlock(TItemBase& r, VXByteReader& in, uint32_t* childType, uint32_t* siblingType) {
+bool LoadBlock(TItemBase& r, VXByteReader& in, VXUIPageArena* arena, uint32_t* childType, uint32_t* siblingType) {
     // In SaveBlock's order; a type or slot count other than the record's is a bad block.
     uint32_t type = in.U32();
     r.id = in.U32();
@@ -124,14 +250,14 @@ bool LoadBlock(TItemBase& r, VXByteReader& in, uint32_t* childType, uint32_t* si
     r.EKeyUp = in.U32();
     r.EKeyDown = in.U32();
     r.HitFromStringTable = in.U32();
-    for (std::u16string* text : BlockStrings(r))
-        ReadString(in, *text);
+    for (VXUIRecordText* text : BlockStrings(r))
+        ReadText(in, *text, arena);
     ReadInlineString(in, r.EmbedHitText, VX_UI_EMBED_HINT_UNITS);
     *childType = in.U32();
     *siblingType = in.U32();
     if (in.Failed())
         return false;
-    return r.LoadClass(in) && in.Ok();
+    return r.LoadClass(in, arena) && in.Ok();
 }
 
 bool ValidType(uint32_t type) { return type >= 1 && type <= VX_UI_TYPE_LAST; }
@@ -181,7 +307,7 @@ void TUIAnimation::SaveClass(VXByteWriter& out) const {
     out.U32(MousebgAnim);
 }
 
-bool TUIAnimation::LoadClass(VXByteReader& in) {
+bool TUIAnimation::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
     maskAnimation = in.U32();
     bgAnimation = in.U32();
     MousebgAnim = in.U32();
@@ -189,8 +315,8 @@ bool TUIAnimation::LoadClass(VXByteReader& in) {
 }
 
 void TUIHideObject::SaveClass(VXByteWriter& out) const { WriteString(out, Title); }
-bool TUIHideObject::LoadClass(VXByteReader& in) {
-    ReadString(in, Title);
+bool TUIHideObject::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -200,11 +326,11 @@ void TUIAniButton::SaveClass(VXByteWriter& out) const {
     out.U32(Alignment);
     WriteString(out, Title);
 }
-bool TUIAniButton::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIAniButton::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     ftAnimation = in.U32();
     Alignment = in.U32();
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -245,8 +371,8 @@ void TUIAniList::SaveClass(VXByteWriter& out) const {
     }
 }
 
-bool TUIAniList::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIAniList::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     SelectMask = in.U32();
     SelectMaskOffset = in.U16();
     SelectMaskUpDown = in.U16();
@@ -293,12 +419,12 @@ void TUICheckBox::SaveClass(VXByteWriter& out) const {
     SaveSlots(out);
     WriteString(out, Title);
 }
-bool TUICheckBox::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUICheckBox::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     CheckedAnimation = in.U32();
     UncheckAnimation = in.U32();
     LoadSlots(in);
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -311,14 +437,14 @@ void TUIRadioBox::SaveClass(VXByteWriter& out) const {
     SaveSlots(out);
     WriteString(out, Title);
 }
-bool TUIRadioBox::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIRadioBox::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     CheckedAnimation = in.U32();
     UncheckAnimation = in.U32();
     GroupID = in.U32();
     ShowText = in.U32();
     LoadSlots(in);
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -335,8 +461,8 @@ void TUIEditor::SaveClass(VXByteWriter& out) const {
     SaveSlots(out);
     WriteString(out, Title);
 }
-bool TUIEditor::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIEditor::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     Numericonly = in.U8();
     Readonly = in.U8();
     Password = in.U8();
@@ -346,7 +472,7 @@ bool TUIEditor::LoadClass(VXByteReader& in) {
     AutoClearTime = in.U16();
     MaxLengthPerLine = in.U16();
     LoadSlots(in);
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -356,11 +482,11 @@ void TUIChatBulletin::SaveClass(VXByteWriter& out) const {
     out.U16(AutoShift);
     WriteString(out, Title);
 }
-bool TUIChatBulletin::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIChatBulletin::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     AutoClearTime = in.U16();
     AutoShift = in.U16();
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -369,8 +495,8 @@ void TUISystemBulletin::SaveClass(VXByteWriter& out) const {
     out.U16(AutoClearTime);
     out.U16(AutoShift);
 }
-bool TUISystemBulletin::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUISystemBulletin::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     AutoClearTime = in.U16();
     AutoShift = in.U16();
     return in.Ok();
@@ -381,8 +507,8 @@ void TUIQuestForm::SaveClass(VXByteWriter& out) const {
     out.U16(QuestFormValue1);
     out.U16(QuestFormValue2);
 }
-bool TUIQuestForm::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIQuestForm::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     QuestFormValue1 = in.U16();
     QuestFormValue2 = in.U16();
     return in.Ok();
@@ -393,8 +519,8 @@ void TUIChatEditor::SaveClass(VXByteWriter& out) const {
     out.U16(Reserved1);
     out.U16(Reserved2);
 }
-bool TUIChatEditor::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIChatEditor::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     Reserved1 = in.U16();
     Reserved2 = in.U16();
     return in.Ok();
@@ -413,8 +539,8 @@ void TUIGridItem::SaveClass(VXByteWriter& out) const {
     out.U16(GridBindIndex);
     SaveSlots(out);
 }
-bool TUIGridItem::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIGridItem::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     GridReserved1 = in.U32();
     GridAnimation = in.U32();
     SelectedAnimation = in.U32();
@@ -436,8 +562,8 @@ void TUIAnimationProgress::SaveClass(VXByteWriter& out) const {
     out.U32(Direction);
     SaveSlots(out);
 }
-bool TUIAnimationProgress::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIAnimationProgress::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     ftAnimation = in.U32();
     MaxValue = in.U32();
     LoadRect(in, ProgressRect);
@@ -455,8 +581,8 @@ void TUISmallMap::SaveClass(VXByteWriter& out) const {
     out.U32(ZoneCode);
     SaveSlots(out);
 }
-bool TUISmallMap::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUISmallMap::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     PositionOffsetX = in.U32();
     PositionOffsetY = in.U32();
     ZoneWidth = in.U32();
@@ -474,13 +600,13 @@ void TUILabel::SaveClass(VXByteWriter& out) const {
     SaveSlots(out);
     WriteString(out, Title);
 }
-bool TUILabel::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUILabel::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     DataBindType = in.U16();
     Alignment = in.U16();
     DataBindParam = in.U32();
     LoadSlots(in);
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -490,11 +616,11 @@ void TUIMarQuee::SaveClass(VXByteWriter& out) const {
     out.U16(rollRate);
     WriteString(out, Title);
 }
-bool TUIMarQuee::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIMarQuee::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     rollType = in.U16();
     rollRate = in.U16();
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
@@ -504,8 +630,8 @@ void TUIZoneMap::SaveClass(VXByteWriter& out) const {
     out.U32(DynamicDataSource);
     SaveSlots(out);
 }
-bool TUIZoneMap::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUIZoneMap::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     ftAnimation = in.U32();
     DynamicDataSource = in.U32();
     LoadSlots(in);
@@ -520,36 +646,49 @@ void TUITriggerBtn::SaveClass(VXByteWriter& out) const {
     out.U32(TriggerTime);
     WriteString(out, Title);
 }
-bool TUITriggerBtn::LoadClass(VXByteReader& in) {
-    TUIAnimation::LoadClass(in);
+bool TUITriggerBtn::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
+    TUIAnimation::LoadClass(in, arena);
     Alignment = in.U16();
     NeedRepeat = in.U16();
     TriggerType = in.U32();
     TriggerTime = in.U32();
-    ReadString(in, Title);
+    ReadText(in, Title, arena);
     return in.Ok();
 }
 
-TItemBase* VXUIRecordFactory(uint32_t type) {
+namespace {
+template <class Record> TItemBase* Make(VXUIPageArena* arena) {
+    if (!arena)
+        return new (std::nothrow) Record();
+    void* at = arena->Allocate(sizeof(Record), alignof(Record));
+    if (!at)
+        return nullptr;
+    TItemBase* record = new (at) Record();
+    record->inArena = true;
+    return record;
+}
+} // namespace
+
+TItemBase* VXUIRecordFactory(uint32_t type, VXUIPageArena* arena) {
     switch (type) {
-    case VX_UI_TYPE_EDITOR: return new (std::nothrow) TUIEditor();
-    case VX_UI_TYPE_IMAGE_PROGRESS: return new (std::nothrow) TUIAnimationProgress();
-    case VX_UI_TYPE_LABEL: return new (std::nothrow) TUILabel();
-    case VX_UI_TYPE_MARQUEE: return new (std::nothrow) TUIMarQuee();
-    case VX_UI_TYPE_CHECKBOX: return new (std::nothrow) TUICheckBox();
-    case VX_UI_TYPE_ANIBUTTON: return new (std::nothrow) TUIAniButton();
-    case VX_UI_TYPE_ANILIST: return new (std::nothrow) TUIAniList();
-    case VX_UI_TYPE_GRIDITEM: return new (std::nothrow) TUIGridItem();
-    case VX_UI_TYPE_RADIOBOX: return new (std::nothrow) TUIRadioBox();
-    case VX_UI_TYPE_ANIMATION: return new (std::nothrow) TUIAnimation();
-    case VX_UI_TYPE_SMALLMAP: return new (std::nothrow) TUISmallMap();
-    case VX_UI_TYPE_HIDEOBJECT: return new (std::nothrow) TUIHideObject();
-    case VX_UI_TYPE_CHATBULLETIN: return new (std::nothrow) TUIChatBulletin();
-    case VX_UI_TYPE_ZONEMAP: return new (std::nothrow) TUIZoneMap();
-    case VX_UI_TYPE_TRIGGERBTN: return new (std::nothrow) TUITriggerBtn();
-    case VX_UI_TYPE_QUESTFORM: return new (std::nothrow) TUIQuestForm();
-    case VX_UI_TYPE_SYSTEMBULLETIN: return new (std::nothrow) TUISystemBulletin();
-    case VX_UI_TYPE_CHATEDITOR: return new (std::nothrow) TUIChatEditor();
+    case VX_UI_TYPE_EDITOR: return Make<TUIEditor>(arena);
+    case VX_UI_TYPE_IMAGE_PROGRESS: return Make<TUIAnimationProgress>(arena);
+    case VX_UI_TYPE_LABEL: return Make<TUILabel>(arena);
+    case VX_UI_TYPE_MARQUEE: return Make<TUIMarQuee>(arena);
+    case VX_UI_TYPE_CHECKBOX: return Make<TUICheckBox>(arena);
+    case VX_UI_TYPE_ANIBUTTON: return Make<TUIAniButton>(arena);
+    case VX_UI_TYPE_ANILIST: return Make<TUIAniList>(arena);
+    case VX_UI_TYPE_GRIDITEM: return Make<TUIGridItem>(arena);
+    case VX_UI_TYPE_RADIOBOX: return Make<TUIRadioBox>(arena);
+    case VX_UI_TYPE_ANIMATION: return Make<TUIAnimation>(arena);
+    case VX_UI_TYPE_SMALLMAP: return Make<TUISmallMap>(arena);
+    case VX_UI_TYPE_HIDEOBJECT: return Make<TUIHideObject>(arena);
+    case VX_UI_TYPE_CHATBULLETIN: return Make<TUIChatBulletin>(arena);
+    case VX_UI_TYPE_ZONEMAP: return Make<TUIZoneMap>(arena);
+    case VX_UI_TYPE_TRIGGERBTN: return Make<TUITriggerBtn>(arena);
+    case VX_UI_TYPE_QUESTFORM: return Make<TUIQuestForm>(arena);
+    case VX_UI_TYPE_SYSTEMBULLETIN: return Make<TUISystemBulletin>(arena);
+    case VX_UI_TYPE_CHATEDITOR: return Make<TUIChatEditor>(arena);
     default: return nullptr;
     }
 }
@@ -574,7 +713,10 @@ void VXUIFreeRecordTree(TItemBase* record) {
             pending.push_back(r->firstChild);
         if (r->next)
             pending.push_back(r->next);
-        delete r;
+        if (r->inArena)
+            r->~TItemBase(); // the memory goes with the page's arena
+        else
+            delete r;
     }
 }
 
@@ -628,6 +770,12 @@ VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
                                                                     VXUIFreePageRecords);
     if (!page)
         return nullptr;
+    try {
+        page->arena = std::make_shared<VXUIPageArena>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    VXUIPageArena* arena = page->arena.get();
     page->id = in.U32();
     page->resolution = in.U32();
     page->PageLayout = in.U32();
@@ -652,14 +800,14 @@ VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
         uint32_t depth;
     };
     std::vector<Pending> pending;
-    TItemBase* current = VXUIRecordFactory(rootType);
+    TItemBase* current = VXUIRecordFactory(rootType, arena);
     if (!current)
         return nullptr;
     page->controls = current;
     uint32_t depth = 1;
     for (;;) {
         uint32_t childType = 0, siblingType = 0;
-        if (!LoadBlock(*current, in, &childType, &siblingType))
+        if (!LoadBlock(*current, in, arena, &childType, &siblingType))
             return nullptr;
         if (siblingType != 0) {
             if (!ValidType(siblingType))
@@ -669,7 +817,7 @@ VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
         if (childType != 0) {
             if (!ValidType(childType) || depth + 1 > VX_UI_MAX_DEPTH)
                 return nullptr;
-            TItemBase* child = VXUIRecordFactory(childType);
+            TItemBase* child = VXUIRecordFactory(childType, arena);
             if (!child)
                 return nullptr;
             child->parent = current;
@@ -682,7 +830,7 @@ VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
             break;
         Pending p = pending.back();
         pending.pop_back();
-        TItemBase* sibling = VXUIRecordFactory(p.siblingType);
+        TItemBase* sibling = VXUIRecordFactory(p.siblingType, arena);
         if (!sibling)
             return nullptr;
         sibling->parent = p.record->parent;

@@ -1,7 +1,11 @@
 // Page records: what a page file says, before any control exists. The text parser and the binary
 // page reader fill them, the control builder reads them, and the UI manager frees them once the
-// page is built. Texts are owned by the record that holds them; an empty text stands for an
-// absent one (the binary form stores both as length 0).
+// page is built. Texts belong to the record that holds them; an empty text stands for an absent
+// one (the binary form stores both as length 0).
+//
+// A page read from a file keeps its records and their texts in one arena of the page (a few large
+// blocks instead of an allocation a record and a text), freed with the page. Records made one at a
+// time (VXUIRecordFactory without an arena, new, on the stack) own their texts as before.
 #pragma once
 
 #include "core/VXByteReader.h"
@@ -11,7 +15,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Control type codes.
@@ -43,6 +49,103 @@ inline constexpr uint32_t VX_UI_MAX_COLUMNS = 64;        // columns of a list
 inline constexpr uint32_t VX_UI_PAGE_NAME_UNITS = 64;    // 63 characters and the terminator
 inline constexpr uint32_t VX_UI_EMBED_HINT_UNITS = 6;    // 5 characters and the terminator
 inline constexpr uint32_t VX_UI_MAX_BIND_SLOTS = 5;
+
+// Memory of one page's records and texts: handed out from blocks that all go when the arena goes.
+class VXUIPageArena {
+public:
+    VXUIPageArena() = default;
+    VXUIPageArena(const VXUIPageArena&) = delete;
+    VXUIPageArena& operator=(const VXUIPageArena&) = delete;
+
+    // Null when memory runs out.
+    void* Allocate(size_t bytes, size_t align);
+    // A terminated copy of the text; null when memory runs out.
+    VXChar* CopyText(std::u16string_view text);
+    // The same from little-endian UTF-16 bytes (count units at bytes).
+    VXChar* CopyTextLE(const uint8_t* bytes, size_t count);
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    uint8_t* at_ = nullptr;
+    size_t left_ = 0;
+    size_t nextBlock_ = 16 * 1024;
+};
+
+// A record's text: either its own copy or a copy in its page's arena. Reads like a string view;
+// assigning from outside always makes the record's own copy, so a record never points at the
+// caller's text.
+class VXUIRecordText {
+public:
+    VXUIRecordText() = default;
+    explicit VXUIRecordText(std::u16string_view text) { Assign(text); }
+    VXUIRecordText(const VXUIRecordText& other) { Assign(other.View()); }
+    VXUIRecordText(VXUIRecordText&& other) noexcept
+        : data_(other.data_), size_(other.size_), owned_(other.owned_) {
+        other.Forget();
+    }
+    VXUIRecordText& operator=(const VXUIRecordText& other) {
+        if (this != &other)
+            Assign(other.View());
+        return *this;
+    }
+    VXUIRecordText& operator=(VXUIRecordText&& other) noexcept {
+        if (this != &other) {
+            Release();
+            data_ = other.data_;
+            size_ = other.size_;
+            owned_ = other.owned_;
+            other.Forget();
+        }
+        return *this;
+    }
+    VXUIRecordText& operator=(std::u16string_view text) {
+        Assign(text);
+        return *this;
+    }
+    VXUIRecordText& operator=(const std::u16string& text) { return *this = std::u16string_view(text); }
+    VXUIRecordText& operator=(const VXChar* text) {
+        return *this = text ? std::u16string_view(text) : std::u16string_view();
+    }
+    ~VXUIRecordText() { Release(); }
+
+    // Keeps the text in the arena, which must outlive this text (the page's own arena).
+    void AssignIn(VXUIPageArena& arena, std::u16string_view text);
+    // The same from little-endian UTF-16 bytes; false when memory runs out.
+    bool AssignInLE(VXUIPageArena& arena, const uint8_t* bytes, size_t count);
+
+    const VXChar* c_str() const { return data_ ? data_ : u""; }
+    const VXChar* data() const { return c_str(); }
+    size_t size() const { return size_; }
+    size_t length() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::u16string_view View() const { return std::u16string_view(c_str(), size_); }
+    operator std::u16string_view() const { return View(); }
+    std::u16string str() const { return std::u16string(View()); }
+
+    friend bool operator==(const VXUIRecordText& a, const VXUIRecordText& b) { return a.View() == b.View(); }
+    friend bool operator==(const VXUIRecordText& a, std::u16string_view b) { return a.View() == b; }
+    friend bool operator==(const VXUIRecordText& a, const VXChar* b) {
+        return a.View() == (b ? std::u16string_view(b) : std::u16string_view());
+    }
+    friend bool operator==(const VXUIRecordText& a, const std::u16string& b) { return a.View() == b; }
+
+private:
+    void Assign(std::u16string_view text);
+    void Release() {
+        if (owned_)
+            delete[] data_;
+        Forget();
+    }
+    void Forget() {
+        data_ = nullptr;
+        size_ = 0;
+        owned_ = false;
+    }
+
+    const VXChar* data_ = nullptr; // terminated at data_[size_]
+    uint32_t size_ = 0;
+    bool owned_ = false;
+};
 
 // One data-bind slot: kind word, data word, extra word.
 struct VXUIBindSlot {
@@ -77,7 +180,7 @@ public:
     // The class's own part of the binary block (after the common part and the markers).
     virtual void SaveClass(VXByteWriter& out) const {}
     // Reads the class part; false when it does not fit the data.
-    virtual bool LoadClass(VXByteReader& in) { return in.Ok(); }
+    virtual bool LoadClass(VXByteReader& in, VXUIPageArena* arena) { return in.Ok(); }
 
     VXUIBindSlot* BindSlot(uint32_t i) { return i < bindSlotCount ? &bindSlots[i] : nullptr; }
     const VXUIBindSlot* BindSlot(uint32_t i) const { return i < bindSlotCount ? &bindSlots[i] : nullptr; }
@@ -95,19 +198,21 @@ public:
     uint16_t bindSlotCount;
     uint8_t XDocking = 0;
     uint8_t YDocking = 0;
-    std::u16string EventOnClick, EventOnEnter, EventOnChanged, EventOnUsingItem, EventOnPenMoving,
+    VXUIRecordText EventOnClick, EventOnEnter, EventOnChanged, EventOnUsingItem, EventOnPenMoving,
         EventOnMovingItem, EventOnHotLink, EventOnTrigger, EventOnShiftClick;
-    std::u16string HitTitle;
-    std::u16string OnHitEvent;
+    VXUIRecordText HitTitle;
+    VXUIRecordText OnHitEvent;
     uint32_t HitFromStringTable = 0;
     uint32_t EKeyLeft = 0, EKeyRight = 0, EKeyUp = 0, EKeyDown = 0;
-    std::u16string EKeyLeftScript, EKeyRightScript, EKeyUpScript, EKeyDownScript;
+    VXUIRecordText EKeyLeftScript, EKeyRightScript, EKeyUpScript, EKeyDownScript;
     VXChar EmbedHitText[VX_UI_EMBED_HINT_UNITS] = {};
     VXUIBindSlot bindSlots[VX_UI_MAX_BIND_SLOTS];
 
     TItemBase* parent = nullptr;    // not owned
     TItemBase* firstChild = nullptr; // owned, freed by VXUIFreeRecordTree
     TItemBase* next = nullptr;       // owned, freed by VXUIFreeRecordTree
+    // Made in its page's arena: freeing runs its destructor and leaves the memory to the arena.
+    bool inArena = false;
 
 protected:
     void SaveSlots(VXByteWriter& out) const;
@@ -118,7 +223,7 @@ class TUIAnimation : public TItemBase {
 public:
     TUIAnimation() : TUIAnimation(VX_UI_TYPE_ANIMATION) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t maskAnimation = 0;
     uint32_t bgAnimation = 0;
     uint32_t MousebgAnim = 0;
@@ -131,17 +236,17 @@ class TUIHideObject : public TItemBase {
 public:
     TUIHideObject() : TItemBase(VX_UI_TYPE_HIDEOBJECT, 0) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
-    std::u16string Title;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
+    VXUIRecordText Title;
 };
 
 class TUIAniButton : public TUIAnimation {
 public:
     TUIAniButton() : TUIAnimation(VX_UI_TYPE_ANIBUTTON) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t ftAnimation = 0;
-    std::u16string Title;
+    VXUIRecordText Title;
     uint32_t Alignment = 0;
 };
 
@@ -149,7 +254,7 @@ class TUIAniList : public TUIAnimation {
 public:
     TUIAniList() : TUIAnimation(VX_UI_TYPE_ANILIST) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t SelectMask = 0;
     uint16_t SelectMaskOffset = 0;
     uint16_t SelectMaskUpDown = 0;
@@ -179,20 +284,20 @@ class TUICheckBox : public TUIAnimation {
 public:
     TUICheckBox() : TUIAnimation(VX_UI_TYPE_CHECKBOX) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t CheckedAnimation = 0;
     uint32_t UncheckAnimation = 0;
-    std::u16string Title;
+    VXUIRecordText Title;
 };
 
 class TUIRadioBox : public TUIAnimation {
 public:
     TUIRadioBox() : TUIAnimation(VX_UI_TYPE_RADIOBOX) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t CheckedAnimation = 0;
     uint32_t UncheckAnimation = 0;
-    std::u16string Title;
+    VXUIRecordText Title;
     uint32_t GroupID = 0;
     uint32_t ShowText = 0;
 };
@@ -201,8 +306,8 @@ class TUIEditor : public TUIAnimation {
 public:
     TUIEditor() : TUIAnimation(VX_UI_TYPE_EDITOR) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
-    std::u16string Title;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
+    VXUIRecordText Title;
     uint8_t Numericonly = 0;
     uint8_t Readonly = 0;
     uint8_t Password = 0;
@@ -218,17 +323,17 @@ class TUIChatBulletin : public TUIAnimation {
 public:
     TUIChatBulletin() : TUIAnimation(VX_UI_TYPE_CHATBULLETIN) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t AutoClearTime = 0;
     uint16_t AutoShift = 0;
-    std::u16string Title;
+    VXUIRecordText Title;
 };
 
 class TUISystemBulletin : public TUIAnimation {
 public:
     TUISystemBulletin() : TUIAnimation(VX_UI_TYPE_SYSTEMBULLETIN) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t AutoClearTime = 0;
     uint16_t AutoShift = 0;
 };
@@ -237,7 +342,7 @@ class TUIQuestForm : public TUIAnimation {
 public:
     TUIQuestForm() : TUIAnimation(VX_UI_TYPE_QUESTFORM) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t QuestFormValue1 = 20;
     uint16_t QuestFormValue2 = 20;
 };
@@ -246,7 +351,7 @@ class TUIChatEditor : public TUIAnimation {
 public:
     TUIChatEditor() : TUIAnimation(VX_UI_TYPE_CHATEDITOR) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t Reserved1 = 0;
     uint16_t Reserved2 = 0;
 };
@@ -255,7 +360,7 @@ class TUIGridItem : public TUIAnimation {
 public:
     TUIGridItem() : TUIAnimation(VX_UI_TYPE_GRIDITEM) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t GridReserved1 = 0;
     uint32_t GridAnimation = 0;
     uint32_t SelectedAnimation = 0;
@@ -271,7 +376,7 @@ class TUIAnimationProgress : public TUIAnimation {
 public:
     TUIAnimationProgress() : TUIAnimation(VX_UI_TYPE_IMAGE_PROGRESS) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t ftAnimation = 0;
     uint32_t MaxValue = 1000;
     VXUIRect ProgressRect;
@@ -282,7 +387,7 @@ class TUISmallMap : public TUIAnimation {
 public:
     TUISmallMap() : TUIAnimation(VX_UI_TYPE_SMALLMAP) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t PositionOffsetX = 0;
     uint32_t PositionOffsetY = 0;
     uint32_t ZoneWidth = 0;
@@ -294,8 +399,8 @@ class TUILabel : public TUIAnimation {
 public:
     TUILabel() : TUIAnimation(VX_UI_TYPE_LABEL) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
-    std::u16string Title;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
+    VXUIRecordText Title;
     uint16_t DataBindType = 0;
     uint16_t Alignment = 0;
     uint32_t DataBindParam = 0;
@@ -305,8 +410,8 @@ class TUIMarQuee : public TUIAnimation {
 public:
     TUIMarQuee() : TUIAnimation(VX_UI_TYPE_MARQUEE) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
-    std::u16string Title;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
+    VXUIRecordText Title;
     uint16_t rollType = 0;
     uint16_t rollRate = 32;
 };
@@ -315,7 +420,7 @@ class TUIZoneMap : public TUIAnimation {
 public:
     TUIZoneMap() : TUIAnimation(VX_UI_TYPE_ZONEMAP) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t ftAnimation = 0;
     uint32_t DynamicDataSource = 0;
 };
@@ -324,12 +429,12 @@ class TUITriggerBtn : public TUIAnimation {
 public:
     TUITriggerBtn() : TUIAnimation(VX_UI_TYPE_TRIGGERBTN) {}
     void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in) override;
+    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t Alignment = 0;
     uint16_t NeedRepeat = 0;
     uint32_t TriggerType = 0;
     uint32_t TriggerTime = 0;
-    std::u16string Title;
+    VXUIRecordText Title;
 };
 
 struct VXUIPageMenuItem {
@@ -359,12 +464,15 @@ struct VXUIPageRecord {
     TItemBase* controls = nullptr; // owned
     std::vector<VXUIPageMenu> menus;
     VXUIPageRecord* next = nullptr; // owned chain
+    // Memory of the records read with the page (shared by the pages of one file).
+    std::shared_ptr<VXUIPageArena> arena;
 
     uint32_t GetMenuCount() const { return static_cast<uint32_t>(menus.size()); }
 };
 
-// A new record of the class for codes 1..18 with its defaults; null for any other code.
-TItemBase* VXUIRecordFactory(uint32_t type);
+// A new record of the class for codes 1..18 with its defaults; null for any other code. With an
+// arena the record lives there and goes with it (VXUIFreeRecordTree only ends its life).
+TItemBase* VXUIRecordFactory(uint32_t type, VXUIPageArena* arena = nullptr);
 // "Editor", "ImageProgress" ... or "Error Type".
 const char* VXUIControlTypeName(uint32_t type);
 

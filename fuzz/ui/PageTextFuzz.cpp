@@ -9,6 +9,7 @@
 namespace {
 
 void Compile(const std::u16string& text) { VXUIFreePageScript(VXUICompilePageScript(text.c_str())); }
+void Compile(const VXUIRecordText& text) { VXUIFreePageScript(VXUICompilePageScript(text.c_str())); }
 
 void CompileEvents(const TItemBase* root) {
     std::vector<const TItemBase*> pending{root};
@@ -17,7 +18,7 @@ void CompileEvents(const TItemBase* root) {
         pending.pop_back();
         if (!r)
             continue;
-        for (const std::u16string* text :
+        for (const VXUIRecordText* text :
              {&r->EventOnClick, &r->EventOnEnter, &r->EventOnChanged, &r->EventOnUsingItem, &r->EventOnPenMoving,
               &r->EventOnMovingItem, &r->EventOnHotLink, &r->EventOnTrigger, &r->EventOnShiftClick, &r->OnHitEvent,
               &r->EKeyLeftScript, &r->EKeyRightScript, &r->EKeyUpScript, &r->EKeyDownScript})
