@@ -18,10 +18,7 @@ constexpr size_t kMaxLine = 8192;
 using Text = std::u16string_view;
 
 
-size_t Find(Text text, VXChar c, size_t from = 0) {
-    size_t at = text.find(c, from);
-    return at == Text::npos ? text.size() : at;
-}
+size_t Find(Text text, VXChar c, size_t from = 0) { return VXUIFind(text, c, from); }
 
 // Splits at every separator (an empty text gives one empty part).
 std::vector<Text> Split(Text text, VXChar separator) {
@@ -338,11 +335,11 @@ TItemBase* ControlRecord(Text typeName, Text rest, VXUIPageArena* arena) {
     if (type == 0)
         return nullptr;
     rest = VXUITrimLeft(rest);
-    size_t idEnd = rest.find(u';');
-    if (idEnd == Text::npos)
+    size_t idEnd = VXUIFind(rest, u';');
+    if (idEnd == rest.size())
         return nullptr;
-    size_t rectEnd = rest.find(u';', idEnd + 1);
-    if (rectEnd == Text::npos)
+    size_t rectEnd = VXUIFind(rest, u';', idEnd + 1);
+    if (rectEnd == rest.size())
         return nullptr;
     TItemBase* record = VXUIRecordFactory(type, arena);
     if (!record)
@@ -358,13 +355,13 @@ TItemBase* ControlRecord(Text typeName, Text rest, VXUIPageArena* arena) {
         pairs = pairs.substr(i);
         if (pairs.empty() || pairs[0] == u'\r' || pairs[0] == u'\n')
             break;
-        size_t end = pairs.find(u';');
-        if (end == Text::npos)
+        size_t end = VXUIFind(pairs, u';');
+        if (end == pairs.size())
             break; // a last pair without its ";" is not read
         Text pair = pairs.substr(0, end);
         pairs = pairs.substr(end + 1);
-        size_t colon = pair.find(u':');
-        if (colon == Text::npos)
+        size_t colon = VXUIFind(pair, u':');
+        if (colon == pair.size())
             continue;
         Text key = VXUITrimLeft(pair.substr(0, colon));
         Text value = VXUITrimLeft(pair.substr(colon + 1));
@@ -438,42 +435,40 @@ void VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBa
 VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* current, Text line) {
     if (parser.menuMode)
         return ParseMenuLine(parser, line);
-    size_t colon = line.find(u':');
-    if (colon == Text::npos)
+    size_t colon = VXUIFind(line, u':');
+    if (colon == line.size())
         return nullptr;
     Text key = VXUITrim(line.substr(0, colon));
-    Text value = line.substr(colon + 1);
-    if (VXUIEqualsNoCase(key, "Page")) {
-        VXUIPageRecord* page = ParsePage(parser, value);
+    // Only two keys stand before the colon of a whole line; their lengths tell most lines apart.
+    if (key.size() == 4 && VXUIEqualsNoCase(key, "Page")) {
+        VXUIPageRecord* page = ParsePage(parser, line.substr(colon + 1));
         if (page)
             parser.control = nullptr;
         return page;
     }
-    if (VXUIEqualsNoCase(key, "MenuResource")) {
+    if (key.size() == 12 && VXUIEqualsNoCase(key, "MenuResource")) {
         if (!current)
             return nullptr; // no page to hold the menu
         parser.menuMode = true;
         current->menus.clear();
         VXUIPageMenu menu;
-        menu.menuId = Number(value);
+        menu.menuId = Number(line.substr(colon + 1));
         current->menus.push_back(std::move(menu));
         parser.menu = 0;
         parser.item = -1;
         return nullptr;
     }
+    // Tabs hold no colon, so the line's first colon is the body's too.
     size_t depth = CountTabs(line);
     Text body = line.substr(depth);
-    if (!body.empty() && body[0] == u'.') {
-        size_t keyEnd = body.find(u':');
-        if (keyEnd == Text::npos)
-            return nullptr;
-        VXUIParseProperty(parser, body.substr(1, keyEnd - 1), body.substr(keyEnd + 1));
+    size_t bodyColon = colon - depth;
+    if (body[0] == u'.') {
+        VXUIParseProperty(parser, body.substr(1, bodyColon - 1), body.substr(bodyColon + 1));
         return nullptr;
     }
-    size_t nameEnd = body.find(u':');
-    if (nameEnd == Text::npos || !current)
+    if (!current)
         return nullptr; // controls before the first page are dropped
-    TItemBase* record = ControlRecord(body.substr(0, nameEnd), body.substr(nameEnd + 1), parser.arena.get());
+    TItemBase* record = ControlRecord(body.substr(0, bodyColon), body.substr(bodyColon + 1), parser.arena.get());
     if (!record)
         return nullptr;
     VXUILinkRecordAtDepth(parser, current, record, static_cast<uint32_t>(std::min<size_t>(depth, VX_UI_MAX_DEPTH)));

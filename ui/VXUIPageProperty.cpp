@@ -71,8 +71,9 @@ constexpr KeyName kKeyNames[] = {
     {"NoAutoTrigger", kNoAutoTrigger}, {"DataBind", kDataBind},
 };
 
-// Open addressing over the lower-cased names; a key longer than every name, or holding a
-// character beyond ASCII, matches nothing.
+// Open addressing over the lower-cased names, hashed on the length and four characters. Every
+// name is made of letters, so OR-ing 0x20 into a character lower-cases it, and a character that
+// is no letter (or lies beyond ASCII) can never equal a stored one.
 class KeyTable {
 public:
     static constexpr size_t kLongest = 31;
@@ -80,33 +81,28 @@ public:
     KeyTable() {
         for (const KeyName& k : kKeyNames) {
             std::string_view name(k.name);
-            char lower[kLongest + 1];
+            Slot fresh;
+            fresh.key = k.key;
+            fresh.size = static_cast<uint8_t>(name.size());
             for (size_t i = 0; i < name.size(); ++i)
-                lower[i] = Fold(name[i]);
-            size_t slot = Hash(lower, name.size());
+                fresh.name[i] = VXChar(name[i] | 0x20);
+            size_t slot = Hash(fresh.name, name.size());
             while (slots_[slot].key != kNone)
                 slot = (slot + 1) % kSlots;
-            slots_[slot].key = k.key;
-            slots_[slot].size = static_cast<uint8_t>(name.size());
-            std::copy_n(lower, name.size(), slots_[slot].name);
+            slots_[slot] = fresh;
         }
     }
 
     Key Find(Text key) const {
-        if (key.empty() || key.size() > kLongest)
+        size_t n = key.size();
+        if (n < 2 || n > kLongest)
             return kNone;
-        char lower[kLongest + 1];
-        for (size_t i = 0; i < key.size(); ++i) {
-            VXChar c = key[i];
-            if (c >= 0x80)
-                return kNone;
-            lower[i] = Fold(char(c));
-        }
-        for (size_t slot = Hash(lower, key.size());; slot = (slot + 1) % kSlots) {
+        const VXChar* p = key.data();
+        for (size_t slot = Hash(p, n);; slot = (slot + 1) % kSlots) {
             const Slot& s = slots_[slot];
             if (s.key == kNone)
                 return kNone;
-            if (s.size == key.size() && std::equal(lower, lower + key.size(), s.name))
+            if (s.size == n && Same(p, s.name, n))
                 return s.key;
         }
     }
@@ -116,14 +112,21 @@ private:
     struct Slot {
         Key key = kNone;
         uint8_t size = 0;
-        char name[kLongest + 1] = {};
+        VXChar name[kLongest + 1] = {};
     };
-    static char Fold(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-    static size_t Hash(const char* text, size_t size) {
-        uint32_t h = uint32_t(size) * 0x9E3779B1u;
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ uint8_t(text[i])) * 0x01000193u;
-        return (h ^ (h >> 15)) % kSlots;
+    static bool Same(const VXChar* text, const VXChar* lower, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (VXChar(text[i] | 0x20) != lower[i])
+                return false;
+        return true;
+    }
+    static size_t Hash(const VXChar* text, size_t n) {
+        uint32_t h = uint32_t(n) * 0x9E3779B1u;
+        h ^= uint32_t(text[0] | 0x20) * 0x85EBCA6Bu;
+        h ^= uint32_t(text[1] | 0x20) * 0xC2B2AE35u;
+        h ^= uint32_t(text[n / 2] | 0x20) * 0x27D4EB2Fu;
+        h ^= uint32_t(text[n - 1] | 0x20) * 0x165667B1u;
+        return (h ^ (h >> 16)) % kSlots;
     }
     Slot slots_[kSlots];
 };
@@ -239,7 +242,7 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
     Key which = FindKey(key);
     if (which == kNone)
         return; // unknown keys are ignored without a message
-    Text value = VXUITrim(rawValue.substr(0, std::min(rawValue.find(u';'), rawValue.size())));
+    Text value = VXUITrim(rawValue.substr(0, VXUIFind(rawValue, u';')));
 
     // Page keys act on the current page, and on nothing before the first page.
     if (which <= kPageMusicLoop) {

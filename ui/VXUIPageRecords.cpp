@@ -64,6 +64,12 @@ VXChar* VXUIPageArena::CopyTextLE(const uint8_t* bytes, size_t count) {
     return out;
 }
 
+void VXUIPageArena::Adopt(std::unique_ptr<uint8_t[]> bytes, size_t size) {
+    adopted_ = bytes.get();
+    adoptedSize_ = size;
+    blocks_.push_back(std::move(bytes));
+}
+
 void VXUIRecordText::Assign(std::u16string_view text) {
     if (text.empty()) {
         Release();
@@ -134,32 +140,58 @@ void ReadString(VXByteReader& in, std::u16string& text) {
     in.U16(); // the terminator
 }
 
-// The same into a record's text: kept in the page's arena when there is one.
-void ReadText(VXByteReader& in, VXUIRecordText& text, VXUIPageArena* arena) {
-    int32_t n = in.I32();
-    if (n <= 0 || in.Failed()) {
-        text = std::u16string_view();
-        return;
-    }
-    size_t units = static_cast<size_t>(n);
-    if (in.Left() < 2 || units > (in.Left() - 2) / 2) {
-        in.Fail();
-        return;
-    }
-    const uint8_t* p = in.Current();
-    if (arena) {
-        if (!text.AssignInLE(*arena, p, units)) {
-            in.Fail();
-            return;
-        }
-    } else {
-        std::u16string owned;
-        in.Chars(units, owned);
+// The same into a record's text: kept in the page's arena when there is one, and read where it
+// stands when the arena holds the page's bytes (little-endian, aligned and terminated as stored).
+bool ReadTextAt(const uint8_t* p, size_t units, VXUIRecordText& text, VXUIPageArena* arena) {
+    if (!arena) {
+        std::u16string owned(units, u'\0');
+        for (size_t i = 0; i < units; ++i)
+            owned[i] = VXChar(VXLoadLE16(p + 2 * i));
         text = owned;
-        in.U16();
-        return;
+        return true;
     }
-    in.Skip(units * 2 + 2); // the characters and the terminator
+    if constexpr (std::endian::native == std::endian::little) {
+        if (reinterpret_cast<uintptr_t>(p) % alignof(VXChar) == 0 && VXLoadLE16(p + 2 * units) == 0 &&
+            arena->Holds(p, units * 2 + 2)) {
+            text.Borrow(reinterpret_cast<const VXChar*>(p), units);
+            return true;
+        }
+    }
+    return text.AssignInLE(*arena, p, units);
+}
+
+// `count` strings in a row into the texts; false when the data ends inside them.
+template <size_t N>
+bool ReadTexts(VXByteReader& in, const std::array<VXUIRecordText*, N>& texts, VXUIPageArena* arena) {
+    const uint8_t* p = in.Current();
+    size_t left = in.Left();
+    size_t used = 0;
+    for (VXUIRecordText* text : texts) {
+        if (left - used < 4) {
+            in.Fail();
+            return false;
+        }
+        int32_t n = static_cast<int32_t>(VXLoadLE32(p + used));
+        used += 4;
+        if (n <= 0) {
+            // Most texts of a block are absent, and a new record's are already empty.
+            if (!text->empty())
+                *text = std::u16string_view();
+            continue;
+        }
+        size_t units = static_cast<size_t>(n);
+        if (units > (left - used) / 2 || left - used - units * 2 < 2 || !ReadTextAt(p + used, units, *text, arena)) {
+            in.Fail();
+            return false;
+        }
+        used += units * 2 + 2; // the characters and the terminator
+    }
+    in.Skip(used);
+    return true;
+}
+
+void ReadText(VXByteReader& in, VXUIRecordText& text, VXUIPageArena* arena) {
+    ReadTexts<1>(in, {&text}, arena);
 }
 
 // Into an inline field of `units` units; longer texts fail the reader.
@@ -230,28 +262,39 @@ void SaveBlock(const TItemBase& r, VXByteWriter& out) {
 // Reads a block into a record made for its type; the child and sibling types come back through the
 // out-values. False when anything does not fit.
 bool LoadBlock(TItemBase& r, VXByteReader& in, VXUIPageArena* arena, uint32_t* childType, uint32_t* siblingType) {
-    // In SaveBlock's order; a type or slot count other than the record's is a bad block.
-    uint32_t type = in.U32();
-    r.id = in.U32();
-    LoadRect(in, r.rect);
-    r.TxtColor = in.U32();
-    r.TxtFont = in.U16();
-    r.Attr = in.U16();
-    r.Opacity = in.U16();
-    r.AutoResize = in.U16();
-    uint16_t slots = in.U16();
-    if (in.Failed() || type != r.type || slots != r.bindSlotCount)
+    // The fixed part in SaveBlock's order, checked once and read straight from the bytes; a type
+    // or slot count other than the record's is a bad block.
+    constexpr size_t kFixed = 62;
+    if (!in.Need(kFixed))
         return false;
-    r.XDocking = in.U8();
-    r.YDocking = in.U8();
-    r.layout = in.U16();
-    r.EKeyLeft = in.U32();
-    r.EKeyRight = in.U32();
-    r.EKeyUp = in.U32();
-    r.EKeyDown = in.U32();
-    r.HitFromStringTable = in.U32();
-    for (VXUIRecordText* text : BlockStrings(r))
-        ReadText(in, *text, arena);
+    const uint8_t* p = in.Current();
+    uint32_t type = VXLoadLE32(p);
+    uint16_t slots = VXLoadLE16(p + 36);
+    if (type != r.type || slots != r.bindSlotCount) {
+        in.Fail();
+        return false;
+    }
+    r.id = VXLoadLE32(p + 4);
+    r.rect.left = static_cast<int32_t>(VXLoadLE32(p + 8));
+    r.rect.top = static_cast<int32_t>(VXLoadLE32(p + 12));
+    r.rect.right = static_cast<int32_t>(VXLoadLE32(p + 16));
+    r.rect.bottom = static_cast<int32_t>(VXLoadLE32(p + 20));
+    r.TxtColor = VXLoadLE32(p + 24);
+    r.TxtFont = VXLoadLE16(p + 28);
+    r.Attr = VXLoadLE16(p + 30);
+    r.Opacity = VXLoadLE16(p + 32);
+    r.AutoResize = VXLoadLE16(p + 34);
+    r.XDocking = p[38];
+    r.YDocking = p[39];
+    r.layout = VXLoadLE16(p + 40);
+    r.EKeyLeft = VXLoadLE32(p + 42);
+    r.EKeyRight = VXLoadLE32(p + 46);
+    r.EKeyUp = VXLoadLE32(p + 50);
+    r.EKeyDown = VXLoadLE32(p + 54);
+    r.HitFromStringTable = VXLoadLE32(p + 58);
+    in.Skip(kFixed);
+    if (!ReadTexts(in, BlockStrings(r), arena))
+        return false;
     ReadInlineString(in, r.EmbedHitText, VX_UI_EMBED_HINT_UNITS);
     *childType = in.U32();
     *siblingType = in.U32();
@@ -765,16 +808,14 @@ VXResult VXUIWritePageRecord(const VXUIPageRecord& page, VXByteWriter& out) {
     return VX_OK;
 }
 
-VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
+namespace {
+
+VXUIPageRecord* ReadPage(VXByteReader& in, std::shared_ptr<VXUIPageArena> pageArena) {
     std::unique_ptr<VXUIPageRecord, void (*)(VXUIPageRecord*)> page(new (std::nothrow) VXUIPageRecord(),
                                                                     VXUIFreePageRecords);
     if (!page)
         return nullptr;
-    try {
-        page->arena = std::make_shared<VXUIPageArena>();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    page->arena = std::move(pageArena);
     VXUIPageArena* arena = page->arena.get();
     page->id = in.U32();
     page->resolution = in.U32();
@@ -841,13 +882,32 @@ VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
     return page.release();
 }
 
+} // namespace
+
+VXUIPageRecord* VXUIReadPageRecord(VXByteReader& in) {
+    std::shared_ptr<VXUIPageArena> arena;
+    try {
+        arena = std::make_shared<VXUIPageArena>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return ReadPage(in, std::move(arena));
+}
+
 VXUIPageRecord* VXUINewPageRecordFromFile(FILE* stream) {
     if (!stream)
         return nullptr;
-    // One read of the whole rest of the file, then one parse over the buffer.
-    EncTextBytes bytes = EncTextReadRest(stream);
-    VXByteReader in(bytes.data.get(), bytes.size);
-    return VXUIReadPageRecord(in);
+    // One read of the whole rest of the file, kept by the page's arena: its texts are read where
+    // they stand.
+    try {
+        EncTextBytes bytes = EncTextReadRest(stream);
+        auto arena = std::make_shared<VXUIPageArena>();
+        VXByteReader in(bytes.data.get(), bytes.size);
+        arena->Adopt(std::move(bytes.data), bytes.size);
+        return ReadPage(in, std::move(arena));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 VXResult VXUISaveBinaryPage(const VXUIPageRecord& page, const VXChar* path) {

@@ -63,8 +63,16 @@ public:
     VXChar* CopyText(std::u16string_view text);
     // The same from little-endian UTF-16 bytes (count units at bytes).
     VXChar* CopyTextLE(const uint8_t* bytes, size_t count);
+    // Keeps a page file's bytes for the arena's life, so texts can be read where they stand.
+    void Adopt(std::unique_ptr<uint8_t[]> bytes, size_t size);
+    // True when [at, at + size) lies inside the adopted bytes.
+    bool Holds(const uint8_t* at, size_t size) const {
+        return adopted_ && at >= adopted_ && size <= adoptedSize_ && size_t(at - adopted_) <= adoptedSize_ - size;
+    }
 
 private:
+    const uint8_t* adopted_ = nullptr;
+    size_t adoptedSize_ = 0;
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
     uint8_t* at_ = nullptr;
     size_t left_ = 0;
@@ -112,6 +120,13 @@ public:
     void AssignIn(VXUIPageArena& arena, std::u16string_view text);
     // The same from little-endian UTF-16 bytes; false when memory runs out.
     bool AssignInLE(VXUIPageArena& arena, const uint8_t* bytes, size_t count);
+    // Points at text that lives as long as this one (bytes the page's arena adopted), terminated
+    // at data[count].
+    void Borrow(const VXChar* data, size_t count) {
+        Release();
+        data_ = count ? data : nullptr;
+        size_ = static_cast<uint32_t>(count);
+    }
 
     const VXChar* c_str() const { return data_ ? data_ : u""; }
     const VXChar* data() const { return c_str(); }
