@@ -156,17 +156,27 @@ void VXUISetLastError(std::initializer_list<std::u16string_view> parts) {
 // ---- values ----
 
 uint32_t VXUIParseIntTuple(Text text, VXChar separator, int32_t* values, uint32_t count) {
+    bool plainSeparator = separator == u',' || separator == u':' || separator == u'|' || separator == u';';
     uint32_t found = 0;
     size_t start = 0;
     for (uint32_t i = 0; i < count; ++i) {
         values[i] = 0;
         if (start > text.size())
             continue;
-        size_t end = Find(text, separator, start);
-        Text part = text.substr(start, end - start);
-        values[i] = VXUIReadNumber(part);
+        Text rest = text.substr(start);
+        size_t end;
+        if (plainSeparator) {
+            // A number never reads a separator of this kind, so it can be read from the rest of
+            // the text; the separator is then usually the very next unit.
+            size_t used = 0;
+            values[i] = VXUIReadNumber(rest, &used);
+            end = used < rest.size() && rest[used] == separator ? used : Find(rest, separator, used);
+        } else {
+            end = Find(rest, separator);
+            values[i] = VXUIReadNumber(rest.substr(0, end));
+        }
         ++found;
-        start = end + 1;
+        start += end + 1;
     }
     return found;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -114,11 +115,25 @@ private:
         uint8_t size = 0;
         VXChar name[kLongest + 1] = {};
     };
+    // Four units a step (the last step may overlap the one before); names are at least two long.
     static bool Same(const VXChar* text, const VXChar* lower, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            if (VXChar(text[i] | 0x20) != lower[i])
+        constexpr uint64_t kFold = 0x0020002000200020ull;
+        auto load = [](const VXChar* at) {
+            uint64_t v;
+            std::memcpy(&v, at, sizeof v);
+            return v;
+        };
+        if (n < 4) {
+            for (size_t i = 0; i < n; ++i)
+                if (VXChar(text[i] | 0x20) != lower[i])
+                    return false;
+            return true;
+        }
+        size_t i = 0;
+        for (; i + 4 < n; i += 4)
+            if ((load(text + i) | kFold) != load(lower + i))
                 return false;
-        return true;
+        return (load(text + n - 4) | kFold) == load(lower + n - 4);
     }
     static size_t Hash(const VXChar* text, size_t n) {
         uint32_t h = uint32_t(n) * 0x9E3779B1u;

@@ -15,7 +15,9 @@
 // ---- arena and texts ----
 
 void* VXUIPageArena::Allocate(size_t bytes, size_t align) {
-    size_t pad = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
+    // Alignments are powers of two: a mask, not a division, on every record and text.
+    auto padFor = [align](const uint8_t* at) { return size_t(-reinterpret_cast<uintptr_t>(at)) & (align - 1); };
+    size_t pad = padFor(at_);
     if (!at_ || pad + bytes > left_) {
         // Blocks stay below the size the allocator maps on its own, so a page read again reuses them.
         constexpr size_t kLargestBlock = 64 * 1024;
@@ -33,7 +35,7 @@ void* VXUIPageArena::Allocate(size_t bytes, size_t align) {
             left_ = 0;
             return nullptr;
         }
-        pad = (align - reinterpret_cast<uintptr_t>(at_) % align) % align;
+        pad = padFor(at_);
     }
     void* p = at_ + pad;
     at_ += pad + bytes;

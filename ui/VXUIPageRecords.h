@@ -57,7 +57,7 @@ public:
     VXUIPageArena(const VXUIPageArena&) = delete;
     VXUIPageArena& operator=(const VXUIPageArena&) = delete;
 
-    // Null when memory runs out.
+    // Null when memory runs out; align is a power of two.
     void* Allocate(size_t bytes, size_t align);
     // A terminated copy of the text; null when memory runs out.
     VXChar* CopyText(std::u16string_view text);

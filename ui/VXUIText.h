@@ -57,12 +57,20 @@ inline size_t VXUIFind(std::u16string_view text, VXChar c, size_t from = 0) {
     if (i >= n)
         return n;
 #if defined(__SSE2__)
-    const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
-    for (; i + 8 <= n; i += 8) {
-        __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, needle)));
-        if (mask)
-            return i + (static_cast<size_t>(std::countr_zero(mask)) >> 1);
+    if (n >= 8) {
+        const __m128i needle = _mm_set1_epi16(static_cast<short>(c));
+        auto match = [&](size_t at) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, needle)));
+        };
+        for (; i + 8 <= n; i += 8)
+            if (unsigned mask = match(i))
+                return i + (static_cast<size_t>(std::countr_zero(mask)) >> 1);
+        if (i == n)
+            return n;
+        // The last units through one more step that ends at the end, minus what was searched.
+        unsigned mask = match(n - 8) >> (2 * (i - (n - 8)));
+        return mask ? i + (static_cast<size_t>(std::countr_zero(mask)) >> 1) : n;
     }
 #endif
     for (; i < n; ++i)
@@ -73,7 +81,11 @@ inline size_t VXUIFind(std::u16string_view text, VXChar c, size_t from = 0) {
 // True when the text holds at least one digit where VXUIReadNumber starts reading.
 bool VXUIHasNumber(std::u16string_view text);
 
-inline bool VXUIIsSpace(VXChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+// Blank, tab, CR or LF: one test of a bit mask.
+inline bool VXUIIsSpace(VXChar c) {
+    constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\t' | 1ull << '\r' | 1ull << '\n';
+    return c <= u' ' && (kSpaces >> c & 1);
+}
 // Inline: the page parser trims and compares keys on every line.
 inline std::u16string_view VXUITrimLeft(std::u16string_view text) {
     size_t i = 0;
