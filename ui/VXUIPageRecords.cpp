@@ -43,19 +43,32 @@ void* VXUIPageArena::Allocate(size_t bytes, size_t align) {
     return p;
 }
 
+namespace {
+// Room for a counted text of n units: the length word, the units and the terminator.
+size_t CountedBytes(size_t n) { return sizeof(uint32_t) + (n + 1) * sizeof(VXChar); }
+
+VXChar* CountedChars(void* at, size_t n) {
+    uint32_t length = static_cast<uint32_t>(n);
+    std::memcpy(at, &length, sizeof length);
+    return reinterpret_cast<VXChar*>(static_cast<uint8_t*>(at) + sizeof length);
+}
+} // namespace
+
 VXChar* VXUIPageArena::CopyText(std::u16string_view text) {
-    auto* out = static_cast<VXChar*>(Allocate((text.size() + 1) * sizeof(VXChar), alignof(VXChar)));
-    if (!out)
+    void* at = Allocate(CountedBytes(text.size()), alignof(uint32_t));
+    if (!at)
         return nullptr;
-    std::copy(text.begin(), text.end(), out);
+    VXChar* out = CountedChars(at, text.size());
+    std::memcpy(out, text.data(), text.size() * sizeof(VXChar));
     out[text.size()] = 0;
     return out;
 }
 
 VXChar* VXUIPageArena::CopyTextLE(const uint8_t* bytes, size_t count) {
-    auto* out = static_cast<VXChar*>(Allocate((count + 1) * sizeof(VXChar), alignof(VXChar)));
-    if (!out)
+    void* at = Allocate(CountedBytes(count), alignof(uint32_t));
+    if (!at)
         return nullptr;
+    VXChar* out = CountedChars(at, count);
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out, bytes, count * sizeof(VXChar));
     } else {
@@ -78,14 +91,13 @@ void VXUIRecordText::Assign(std::u16string_view text) {
         return;
     }
     // Pages never hold texts near 4 GiB; a longer one is cut rather than wrapped.
-    size_t n = std::min<size_t>(text.size(), UINT32_MAX - 1);
-    auto* copy = new VXChar[n + 1];
-    std::copy_n(text.data(), n, copy);
+    size_t n = std::min<size_t>(text.size(), UINT32_MAX / 4);
+    auto* words = new uint32_t[(CountedBytes(n) + 3) / 4];
+    VXChar* copy = CountedChars(words, n);
+    std::memcpy(copy, text.data(), n * sizeof(VXChar));
     copy[n] = 0;
     Release(); // after the copy: the text may be this one's own
-    data_ = copy;
-    size_ = static_cast<uint32_t>(n);
-    owned_ = true;
+    bits_ = reinterpret_cast<uintptr_t>(copy) | 1;
 }
 
 void VXUIRecordText::AssignIn(VXUIPageArena& arena, std::u16string_view text) {
@@ -99,8 +111,7 @@ void VXUIRecordText::AssignIn(VXUIPageArena& arena, std::u16string_view text) {
         return;
     }
     Release();
-    data_ = copy;
-    size_ = static_cast<uint32_t>(text.size());
+    bits_ = reinterpret_cast<uintptr_t>(copy);
 }
 
 bool VXUIRecordText::AssignInLE(VXUIPageArena& arena, const uint8_t* bytes, size_t count) {
@@ -110,8 +121,7 @@ bool VXUIRecordText::AssignInLE(VXUIPageArena& arena, const uint8_t* bytes, size
     const VXChar* copy = arena.CopyTextLE(bytes, count);
     if (!copy)
         return false;
-    data_ = copy;
-    size_ = static_cast<uint32_t>(count);
+    bits_ = reinterpret_cast<uintptr_t>(copy);
     return true;
 }
 
@@ -153,9 +163,10 @@ bool ReadTextAt(const uint8_t* p, size_t units, VXUIRecordText& text, VXUIPageAr
         return true;
     }
     if constexpr (std::endian::native == std::endian::little) {
+        // The length word stands right before the characters, as the text keeps it.
         if (reinterpret_cast<uintptr_t>(p) % alignof(VXChar) == 0 && VXLoadLE16(p + 2 * units) == 0 &&
-            arena->Holds(p, units * 2 + 2)) {
-            text.Borrow(reinterpret_cast<const VXChar*>(p), units);
+            arena->Holds(p - 4, units * 2 + 6)) {
+            text.Borrow(reinterpret_cast<const VXChar*>(p));
             return true;
         }
     }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +60,8 @@ public:
 
     // Null when memory runs out; align is a power of two.
     void* Allocate(size_t bytes, size_t align);
-    // A terminated copy of the text; null when memory runs out.
+    // A counted copy of the text (its 32-bit length in the four bytes before the characters, as
+    // VXUIRecordText keeps texts), terminated; null when memory runs out.
     VXChar* CopyText(std::u16string_view text);
     // The same from little-endian UTF-16 bytes (count units at bytes).
     VXChar* CopyTextLE(const uint8_t* bytes, size_t count);
@@ -79,18 +81,17 @@ private:
     size_t nextBlock_ = 16 * 1024;
 };
 
-// A record's text: either its own copy or a copy in its page's arena. Reads like a string view;
-// assigning from outside always makes the record's own copy, so a record never points at the
-// caller's text.
+// A record's text: either its own copy or a copy in its page's arena (or the page file's own
+// bytes, which the arena keeps). Reads like a string view; assigning from outside always makes the
+// record's own copy, so a record never points at the caller's text. One word a text: the
+// characters, terminated, with the 32-bit length in the four bytes before them (as a binary page
+// stores a text, so a text can be read where it stands); bit 0 marks the text's own copy.
 class VXUIRecordText {
 public:
     VXUIRecordText() = default;
     explicit VXUIRecordText(std::u16string_view text) { Assign(text); }
     VXUIRecordText(const VXUIRecordText& other) { Assign(other.View()); }
-    VXUIRecordText(VXUIRecordText&& other) noexcept
-        : data_(other.data_), size_(other.size_), owned_(other.owned_) {
-        other.Forget();
-    }
+    VXUIRecordText(VXUIRecordText&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
     VXUIRecordText& operator=(const VXUIRecordText& other) {
         if (this != &other)
             Assign(other.View());
@@ -99,10 +100,8 @@ public:
     VXUIRecordText& operator=(VXUIRecordText&& other) noexcept {
         if (this != &other) {
             Release();
-            data_ = other.data_;
-            size_ = other.size_;
-            owned_ = other.owned_;
-            other.Forget();
+            bits_ = other.bits_;
+            other.bits_ = 0;
         }
         return *this;
     }
@@ -120,20 +119,25 @@ public:
     void AssignIn(VXUIPageArena& arena, std::u16string_view text);
     // The same from little-endian UTF-16 bytes; false when memory runs out.
     bool AssignInLE(VXUIPageArena& arena, const uint8_t* bytes, size_t count);
-    // Points at text that lives as long as this one (bytes the page's arena adopted), terminated
-    // at data[count].
-    void Borrow(const VXChar* data, size_t count) {
+    // Points at counted text that lives as long as this one (bytes the page's arena adopted): the
+    // length (not 0) in the four bytes before data, terminated at data[length].
+    void Borrow(const VXChar* data) {
         Release();
-        data_ = count ? data : nullptr;
-        size_ = static_cast<uint32_t>(count);
+        bits_ = reinterpret_cast<uintptr_t>(data);
     }
 
-    const VXChar* c_str() const { return data_ ? data_ : u""; }
+    const VXChar* c_str() const { return bits_ ? Chars() : u""; }
     const VXChar* data() const { return c_str(); }
-    size_t size() const { return size_; }
-    size_t length() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    std::u16string_view View() const { return std::u16string_view(c_str(), size_); }
+    size_t size() const {
+        if (!bits_)
+            return 0;
+        uint32_t n;
+        std::memcpy(&n, reinterpret_cast<const uint8_t*>(Chars()) - sizeof n, sizeof n);
+        return n;
+    }
+    size_t length() const { return size(); }
+    bool empty() const { return bits_ == 0; }
+    std::u16string_view View() const { return std::u16string_view(c_str(), size()); }
     operator std::u16string_view() const { return View(); }
     std::u16string str() const { return std::u16string(View()); }
 
@@ -146,20 +150,14 @@ public:
 
 private:
     void Assign(std::u16string_view text);
+    const VXChar* Chars() const { return reinterpret_cast<const VXChar*>(bits_ & ~uintptr_t(1)); }
     void Release() {
-        if (owned_)
-            delete[] data_;
-        Forget();
-    }
-    void Forget() {
-        data_ = nullptr;
-        size_ = 0;
-        owned_ = false;
+        if (bits_ & 1)
+            delete[] (reinterpret_cast<const uint32_t*>(Chars()) - 1);
+        bits_ = 0;
     }
 
-    const VXChar* data_ = nullptr; // terminated at data_[size_]
-    uint32_t size_ = 0;
-    bool owned_ = false;
+    uintptr_t bits_ = 0; // empty texts hold no characters at all
 };
 
 // One data-bind slot: kind word, data word, extra word.

@@ -2,6 +2,7 @@
 // messages line by line and a digest of the binary form the page writes. The files were written by
 // the earlier parser, so a faster parser has to read every page exactly as it did.
 // VX_UPDATE_PAGE_GOLDENS=1 rewrites them (only when a change of behaviour is meant).
+#include "core/EncTextFile.h"
 #include "tests/ui/UIPageDump.h"
 #include "ui/VXUIPageFile.h"
 
@@ -72,16 +73,42 @@ std::string DumpText(const std::string& text) {
     return out;
 }
 
+fs::path Scratch() {
+    fs::path dir = fs::path(VX_BINARY_DIR) / "ui_page_golden";
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A binary page in its container, as a page file holds it.
+std::u16string WriteBinaryPageFile(const std::string& name, const std::string& body) {
+    VXByteWriter out;
+    out.U32(kEncTextMagic);
+    out.U32(0);
+    out.U32(kEncTextKindPage);
+    out.U32(0);
+    out.Append(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    fs::path path = Scratch() / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.Bytes().data()),
+                                               std::streamsize(out.Size()));
+    std::string narrow = path.string();
+    return std::u16string(narrow.begin(), narrow.end());
+}
+
 std::string DumpBinary(const std::string& bytes) {
     VXByteReader in(bytes.data(), bytes.size());
     VXUIPageRecord* page = VXUIReadPageRecord(in);
-    std::string out = uidump::Chain(page);
+    std::string chain = uidump::Chain(page);
+    std::string out = chain;
     if (page) {
         VXByteWriter again;
         VXUIWritePageRecord(*page, again);
         out += "binary " + std::to_string(again.Size()) + " " + std::to_string(Digest(again.Bytes())) + "\n";
     }
     VXUIFreePageRecords(page);
+    // Read from a page file the texts are taken where they stand in the file's bytes: the same page.
+    VXUIPageRecord* fromFile = LoadDataFromFile(WriteBinaryPageFile("page.s02", bytes).c_str());
+    EXPECT_EQ(uidump::Chain(fromFile), chain);
+    VXUIFreePageRecords(fromFile);
     return out;
 }
 
@@ -197,6 +224,36 @@ TEST(VXUIPageGolden, EveryPageReadsAsBefore) {
             }
         }
     }
+}
+
+// A stored text whose terminator unit is not 0 still ends where its length says, read from a
+// file (where texts are otherwise taken in place) as from memory.
+TEST(VXUIPageGolden, TextsEndAtTheirLengthWhateverTheTerminator) {
+    VXUIPageRecord page;
+    auto* label = new TUILabel();
+    label->Title = u"Caption";
+    label->HitTitle = u"hint";
+    page.controls = label;
+    VXByteWriter bytes;
+    ASSERT_EQ(VXUIWritePageRecord(page, bytes), VX_OK);
+    VXUIFreeRecordTree(page.controls);
+    page.controls = nullptr;
+    std::string body(bytes.Bytes().begin(), bytes.Bytes().end());
+    for (std::u16string_view text : {std::u16string_view(u"Caption"), std::u16string_view(u"hint")}) {
+        std::string stored;
+        for (char16_t c : text)
+            stored += {char(c & 0xFF), char(c >> 8)};
+        size_t at = body.find(stored);
+        ASSERT_NE(at, std::string::npos);
+        body[at + stored.size()] = 'X'; // the terminator
+    }
+    VXUIPageRecord* read = LoadDataFromFile(WriteBinaryPageFile("terminators.s02", body).c_str());
+    ASSERT_TRUE(read);
+    auto* back = static_cast<TUILabel*>(read->controls);
+    EXPECT_EQ(back->Title, u"Caption");
+    EXPECT_EQ(back->HitTitle, u"hint");
+    EXPECT_EQ(std::u16string(back->Title.c_str()), u"Caption");
+    VXUIFreePageRecords(read);
 }
 
 } // namespace
