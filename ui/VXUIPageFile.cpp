@@ -17,7 +17,6 @@ constexpr size_t kMaxLine = 8192;
 
 using Text = std::u16string_view;
 
-
 size_t Find(Text text, VXChar c, size_t from = 0) { return VXUIFind(text, c, from); }
 
 // Splits at every separator (an empty text gives one empty part).
@@ -218,7 +217,7 @@ uint32_t VXUIControlTypeFromText(Text name) {
         if (VXUIEqualsNoCase(name, "Label") || VXUIEqualsNoCase(name, "Lable"))
             return VX_UI_TYPE_LABEL;
         break;
-    case 6: return VXUIEqualsNoCase(name, "Editor") ? VX_UI_TYPE_EDITOR : 0;
+    case 6: return VXUIEqualsNoCase(name, "Editor") ? uint32_t(VX_UI_TYPE_EDITOR) : 0u;
     case 7:
         if (VXUIEqualsNoCase(name, "Marquee"))
             return VX_UI_TYPE_MARQUEE;
@@ -253,9 +252,9 @@ uint32_t VXUIControlTypeFromText(Text name) {
         if (VXUIEqualsNoCase(name, "ChatEditor"))
             return VX_UI_TYPE_CHATEDITOR;
         break;
-    case 12: return VXUIEqualsNoCase(name, "ChatBulletin") ? VX_UI_TYPE_CHATBULLETIN : 0;
-    case 13: return VXUIEqualsNoCase(name, "ImageProgress") ? VX_UI_TYPE_IMAGE_PROGRESS : 0;
-    case 14: return VXUIEqualsNoCase(name, "SystemBulletin") ? VX_UI_TYPE_SYSTEMBULLETIN : 0;
+    case 12: return VXUIEqualsNoCase(name, "ChatBulletin") ? uint32_t(VX_UI_TYPE_CHATBULLETIN) : 0u;
+    case 13: return VXUIEqualsNoCase(name, "ImageProgress") ? uint32_t(VX_UI_TYPE_IMAGE_PROGRESS) : 0u;
+    case 14: return VXUIEqualsNoCase(name, "SystemBulletin") ? uint32_t(VX_UI_TYPE_SYSTEMBULLETIN) : 0u;
     default: break;
     }
     return 0;

@@ -154,8 +154,11 @@ std::string EveryKeyPage() {
             text += "\t\t." + std::string(prop) + "\n";
         text += "\t\tLabel:" + std::to_string(id++) + ";1,1,1,1;\n\t\t.Title:child\n";
         text += "\t\t\tAnimation:" + std::to_string(id++) + ";2,2,2,2\n";
-        text += "\t\t\tAnimation:" + std::to_string(id++) + ";2,2,2,2;\n\t\t\t\t\t\tEditor:" + std::to_string(id++) +
-                ";3,3,3,3;\n";
+        // The numbers as the dumps hold them: the deep editor's first.
+        int editor = id++;
+        int animation = id++;
+        text += "\t\t\tAnimation:" + std::to_string(animation) + ";2,2,2,2;\n\t\t\t\t\t\tEditor:" +
+                std::to_string(editor) + ";3,3,3,3;\n";
         text += "Label:" + std::to_string(id++) + ";4,4,4,4;\n";
     }
     text += "   // indented comment\n/ not a comment:1\n\t\t\n";
