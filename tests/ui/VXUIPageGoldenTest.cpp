@@ -1,6 +1,7 @@
 // Whole-page results kept as text under tests/ui/golden/: every field of every record, the loader's
-// messages line by line and a digest of the binary form the page writes. The files were written by
-// the earlier parser, so a faster parser has to read every page exactly as it did.
+// messages line by line and a digest of the binary form the page writes, for the pages under
+// golden/inputs/ and a page of every key. The files were written by the earlier parser, so a
+// faster parser has to read every page exactly as it did.
 // VX_UPDATE_PAGE_GOLDENS=1 rewrites them (only when a change of behaviour is meant).
 #include "core/EncTextFile.h"
 #include "tests/ui/UIPageDump.h"
@@ -175,27 +176,15 @@ struct Case {
     std::string dump;
 };
 
+// Inputs kept beside their dumps (copies of the fuzz seeds of the time), so a new seed or another
+// engineer's page changes no expected result here.
 std::vector<Case> Cases() {
-    std::vector<Case> cases;
-    for (const char* folder : {"ui_page_text", "ui_page_binary"}) {
-        fs::path dir = fs::path(VX_SOURCE_DIR) / "fuzz" / "corpus" / folder;
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(dir))
-            files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            std::string bytes = ReadFile(file);
-            std::string dump = std::string(folder) == "ui_page_text" ? DumpText(bytes) : DumpBinary(bytes);
-            cases.push_back({std::string(folder) + "_" + file.filename().string(), dump});
-        }
-    }
-    cases.push_back({"every_key", DumpText(EveryKeyPage())});
-#ifdef VX_UI_SAMPLE_PAGES
-    for (uint32_t page : {1u, 2u, 7u, 10u})
-        cases.push_back({"sample_page_" + std::to_string(page), DumpText(VXSamplePageText(page))});
-    cases.push_back({"update_tool_page", DumpText(VXUpdateToolPageText())});
-#endif
-    return cases;
+    fs::path inputs = GoldenDir() / "inputs";
+    return {
+        {"logon", DumpText(ReadFile(inputs / "logon.txt"))},
+        {"all_types", DumpBinary(ReadFile(inputs / "all_types.bin"))},
+        {"every_key", DumpText(EveryKeyPage())},
+    };
 }
 
 TEST(VXUIPageGolden, EveryPageReadsAsBefore) {
@@ -228,6 +217,37 @@ TEST(VXUIPageGolden, EveryPageReadsAsBefore) {
         }
     }
 }
+
+#ifdef VX_UI_SAMPLE_PAGES
+// The installation's own pages (whatever they hold now): written in binary form and read back from
+// memory and from a page file (texts in place), the three agree field by field and byte by byte.
+TEST(VXUIPageGolden, SamplePagesReadTheSameFromEveryForm) {
+    std::vector<std::string> texts;
+    for (uint32_t page : {1u, 2u, 7u, 10u})
+        texts.push_back(VXSamplePageText(page));
+    texts.push_back(VXUpdateToolPageText());
+    for (const std::string& text : texts) {
+        VXUIPageRecord* parsed = VXUIParsePageText(std::u16string(text.begin(), text.end()));
+        ASSERT_TRUE(parsed);
+        VXByteWriter bytes;
+        ASSERT_EQ(VXUIWritePageRecord(*parsed, bytes), VX_OK);
+        std::string body(bytes.Bytes().begin(), bytes.Bytes().end());
+        VXUIFreeMenuData(parsed);
+        VXUIFreePageRecords(parsed);
+
+        VXByteReader in(bytes.Bytes());
+        VXUIPageRecord* fromMemory = VXUIReadPageRecord(in);
+        VXUIPageRecord* fromFile = LoadDataFromFile(WriteBinaryPageFile("sample.s02", body).c_str());
+        ASSERT_TRUE(fromMemory && fromFile);
+        EXPECT_EQ(uidump::Chain(fromFile), uidump::Chain(fromMemory));
+        VXByteWriter again;
+        ASSERT_EQ(VXUIWritePageRecord(*fromFile, again), VX_OK);
+        EXPECT_EQ(again.Bytes(), bytes.Bytes());
+        VXUIFreePageRecords(fromMemory);
+        VXUIFreePageRecords(fromFile);
+    }
+}
+#endif
 
 // A stored text whose terminator unit is not 0 still ends where its length says, read from a
 // file (where texts are otherwise taken in place) as from memory.
