@@ -180,6 +180,7 @@ VXResult VXSimulationClientManager::BuildDrawOrder() {
     // The work vectors stay with the manager: a frame allocates nothing for its order.
     std::vector<VXDrawEntry>& entries = drawEntries_;
     entries.clear();
+    drawObjects_.clear();
     uint32_t count = 0;
     zone_->GetChildCount(&count);
     entries.reserve(count + effects_.GetIds().size());
@@ -194,6 +195,7 @@ VXResult VXSimulationClientManager::BuildDrawOrder() {
             object->GetMapPosition(&x, &y);
         // The kind travels beside the id: an object id with bit 31 set stays an object.
         entries.push_back({y, id});
+        drawObjects_.push_back(object);
     }
     const size_t objectCount = entries.size();
     effects_.AppendGroundEffects(&entries);
@@ -208,9 +210,11 @@ VXResult VXSimulationClientManager::BuildDrawOrder() {
     drawSort_.Sort(sortKeys_.data(), sortPlaces_.data(), n);
     drawOrder_.resize(n);
     drawKinds_.resize(n);
+    drawHints_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         drawOrder_[i] = entries[sortPlaces_[i]].entry;
         drawKinds_[i] = uint8_t(sortPlaces_[i] >= objectCount);
+        drawHints_[i] = sortPlaces_[i] < objectCount ? drawObjects_[sortPlaces_[i]] : nullptr;
     }
     return VX_OK;
 }
@@ -451,6 +455,11 @@ void VXSimulationClientManager::DrawWorld() {
             RemoveOrDrawGround(entry);
             continue;
         }
+        // The objects are far apart in memory: ask for one a few places on while this one draws.
+        // Only a hint (an object the steps removed is never used through it): the look-up
+        // below decides.
+        if (i + 4 < drawHints_.size() && drawHints_[i + 4])
+            __builtin_prefetch(drawHints_[i + 4]);
         VXSimulationObject* object = nullptr;
         if (objects_.Find(entry, &object) == VX_OK)
             object->Update();

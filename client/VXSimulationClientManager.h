@@ -369,6 +369,8 @@ private:
     std::vector<uint32_t> drawOrder_;
     std::vector<uint8_t> drawKinds_; // 1: the entry is a ground effect
     std::vector<VXDrawEntry> drawEntries_;
+    std::vector<VXSimulationObject*> drawObjects_; // by child, as the order was built
+    std::vector<VXSimulationObject*> drawHints_;   // by draw place: prefetch hints, never used
     std::vector<int32_t> sortKeys_;
     std::vector<uint32_t> sortPlaces_;
     VXDrawOrderSort drawSort_;

@@ -50,6 +50,7 @@ VXPerformer::~VXPerformer() {
 
 VXResult VXPerformer::Init() {
     std::fill(std::begin(channels_), std::end(channels_), nullptr);
+    boundMask_ = 0;
     channelStore_.reset(new (std::nothrow) VXSimulationAnimation[kChannels]);
     if (!channelStore_) return VX_E_OUT_OF_MEMORY;
     for (uint32_t i = 0; i < kChannels; ++i) {
@@ -633,6 +634,11 @@ VXResult VXPerformer::RefreshAnimation() {
         return appliedResult_;
     }
     appliedResult_ = composite ? BindComposite(id, action, direction) : BindPlain(id, action, direction);
+    // Bindings change only here: the frame walks the bound channels from this mask, without
+    // touching the others.
+    boundMask_ = 0;
+    for (uint32_t i = 0; i < kChannels; ++i)
+        if (channels_[i]->IsBound()) boundMask_ |= 1u << i;
     VXSimulationAnimation* frame = channels_[frameChannel_];
     int32_t x = 0, y = 0;
     if (frame->IsBound() && frame->GetExtent(&x, &y) == VX_OK) SetFrameDrawOffset(x, y);
@@ -699,9 +705,9 @@ VXResult VXPerformer::Update() {
     }
 
     VXSimulationAnimation* frameChannel = channels_[frameChannel_];
-    if (frameChannel && frameChannel->IsBound()) {
-        for (auto& channel : channels_) {
-            if (!channel->IsBound()) continue;
+    if (frameChannel && (boundMask_ >> frameChannel_) & 1) {
+        for (uint32_t bound = boundMask_; bound; bound &= bound - 1) {
+            VXSimulationAnimation* channel = channels_[__builtin_ctz(bound)];
             const VXResult advanced =
                 channel->Advance(uint32_t(advance), &draw.frame, &draw.mask, &draw.offsetX, &draw.offsetY, &draw.sounds,
                                  &draw.soundCount, nullptr);

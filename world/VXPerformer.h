@@ -250,6 +250,7 @@ protected:
     // The ten channels in one block: every frame looks at each, for 200 performers.
     std::unique_ptr<VXSimulationAnimation[]> channelStore_;
     VXSimulationAnimation* channels_[kChannels] = {};
+    uint32_t boundMask_ = 0; // bit i: channel i is bound (kept by RefreshAnimation)
     VXSimulationAnimationResourceManager* animations_ = nullptr;
     uint32_t attachedEffectId_ = 0;
     uint32_t queueCount_ = 0;
