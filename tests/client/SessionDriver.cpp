@@ -11,9 +11,12 @@
 #include "world/VXPerformerLife.h"
 #include "world/VXRecordPerformer.h"
 #include "world/VXSimulationObject.h"
+#include "world/effects/VXClientEffects.h"
+#include "world/effects/VXOverheadEffects.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -131,14 +134,13 @@ void Relay::Drop() {
     open_.clear();
 }
 
-void Relay::Cut(Link& link, uint32_t frame) {
-    std::vector<uint8_t>& b = link.fromClient;
+void Relay::Cut(std::vector<uint8_t>& b, uint32_t frame, std::vector<SentMessage>* out) {
     size_t at = 0;
     while (b.size() - at >= VX_NET_HEADER_SIZE) {
         VXNetFrameHeader h;
         VXNetReadHeader(b.data() + at, b.size() - at, &h);
         if (h.magic != VX_NET_MAGIC || h.length < VX_NET_HEADER_SIZE || h.length > VX_NET_MAX_FRAME) {
-            ++at; // the client never sends such bytes; step over them so a fault shows as a missing message
+            ++at; // neither side sends such bytes; step over them so a fault shows as a missing message
             continue;
         }
         if (b.size() - at < h.length)
@@ -148,7 +150,7 @@ void Relay::Cut(Link& link, uint32_t frame) {
         m.channel = h.channel;
         m.id = h.messageId;
         m.body.assign(b.begin() + long(at + VX_NET_HEADER_SIZE), b.begin() + long(at + h.length));
-        sent_.push_back(std::move(m));
+        out->push_back(std::move(m));
         at += h.length;
     }
     b.erase(b.begin(), b.begin() + long(at));
@@ -189,7 +191,7 @@ void Relay::Pump(uint32_t frame) {
             if (!WriteAll(link.server, buffer, size_t(n)))
                 gone = true;
         }
-        Cut(link, frame);
+        Cut(link.fromClient, frame, &sent_);
         for (; !gone;) {
             const ssize_t n = ::recv(link.server, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
@@ -198,9 +200,11 @@ void Relay::Pump(uint32_t frame) {
             }
             if (n < 0)
                 break;
+            link.fromServer.insert(link.fromServer.end(), buffer, buffer + n);
             if (!WriteAll(link.client, buffer, size_t(n)))
                 gone = true;
         }
+        Cut(link.fromServer, frame, &received_);
         if (gone)
             Close(link);
     }
@@ -250,7 +254,22 @@ bool SessionDriver::Open(uint16_t doorPort, uint16_t worldPort) {
 
 void SessionDriver::Frame(uint32_t frameMs) {
     harness_->Frame(frameMs);
+    NoteNumbers();
     relay_.Pump(Client().GetFrameCounter());
+}
+
+void SessionDriver::NoteNumbers() {
+    VXClientEffects& effects = Client().GetEffects();
+    std::vector<uint32_t> alive;
+    for (uint32_t id : effects.GetIds()) {
+        auto* number = dynamic_cast<VXNumOverHead*>(effects.Find(id));
+        if (!number)
+            continue;
+        alive.push_back(id);
+        if (std::find(numbersAlive_.begin(), numbersAlive_.end(), id) == numbersAlive_.end())
+            numbers_.push_back({Client().GetFrameCounter(), id, number->GetObjectId(), number->GetValue()});
+    }
+    numbersAlive_ = std::move(alive);
 }
 
 void SessionDriver::Frames(int n) {

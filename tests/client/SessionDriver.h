@@ -59,7 +59,7 @@ struct SentMessage {
 };
 
 // A loopback relay between the client and one server. Pump() moves what either side holds,
-// without waiting; the client's frames are cut and recorded on the way.
+// without waiting; the frames of both sides are cut and recorded on the way.
 class Relay {
 public:
     Relay() = default;
@@ -75,21 +75,32 @@ public:
     // Closes both sides of every link, as a server that drops the client.
     void Drop();
     const std::vector<SentMessage>& Sent() const { return sent_; }
+    // What the server sent, top-level frames as they went on to the client (a batch is one
+    // frame), with the frame after which the relay passed them on.
+    const std::vector<SentMessage>& Received() const { return received_; }
     int Links() const { return links_; }
 
 private:
     struct Link {
         int client = -1, server = -1;
-        std::vector<uint8_t> fromClient;
+        std::vector<uint8_t> fromClient, fromServer;
     };
     void Close(Link& link);
-    void Cut(Link& link, uint32_t frame);
+    static void Cut(std::vector<uint8_t>& bytes, uint32_t frame, std::vector<SentMessage>* out);
 
     int listener_ = -1;
     uint16_t port_ = 0, serverPort_ = 0;
     std::vector<Link> open_;
-    std::vector<SentMessage> sent_;
+    std::vector<SentMessage> sent_, received_;
     int links_ = 0;
+};
+
+// A number over a head that the client started, as its effect list held it after a frame.
+struct ShownNumber {
+    uint32_t frame = 0;
+    uint32_t effectId = 0;
+    uint32_t objectId = 0;
+    int32_t value = 0;
 };
 
 class SessionDriver {
@@ -144,6 +155,10 @@ public:
     int32_t Life(uint32_t id);
     // The cell the local actor stands on.
     bool ActorCell(int32_t* cellX, int32_t* cellY);
+    // Every number over a head the client has started since Open, in order. The effect list is
+    // read after each frame: a number lives at least until the next frame's effect pass, so none
+    // is missed however short it shows.
+    const std::vector<ShownNumber>& Numbers() const { return numbers_; }
 
     // ---- pictures ----
     // What the window shows now, as frames/<name>.png in the harness folder; the path, empty on failure.
@@ -158,9 +173,13 @@ public:
     const std::string& Folder() const { return harness_->folder; }
 
 private:
+    void NoteNumbers();
+
     std::unique_ptr<ClientHarness> harness_;
     Relay relay_;
     int kept_ = 0;
+    std::vector<ShownNumber> numbers_;
+    std::vector<uint32_t> numbersAlive_;
 };
 
 } // namespace vxtest

@@ -39,14 +39,7 @@ using vxtest::SessionDriver;
 
 namespace {
 
-// The world is served once tests/client/demo_world.py stands behind sample_servers.py.
-bool WorldServed() { return fs::exists(std::string(VX_SOURCE_DIR) + "/tests/client/demo_world.py"); }
-
-std::vector<std::string> SeededArguments() {
-    if (!WorldServed())
-        return {};
-    return {"--seed", "7"};
-}
+std::vector<std::string> SeededArguments() { return {"--seed", "7"}; }
 
 std::vector<SentMessage> SentOf(SessionDriver& d, uint32_t id) {
     std::vector<SentMessage> out;
@@ -101,24 +94,6 @@ int PerformersPresent(SessionDriver& d) {
         n += d.Object(id) != nullptr;
     return n;
 }
-
-bool SourceHas(const char* path) { return fs::exists(std::string(VX_SOURCE_DIR) + "/" + path); }
-
-// Skill use is built once world/skills/ holds more than the skill table.
-bool SkillUseBuilt() {
-    for (const auto& e : fs::directory_iterator(std::string(VX_SOURCE_DIR) + "/world/skills"))
-        if (e.path().filename().string().rfind("VXSkillTable", 0) != 0)
-            return true;
-    return false;
-}
-
-#define SKIP_UNLESS_WORLD_SERVED()                                                                                     \
-    if (!WorldServed())                                                                                                \
-    GTEST_SKIP() << "the demo world server (tests/client/demo_world.py behind sample_servers.py) has not landed: "   \
-                    "nothing answers the choice of a character with a zone yet"
-#define SKIP_UNLESS_INPUT()                                                                                            \
-    if (!SourceHas("client/VXClientInput.cpp"))                                                                      \
-    GTEST_SKIP() << "the in-game input (client/VXClientInput.cpp) has not landed: clicks on the world do nothing"
 
 // The map's own picture at a map point: the piece decoded from its row file, as 5-6-5.
 bool MapPixel(const std::string& installation, int32_t x, int32_t y, uint16_t* pixel) {
@@ -211,28 +186,10 @@ uint32_t NearestMonsterOnScreen(SessionDriver& d) {
 }
 
 // Whether an effect of the class is alive now.
-// (The client owns its effects once the in-game client has landed; before that none show.)
-template <class Client>
-VXClientEffects* EffectsOf(Client& client) {
-    if constexpr (requires { client.GetEffects(); })
-        return &client.GetEffects();
-    else
-        return nullptr;
-}
-
-// The entries of the client's draw order (what a click can pick).
-template <class Client>
-size_t DrawOrderOf(Client& client) {
-    if constexpr (requires { client.GetDrawOrder(); })
-        return client.GetDrawOrder().size();
-    else
-        return 0;
-}
-
 bool EffectShown(SessionDriver& d, uint32_t classId) {
-    VXClientEffects* effects = EffectsOf(d.Client());
-    for (uint32_t id : effects ? effects->GetIds() : std::vector<uint32_t>())
-        if (VXEffectObject* e = effects->Find(id); e && e->GetClassId() == classId)
+    VXClientEffects& effects = d.Client().GetEffects();
+    for (uint32_t id : effects.GetIds())
+        if (VXEffectObject* e = effects.Find(id); e && e->GetClassId() == classId)
             return true;
     return false;
 }
@@ -253,7 +210,6 @@ std::u16string ChatText(SessionDriver& d) {
 } // namespace
 
 TEST(SessionPlay, EnteringShowsTheZoneAndItsPerformers) {
-    SKIP_UNLESS_WORLD_SERVED();
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-enter", SeededArguments()));
     Player p(servers);
@@ -272,8 +228,6 @@ TEST(SessionPlay, EnteringShowsTheZoneAndItsPerformers) {
 }
 
 TEST(SessionPlay, AClickOnTheGroundWalksAroundBlockedCells) {
-    SKIP_UNLESS_WORLD_SERVED();
-    SKIP_UNLESS_INPUT();
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-walk", SeededArguments()));
     Player p(servers);
@@ -313,11 +267,7 @@ TEST(SessionPlay, AClickOnTheGroundWalksAroundBlockedCells) {
     for (size_t i = sentBefore; i < d.World().Sent().size(); ++i)
         if (d.World().Sent()[i].id == 0x42004)
             moves.push_back(d.World().Sent()[i]);
-    ASSERT_FALSE(moves.empty());
-    if (moves.size() == 1)
-        GTEST_SKIP() << "the walk is checked; the frame does not yet send the position every tenth frame while "
-                        "moving (the in-game update)";
-    ASSERT_GE(moves.size(), 3u);
+    ASSERT_GE(moves.size(), 3u) << "the walk order and the position every tenth frame while moving";
     // 0x42004 is (player id, x, y).
     EXPECT_EQ(moves[0].Word(0), d.Client().GetLocalPlayerId());
     EXPECT_EQ(int32_t(moves[0].Word(1)) >> 4, tx);
@@ -328,10 +278,6 @@ TEST(SessionPlay, AClickOnTheGroundWalksAroundBlockedCells) {
 }
 
 TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
-    SKIP_UNLESS_WORLD_SERVED();
-    SKIP_UNLESS_INPUT();
-    if (!SkillUseBuilt())
-        GTEST_SKIP() << "skill use (world/skills/) has not landed: ClientUseSkill sends nothing yet";
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-skill", SeededArguments()));
     Player p(servers);
@@ -356,39 +302,76 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     // The quick bar's second slot (Firebolt; the first is Mend, which heals its caster) uses its
     // skill on it: 0x45000 goes out, the reply shows a number over its head and its life (and the
     // target box's bar) goes down. Out of the skill's reach the client refuses it, so the player
-    // first walks up to the monster and locks it again.
+    // first walks up to the monster and locks it again. The server misses one use in eight (the
+    // reply's result for the target is then 0x20007 and nothing is hurt); the skill is used again
+    // once its cooldown of a second has passed.
     const int32_t lifeBefore = d.Life(monster);
     auto* bar = dynamic_cast<VXAniProgressControl*>(d.UI().FindControl(kVXSampleTargetLife));
     const int32_t barBefore = bar ? bar->value : -1;
-    bool number = false;
-    for (int attempt = 0; attempt < 5 && SentOf(d, 0x45000).empty(); ++attempt) {
+    const uint32_t me = d.Client().GetLocalPlayerId();
+    const auto& received = d.World().Received();
+    bool hit = false;
+    size_t hitAt = 0; // the hit's reply in what the server sent
+    for (int attempt = 0; attempt < 12 && !hit; ++attempt) {
+        const size_t sent = SentOf(d, 0x45000).size();
+        const size_t seen = received.size();
         ASSERT_TRUE(d.Click(kVXSampleQuickSlot + 1));
-        d.Frames(30);
-        if (!SentOf(d, 0x45000).empty() || !d.ObjectOnScreen(monster, &x, &y))
-            break;
-        d.ClickAt(x + 24, y, 2);
-        d.Frames(120);
-        if (d.ObjectOnScreen(monster, &x, &y))
-            d.ClickAt(x, y - 12, 2);
+        d.StepUntil([&] { return SentOf(d, 0x45000).size() > sent; }, 30);
+        if (SentOf(d, 0x45000).size() == sent) {
+            if (!d.ObjectOnScreen(monster, &x, &y))
+                break;
+            d.ClickAt(x + 24, y, 2);
+            d.Frames(120);
+            if (d.ObjectOnScreen(monster, &x, &y))
+                d.ClickAt(x, y - 12, 2);
+            continue;
+        }
+        // Reply: caster, skill, level, centre, n = 1, flags, m, the target, its result.
+        size_t at = seen;
+        ASSERT_TRUE(d.StepUntil([&] {
+            for (; at < received.size(); ++at)
+                if (received[at].id == 0x45001 && received[at].Word(0) == me)
+                    return true;
+            return false;
+        })) << "no answer to the skill use";
+        const SentMessage& reply = received[at];
+        EXPECT_EQ(reply.Word(1), 2u);
+        EXPECT_EQ(reply.Word(7), monster);
+        if (reply.Word(8) == 0)
+            hit = true, hitAt = at;
+        else
+            d.Frames(100);
     }
-    if (SentOf(d, 0x45000).empty())
-        FAIL() << "the target is locked, but the quick bar's Firebolt slot sent no skill use";
-    ASSERT_TRUE(d.StepUntil([&] {
-        number = number || EffectShown(d, VX_CLASS_NUM_OVER_HEAD);
-        return d.Life(monster) != lifeBefore;
-    }, 3000)) << "life " << lifeBefore << " -> " << d.Life(monster);
-    d.StepUntil([&] { return number = number || EffectShown(d, VX_CLASS_NUM_OVER_HEAD); }, 60);
+    ASSERT_TRUE(hit) << "the target is locked, but the quick bar's Firebolt slot sent no skill use that hit ("
+                         << SentOf(d, 0x45000).size() << " sent)";
+
+    // The hit's number follows its reply; the client shows that value over the monster's head.
+    size_t numberAt = hitAt;
+    auto numberSent = [&] {
+        for (; numberAt < received.size(); ++numberAt)
+            if (received[numberAt].id == 0x45003 && received[numberAt].Word(0) == monster)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(d.StepUntil(numberSent)) << "the server sent no number for the hit";
+    const int32_t value = int32_t(received[numberAt].Word(1));
+    EXPECT_LT(value, 0);
+    auto shown = [&] {
+        for (const vxtest::ShownNumber& n : d.Numbers())
+            if (n.objectId == monster && n.value == value)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(d.StepUntil([&] { return shown() && d.Life(monster) < lifeBefore; }, 3000))
+        << "number " << value << " shown: " << shown() << "; life " << lifeBefore << " -> " << d.Life(monster);
     d.Frames(3);
     d.Keep("hit");
     if (bar) {
         EXPECT_NE(bar->value, barBefore);
     }
-    if (!number)
-        GTEST_SKIP() << "the hit landed (life and bar went down) but no number over the head was seen between frames";
 }
 
 TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
-    SKIP_UNLESS_WORLD_SERVED();
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-chat", SeededArguments()));
     Player p(servers);
@@ -410,7 +393,6 @@ TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
 }
 
 TEST(SessionPlay, ALostLinkGoesBackToTheLogonPage) {
-    SKIP_UNLESS_WORLD_SERVED();
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-lost", SeededArguments()));
     Player p(servers);
@@ -488,8 +470,6 @@ SecondClientReport ReadReport(const std::string& path) {
 } // namespace
 
 TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
-    SKIP_UNLESS_WORLD_SERVED();
-    SKIP_UNLESS_INPUT();
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-two", SeededArguments()));
     // Corvin plays in a second process of this program; Aldric here.
@@ -533,10 +513,6 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
         },
         100000, 30000);
     const SecondClientReport seen = ReadReport(report);
-    if (!arrived && seen.sees && seen.cellY > cy)
-        GTEST_SKIP() << "Corvin sees Aldric on his way, at (" << seen.cellX << ", " << seen.cellY
-                     << "): the demo world passes each 0x42004 on as a walk target, and the last position the "
-                        "client sends while moving (at most every 500 ms) comes before the arrival";
     ASSERT_TRUE(arrived) << "Corvin sees Aldric at (" << seen.cellX << ", " << seen.cellY << ")";
     d.Keep("aldric-walked");
 

@@ -13,8 +13,17 @@ What a client meets after choosing a character (0x41008):
   walking their routes and chatting, and every other character in the world;
 - the weather of the moment (0x4100e, sub-kind 3) when it is not clear.
 Then:
-- a move (0x42004) is passed on to the other clients as 0x42004 {id, from x, from y, to x, to y};
-  a point outside the map is answered to the mover alone with 0x40013 (back to its last place);
+- a move (0x42004) is passed on to the other clients as 0x42004 {id, from x, from y, to x, to y}.
+  The server keeps each player's destination, the point of its last walk order: a client sends
+  the clicked point first, then its place every tenth frame while it walks (some dropped by its
+  500 ms repeat window) and nothing on arrival. A point on the way (within a cell of the box
+  between the player's last known place and its destination) is such a progress report: it
+  moves the player's place on and is passed on from there with the destination kept as the
+  target. Any other point is a new walk order (a click, or the latest point of a direction-key
+  walk) and is passed on as the target. A player whose state frames (0x42008) show it standing
+  twice on one place since its last order has stopped there: when that is not its destination,
+  the place is passed on as the target (a walk cut short) and the destination is forgotten.
+  A point outside the map is answered to the mover alone with 0x40013 (back to its last place);
 - a chat line (0x20000) goes back to every client, and a bubble (0x43000) to the others;
 - a skill use (0x45000) costs the caster the ConsumeMP of the skill's level in the sample's skill
   set (read from the text vxres builds it from); the caster's new power goes to every client in
@@ -420,6 +429,8 @@ class Session:
         self.player = None  # the character's Performer while in the world
         self.target = 0
         self.last_sent = {}  # performer id -> tick of its last 0x40000 to this client
+        self.destination = None  # (x, y) of the player's last walk order, until it stops
+        self.still = None  # the place of the last state frame since that order
         self._queue = queue.Queue()
         self._writer = threading.Thread(target=self._write, daemon=True)
         self._writer.start()
@@ -727,6 +738,7 @@ class DemoWorld:
         if self.weather != WEATHER_CLEAR:
             session.send(weather_frame(self.weather))
         session.player, session.target = p, 0
+        session.destination = session.still = None
         for other in self._in_world():
             if other is not session:
                 other.send(p.record_frame())
@@ -780,9 +792,15 @@ class DemoWorld:
             put_back = {W_X: p.info[W_X], W_Y: p.info[W_Y], W_DIRECTION: p.info[W_DIRECTION]}
             session.send(wire.frame(MSG_POSITION, records.encode_body(MSG_POSITION, 0, p.id, put_back)))
             return
-        fx, fy = p.info[W_X], p.info[W_Y]
-        p.info[W_X], p.info[W_Y] = x, y
-        self._broadcast(wire.frame(MSG_MOVE, struct.pack("<5I", p.id, fx, fy, x, y)), but=session)
+        place = (p.info[W_X], p.info[W_Y])
+        if on_the_way(place, (x, y), session.destination):
+            # The walker's progress: its place moves on, the others keep walking it to the end.
+            p.info[W_X], p.info[W_Y] = x, y
+            place, (x, y) = (x, y), session.destination
+        else:
+            # A new order; the walker is still where it was last seen.
+            session.destination, session.still = (x, y), None
+        self._broadcast(wire.frame(MSG_MOVE, struct.pack("<5I", p.id, place[0], place[1], x, y)), but=session)
 
     def _on_state_frame(self, session, p, body):
         w = _words(body, 8)
@@ -790,6 +808,7 @@ class DemoWorld:
             return
         if self._inside(w[1], w[2]):
             p.info[W_X], p.info[W_Y] = w[1], w[2]
+            self._check_stopped(session, p, (w[1], w[2]))
         left, right, top, bottom, n = w[3], w[4], w[5], w[6], w[7]
         if right <= left or bottom <= top or len(body) < 32 + 4 * n:
             return
@@ -804,6 +823,19 @@ class DemoWorld:
             for f in o.record_frames():
                 session.send(f)
             session.last_sent[o.id] = now
+
+    def _check_stopped(self, session, p, place):
+        """A walker seen twice on one place since its order has stopped; the others are told
+        where, unless that is where they already walk it to."""
+        if session.destination is None:
+            return
+        if session.still != place:
+            session.still = place
+            return
+        if session.destination != place:
+            self._broadcast(wire.frame(MSG_MOVE, struct.pack("<5I", p.id, place[0], place[1], place[0], place[1])),
+                            but=session)
+        session.destination = session.still = None
 
     def _on_chat(self, session, p, body):
         if len(body) < 78:
@@ -1043,6 +1075,15 @@ class DemoWorld:
     def _on_walk_toward(self, session, p, body):
         """0x42009 (the actor walks toward its target's place) has no answer: the walk's own
         positions come as 0x42004 and are passed on from there."""
+
+
+def on_the_way(place, point, destination):
+    """Whether point lies between a walker's place and its destination, with a cell to spare
+    each way (paths run through cell centres, the destination is a clicked pixel)."""
+    if destination is None:
+        return False
+    return all(min(a, b) - slack <= v <= max(a, b) + slack
+               for a, b, v, slack in zip(place, destination, point, (CELL_W, CELL_H)))
 
 
 def chat_frame(sender, channel, name, text):

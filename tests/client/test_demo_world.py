@@ -271,6 +271,46 @@ class DemoWorldTest(unittest.TestCase):
         gone = b.until(lambda i, body: i == 0x42005)[-1][2]
         self.assertEqual(words(gone, 0, 1)[0], 101)
 
+    def test_the_others_walk_a_player_to_its_destination(self):
+        a, enter = self.enter(101)
+        self.appear(a, 28)
+        b, _ = self.enter(103)
+        self.appear(b, 29)
+        self.appear(a, 1)
+        x0, y0 = start = words(enter, 12 + 4 * 64, 2)
+        click = (x0 + 5, y0 + 98)  # a pixel in the cell 12 rows south
+        arrived = (x0, y0 + 100)  # that cell's centre, where the walk ends
+        key_walk = [(x0 + 40, y0 + 100), (x0 + 90, y0 + 100)]
+        back = (x0, y0)
+        # What A's client sends, and what B is told: (from, to) of the move passed on, or nothing.
+        steps = [
+            ("the click", 0x42004, click, (start, click)),
+            ("its place on the way", 0x42004, (x0, y0 + 40), ((x0, y0 + 40), click)),
+            ("a state frame on the way", 0x42008, (x0, y0 + 56), None),
+            ("its place a little aside", 0x42004, (x0 - 10, y0 + 80), ((x0 - 10, y0 + 80), click)),
+            ("a state frame at the end", 0x42008, arrived, None),
+            ("the same place again: it stopped, short of the click", 0x42008, arrived, (arrived, arrived)),
+            ("a direction-key walk passes its latest point", 0x42004, key_walk[0], (arrived, key_walk[0])),
+            ("and the next", 0x42004, key_walk[1], (arrived, key_walk[1])),
+            ("a click back behind it", 0x42004, back, (arrived, back)),
+            ("its place on the way back", 0x42004, (x0 + 10, y0 + 50), ((x0 + 10, y0 + 50), back)),
+            ("standing at the click", 0x42008, back, None),
+            ("twice: nothing to correct", 0x42008, back, None),
+            ("then any point is a new order", 0x42004, (x0, y0 + 8), (back, (x0, y0 + 8))),
+        ]
+        for name, msg_id, (x, y), told in steps:
+            with self.subTest(name):
+                if msg_id == 0x42004:
+                    a.send(msg_id, struct.pack("<3I", 101, x, y))
+                else:
+                    a.send(msg_id, struct.pack("<8I", 101, x, y, 0, 0, 0, 0, 0))
+                if told is None:
+                    moves = [body for i, _, body in self.sync(a, b)[1] if i == 0x42004]
+                    self.assertEqual(moves, [])
+                else:
+                    move = b.until(lambda i, body: i == 0x42004)[-1][2]
+                    self.assertEqual(words(move, 0, 5), (101,) + told[0] + told[1])
+
     def test_a_move_outside_the_map_is_put_back(self):
         a, enter = self.enter(101)
         x, y = words(enter, 12 + 4 * 64, 2)

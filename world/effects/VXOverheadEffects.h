@@ -100,6 +100,9 @@ public:
     VXResult Draw() override;
 
     const std::vector<Digit>& GetDigits() const { return digits_; }
+    int32_t GetValue() const { return value_; }
+    // The object it is shown over (0 before BindTo).
+    uint32_t GetObjectId() const { return displayX_.objectId; }
     int16_t GetCounter() const { return counter_; }
     uint32_t GetTint() const { return tint_; }
     uint32_t GetTintColour() const { return tintColour_; }
