@@ -315,4 +315,15 @@ TEST(SampleSoundClient, WithoutASoundOutputNoSoundIsKept) {
     EXPECT_EQ(c.PlaySoundFile(9, 0, &handle, 0, 4096, 0), VX_E_SOUND_FILE_MISSING);
 }
 
+TEST(SampleSoundFiles, ARelativeFolderIsBuiltWithItsSounds) {
+    // The tests run in the build tree; a folder named relative to it.
+    const fs::path folder = fs::path("SampleSoundRelative");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    ASSERT_TRUE(BuildSample(folder.string()));
+    EXPECT_TRUE(fs::exists(folder / "resource" / "ui" / "00010.s02"));
+    EXPECT_EQ(fs::exists(folder / "resource" / "sound" / "00002.s03"), !VXSampleSoundFiles().empty());
+    fs::remove_all(folder, ec);
+}
+
 } // namespace

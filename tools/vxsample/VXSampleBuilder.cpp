@@ -669,7 +669,10 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
     std::string scratchError;
     if (!error)
         error = &scratchError;
-    const fs::path root(options.folder);
+    // The resource builder reads the pictures by names relative to the installation, so a
+    // relative folder would be counted twice.
+    std::error_code absoluteError;
+    const fs::path root = fs::absolute(options.folder, absoluteError);
     const fs::path resource = root / "resource";
     const fs::path scratch = root / ".pictures";
     std::error_code ec;
