@@ -77,6 +77,7 @@ TEST_F(Player, OneFrameIsDecodedOnce) {
 
 TEST_F(Player, LoadFailuresAndRelease) {
     EXPECT_NE(player.LoadById(12345), VX_OK);
+    EXPECT_EQ(player.LoadById(0), VX_E_NOT_FOUND); // id 0 names no picture
     EXPECT_EQ(player.Step(), 0);
     EXPECT_EQ(player.LoadByName(u""), VX_E_BAD_ARG);
     EXPECT_EQ(player.LoadByName(nullptr), VX_E_BAD_ARG);

@@ -58,6 +58,17 @@ TEST_F(Button, InputTable) {
     EXPECT_EQ(b.HandleMessage(&down), 0);
 }
 
+TEST_F(Button, APressBeforeAnyDrawClicksAtOnce) {
+    // Deferred: the pressed picture (with its sound 301) is not loaded until drawn.
+    VXAniButtonControl b;
+    b.deferredLoad = 1;
+    Prepare(b, {10, 10, 29, 21});
+    ASSERT_EQ(b.SetExtraAnimation1(90004), VX_OK);
+    ASSERT_EQ(b.pressedPlayer->loaded, 0u);
+    b.PlayPress();
+    EXPECT_EQ(services.sounds, (std::vector<uint32_t>{301}));
+}
+
 TEST_F(Button, CaptionAlignmentIsFinalFromThree) {
     VXAniButtonControl b;
     b.SetCaptionAlign(2);

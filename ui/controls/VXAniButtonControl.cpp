@@ -57,8 +57,13 @@ VXResult VXAniButtonControl::SetCaption(const VXChar* text) {
 }
 
 void VXAniButtonControl::PlayPress() {
-    if (pressedPlayer)
-        pressedPlayer->PlayOnce(true);
+    if (!pressedPlayer)
+        return;
+    // A pressed picture loads when first drawn; a press and release within one frame comes
+    // before that draw, and its click would otherwise sound on the next press instead.
+    if (!pressedPlayer->loaded)
+        pressedPlayer->LoadById(pressedId);
+    pressedPlayer->PlayOnce(true);
 }
 
 VXResult VXAniButtonControl::LoadWithPressedSize() {

@@ -111,6 +111,17 @@ VXResult VXAnimPlayer::Opened() {
 
 VXResult VXAnimPlayer::LoadById(uint32_t id) {
     animationId = id;
+    // Id 0 names no picture: controls that have none ask again on every draw, and each ask
+    // would look for a file that is never there.
+    if (id == 0) {
+        if (ownAnimation)
+            delete animation;
+        animation = nullptr;
+        ownAnimation = 0;
+        width = height = 0;
+        loadFailed = 1;
+        return VX_E_NOT_FOUND;
+    }
     VXControlServices& services = VXGetControlServices();
     if (!cache)
         cache = services.GetImageCache(manager);
