@@ -336,7 +336,12 @@ VXResult VXSimulationClientManager::HandleTargetMessage(uint32_t id) {
         return VX_OK;
     targetRepeat_ = 0;
     const VXResult checked = VXGetSkillUseHost().UseSkillOnTarget(localActor_, target, skill);
-    if (checked != VX_OK && checked != VX_E_SKILL_TOO_FAR)
+    const bool gatherable =
+        target->GetClassId() == VX_CLASS_NPC && Word(target, VXInfo::kState) == kGatherableState;
+    // The plain attack's check refuses a gatherable with 0x2000a ("not attackable"); that refusal
+    // is what lets it be gathered, as the gathering tick takes it. Every other refusal stands.
+    const bool gather = skill == VX_SKILL_PHYSICAL_ATTACK && checked == VX_E_SKILL_BAD_TARGET && gatherable;
+    if (checked != VX_OK && checked != VX_E_SKILL_TOO_FAR && !gather)
         return VX_OK;
     if (skill == VX_SKILL_PHYSICAL_ATTACK) {
         const uint32_t posture = Word(target, VXInfo::kState) == kGatherableState ? VX_POSTURE_GATHERING

@@ -262,11 +262,12 @@ TEST(ClientWorldOps, HandleTargetMessageUsesThePreparedSkillOnARepeatWithin300Ms
     RecordingSkillHost skills;
     SkillHostScope scope(&skills);
 
-    const uint32_t a = 0x800, b = 0x801, ore = 0x802, hidden = 0x803;
+    const uint32_t a = 0x800, b = 0x801, ore = 0x802, hidden = 0x803, player4 = 0x804;
     Appear(c, a, 1, 420, 300, {{2, 'A'}});
     Appear(c, b, 0, 440, 300, {{2, 'B'}});
     Appear(c, ore, 1, 460, 300, {{2, 'O'}, {36, 4}});
     Appear(c, hidden, 1, 480, 300, {{56, 0}});
+    Appear(c, player4, 0, 500, 300, {{2, 'P'}, {36, 4}}); // a player whose state word is 4
     VXActor* actor = c.GetLocalActor();
     ASSERT_NE(actor, nullptr);
 
@@ -292,6 +293,12 @@ TEST(ClientWorldOps, HandleTargetMessageUsesThePreparedSkillOnARepeatWithin300Ms
         {"gatherable", 9999, ore, ore, 200, VX_OK, true, 5},
         {"too far still attacks", 9999, b, b, 50, VX_E_SKILL_TOO_FAR, true, 2},
         {"refused", 9999, a, a, 50, VX_E_SKILL_BAD_TARGET, false, 0},
+        // A gatherable refuses the strike with 0x2000a: that is the way into gathering.
+        {"gatherable answers 0x2000a", 9999, ore, ore, 200, VX_E_SKILL_BAD_TARGET, true, 5},
+        {"gatherable of the own side", 9999, ore, ore, 50, VXResult(0x20009), false, 0},
+        {"gatherable, actor's status", 9999, ore, ore, 50, VXResult(0x2000B), false, 0},
+        {"player in state 4 answers 0x2000a", 9999, player4, player4, 50, VX_E_SKILL_BAD_TARGET, false, 0},
+        {"skill 1234 on a gatherable answers 0x2000a", 1234, ore, ore, 50, VX_E_SKILL_BAD_TARGET, false, 0},
         {"skill 1234", 1234, b, b, 50, VX_OK, true, 0},
     };
     size_t attacks = 0;

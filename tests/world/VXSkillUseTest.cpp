@@ -323,25 +323,64 @@ TEST_F(ClientUseSkillTest, PhysicalAttackRefusalsAndGathering) {
     EXPECT_EQ(Use(9999), 0x20012u);
     EXPECT_EQ(client.info.back(), u"Your current status does not allow you to use physics attack.");
     EXPECT_TRUE(client.requests.empty());
-    // A refused check other than distance stops without a word.
     Set(player, 1031, 0);
-    client.info.clear();
-    EXPECT_EQ(Use(9999), 0x20012u) << "a gatherable creature is no strike target";
-    EXPECT_TRUE(client.info.empty());
-    EXPECT_TRUE(client.requests.empty());
-    // Far away still sends (the actor walks there).
-    Set(herb, 1006, 0);
-    herb->SetMapPosition(3000, 1000);
-    EXPECT_EQ(Use(9999), VX_OK);
-    EXPECT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(Get(player, 1021), 2);
+
+    // The check's answer decides: 0 and 0x20004 strike, a gatherable's 0x2000a gathers, every
+    // other refusal stops without a word or a request.
+    VXNPC* farHerb = AddNpc(5, 3000, 1000, kEnemy);
+    Set(farHerb, 1006, 4);
+    AddNpc(6, 1010, 1000, kEnemy);                 // monster
+    AddNpc(7, 3000, 1000, kEnemy);                 // monster out of reach
+    Set(AddNpc(8, 1010, 1000, kEnemy), 3007, 0);   // dead monster
+    Set(AddNpc(9, 1010, 1000, kFriend), 1006, 7);  // trader
+    Set(AddNpc(10, 1010, 1000, kFriend), 1006, 4); // a gatherable of the player's own side
+    VXActor* rookie = AddActor(11, 1010, 1000, kEnemy);
+    Set(rookie, 3000, 5); // a player below level 10 also answers 0x2000a
+    Set(rookie, 1006, 4); // and its state word says nothing about gathering
+    struct Case {
+        const char* what;
+        uint32_t target;
+        uint32_t result;
+        int32_t state; // the player's 1021 after; 1 when untouched
+    } cases[] = {
+        {"gatherable", 4, VX_OK, 5},
+        {"gatherable out of reach", 5, VX_OK, 5},
+        {"monster", 6, VX_OK, 2},
+        {"monster out of reach", 7, VX_OK, 2},
+        {"dead monster", 8, 0x20012, 1},
+        {"trader", 9, 0x20012, 1},
+        {"friendly gatherable", 10, 0x20012, 1},
+        {"low-level player", 11, 0x20012, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        clock.Advance(3000);
+        Set(player, 1021, 1);
+        Set(player, 1011, 0);
+        client.requests.clear();
+        client.info.clear();
+        client.locked = k.target;
+        EXPECT_EQ(Use(9999), k.result);
+        EXPECT_TRUE(client.info.empty());
+        EXPECT_EQ(Get(player, 1021), k.state);
+        EXPECT_EQ(Get(player, 1011), k.state == 1 ? 0 : int32_t(k.target));
+        if (k.result == VX_OK) {
+            ASSERT_EQ(client.requests.size(), 1u);
+            EXPECT_EQ(client.requests[0].skill, 9999u);
+            EXPECT_EQ(client.requests[0].targets, std::vector<uint32_t>{k.target});
+        } else {
+            EXPECT_TRUE(client.requests.empty());
+        }
+    }
+
     // Without a player or target the request still goes out for the server to judge.
     VXResetSkillUse();
+    client.requests.clear();
     client.local = 0;
     client.locked = 0;
     EXPECT_EQ(Use(9999), VX_OK);
-    ASSERT_EQ(client.requests.size(), 2u);
-    EXPECT_EQ(client.requests[1].targets, std::vector<uint32_t>{0});
+    ASSERT_EQ(client.requests.size(), 1u);
+    EXPECT_EQ(client.requests[0].targets, std::vector<uint32_t>{0});
 }
 
 TEST_F(ClientUseSkillTest, ArgumentsAndResult) {

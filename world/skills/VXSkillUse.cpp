@@ -309,7 +309,11 @@ uint32_t PhysicalAttack() {
         }
         if (VXPerformer* target = FindPerformer(targetId)) {
             const VXResult r = UseSkillOnTarget(player, target, uint32_t(Prop(player, kPropPhysicalSkill)));
-            if (r != VX_OK && r != VX_E_SKILL_TOO_FAR)
+            // A gatherable answers 0x2000a (not attackable): it is gathered instead, as the
+            // gathering tick takes it. Every other refusal stands.
+            const bool gather = r == VX_E_SKILL_BAD_TARGET && IsNpc(target) &&
+                                Prop(target, kPropNpcState) == int32_t(kNpcUntouchable);
+            if (r != VX_OK && r != VX_E_SKILL_TOO_FAR && !gather)
                 return VX_E_SKILL_NO_PHYSICAL;
             if (Prop(target, kPropPosture) != VX_POSTURE_DEAD && IsHostile(player, target)) {
                 player->SetPosture(Prop(target, kPropNpcState) == kNpcUntouchable ? kPostureGathering

@@ -1,0 +1,152 @@
+// Gathering end to end on the sample installation against the demo world: the player walks up
+// to a gatherable, locks it with a click, uses the quick bar's plain attack on it, and the
+// actor's gathering tick tells the server (0x4200d), whose answer comes back as a system line
+// on the game page's bulletin. A PNG of the end is kept under the test's folder (frames/).
+#include "tests/client/SessionDriver.h"
+
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/controls/VXSystemBulletin.h"
+#include "world/VXClientZone.h"
+#include "world/VXRecordPerformer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using vxtest::SampleServers;
+using vxtest::SentMessage;
+using vxtest::SessionDriver;
+
+namespace {
+
+constexpr uint32_t kFirstGatherable = 5201, kLastGatherable = 5205;
+constexpr uint32_t kPlainAttackSlot = kVXSampleQuickSlot + 8; // the bar's ninth slot: 9999
+
+size_t SentCount(SessionDriver& d, uint32_t id) {
+    size_t n = 0;
+    for (const SentMessage& m : d.World().Sent())
+        n += m.id == id;
+    return n;
+}
+
+bool Cell(SessionDriver& d, uint32_t id, int32_t* cx, int32_t* cy) {
+    VXSimulationObject* object = d.Object(id);
+    if (!object)
+        return false;
+    int32_t x = 0, y = 0;
+    object->GetMapPosition(&x, &y);
+    *cx = x >> 4;
+    *cy = y >> 3;
+    return true;
+}
+
+int32_t CellsApart(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    return std::max(std::abs(ax - bx), std::abs(ay - by));
+}
+
+// Every message on the system bulletin, as text.
+std::vector<std::u16string> BulletinLines(SessionDriver& d) {
+    std::vector<std::u16string> lines;
+    auto* bulletin = dynamic_cast<VXSystemBulletin*>(d.UI().FindControl(kVXSampleSystemBulletin));
+    for (uint32_t i = 0; bulletin && i < bulletin->GetMessageCount(); ++i) {
+        std::u16string text;
+        for (const VXBulletinCell& cell : bulletin->GetMessage(i)->cells)
+            text += char16_t(cell.character);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+bool BulletinHas(SessionDriver& d, const std::u16string& part) {
+    for (const std::u16string& line : BulletinLines(d))
+        if (line.find(part) != std::u16string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
+    if (!fs::exists(std::string(VX_SOURCE_DIR) + "/tests/client/demo_world.py"))
+        GTEST_SKIP() << "the demo world server has not landed";
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-gather", {"--seed", "7"}));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    ASSERT_TRUE(d.LogOn());
+    ASSERT_TRUE(d.PickServer(1));
+    ASSERT_TRUE(d.EnterWith(1));
+    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
+    ASSERT_TRUE(d.StepUntil([&] {
+        for (uint32_t id = kFirstGatherable; id <= kLastGatherable; ++id)
+            if (!d.Object(id))
+                return false;
+        return true;
+    }));
+    d.Frames(30);
+
+    // The gatherable nearest the actor.
+    int32_t ax = 0, ay = 0;
+    ASSERT_TRUE(d.ActorCell(&ax, &ay));
+    uint32_t target = 0;
+    int32_t gx = 0, gy = 0, best = INT_MAX;
+    for (uint32_t id = kFirstGatherable; id <= kLastGatherable; ++id) {
+        int32_t x = 0, y = 0;
+        if (Cell(d, id, &x, &y) && CellsApart(ax, ay, x, y) < best)
+            target = id, gx = x, gy = y, best = CellsApart(ax, ay, x, y);
+    }
+    ASSERT_NE(target, 0u);
+
+    // Walk up to it: gathering reaches 8 cells, and the gathering tick does not walk.
+    if (best > 4) {
+        VXClientZone* zone = d.Client().GetZone();
+        const int32_t around[][2] = {{0, 4}, {-3, 0}, {3, 0}, {0, 6}, {-3, 4}, {3, 4}, {0, -4}};
+        bool walked = false;
+        for (const auto& offset : around) {
+            const int32_t cx = gx + offset[0], cy = gy + offset[1];
+            uint32_t attribute = 1;
+            zone->GetCellAttribute(cx * 16 + 8, cy * 8 + 4, &attribute);
+            int sx = 0, sy = 0;
+            if ((attribute & 1) || !d.CellToScreen(cx, cy, &sx, &sy))
+                continue;
+            ASSERT_TRUE(d.ClickCell(cx, cy));
+            walked = d.StepUntil(
+                [&] {
+                    d.ActorCell(&ax, &ay);
+                    return CellsApart(ax, ay, gx, gy) <= 4;
+                },
+                3000);
+            break;
+        }
+        ASSERT_TRUE(walked) << "the actor stopped at (" << ax << ", " << ay << "), the gatherable is at (" << gx
+                            << ", " << gy << ")";
+        d.Frames(30);
+    }
+
+    // A click on it locks it.
+    int x = 0, y = 0;
+    ASSERT_TRUE(d.ObjectOnScreen(target, &x, &y));
+    for (int dy : {12, 6, 20, 2}) {
+        d.ClickAt(x, y - dy, 2);
+        if (d.Client().GetLockedTarget() == target)
+            break;
+    }
+    ASSERT_EQ(d.Client().GetLockedTarget(), target);
+
+    // The quick bar's plain attack: the actor takes up gathering and its tick tells the server.
+    const size_t gathersBefore = SentCount(d, 0x4200D);
+    ASSERT_TRUE(d.Click(kPlainAttackSlot));
+    ASSERT_TRUE(d.StepUntil([&] { return SentCount(d, 0x4200D) > gathersBefore; }, 600))
+        << "no 0x4200d after the plain attack on gatherable " << target;
+    // The server's answer: what was gathered, on the system bulletin.
+    ASSERT_TRUE(d.StepUntil([&] { return BulletinHas(d, u"You gather some "); }, 600));
+    EXPECT_FALSE(BulletinHas(d, u"too far away"));
+    d.Frames(5);
+    d.Keep("gathered");
+}
