@@ -12,6 +12,7 @@
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
 #include "world/VXSkillUseHost.h"
+#include "world/skills/VXSkillUse.h"
 
 #include <cstdlib>
 #include <memory>
@@ -336,11 +337,8 @@ VXResult VXSimulationClientManager::HandleTargetMessage(uint32_t id) {
         return VX_OK;
     targetRepeat_ = 0;
     const VXResult checked = VXGetSkillUseHost().UseSkillOnTarget(localActor_, target, skill);
-    const bool gatherable =
-        target->GetClassId() == VX_CLASS_NPC && Word(target, VXInfo::kState) == kGatherableState;
-    // The plain attack's check refuses a gatherable with 0x2000a ("not attackable"); that refusal
-    // is what lets it be gathered, as the gathering tick takes it. Every other refusal stands.
-    const bool gather = skill == VX_SKILL_PHYSICAL_ATTACK && checked == VX_E_SKILL_BAD_TARGET && gatherable;
+    // Every refusal stands but a gatherable's to the plain attack, which the gathering tick takes too.
+    const bool gather = skill == VX_SKILL_PHYSICAL_ATTACK && RefusalLetsGather(target, checked);
     if (checked != VX_OK && checked != VX_E_SKILL_TOO_FAR && !gather)
         return VX_OK;
     if (skill == VX_SKILL_PHYSICAL_ATTACK) {

@@ -3,6 +3,7 @@
 // to the character list against the fake door and world servers. Each step's frame is kept as a
 // PNG under the test's folder (frames/).
 #include "tests/client/ClientHarness.h"
+#include "tests/client/SampleKit.h"
 #include "tests/client/GameServer.h"
 
 #include "gfx/CGfxImageCodec.h"
@@ -24,28 +25,13 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using vxtest::BuildSample;
 using vxtest::ClientHarness;
+using vxtest::Empty;
 using vxtest::GameServer;
 using vxtest::ServerEvent;
 
 namespace {
-
-vxtest::InstallationSpec Empty() {
-    vxtest::InstallationSpec spec;
-    spec.fonts = false;
-    return spec;
-}
-
-bool BuildSample(const std::string& folder, uint16_t door, uint16_t world) {
-    VXSampleOptions options;
-    options.folder = folder;
-    options.doorPort = door;
-    options.worldPort = world;
-    std::string error;
-    const bool ok = VXBuildSample(options, &error);
-    EXPECT_TRUE(ok) << error;
-    return ok;
-}
 
 // Every animation a page's records name.
 void CollectAnimations(const TItemBase* r, std::set<uint32_t>* ids) {

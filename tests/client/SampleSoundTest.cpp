@@ -4,6 +4,7 @@
 // its click, the player's figure steps on its walk frames and the quick bar's skill effects carry
 // their sounds.
 #include "tests/client/ClientHarness.h"
+#include "tests/client/SampleKit.h"
 
 #include "platform/Utf.h"
 #include "resources/VXResourceAnimation.h"
@@ -26,26 +27,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using vxtest::BuildSample;
 using vxtest::ClientHarness;
+using vxtest::Empty;
 
 namespace {
-
-vxtest::InstallationSpec Empty() {
-    vxtest::InstallationSpec spec;
-    spec.fonts = false;
-    return spec;
-}
-
-bool BuildSample(const std::string& folder) {
-    VXSampleOptions options;
-    options.folder = folder;
-    options.doorPort = 4100;
-    options.worldPort = 4200;
-    std::string error;
-    const bool ok = VXBuildSample(options, &error);
-    EXPECT_TRUE(ok) << error;
-    return ok;
-}
 
 std::vector<int16_t> Play(const std::string& text) {
     std::vector<VXSampleSoundPiece> pieces;

@@ -3,6 +3,7 @@
 // effects, the game page without stand-in controls, the whole script); the game page drawn over
 // the zone, kept as PNG under the test's folder (frames/).
 #include "tests/client/ClientHarness.h"
+#include "tests/client/SampleKit.h"
 
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
@@ -33,26 +34,11 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using vxtest::BuildSample;
 using vxtest::ClientHarness;
+using vxtest::Empty;
 
 namespace {
-
-vxtest::InstallationSpec Empty() {
-    vxtest::InstallationSpec spec;
-    spec.fonts = false;
-    return spec;
-}
-
-bool BuildSample(const std::string& folder) {
-    VXSampleOptions options;
-    options.folder = folder;
-    options.doorPort = 4100;
-    options.worldPort = 4200;
-    std::string error;
-    const bool ok = VXBuildSample(options, &error);
-    EXPECT_TRUE(ok) << error;
-    return ok;
-}
 
 void Deliver(VXSimulationClientManager& c, uint32_t id, const std::vector<uint8_t>& body) {
     std::vector<uint8_t> frame(VX_NET_HEADER_SIZE + VX_NET_MAX_FRAME);

@@ -402,8 +402,9 @@ TEST(ClientWorldOps, MarkersFollowTheSides) {
         EXPECT_EQ(client->calls[0].layer, 6u);
         EXPECT_EQ(client->calls[0].looping, 1u);
         EXPECT_EQ(c.GetSelectionMarkerId(), client->calls[0].effect);
-        if (previous)
+        if (previous) {
             EXPECT_EQ(c.GetEffects().Find(previous), nullptr);
+        }
         previous = c.GetSelectionMarkerId();
     }
     EXPECT_EQ(c.GetEffects().GetIds().size(), 1u);

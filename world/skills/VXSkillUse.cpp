@@ -309,11 +309,8 @@ uint32_t PhysicalAttack() {
         }
         if (VXPerformer* target = FindPerformer(targetId)) {
             const VXResult r = UseSkillOnTarget(player, target, uint32_t(Prop(player, kPropPhysicalSkill)));
-            // A gatherable answers 0x2000a (not attackable): it is gathered instead, as the
-            // gathering tick takes it. Every other refusal stands.
-            const bool gather = r == VX_E_SKILL_BAD_TARGET && IsNpc(target) &&
-                                Prop(target, kPropNpcState) == int32_t(kNpcUntouchable);
-            if (r != VX_OK && r != VX_E_SKILL_TOO_FAR && !gather)
+            // Every refusal stands but a gatherable's, which the gathering tick takes too.
+            if (r != VX_OK && r != VX_E_SKILL_TOO_FAR && !RefusalLetsGather(target, r))
                 return VX_E_SKILL_NO_PHYSICAL;
             if (Prop(target, kPropPosture) != VX_POSTURE_DEAD && IsHostile(player, target)) {
                 player->SetPosture(Prop(target, kPropNpcState) == kNpcUntouchable ? kPostureGathering
@@ -538,6 +535,11 @@ VXResult CheckSkillTarget(VXPerformer* caster, const VXSkillRecord* skill, const
     if (targetOut)
         *targetOut = target;
     return VX_OK;
+}
+
+bool RefusalLetsGather(VXPerformer* target, VXResult refusal) {
+    return refusal == VX_E_SKILL_BAD_TARGET && IsNpc(target) &&
+           Prop(target, kPropNpcState) == int32_t(kNpcUntouchable);
 }
 
 VXResult UseSkillOnTarget(VXPerformer* caster, VXPerformer* target, uint32_t skillId) {

@@ -88,6 +88,9 @@ VXResult CheckSkillTarget(VXPerformer* caster, const VXSkillRecord* skill, const
                           uint32_t targetId, VXPerformer** target);
 // The checks alone, without a request (9999: the physical attack).
 VXResult UseSkillOnTarget(VXPerformer* caster, VXPerformer* target, uint32_t skillId);
+// The plain attack's check refuses a gatherable (a non-player character in state 4) with
+// 0x2000a, "not attackable"; on the ways into gathering that refusal is the way in.
+bool RefusalLetsGather(VXPerformer* target, VXResult refusal);
 // Player characters and non-player characters other than the caster strictly within (rangeX,
 // rangeY) of the point, in the zone's order; at most max into ids. With chain the point moves to
 // each one taken. Returns the count.
