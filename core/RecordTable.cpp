@@ -51,6 +51,7 @@ void RecordTable::Clear() {
     records_.clear();
     records_.shrink_to_fit();
     recordCursor_ = 0;
+    skipping_ = false;
 }
 
 RecordTableRecord* RecordTable::AddRecord(uint32_t id) {
@@ -60,6 +61,7 @@ RecordTableRecord* RecordTable::AddRecord(uint32_t id) {
         return nullptr;
     }
     records_.back()->id = id;
+    skipping_ = false;
     return records_.back().get();
 }
 
@@ -69,7 +71,14 @@ void RecordTable::ParseLine(std::u16string line) {
         return;
     if (line.front() == u'[' && line.back() == u']') {
         std::u16string inner = Trimmed(std::u16string_view(line).substr(1, line.size() - 2));
-        RecordTableRecord* record = AddRecord(static_cast<uint32_t>(ParseNumber(inner.c_str())));
+        int32_t id = 0;
+        // A number past 32 bits would wrap onto another record's: the record is skipped,
+        // with its fields, up to the next header.
+        if (!ParseNumberChecked(inner.c_str(), &id)) {
+            skipping_ = true;
+            return;
+        }
+        RecordTableRecord* record = AddRecord(static_cast<uint32_t>(id));
         if (!record)
             throw std::bad_alloc();
         if (record->id == 0)

@@ -80,8 +80,10 @@ public:
 
 private:
     std::vector<std::u16string> FormatLines() const;
-    RecordTableRecord* Current() { return records_.empty() ? nullptr : records_.back().get(); }
+    // Null before the first record and after a header that was skipped.
+    RecordTableRecord* Current() { return records_.empty() || skipping_ ? nullptr : records_.back().get(); }
 
     std::vector<std::unique_ptr<RecordTableRecord>> records_;
     size_t recordCursor_ = 0;
+    bool skipping_ = false;
 };

@@ -295,38 +295,64 @@ void TrimSpace(VXChar* text) {
     TrimLeft(text);
 }
 
-int32_t ParseDecimal(const VXChar* text) {
-    if (!text)
-        return 0;
+namespace {
+
+// A number as ParseDecimal reads it; fits is cleared when its magnitude passes 32 bits (the
+// value then is what the wrapped digits give).
+int32_t ReadDecimal(const VXChar* text, bool* fits) {
     bool negative = false;
     if (*text == u'-') {
         negative = true;
         ++text;
     }
-    uint32_t value = 0;
+    const uint64_t most = negative ? 0x80000000ull : 0xFFFFFFFFull;
+    uint64_t value = 0;
     while (*text >= u'0' && *text <= u'9') {
         value = value * 10u + uint32_t(*text - u'0');
+        if (value > most) {
+            *fits = false;
+            value &= 0xFFFFFFFFull;
+        }
         ++text;
     }
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    return static_cast<int32_t>(negative ? 0u - uint32_t(value) : uint32_t(value));
+}
+
+} // namespace
+
+int32_t ParseDecimal(const VXChar* text) {
+    bool fits = true;
+    return text ? ReadDecimal(text, &fits) : 0;
 }
 
 int32_t ParseNumber(const VXChar* text) {
+    int32_t value = 0;
+    ParseNumberChecked(text, &value);
+    return value;
+}
+
+bool ParseNumberChecked(const VXChar* text, int32_t* value) {
+    *value = 0;
     if (!text)
-        return 0;
+        return true;
     while (*text == u' ' || *text == u'\t')
         ++text;
+    bool fits = true;
     if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        uint32_t value = 0;
+        uint32_t hex = 0;
         for (const VXChar* p = text + 2; *p; ++p) {
             int digit = HexDigitValue(*p);
             if (digit < 0)
-                return 0;
-            value = value * 16u + digit;
+                return true;
+            if (hex > 0x0FFFFFFFu)
+                fits = false;
+            hex = hex * 16u + digit;
         }
-        return static_cast<int32_t>(value);
+        *value = static_cast<int32_t>(hex);
+        return fits;
     }
-    return ParseDecimal(text);
+    *value = ReadDecimal(text, &fits);
+    return fits;
 }
 
 VXChar* AppendWideString(VXChar* a, const VXChar* b) {

@@ -23,6 +23,9 @@ void TrimRight(VXChar* text);
 // Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
 // character gives 0), else ParseDecimal. 0 for a null text.
 int32_t ParseNumber(const VXChar* text);
+// ParseNumber's value, and false when the number does not fit in 32 bits (above 0xFFFFFFFF, or
+// a negative one below -2147483648); the value then is what ParseNumber gives.
+bool ParseNumberChecked(const VXChar* text, int32_t* value);
 // The value of one hexadecimal digit (either case), or -1.
 inline int HexDigitValue(VXChar c) {
     if (c >= u'0' && c <= u'9')

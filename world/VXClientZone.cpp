@@ -33,12 +33,10 @@ VXResult VXClientZone::Lookup(uint32_t id, VXSimulationObject** object) const {
     return result;
 }
 
-VXResult VXClientZone::GetFieldOffset(uint32_t propertyId, uint32_t** location, uint32_t* wordsLeft) {
-    uint32_t i = 0;
-    if (VXZonePropertyField(propertyId, &i) != VX_OK) return VX_E_NOT_FOUND;
+void VXClientZone::ReadProperties(uint32_t* values) const {
     int32_t viewWidth = 0, viewHeight = 0;
     GetViewSize(&viewWidth, &viewHeight);
-    const uint32_t values[kPropertyCount] = {
+    const uint32_t zone[kPropertyCount] = {
         id_,
         mapId_,
         uint32_t(extent_[0]),
@@ -50,9 +48,31 @@ VXResult VXClientZone::GetFieldOffset(uint32_t propertyId, uint32_t** location, 
         uint32_t(map_.GetViewCentreX()),
         uint32_t(map_.GetViewCentreY()),
     };
-    std::copy(values, values + kPropertyCount, properties_);
+    std::copy(zone, zone + kPropertyCount, values);
+}
+
+VXResult VXClientZone::GetFieldOffset(uint32_t propertyId, uint32_t** location, uint32_t* wordsLeft) {
+    uint32_t i = 0;
+    if (VXZonePropertyField(propertyId, &i) != VX_OK) return VX_E_NOT_FOUND;
+    ReadProperties(properties_);
     if (location) *location = &properties_[i];
     if (wordsLeft) *wordsLeft = kPropertyCount - i;
+    return VX_OK;
+}
+
+VXResult VXClientZone::CommitFieldWrite(uint32_t) {
+    uint32_t zone[kPropertyCount];
+    ReadProperties(zone);
+    uint32_t top = 0, left = 0;
+    VXZonePropertyField(VX_PROP_VIEW_TOP, &top);
+    VXZonePropertyField(VX_PROP_VIEW_LEFT, &left);
+    for (uint32_t i = 0; i < kPropertyCount; ++i) {
+        if (properties_[i] == zone[i] || i == top || i == left) continue;
+        std::copy(zone, zone + kPropertyCount, properties_);
+        return VX_E_BAD_ARG;
+    }
+    map_.SetViewOrigin(int32_t(properties_[top]), int32_t(properties_[left]));
+    ReadProperties(properties_);
     return VX_OK;
 }
 

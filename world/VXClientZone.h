@@ -12,8 +12,11 @@ public:
     static constexpr uint32_t kPropertyCount = 10;
 
     uint32_t GetClassId() const override { return VX_CLASS_CLIENT_ZONE; }
-    // The block holds a snapshot taken at this call: writes through it do not move the view.
+    // The block holds a snapshot taken at this call. A write through it is kept by
+    // CommitFieldWrite when it changed only the view top and left (the view moves there until
+    // the camera moves it again); any other field is derived, so such a write is refused.
     VXResult GetFieldOffset(uint32_t propertyId, uint32_t** location, uint32_t* wordsLeft) override;
+    VXResult CommitFieldWrite(uint32_t propertyId) override;
     VXResult Step() override;
     VXResult Update() override;
 
@@ -55,6 +58,8 @@ public:
 
 private:
     VXResult Lookup(uint32_t id, VXSimulationObject** object) const;
+    // The zone's own values of the property block.
+    void ReadProperties(uint32_t* values) const;
 
     uint32_t followedId_ = 0;
     VXSimulationObjectManager* objects_ = nullptr;

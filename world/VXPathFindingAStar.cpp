@@ -115,15 +115,18 @@ void VXPathFindingAStar::SiftDown() {
 int VXPathFindingAStar::Search(uint32_t slotIndex, int32_t sx, int32_t sy, int32_t tx, int32_t ty, uint32_t limit) {
     if (!allocated_ || slotIndex >= slots_.size())
         return kNotFound;
-    if (cellSize_ > 1) {
-        sx /= int32_t(cellSize_);
-        sy /= int32_t(cellSize_);
-        tx /= int32_t(cellSize_);
-        ty /= int32_t(cellSize_);
-    }
-    const int32_t w = int32_t(width_), h = int32_t(height_);
-    if (sx < 0 || sy < 0 || tx < 0 || ty < 0 || sx >= w || tx >= w || sy >= h || ty >= h)
+    // Coordinates are unsigned: a negative one is far outside the grid, and dividing it as a
+    // signed number would round it into cell 0.
+    uint32_t cells[4] = {uint32_t(sx), uint32_t(sy), uint32_t(tx), uint32_t(ty)};
+    if (cellSize_ > 1)
+        for (uint32_t& c : cells) c /= cellSize_;
+    if (cells[0] >= width_ || cells[2] >= width_ || cells[1] >= height_ || cells[3] >= height_)
         return kNotFound;
+    sx = int32_t(cells[0]);
+    sy = int32_t(cells[1]);
+    tx = int32_t(cells[2]);
+    ty = int32_t(cells[3]);
+    const int32_t w = int32_t(width_), h = int32_t(height_);
     if (sx == tx && sy == ty)
         return kNotFound;
     if (Blocked(tx, ty))

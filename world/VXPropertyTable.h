@@ -19,6 +19,9 @@ inline constexpr uint32_t VX_PROP_GATHER_KIND = 1018;
 inline constexpr uint32_t VX_PROP_DRAW_X = 2005;
 inline constexpr uint32_t VX_PROP_DRAW_Y = 2006;
 inline constexpr uint32_t VX_PROP_ATTACHED_ANIMATION = 3050;
+// The client zone's view top and left.
+inline constexpr uint32_t VX_PROP_VIEW_TOP = 8002;
+inline constexpr uint32_t VX_PROP_VIEW_LEFT = 8003;
 
 enum class VXPropertyClass { Actor, Npc };
 

@@ -38,6 +38,7 @@ uint32_t VXScriptDataHost::NextRandom() {
 namespace {
 
 struct Field {
+    VXSimulationObject* object = nullptr;
     uint32_t* words = nullptr;
     uint32_t wordsLeft = 0;
 };
@@ -60,6 +61,7 @@ VXResult FindField(VXScriptDataRef& ref, Field* field) {
     VXResult result = objects->Find(ref.objectId, &object);
     if (result != VX_OK)
         return result;
+    field->object = object;
     result = object->GetFieldOffset(ref.propertyId, &field->words, &field->wordsLeft);
     if (result == VX_OK && (!field->words || field->wordsLeft == 0))
         return VX_E_NOT_FOUND;
@@ -142,7 +144,8 @@ VXResult VXScriptDataSetInteger(VXScriptDataRef& ref, int32_t value) {
     if (ref.propertyId == VX_PROP_ID)
         return VX_E_BAD_ARG;
     field.words[0] = uint32_t(value);
-    return VX_OK;
+    // The object keeps the write or puts its block back.
+    return field.object->CommitFieldWrite(ref.propertyId);
 }
 
 VXResult VXScriptDataGetString(VXScriptDataRef& ref, VXString* text) {
@@ -194,7 +197,8 @@ VXResult VXScriptDataSetString(VXScriptDataRef& ref, const VXChar* text) {
     for (; n + 1 < units && text[n]; ++n)
         PutUnit(field.words, n, text[n]);
     PutUnit(field.words, n, 0);
-    return VX_OK;
+    // The object keeps the write or puts its block back.
+    return field.object->CommitFieldWrite(ref.propertyId);
 }
 
 VXResult VXParamTables::GetParamTable(uint32_t index, VXParamTable** table) {

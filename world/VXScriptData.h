@@ -89,7 +89,8 @@ VXScriptDataHost& VXGetScriptDataHost();
 VXResult ResolveScriptObjectId(uint32_t kind, uint32_t* id);
 
 // Failures: VX_E_NOT_FOUND when the object does not resolve or is not held, the field mapping's
-// own error, VX_E_BAD_ARG for a variable above 255 or a write to the object id (property 1000).
+// own error, VX_E_BAD_ARG for a variable above 255 or a write to the object id (property 1000),
+// and the object's own refusal of a write to a field it derives (CommitFieldWrite).
 // Nothing is written on failure.
 VXResult VXScriptDataGetInteger(VXScriptDataRef& ref, int32_t* value);
 VXResult VXScriptDataSetInteger(VXScriptDataRef& ref, int32_t value);

@@ -39,6 +39,11 @@ public:
     // Where the field named by a property identifier lies: its first word and the words from
     // there to the end of the block it lives in (a text may run that far, never further).
     virtual VXResult GetFieldOffset(uint32_t propertyId, uint32_t** location, uint32_t* wordsLeft);
+    // Told after words were written into the block GetFieldOffset gave for propertyId. An object
+    // that shows there a copy of values it keeps elsewhere takes the written values in; when a
+    // written field is one it derives and cannot keep, it puts the block back and refuses, so
+    // nothing changed.
+    virtual VXResult CommitFieldWrite(uint32_t /*propertyId*/) { return VX_OK; }
     virtual VXResult SetMapPosition(int32_t, int32_t) { return VX_OK; }
     virtual VXResult SetExtent(int32_t width, int32_t height);
     virtual VXResult SetName(const VXChar*) { return VX_OK; }

@@ -46,7 +46,9 @@ constexpr VXGameRecordRow kRows[] = {
 // clang-format on
 
 constexpr uint32_t kStateDead = 3;
-constexpr size_t kMessageIdAt = 12; // header: magic, length, channel, message id, ...
+// Header: magic, length, channel, message id, ...
+constexpr size_t kLengthAt = 4;
+constexpr size_t kMessageIdAt = 12;
 constexpr uint32_t kTypeWord = 1;
 
 VXBuffRefreshHook gBuffHook = nullptr;
@@ -127,11 +129,15 @@ void VXSetBuffRefreshHook(VXBuffRefreshHook hook, void* context) {
 }
 
 VXResult VXParseObjectRecord(VXSimulationObject* object, const uint8_t* frame, size_t size, uint32_t fresh) {
-    // Only the message id is needed: the connection checked the rest of the header.
+    // The frame's own length bounds the body: a caller may hand over a whole buffer, and the
+    // bytes past the frame belong to whatever follows it.
     if (!frame || size < VX_NET_HEADER_SIZE)
         return VX_E_DATA;
+    const uint32_t length = VXLoadLE32(frame + kLengthAt);
+    if (length < VX_NET_HEADER_SIZE || length > size)
+        return VX_E_DATA;
     return VXParseObjectRecordBody(object, VXLoadLE32(frame + kMessageIdAt), frame + VX_NET_HEADER_SIZE,
-                                   size - VX_NET_HEADER_SIZE, fresh);
+                                   length - VX_NET_HEADER_SIZE, fresh);
 }
 
 VXResult VXParseObjectRecordBody(VXSimulationObject* object, uint32_t messageId, const uint8_t* body, size_t size,

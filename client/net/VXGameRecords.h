@@ -51,9 +51,10 @@ const VXGameRecordRow* VXGameRecordRows(size_t* count);
 
 // Writes a received record (a whole frame: header and body) into a world object. fresh is 1 for
 // a new object or a record that replaces it, 0 when 0x40000 or 0x40001 refresh an existing one.
-// 0 when applied, or when a position arrives for a performer in state 3. VX_E_DATA when the
-// record is dropped and the object left as it was: an id without a record, a body shorter than
-// its length, a players-only record on a non-player character, an object without a record, a
+// size is what the buffer holds; the frame's extent is the header's length. 0 when applied, or
+// when a position arrives for a performer in state 3. VX_E_DATA when the record is dropped and
+// the object left as it was: a header length above size or below the header, an id without a
+// record, a body shorter than its record, a players-only record on a non-player character, an object without a record, a
 // type word that is not the class's, or 0x40000/0x40001 whose record id is not the body's id.
 VXResult VXParseObjectRecord(VXSimulationObject* object, const uint8_t* frame, size_t size, uint32_t fresh);
 // The same for a body already cut from its frame (the dispatcher's in-place batches).

@@ -167,6 +167,15 @@ TEST(GameRecords, FaultyRecordsChangeNothing) {
             frame.resize(frame.size() - 4);
             VXStoreLE32(frame.data() + 4, uint32_t(frame.size()));
             cases.push_back({"short", column, frame});
+            // The same body inside a larger buffer: the header's length bounds it, not the
+            // buffer's size.
+            auto inside = Frame(row.id, Body(row.id, column, kId, 0x11));
+            VXStoreLE32(inside.data() + 4, uint32_t(inside.size() - 4));
+            cases.push_back({"short by its header", column, inside});
+            // A header that claims more than the buffer holds.
+            auto beyond = Frame(row.id, Body(row.id, column, kId, 0x11));
+            VXStoreLE32(beyond.data() + 4, uint32_t(beyond.size() + 4));
+            cases.push_back({"header beyond the buffer", column, beyond});
             if (row.typed) {
                 auto body = Body(row.id, column, kId, 0x11);
                 body[1] = uint32_t(1 - column);
@@ -186,6 +195,9 @@ TEST(GameRecords, FaultyRecordsChangeNothing) {
         }
     cases.push_back({"no record", VX_REC_PLAYER, Frame(0x40006, {kId, 1, 2, 3})});
     cases.push_back({"no header", VX_REC_PLAYER, std::vector<uint8_t>(20, 0)});
+    auto tiny = Frame(VX_REC_LIFE, Body(VX_REC_LIFE, VX_REC_PLAYER, kId, 0x11));
+    VXStoreLE32(tiny.data() + 4, 20);
+    cases.push_back({"header length below the header", VX_REC_PLAYER, tiny});
 
     BuffHookScope hook;
     for (const Case& c : cases) {

@@ -62,6 +62,15 @@ TEST(RecordTable, ParsingLines) {
         {{u"[1]", longKey + u" = v", u"Name = " + longKey}, u"1:" + cutKey + u"{" + cutKey + u"=v;}"},
         {{u"[1]", u"k = 1", u"[2]", u"k = 2"}, u"1:{k=1;}2:{k=2;}"},
         {{u"[1", u"]"}, u""}, // neither a header nor a field
+        // A number past 32 bits never wraps onto another record: the record is skipped whole.
+        {{u"[4294967295]", u"a = 1"}, u"-1:{a=1;}"},
+        {{u"[0xFFFFFFFF]"}, u"-1:{}"},
+        {{u"[-2147483648]"}, u"-2147483648:{}"},
+        {{u"[1]", u"a = 1", u"[4294967297]", u"Name = N", u"b = 2", u"[2]", u"c = 3"}, u"1:{a=1;}2:{c=3;}"},
+        {{u"[0x100000001]", u"b = 2"}, u""},
+        {{u"[0x0000000001]"}, u"1:{}"},
+        {{u"[99999999999999999999]", u"b = 2"}, u""},
+        {{u"[-2147483649]", u"b = 2"}, u""},
     };
     for (const auto& c : cases) {
         RecordTable table;

@@ -10,14 +10,23 @@ TEST(VXText, ParseNumberTable) {
     struct Case {
         const char16_t* text;
         int32_t value;
+        bool fits = true; // within 32 bits
     } cases[] = {
         {u"  0x1F", 31}, {u"0x1G", 0},      {u"0x1F ", 0},   {u"-12abc", -12}, {u"  42", 42},
         {u"+5", 0},      {u"0x", 0},        {u"\t7", 7},     {u"0XfF", 255},   {u"0xFFFFFFFF", -1},
         {u"", 0},        {u"abc", 0},       {u"-", 0},       {u"2147483648", INT32_MIN},
-        {u"0x123456789", 0x23456789},
+        {u"0x123456789", 0x23456789, false},   {u"0x00000000FF", 255},
+        {u"4294967295", -1},                   {u"4294967297", 1, false},
+        {u"-2147483648", INT32_MIN},           {u"-2147483649", INT32_MAX, false},
+        {u"99999999999999999999", int32_t(0x630fffffu), false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ParseNumber(c.text), c.value) << std::u16string(c.text).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::u16string(c.text).size() << " characters, value " << c.value);
+        EXPECT_EQ(ParseNumber(c.text), c.value);
+        int32_t value = 7;
+        EXPECT_EQ(ParseNumberChecked(c.text, &value), c.fits);
+        EXPECT_EQ(value, c.value);
+    }
     EXPECT_EQ(ParseNumber(nullptr), 0);
     EXPECT_EQ(ParseDecimal(u"-0"), 0);
 }

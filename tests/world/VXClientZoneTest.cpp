@@ -5,6 +5,7 @@
 #include "resources/VXSurfaceHolder.h"
 #include "tests/gfx/GfxTestSupport.h"
 #include "world/VXRecordPerformer.h"
+#include "world/VXScriptData.h"
 #include "world/VXWorldFactory.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,101 @@ TEST_F(ClientZoneTest, PropertiesFollowTheView) {
     uint32_t* word = nullptr;
     uint32_t left = 0;
     EXPECT_EQ(plain.GetFieldOffset(8000, &word, &left), VX_E_NOT_FOUND);
+}
+
+// The zone reached as scripts reach it: kind 3, the current zone.
+class ZoneDataHost : public VXScriptDataHost {
+public:
+    explicit ZoneDataHost(VXClientZone* zone) : zone_(zone) {
+        objects.Init();
+        EXPECT_EQ(objects.Add(zone), VX_OK);
+        VXSetScriptDataHost(this);
+    }
+    ~ZoneDataHost() override {
+        VXSetScriptDataHost(nullptr);
+        objects.Remove(zone_->GetId()); // the test owns the zone
+    }
+    VXSimulationObjectManager* GetObjectManager() override { return &objects; }
+    VXResult GetLocalActorId(uint32_t* id) override {
+        *id = 0;
+        return VX_E_NOT_FOUND;
+    }
+    uint32_t GetLockedTargetId() override { return 0; }
+    VXResult GetZoneId(uint32_t* id) override {
+        *id = zone_->GetId();
+        return VX_OK;
+    }
+    VXMsgParam* GetGlobal(uint32_t) override { return nullptr; }
+    bool GetClientString(uint32_t, VXString*) override { return false; }
+
+    VXSimulationObjectManager objects;
+
+private:
+    VXClientZone* zone_;
+};
+
+TEST_F(ClientZoneTest, WritesThroughScriptDataAreKeptOrRefused) {
+    zone->SetViewSize(1024, 768);
+    ZoneDataHost host(zone.get());
+    struct Case {
+        uint32_t property;
+        int32_t value;
+        VXResult result;
+        int32_t top, left; // the view afterwards
+    };
+    // The view starts at top 300, left 500; only its top and left can be set, everything else
+    // the zone derives from its map, the screen or the origin.
+    const Case cases[] = {
+        {8002, 64, VX_OK, 64, 500},           {8003, 40, VX_OK, 300, 40},
+        {2000, 7, VX_E_BAD_ARG, 300, 500},    {8000, 10, VX_E_BAD_ARG, 300, 500},
+        {8001, 10, VX_E_BAD_ARG, 300, 500},   {8004, 640, VX_E_BAD_ARG, 300, 500},
+        {8005, 480, VX_E_BAD_ARG, 300, 500},  {8006, 900, VX_E_BAD_ARG, 300, 500},
+        {8007, 900, VX_E_BAD_ARG, 300, 500},  {1000, 5, VX_E_BAD_ARG, 300, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        zone->SetViewOrigin(300, 500);
+        uint32_t* word = nullptr;
+        ASSERT_EQ(zone->GetFieldOffset(c.property, &word, nullptr), VX_OK);
+        const int32_t before = int32_t(*word);
+        VXScriptDataRef ref;
+        ref.Set(VX_DATAREF_ZONE, 0, c.property, 0);
+        EXPECT_EQ(VXScriptDataSetInteger(ref, c.value), c.result);
+        int32_t read = 0;
+        ASSERT_EQ(VXScriptDataGetInteger(ref, &read), VX_OK);
+        EXPECT_EQ(read, c.result == VX_OK ? c.value : before);
+        int32_t left = 0, top = 0;
+        zone->GetViewOrigin(&left, &top);
+        EXPECT_EQ(top, c.top);
+        EXPECT_EQ(left, c.left);
+        int32_t w = 0, h = 0;
+        zone->GetViewSize(&w, &h);
+        EXPECT_EQ(w, 1024);
+        EXPECT_EQ(h, 768);
+    }
+
+    // The moved view is the one the zone draws and reports until the camera moves it again.
+    zone->SetViewOrigin(300, 500);
+    VXScriptDataRef top;
+    top.Set(VX_DATAREF_ZONE, 0, 8002, 0);
+    ASSERT_EQ(VXScriptDataSetInteger(top, 64), VX_OK);
+    uint32_t* centreY = nullptr;
+    ASSERT_EQ(zone->GetFieldOffset(8007, &centreY, nullptr), VX_OK);
+    EXPECT_EQ(*centreY, 64u + 768 / 2);
+    Enter<VXActor>(7, VX_OBJECT_PLAYER, 1600, 700);
+    zone->SetFollowedObjectId(7);
+    ASSERT_EQ(zone->UpdateCamera(), VX_OK);
+    int32_t read = 0;
+    ASSERT_EQ(VXScriptDataGetInteger(top, &read), VX_OK);
+    EXPECT_EQ(read, 268);
+
+    // A text written from the view top runs into the derived fields and is refused whole.
+    zone->SetViewOrigin(300, 500);
+    EXPECT_EQ(VXScriptDataSetString(top, u"a longer text"), VX_E_BAD_ARG);
+    int32_t left = 0, topNow = 0;
+    zone->GetViewOrigin(&left, &topNow);
+    EXPECT_EQ(topNow, 300);
+    EXPECT_EQ(left, 500);
 }
 
 TEST_F(ClientZoneTest, IdentifierLists) {

@@ -351,4 +351,19 @@ TEST_F(AStarTest, CellSizeDividesCoordinates) {
     ASSERT_EQ(count, 2u);
     EXPECT_EQ(points[1].x, 2);
     EXPECT_EQ(points[1].y, 0);
+
+    // A negative coordinate is far outside the grid, not rounded into its first cell.
+    VXPathFindingAStar halves;
+    ASSERT_EQ(halves.Setup(8, 8, 0, 2), VX_OK);
+    struct Case {
+        int sx, sy, tx, ty;
+        int result;
+    };
+    const Case cases[] = {
+        {0, 0, 6, 0, 1}, {-1, 0, 6, 0, 2}, {0, -1, 6, 0, 2}, {6, 0, -1, 0, 2}, {6, 0, 0, -1, 2}, {-2, -2, 6, 6, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " -> " << c.tx << "," << c.ty);
+        EXPECT_EQ(halves.Search(0, c.sx, c.sy, c.tx, c.ty, VXPathFindingAStar::kNoLimit), c.result);
+    }
 }

@@ -26,9 +26,7 @@ inline constexpr uint32_t VX_EFFECT_FINISHED = 2;
 inline constexpr uint32_t VX_PROP_SHOWN = 1022;
 inline constexpr uint32_t VX_PROP_MAP_X = 2003;
 inline constexpr uint32_t VX_PROP_MAP_Y = 2004;
-// VX_PROP_DRAW_X and VX_PROP_DRAW_Y come with the property table.
-inline constexpr uint32_t VX_PROP_VIEW_TOP = 8002;
-inline constexpr uint32_t VX_PROP_VIEW_LEFT = 8003;
+// VX_PROP_DRAW_X, VX_PROP_DRAW_Y and the view's top and left come with the property table.
 
 // The random numbers of the effects (drops, flakes, sway paths). Tests install scripted ones.
 class VXEffectRandomSource {
