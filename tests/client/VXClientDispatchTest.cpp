@@ -602,3 +602,55 @@ TEST(ClientInGameDispatch, CooldownStopsOnlyForTheLocalPlayer) {
         EXPECT_TRUE(other->IsCooling());
     }
 }
+
+// What the demo world sends when a player falls (its state: posture 3, not active; then the
+// fallen action) shows the local actor and another player lying in action 13 until their
+// standing state comes.
+TEST(ClientInGameDispatch, AFallenPlayerLiesInTheFallenActionUntilItStands) {
+    ClientHarness h(Spec());
+    BuildMap(h.folder);
+    ASSERT_EQ(h.Start(), 0);
+    VXSimulationClientManager& c = h.Client();
+    std::vector<std::string> specs = WorldSpecs();
+    for (uint32_t who : {kActorId, kPlayerId})
+        specs.push_back("{\"record\": {\"id\": 262149, \"column\": 0, \"object\": " + std::to_string(who) +
+                        ", \"info\": " + Info({{53, 3}, {56, 1}, {57, 0}}) + "}}");
+    for (uint32_t who : {kActorId, kPlayerId})
+        specs.push_back("{\"actions\": {\"object\": " + std::to_string(who) + ", \"entries\": [[13, 1, 1]]}}");
+    for (uint32_t who : {kActorId, kPlayerId})
+        specs.push_back("{\"record\": {\"id\": 262149, \"column\": 0, \"object\": " + std::to_string(who) +
+                        ", \"info\": " + Info({{53, 1}, {56, 1}, {57, 1}}) + "}}");
+    std::vector<std::vector<uint8_t>> frames = PythonFrames("client-dispatch-fallen", specs);
+    ASSERT_EQ(frames.size(), 9u);
+    for (size_t i = 0; i < 3; ++i)
+        Deliver(c, frames[i]);
+    ASSERT_TRUE(c.IsInGame());
+    h.Frame();
+    auto action = [&](uint32_t id) {
+        int32_t a = -1;
+        Performer(c, id)->GetAction(&a);
+        return a;
+    };
+    for (uint32_t id : {kActorId, kPlayerId})
+        EXPECT_EQ(action(id), int32_t(VX_ACTION_STAND)) << id;
+
+    for (size_t i = 3; i < 7; ++i)
+        Deliver(c, frames[i]);
+    // Long after the fallen action's one play, both still lie.
+    for (int n = 0; n < 120; ++n)
+        h.Frame();
+    for (uint32_t id : {kActorId, kPlayerId}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(action(id), int32_t(VX_ACTION_DIE));
+        uint32_t active = 1;
+        Performer(c, id)->IsActive(&active);
+        EXPECT_EQ(active, 0u);
+    }
+
+    for (size_t i = 7; i < 9; ++i)
+        Deliver(c, frames[i]);
+    h.Frame();
+    h.Frame();
+    for (uint32_t id : {kActorId, kPlayerId})
+        EXPECT_EQ(action(id), int32_t(VX_ACTION_STAND)) << id;
+}

@@ -38,9 +38,11 @@ Then:
   back every 2 s while the player stays within 10 cells: 0x42007 (one strike, action 6), the
   number over the player's head (0x45003, source the monster) and the player's life (0x40018);
   farther away, or fallen, the player is left alone and the monster walks again;
-- a player at 0 life falls (0x40005, posture 3): its moves, strikes and gathering are dropped
-  and its skills refused; 10 s later it stands again (0x40005), with full life and power
-  (0x40018), at the start cell (0x40013); a character that left while fallen enters standing;
+- a player at 0 life falls: every client gets its 0x40005 (posture 3, word 57 "active" 0) and a
+  0x42007 with the fallen action (13), and the player alone a line on channel CHANNEL_SYSTEM
+  saying so; its moves, strikes and gathering are dropped and its skills refused; 10 s later it
+  stands again (0x40005, posture 1 and active 1), with full life and power (0x40018), at the start
+  cell (0x40013); a character that left while fallen enters standing;
 - players get back a twentieth of their most power every 5 s (0x40018);
 - gathering (0x4200d, which names nothing: the gatherable is the player's target from 0x42003 or
   0x42000) is answered to the gatherer alone by a line on channel CHANNEL_SYSTEM: what was
@@ -122,6 +124,8 @@ LIFE_PROPERTY = 3007  # a skill whose first attribute is life and whose value is
 STRIKE_EVERY_MS = 2000
 STRIKE_REACH = 10
 ACTION_STRIKE = 6
+ACTION_FALLEN = 13
+FALLEN_LINE = "You have fallen. You will stand again at the start in ten seconds."
 GATHER_REACH = 10
 # Players get back a twentieth of their power every RECOVER_EVERY_MS.
 RECOVER_EVERY_MS = 5000
@@ -909,11 +913,20 @@ class DemoWorld:
         target.info[W_TARGET] = 0
         target.generation += 1
         target.foe = 0
-        self._broadcast(target.words_frame(MSG_STATE))
-        self.log("%s %d fell to %s" % (target.name, target.id, source.name))
         if target.id in self.performers:
+            self._broadcast(target.words_frame(MSG_STATE))
+            self.log("%s %d fell to %s" % (target.name, target.id, source.name))
             self._at(self.clock.now() + RESPAWN_MS, self._respawn, target.id)
             return
+        # A fallen player lies still (not active) in its fallen action until it stands again.
+        target.info[W_ACTIVE] = 0
+        target.info[W_ACTION] = ACTION_FALLEN  # what a client that meets it now shows
+        self._broadcast(target.words_frame(MSG_STATE))
+        self._broadcast(actions_frame(target.id, [(ACTION_FALLEN, target.info[W_DIRECTION], 1)]))
+        for s in self._in_world():
+            if s.player is target:
+                s.send(chat_frame(0, CHANNEL_SYSTEM, "System", FALLEN_LINE))
+        self.log("%s %d fell to %s" % (target.name, target.id, source.name))
         for m in self.performers.values():
             if m.foe == target.id:
                 self._calm(m, self.clock.now())
@@ -967,6 +980,8 @@ class DemoWorld:
         """Full life and power at the start cell; a return planned before is dropped."""
         p.generation += 1
         p.info[W_POSTURE] = POSTURE_NORMAL
+        p.info[W_ACTIVE] = 1
+        p.info[W_ACTION] = 0
         p.info[W_LIFE], p.info[W_POWER] = p.info[W_LIFE_MAX], p.info[W_POWER_MAX]
         p.info[W_TARGET] = 0
         p.place(self.map.free_near(START_CELL), 1)

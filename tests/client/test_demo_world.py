@@ -521,8 +521,24 @@ class DemoWorldTest(unittest.TestCase):
         b, _ = self.enter(101)
         self.appear(b, 29)
         monster = 5003
-        for seen in self.fall(a, b, where, monster):
-            self.assertEqual([words(s, 8, 1)[0] for s in of(seen, 0x40005, 102)], [3])  # posture 3
+        seen_fall = self.fall(a, b, where, monster)
+        for seen in seen_fall:
+            # Posture 3 and not active (words 53 and 57), then the fallen action (13), in turn.
+            self.assertEqual([words(s, 8, 5)[::4] for s in of(seen, 0x40005, 102)], [(3, 0)])
+            self.assertEqual([words(s, 4, 2) for s in of(seen, 0x42007, 102)], [(1, 13)])
+            order = [i for i, _, body in seen if i in (0x40005, 0x42007) and words(body, 0, 1)[0] == 102]
+            self.assertEqual(order, [0x40005, 0x42007])
+        # The fallen player alone is told, on the system channel.
+        told = [(seen, [(words(body, 0, 2), text_at(body, 76)) for i, _, body in seen
+                        if i == 0x20000 and words(body, 4, 1)[0] == 7 and "fallen" in text_at(body, 76)])
+                for seen in seen_fall]
+        self.assertEqual(told[0][1], [((0, 7), "You have fallen. You will stand again at the start in ten seconds.")])
+        self.assertEqual(told[1][1], [])
+        # A client that meets her now sees her fallen: her record carries posture, active and action.
+        c, _ = self.enter(103)
+        record = of(c.until(about(0x40000, 102)), 0x40000, 102)[0]
+        info = words(record, 8)
+        self.assertEqual((info[53], info[57], info[69]), (3, 0, 13))
 
         # Fallen: a skill is refused (0x2000b), moves, strikes and gathering are not answered, and
         # the monster strikes no more.

@@ -94,10 +94,11 @@ public:
     }
 };
 
-// A client that knows only its object manager.
+// A client that knows only its object manager (and a zone's identifier, when given one).
 class BareWorldHost : public VXScriptDataHost {
 public:
     VXSimulationObjectManager* objects = nullptr;
+    uint32_t zone = 0;
     VXSimulationObjectManager* GetObjectManager() override { return objects; }
     VXResult GetLocalActorId(uint32_t* id) override {
         *id = 0;
@@ -105,8 +106,8 @@ public:
     }
     uint32_t GetLockedTargetId() override { return 0; }
     VXResult GetZoneId(uint32_t* id) override {
-        *id = 0;
-        return VX_E_NOT_FOUND;
+        *id = zone;
+        return zone ? VX_OK : VX_E_NOT_FOUND;
     }
     VXMsgParam* GetGlobal(uint32_t) override { return nullptr; }
     bool GetClientString(uint32_t, VXString*) override { return false; }

@@ -4,8 +4,8 @@
 #include "resources/VXResourceObjectManager.h"
 #include "resources/VXSurfaceHolder.h"
 #include "tests/gfx/GfxTestSupport.h"
+#include "tests/world/ActorTestKit.h"
 #include "world/VXRecordPerformer.h"
-#include "world/VXScriptData.h"
 #include "world/VXWorldFactory.h"
 
 #include <gtest/gtest.h>
@@ -166,35 +166,26 @@ TEST_F(ClientZoneTest, PropertiesFollowTheView) {
     EXPECT_EQ(plain.GetFieldOffset(8000, &word, &left), VX_E_NOT_FOUND);
 }
 
-// The zone reached as scripts reach it: kind 3, the current zone.
-class ZoneDataHost : public VXScriptDataHost {
+// The zone reached as scripts reach it (kind 3, the current zone), in a manager of its own: the
+// test owns the zone.
+class ZoneDataHost {
 public:
     explicit ZoneDataHost(VXClientZone* zone) : zone_(zone) {
-        objects.Init();
-        EXPECT_EQ(objects.Add(zone), VX_OK);
-        VXSetScriptDataHost(this);
+        objects_.Init();
+        EXPECT_EQ(objects_.Add(zone), VX_OK);
+        host_.objects = &objects_;
+        host_.zone = zone->GetId();
+        VXSetScriptDataHost(&host_);
     }
-    ~ZoneDataHost() override {
+    ~ZoneDataHost() {
         VXSetScriptDataHost(nullptr);
-        objects.Remove(zone_->GetId()); // the test owns the zone
+        objects_.Remove(zone_->GetId());
     }
-    VXSimulationObjectManager* GetObjectManager() override { return &objects; }
-    VXResult GetLocalActorId(uint32_t* id) override {
-        *id = 0;
-        return VX_E_NOT_FOUND;
-    }
-    uint32_t GetLockedTargetId() override { return 0; }
-    VXResult GetZoneId(uint32_t* id) override {
-        *id = zone_->GetId();
-        return VX_OK;
-    }
-    VXMsgParam* GetGlobal(uint32_t) override { return nullptr; }
-    bool GetClientString(uint32_t, VXString*) override { return false; }
-
-    VXSimulationObjectManager objects;
 
 private:
     VXClientZone* zone_;
+    VXSimulationObjectManager objects_;
+    actortest::BareWorldHost host_;
 };
 
 TEST_F(ClientZoneTest, WritesThroughScriptDataAreKeptOrRefused) {

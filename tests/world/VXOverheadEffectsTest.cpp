@@ -127,7 +127,9 @@ TEST_F(Bubbles, SizeFollowsLinesAndStaysInItsSurfaces) {
             EXPECT_LE(bubble->GetLineCount(), lines.GetLineCount());
     }
     EXPECT_EQ(Bubble(&resources, u"Hi")->GetBubbleWidth(), minimum);
-    EXPECT_EQ(Bubble(&resources, sixty.c_str())->GetBubbleWidth(), 200);
+    // Framed lines wrap inside the cap; a line drawn without the frame is cut at it.
+    EXPECT_LE(Bubble(&resources, sixty.c_str())->GetBubbleWidth(), 200);
+    EXPECT_EQ(Bubble(&resources, sixty.c_str(), 0)->GetBubbleWidth(), 200);
     EXPECT_EQ(Bubble(&resources, u"Hi")->GetLineCount(), 1u);
 }
 
@@ -171,6 +173,47 @@ TEST_F(Bubbles, MissingPiecesAndObjects) {
     EXPECT_EQ(CountChanged({0, 0, 1024, 768}), 0);
     bubble->SetTarget(nullptr);
     EXPECT_EQ(bubble->Draw(), VX_E_BAD_ARG);
+}
+
+TEST_F(Bubbles, LongLinesStayInsideTheFrame) {
+    // A chat line of 130 characters wraps into the widest bubble. Drawn without frame pieces,
+    // every glyph pixel shows; each must lie inside the side pieces the framed bubble puts at
+    // its left and right edges (pieces 7 and 5), or the frame would cover the ends of lines.
+    const std::u16string chat = u"Anyone heading to the northern pass tonight? I need two more for the caves, "
+                                u"bring potions and rope, then meet me at the old well!!";
+    ASSERT_EQ(chat.size(), 130u);
+    std::filesystem::path empty = std::filesystem::path(VX_BINARY_DIR) / "test-output" / "bubble-long-line";
+    std::filesystem::create_directories(empty / "resource" / "effect");
+    VXEffectResourceManager bare;
+    bare.Init();
+    bare.SetBasePath((Widen(empty.string()) + u"/").c_str());
+    auto framed = Bubble(&resources, chat.c_str());
+    auto text = Bubble(&bare, chat.c_str());
+    const int32_t W = framed->GetBubbleWidth(), H = framed->GetBubbleHeight();
+    ASSERT_LE(W, 200);
+    ASSERT_EQ(text->GetBubbleWidth(), W);
+    ASSERT_EQ(text->GetBubbleHeight(), H);
+    ASSERT_GE(text->GetLineCount(), 3u);
+
+    VXSurfaceHolder* surface = text->GetBubbleSurface();
+    uint32_t ground = 0;
+    surface->GetPixel(W / 2, H - 2, &ground);
+    int32_t left = W, right = -1, bottom = -1, glyphs = 0;
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            uint32_t c = 0;
+            surface->GetPixel(x, y, &c);
+            if (c == ground)
+                continue;
+            ++glyphs;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GT(glyphs, 500);
+    EXPECT_GE(left, VXEffectFolder::kPieceWidth[7]);
+    EXPECT_LT(right, W - VXEffectFolder::kPieceWidth[5]);
+    EXPECT_LT(bottom, H - std::max(VXEffectFolder::kPieceHeight[6], VXEffectFolder::kPieceHeight[8]));
 }
 
 class Numbers : public EffectTest {

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t kTextLeft = 12;
 constexpr int32_t kTextTop = 16;
 constexpr int32_t kTailGap = 15;
 // Grey of the bubble's body in its mask: three quarters opaque.

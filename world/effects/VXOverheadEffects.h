@@ -18,8 +18,11 @@ public:
     static constexpr int32_t kPieces = 10;
     static constexpr int32_t kSurfaceWidth = 400;
     static constexpr int32_t kSurfaceHeight = 300;
-    static constexpr int32_t kWrapWidth = 184;
     static constexpr int32_t kMaxWidth = 200;
+    // Lines start 12 pixels in; wrapping 12 short of the widest bubble on the right as well
+    // keeps every line off the right edge's frame pieces.
+    static constexpr int32_t kTextLeft = 12;
+    static constexpr int32_t kWrapWidth = kMaxWidth - 2 * kTextLeft;
 
     VXHubbleBubbleBox();
     ~VXHubbleBubbleBox() override;
