@@ -466,7 +466,7 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
     default:
         if (VXFindGameRecord(id))
             return HandleRecord(id, body, size);
-        // The rest of the world's messages act once the in-game client is built.
+        // Other message ids have no handler in the client; they are read and dropped.
         return VX_OK;
     }
 }

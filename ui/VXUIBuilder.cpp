@@ -24,7 +24,8 @@
 
 namespace {
 
-// A control issue turns its row to built and adds its type steps to ApplyTypeSteps.
+// Each page type: its page-file name, its class and whether the factory makes that class (a row
+// not built gives a stand-in control); a type's own setters are its steps in ApplyTypeSteps.
 constexpr VXUIBuilderRow kTable[] = {
     {VX_UI_TYPE_EDITOR, "Editor", VX_CLASS_UI_EDITOR, true},
     {VX_UI_TYPE_IMAGE_PROGRESS, "ImageProgress", VX_CLASS_UI_PROGRESS, true},

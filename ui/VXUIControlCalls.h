@@ -1,7 +1,6 @@
 // Calls from the UI manager into control classes of the control set. Each goes through a checked
 // cast to the class (never the class identifier alone: the soft keyboard reports the plain
-// animation's identifier) and does nothing while the class is not built; the builder's table
-// (ui/VXUIBuilder.cpp) says which classes are. A control issue fills its calls here.
+// animation's identifier) and does nothing for an object of another class.
 #pragma once
 
 #include "core/VXTypes.h"
@@ -12,8 +11,7 @@
 // Page movements of commands 20 to 23.
 enum class VXUIPageMove { Up, Down, First, Last };
 
-// Moves a control by (dx, dy): the animation control's Offset once it is built, the rectangle
-// of any other object.
+// Moves a control by (dx, dy): the animation control's Offset, the rectangle of any other object.
 void VXUIOffsetControl(VXUIObject* control, int32_t dx, int32_t dy);
 // The editor's read-only byte; false for anything that is not an editor.
 bool VXUIIsReadOnlyEditor(VXUIObject* control);
