@@ -250,12 +250,18 @@ class VEXClientProgram(unittest.TestCase):
             if attempt == 2:
                 self.fail("no screenshot of page 1; output:\n" + read_text(self.output))
             time.sleep(0.5)
-        time.sleep(1.0)  # a few more frames reach the window
-        screen = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
+        image = self.check_screenshot(shot)
+        # The frames reach the window some time after the client saved its own picture: on a
+        # busy machine that can take seconds.
+        deadline = time.monotonic() + 60
+        while True:
+            screen = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
+            window = find_window(screen, image)
+            if window is not None or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
         code, err = self.close_and_wait(process)
         self.assertEqual(code, 0, err)
-        image = self.check_screenshot(shot)
-        window = find_window(screen, image)
         self.assertIsNotNone(window, "the window's picture is not on the screen")
         with open(os.path.join(ARGS.work, "client_xvfb.png"), "wb") as f:
             f.write(png_bytes(1024, 768, lambda x, y: screen[2][window[1] + y][window[0] + x]))
