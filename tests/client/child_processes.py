@@ -106,6 +106,15 @@ def start_xvfb(fbdir, limit_s=30):
     return server, number.decode().strip()
 
 
+def output_of(path):
+    """What a child wrote to its output file; empty when there is none."""
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
 class Children:
     """The processes of one test, stopped newest first by stop_all (call it from a clean-up)."""
 

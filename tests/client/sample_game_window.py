@@ -12,7 +12,6 @@ the X test extension library.
 import os
 import shutil
 import sys
-import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)

@@ -85,14 +85,8 @@ class SampleClientCase(unittest.TestCase):
 
     def report(self, failures):
         """The failures with the servers' log and the end of the client's output."""
-        def read(path):
-            try:
-                with open(path, errors="replace") as f:
-                    return f.read()
-            except OSError:
-                return ""
-        return ("; ".join(failures) + "\nservers:\n" + read(self.servers_log) + "client output:\n" +
-                read(self.client_log)[-4000:])
+        return ("; ".join(failures) + "\nservers:\n" + child_processes.output_of(self.servers_log) +
+                "client output:\n" + child_processes.output_of(self.client_log)[-4000:])
 
     def close_client(self, client, answer_leave=False):
         """Asks the client to close (answering its quit window with Leave in the world); it must

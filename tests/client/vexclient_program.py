@@ -175,14 +175,6 @@ def wait_for_screenshot(folder, process, limit_s=60):
     return None
 
 
-def read_text(path):
-    try:
-        with open(path, errors="replace") as f:
-            return f.read()
-    except OSError:
-        return ""
-
-
 class VEXClientProgram(unittest.TestCase):
     def setUp(self):
         os.makedirs(ARGS.work, exist_ok=True)
@@ -202,8 +194,8 @@ class VEXClientProgram(unittest.TestCase):
         process.send_signal(signal.SIGTERM)
         code = child_processes.wait(process, limit_s)
         if code is None:
-            self.fail("the client did not close; output:\n" + read_text(self.output))
-        return code, read_text(self.output)
+            self.fail("the client did not close; output:\n" + child_processes.output_of(self.output))
+        return code, child_processes.output_of(self.output)
 
     def check_screenshot(self, path):
         image = read_png(path)
@@ -218,7 +210,7 @@ class VEXClientProgram(unittest.TestCase):
         process = self.start_client(program, env)
         shot = wait_for_screenshot(self.folder, process)
         if shot is None:
-            self.fail("no screenshot of page 1; output:\n" + read_text(self.output))
+            self.fail("no screenshot of page 1; output:\n" + child_processes.output_of(self.output))
         code, err = self.close_and_wait(process)
         self.assertEqual(code, 0, err)
         self.check_screenshot(shot)
@@ -248,7 +240,7 @@ class VEXClientProgram(unittest.TestCase):
                 break
             child_processes.stop(process, signal.SIGKILL)
             if attempt == 2:
-                self.fail("no screenshot of page 1; output:\n" + read_text(self.output))
+                self.fail("no screenshot of page 1; output:\n" + child_processes.output_of(self.output))
             time.sleep(0.5)
         image = self.check_screenshot(shot)
         # The frames reach the window some time after the client saved its own picture: on a
