@@ -1,14 +1,11 @@
 #include "GameServer.h"
 
 #include "platform/Files.h"
-#include "platform/Process.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -50,10 +47,9 @@ bool GameServer::Start(const std::string& name, const std::string& scriptJson) {
     folder_ = ScratchFolder(name);
     WriteFile(folder_ + "script.json", scriptJson);
     std::string portFile = folder_ + "port";
-    pid_ = platform::StartProcess("/usr/bin/env", {"python3", std::string(VX_SOURCE_DIR) + "/tests/servers/game_server.py",
-                                                   "--port-file", portFile, "--script", folder_ + "script.json", "--log",
-                                                   folder_ + "log"});
-    if (pid_ <= 0)
+    if (!server_.Start("/usr/bin/env", {"python3", std::string(VX_SOURCE_DIR) + "/tests/servers/game_server.py",
+                                        "--port-file", portFile, "--script", folder_ + "script.json", "--log",
+                                        folder_ + "log"}))
         return false;
     bool up = WaitUntil([&] { return !ReadFile(portFile).empty(); }, 30000);
     if (up)
@@ -61,14 +57,7 @@ bool GameServer::Start(const std::string& name, const std::string& scriptJson) {
     return up && port_ > 0;
 }
 
-void GameServer::Stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-}
+void GameServer::Stop() { server_.Stop(); }
 
 namespace {
 // The value of "key": in one flat JSON line (numbers, booleans and plain strings only).

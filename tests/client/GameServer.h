@@ -2,6 +2,8 @@
 // on 127.0.0.1, with a JSON script of what to answer and a log of every frame it received.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,7 +48,7 @@ public:
 
 private:
     std::string folder_;
-    int pid_ = -1;
+    ChildProcess server_;
     uint16_t port_ = 0;
 };
 

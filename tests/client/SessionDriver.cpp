@@ -4,7 +4,6 @@
 
 #include "client/net/VXNetFrame.h"
 #include "gfx/CGfxImageCodec.h"
-#include "platform/Process.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
 #include "world/VXClientZone.h"
@@ -19,14 +18,12 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -39,13 +36,12 @@ bool SampleServers::Start(const std::string& name, const std::vector<std::string
     Stop();
     folder_ = ScratchFolder(name);
     const std::string ports = folder_ + "ports";
-    std::string command = "exec python3 '" + std::string(VX_SOURCE_DIR) + "/tests/client/sample_servers.py' --ports '" +
-                          ports + "'";
-    for (const std::string& a : extra)
-        command += " '" + a + "'";
-    command += " >'" + folder_ + "log' 2>&1";
-    pid_ = platform::StartProcess("/bin/sh", {"-c", command});
-    if (pid_ <= 0)
+    std::vector<std::string> arguments = {"python3", std::string(VX_SOURCE_DIR) + "/tests/client/sample_servers.py",
+                                          "--ports", ports};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    ChildOptions options;
+    options.output = folder_ + "log";
+    if (!servers_.Start("/usr/bin/env", arguments, options))
         return false;
     const bool up = WaitUntil([&] { return ReadFile(ports).find('\n') != std::string::npos; }, 30000);
     if (up) {
@@ -56,14 +52,7 @@ bool SampleServers::Start(const std::string& name, const std::vector<std::string
     return up && door_ && world_;
 }
 
-void SampleServers::Stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-}
+void SampleServers::Stop() { servers_.Stop(); }
 
 std::string SampleServers::Log() const { return folder_.empty() ? std::string() : ReadFile(folder_ + "log"); }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "tests/client/ClientHarness.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,7 +44,7 @@ public:
 
 private:
     std::string folder_;
-    int pid_ = -1;
+    ChildProcess servers_;
     uint16_t door_ = 0, world_ = 0;
 };
 

@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
-#include <sys/wait.h>
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -480,16 +479,16 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     ::setenv("VX_SESSION_REPORT", report.c_str(), 1);
     ::setenv("VX_SESSION_ROW", "2", 1);
     ::setenv("VX_SESSION_WATCH", "101", 1);
-    const int corvin = platform::StartProcess(platform::ProgramPath(), {"--gtest_also_run_disabled_tests",
-                                                                        "--gtest_filter=SessionPlay.DISABLED_SecondClientReports"});
-    ASSERT_GT(corvin, 0);
+    vxtest::ChildProcess corvin;
+    ASSERT_TRUE(corvin.Start(platform::ProgramPath(), {"--gtest_also_run_disabled_tests",
+                                                       "--gtest_filter=SessionPlay.DISABLED_SecondClientReports"}));
+    // Asked to stop first; one that does not end in time is ended with the test.
     struct Ending {
         std::string stop;
-        int pid;
+        vxtest::ChildProcess& child;
         ~Ending() {
             vxtest::WriteFile(stop, "stop");
-            int status = 0;
-            ::waitpid(pid, &status, 0);
+            child.Wait(60000);
         }
     } ending{report + ".stop", corvin};
 

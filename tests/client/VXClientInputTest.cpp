@@ -381,8 +381,9 @@ void ClientInputTest::RunKeyCases(const std::vector<KeyCase>& cases, uint32_t ne
         EXPECT_EQ(actor->IsKeyWalking(), k.keyWalking);
         EXPECT_EQ(c.IsKeyWalkOn(), k.keyWalkAfter);
         ExpectSent(k.sent);
-        if (!k.sent.empty() && k.sent[0].id == 0x42003)
+        if (!k.sent.empty() && k.sent[0].id == 0x42003) {
             EXPECT_EQ(c.GetLockedTarget(), nearest);
+        }
     }
 }
 
@@ -511,10 +512,11 @@ TEST_F(ClientInputTest, PointerDownOnObjectsAndGround) {
         }
         EXPECT_EQ(Input(VX_INPUT_POINTER_DOWN, x, y), VX_OK);
         EXPECT_EQ(c.IsPointerHeld(), k.held);
-        if (k.walks)
+        if (k.walks) {
             EXPECT_EQ(PathEnd(), std::make_pair(groundX >> 4, groundY >> 3));
-        else
+        } else {
             EXPECT_EQ(actor->GetPathLength(), 0u);
+        }
         EXPECT_EQ(actor->Words()[VXInfo::kPosture], k.postureAfter);
         EXPECT_EQ(c.GetLockedTarget(), k.locked ? k.locked : lockedBefore);
         // The marker shows where a walk was found.
@@ -572,8 +574,9 @@ TEST_F(ClientInputTest, HoverHighlightsAndPicksTheCursor) {
         Input(VX_INPUT_POINTER_MOVE, x, y);
         EXPECT_EQ(c.GetHighlightedId(), k.highlighted);
         EXPECT_EQ(GetCursorId(), k.cursor);
-        if (target)
+        if (target) {
             EXPECT_EQ(OwnName(target), std::u16string(target->RecordName().View()));
+        }
         // The one highlighted before lost its name to the new one.
         if (previous && previous != k.highlighted) {
             VXSimulationObject* before = nullptr;

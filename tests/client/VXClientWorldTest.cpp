@@ -378,8 +378,9 @@ TEST(ClientWorld, ObjectsAppearAndStartTheirAttachedEffect) {
             continue;
         }
         EXPECT_EQ(found, k.created);
-        if (found)
+        if (found) {
             EXPECT_EQ(object->GetClassId(), k.cls);
+        }
     }
     EXPECT_EQ(c.GetObjectManager().GetCount(), base + 2);
     uint32_t players = 0, npcs = 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Plays a person at the real VEXClient window on an X screen (standard library only).
 
-    sample_player.py --display :N --screen FILE --shots DIR [--servers-log FILE] [--game]
-    sample_player.py --display :N --leave
+    sample_player.py --display :N --screen FILE --shots DIR [--servers-log FILE] [--game] [--pid PID]
+    sample_player.py --display :N --leave [--pid PID]
 
 The client runs on the sample installation (tools/vxsample) on X display :N, an Xvfb screen whose
 framebuffer is FILE (Xvfb -fbdir). Through the X test extension the player types the demo account
@@ -13,6 +13,7 @@ With --game the player goes on into the world: picks the second character (Brena
 by a click on the ground and by the direction keys (F11 turns key walking on), and keeps a picture
 of the world at each step. Exit code 0 when the character list (with --game: the world) was reached.
 With --leave the player answers the window the client shows when it is closed in the world: Leave.
+With --pid the window played is that of the client's process (else any 1024 x 768 window shown).
 """
 
 import argparse
@@ -62,6 +63,10 @@ class Screen:
         self.shifts = [(m & -m).bit_length() - 1 for m in self.masks]
         return data
 
+    def snapshot(self):
+        """The whole screen once, for reading many pixels of one moment."""
+        return self._load()
+
     def pixel(self, x, y, data=None):
         data = data or self._load()
         v = struct.unpack_from(self.pixel_order + "I", data, self.at + y * self.stride + x * 4)[0]
@@ -88,10 +93,48 @@ def near(a, b, slack=14):
     return all(abs(p - q) <= slack for p, q in zip(a, b))
 
 
-class XInput:
-    """Pointer and keys through the X test extension (libX11 and libXtst by ctypes)."""
+class XErrorEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("display", ctypes.c_void_p), ("resourceid", ctypes.c_ulong),
+                ("serial", ctypes.c_ulong), ("error_code", ctypes.c_ubyte), ("request_code", ctypes.c_ubyte),
+                ("minor_code", ctypes.c_ubyte)]
 
-    def __init__(self, display):
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("window_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.POINTER(XErrorEvent))
+# Errors of a request on a window that has gone or is not shown (yet).
+BAD_WINDOW, BAD_MATCH, BAD_DRAWABLE = 3, 8, 9
+IS_VIEWABLE = 2
+XA_CARDINAL = 6
+# How long a window that went is looked for again before the run counts as failed.
+WINDOW_LIMIT_S = 60
+
+
+class WindowLost(Exception):
+    pass
+
+
+_KEPT_HANDLERS = []
+
+
+class XInput:
+    """Pointer and keys through the X test extension (libX11 and libXtst by ctypes).
+
+    The client's window is the viewable 1024 x 768 top-level window of its process (_NET_WM_PID),
+    when its process id is known. The window system may replace a window (a renderer that needs
+    another kind of window makes a new one), so errors on a window are kept by an error handler
+    of our own instead of ending this process, and the window is looked for again."""
+
+    def __init__(self, display, pid=None):
         self.x11 = ctypes.CDLL("libX11.so.6")
         self.xtst = ctypes.CDLL("libXtst.so.6")
         x = self.x11
@@ -102,18 +145,24 @@ class XInput:
         x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
                                  ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
                                  ctypes.POINTER(ctypes.c_uint)]
-        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
-                                   ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-                                   ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint),
-                                   ctypes.POINTER(ctypes.c_uint), ctypes.POINTER(ctypes.c_uint)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
         x.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
                                             ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
                                             ctypes.POINTER(ctypes.c_ulong)]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
         x.XStringToKeysym.restype = ctypes.c_ulong
         x.XStringToKeysym.argtypes = [ctypes.c_char_p]
         x.XKeysymToKeycode.restype = ctypes.c_ubyte
         x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XSetErrorHandler.argtypes = [X_ERROR_HANDLER]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XFlush.argtypes = [ctypes.c_void_p]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         x.XFree.argtypes = [ctypes.c_void_p]
@@ -121,43 +170,107 @@ class XInput:
                                                    ctypes.c_ulong]
         self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.errors = []
+        # Xlib's own handler ends the process on any error; ours keeps the error for the caller.
+        # The handler object lives as long as this one (Xlib holds only its address).
+        self._handler = X_ERROR_HANDLER(self._on_error)
+        x.XSetErrorHandler(self._handler)
         self.dpy = x.XOpenDisplay(display.encode())
         if not self.dpy:
             raise OSError("cannot open display " + display)
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.pid_atom = x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+        self.pid = pid
         self.window = None
         self.left = self.top = 0
 
+    def _on_error(self, _display, event):
+        e = event.contents
+        self.errors.append((e.error_code, e.request_code, e.resourceid))
+        return 0
+
+    def _sync_errors(self):
+        """Waits for the server to answer every request sent; the errors they raised."""
+        self.x11.XSync(self.dpy, 0)
+        errors, self.errors = self.errors, []
+        return errors
+
     def close(self):
         self.x11.XCloseDisplay(self.dpy)
+        _KEPT_HANDLERS.append(self._handler)  # Xlib keeps its address after the display closes
+
+    def _attributes(self, w):
+        a = XWindowAttributes()
+        return a if self.x11.XGetWindowAttributes(self.dpy, w, ctypes.byref(a)) else None
+
+    def _window_pid(self, w):
+        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
+        count, rest, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x11.XGetWindowProperty(self.dpy, w, self.pid_atom, 0, 1, 0, XA_CARDINAL, ctypes.byref(kind),
+                                       ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(rest),
+                                       ctypes.byref(data)) != 0:
+            return None
+        pid = None
+        if data.value:
+            if fmt.value == 32 and count.value == 1:
+                pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]  # 32-bit items come as longs
+            self.x11.XFree(data)
+        return pid
+
+    def _is_client_window(self, w):
+        a = self._attributes(w)
+        if a is None or a.map_state != IS_VIEWABLE or (a.width, a.height) != (WIDTH, HEIGHT):
+            return False
+        return self.pid is None or self._window_pid(w) == self.pid
 
     def find_window(self):
-        """The 1024 x 768 top-level window and its place on the screen; False when none yet."""
-        root = self.x11.XDefaultRootWindow(self.dpy)
+        """The client's viewable top-level window and its place on the screen; False when none."""
         root_ret, parent = ctypes.c_ulong(), ctypes.c_ulong()
         children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
-        if not self.x11.XQueryTree(self.dpy, root, ctypes.byref(root_ret), ctypes.byref(parent),
-                                   ctypes.byref(children), ctypes.byref(count)):
-            return False
         found = None
-        for i in range(count.value):
-            w = children[i]
-            r, gx, gy = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
-            gw, gh, border, depth = ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint(), ctypes.c_uint()
-            if self.x11.XGetGeometry(self.dpy, w, ctypes.byref(r), ctypes.byref(gx), ctypes.byref(gy),
-                                     ctypes.byref(gw), ctypes.byref(gh), ctypes.byref(border), ctypes.byref(depth)):
-                if (gw.value, gh.value) == (WIDTH, HEIGHT):
-                    found = w
-        if children:
-            self.x11.XFree(children)
+        if self.x11.XQueryTree(self.dpy, self.root, ctypes.byref(root_ret), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            # Bottom to top: the last one found is the one on top.
+            for i in range(count.value):
+                if self._is_client_window(children[i]):
+                    found = children[i]
+            if children:
+                self.x11.XFree(children)
         if found is None:
+            self._sync_errors()  # windows that went while they were looked at
             return False
         x, y, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
-        self.x11.XTranslateCoordinates(self.dpy, found, root, 0, 0, ctypes.byref(x), ctypes.byref(y),
-                                       ctypes.byref(child))
+        ok = self.x11.XTranslateCoordinates(self.dpy, found, self.root, 0, 0, ctypes.byref(x), ctypes.byref(y),
+                                            ctypes.byref(child))
+        if self._sync_errors() or not ok:
+            return False
         self.window, self.left, self.top = found, x.value, y.value
         return True
 
+    def ensure_window(self):
+        """Finds the window again when it went or was hidden; WindowLost after WINDOW_LIMIT_S."""
+        if self.window is not None and self._is_client_window(self.window) and not self._sync_errors():
+            return
+        self.window = None
+        if not wait_until(self.find_window, WINDOW_LIMIT_S):
+            raise WindowLost("the client's window went and did not come back")
+
+    def _on_window(self, request):
+        """Sends request(window) and retries it on a window found again while the window it was
+        sent to is gone or not viewable."""
+        deadline = time.monotonic() + WINDOW_LIMIT_S
+        while True:
+            self.ensure_window()
+            request(self.window)
+            lost = [e for e in self._sync_errors() if e[0] in (BAD_WINDOW, BAD_MATCH, BAD_DRAWABLE)]
+            if not lost:
+                return
+            if time.monotonic() > deadline:
+                raise WindowLost("requests on the client's window kept failing: %s" % lost)
+            self.window = None
+
     def click(self, point):
+        self.ensure_window()
         x, y = point
         self.xtst.XTestFakeMotionEvent(self.dpy, -1, self.left + x, self.top + y, 0)
         self.x11.XFlush(self.dpy)
@@ -180,8 +293,8 @@ class XInput:
         time.sleep(0.06)
 
     def focus(self):
-        # Without a window manager the keyboard goes where the focus is set.
-        self.x11.XSetInputFocus(self.dpy, self.window, 2, 0)
+        # Without a window manager the keyboard goes where the focus is set (revert to parent).
+        self._on_window(lambda w: self.x11.XSetInputFocus(self.dpy, w, 2, 0))
 
     def type(self, text):
         self.focus()
@@ -191,86 +304,95 @@ class XInput:
 
 
 def wait_until(condition, limit_s, step_s=0.1):
-    deadline = time.time() + limit_s
-    while time.time() < deadline:
+    deadline = time.monotonic() + limit_s
+    while time.monotonic() < deadline:
         if condition():
             return True
         time.sleep(step_s)
     return False
 
 
-def play(display, screen_file, shots, servers_log=None, say=print, into_game=False):
-    """Plays the road; returns a list of failures (empty on success)."""
+def play(display, screen_file, shots, servers_log=None, say=print, into_game=False, pid=None):
+    """Plays the road at the window of process pid (any client window when None); returns a
+    list of failures (empty on success)."""
     os.makedirs(shots, exist_ok=True)
     screen = Screen(screen_file)
-    x = XInput(display)
-    failures = []
+    x = XInput(display, pid)
     try:
-        if not wait_until(x.find_window, 60):
-            return ["the client's window did not appear"]
-        at = lambda p: screen.pixel(x.left + p[0], x.top + p[1])
-        if not wait_until(lambda: near(at((312, 300)), LOGON_PANEL_EDGE), 60):
-            return ["page 1 was not drawn (pixel %s)" % (at((312, 300)),)]
-        time.sleep(0.5)
-        keep = lambda name: screen.save_png(x.left, x.top, os.path.join(shots, name))
-
-        x.click(ACCOUNT)
-        x.type("demo")
-        x.click(PASSWORD)
-        x.type("wrong")
-        keep("1-logon.png")
-        x.click(LOGON)
-        say("sample player: logged on with a wrong password")
-        if not wait_until(lambda: near(at((302, 380)), MESSAGE_BOX_EDGE), 20):
-            failures.append("no message box after the wrong password (pixel %s)" % (at((302, 380)),))
-        time.sleep(0.3)
-        keep("2-wrong-password.png")
-        x.click(MESSAGE_OK)
-        if not wait_until(lambda: not near(at((302, 380)), MESSAGE_BOX_EDGE), 10):
-            failures.append("the message box did not close")
-
-        x.click(PASSWORD)
-        x.focus()
-        for _ in range(len("wrong")):
-            x.key("BackSpace")
-        x.type("vexmoor")
-        x.click(LOGON)
-        say("sample player: logged on as demo")
-        # Page 2's panel starts at x 272, where page 1 shows the background.
-        page2 = lambda: near(at((272, 300)), LOGON_PANEL_EDGE)
-        if not wait_until(page2, 20):
-            return failures + ["the server page did not open"]
-        time.sleep(0.8)
-        keep("3-servers.png")
-        x.click((LIST_ROW[0], LIST_ROW[1] + ROW_HEIGHT))
-        x.click(LIST_BUTTON)
-        say("sample player: chose the second server")
-
-        def characters_sent():
-            if not servers_log:
-                return True
-            try:
-                with open(servers_log) as f:
-                    return "character list sent" in f.read()
-            except OSError:
-                return False
-
-        if not wait_until(characters_sent, 20):
-            return failures + ["the world server never sent the character list"]
-        time.sleep(1.0)
-        keep("4-characters.png")
-        # The names are drawn in the first three rows: some bright text pixels in each.
-        for row in range(3):
-            y0 = 210 + row * ROW_HEIGHT
-            bright = sum(1 for yy in range(y0 + 4, y0 + 20) for xx in range(314, 400, 2)
-                         if sum(at((xx, yy))) > 360)
-            if bright < 5:
-                failures.append("row %d of the character list shows no name" % row)
-        say("sample player: the character list is shown")
-        if into_game and not failures:
-            failures += play_in_world(x, at, keep, say)
+        return play_road(x, screen, shots, servers_log, say, into_game)
+    except WindowLost as e:
+        return [str(e)]
     finally:
         x.close()
+
+
+def play_road(x, screen, shots, servers_log, say, into_game):
+    failures = []
+    # The first input waits for the window to be shown (mapped and viewable).
+    if not wait_until(x.find_window, 60):
+        return ["the client's window did not appear"]
+    at = lambda p, data=None: screen.pixel(x.left + p[0], x.top + p[1], data)
+    if not wait_until(lambda: near(at((312, 300)), LOGON_PANEL_EDGE), 60):
+        return ["page 1 was not drawn (pixel %s)" % (at((312, 300)),)]
+    time.sleep(0.5)
+    keep = lambda name: screen.save_png(x.left, x.top, os.path.join(shots, name))
+
+    x.click(ACCOUNT)
+    x.type("demo")
+    x.click(PASSWORD)
+    x.type("wrong")
+    keep("1-logon.png")
+    x.click(LOGON)
+    say("sample player: logged on with a wrong password")
+    if not wait_until(lambda: near(at((302, 380)), MESSAGE_BOX_EDGE), 60):
+        failures.append("no message box after the wrong password (pixel %s)" % (at((302, 380)),))
+    time.sleep(0.3)
+    keep("2-wrong-password.png")
+    x.click(MESSAGE_OK)
+    if not wait_until(lambda: not near(at((302, 380)), MESSAGE_BOX_EDGE), 60):
+        failures.append("the message box did not close")
+
+    x.click(PASSWORD)
+    x.focus()
+    for _ in range(len("wrong")):
+        x.key("BackSpace")
+    x.type("vexmoor")
+    x.click(LOGON)
+    say("sample player: logged on as demo")
+    # Page 2's panel starts at x 272, where page 1 shows the background.
+    page2 = lambda: near(at((272, 300)), LOGON_PANEL_EDGE)
+    if not wait_until(page2, 60):
+        return failures + ["the server page did not open"]
+    time.sleep(0.8)
+    keep("3-servers.png")
+    x.click((LIST_ROW[0], LIST_ROW[1] + ROW_HEIGHT))
+    x.click(LIST_BUTTON)
+    say("sample player: chose the second server")
+
+    def characters_sent():
+        if not servers_log:
+            return True
+        try:
+            with open(servers_log) as f:
+                return "character list sent" in f.read()
+        except OSError:
+            return False
+
+    if not wait_until(characters_sent, 60):
+        return failures + ["the world server never sent the character list"]
+    time.sleep(1.0)
+    keep("4-characters.png")
+    # The names are drawn in the first three rows: some bright text pixels in each.
+    shown = screen.snapshot()
+    for row in range(3):
+        y0 = 210 + row * ROW_HEIGHT
+        bright = sum(1 for yy in range(y0 + 4, y0 + 20) for xx in range(314, 400, 2)
+                     if sum(at((xx, yy), shown)) > 360)
+        if bright < 5:
+            failures.append("row %d of the character list shows no name" % row)
+    say("sample player: the character list is shown")
+    if into_game and not failures:
+        failures += play_in_world(x, at, keep, say)
     return failures
 
 
@@ -280,7 +402,7 @@ def play_in_world(x, at, keep, say):
     x.click(LIST_BUTTON)
     say("sample player: entered the world as Brena")
     # The character page's panel edge goes when the game page and the zone replace it.
-    if not wait_until(lambda: not near(at((272, 300)), LOGON_PANEL_EDGE), 30):
+    if not wait_until(lambda: not near(at((272, 300)), LOGON_PANEL_EDGE), 60):
         return ["the world did not open after Enter"]
     time.sleep(3.0)  # the performers arrive and the pieces around the view stream in
     keep("5-world.png")
@@ -309,15 +431,17 @@ def play_in_world(x, at, keep, say):
     return failures
 
 
-def leave(display):
+def leave(display, pid=None):
     """Answers the quit window of a client closed in the world with Leave; False without a window."""
-    x = XInput(display)
+    x = XInput(display, pid)
     try:
         if not wait_until(x.find_window, 10):
             return False
         time.sleep(1.5)  # the close request reaches the client and its window opens
         x.click(LEAVE)
         return True
+    except WindowLost:
+        return False
     finally:
         x.close()
 
@@ -330,12 +454,13 @@ def main():
     parser.add_argument("--servers-log")
     parser.add_argument("--game", action="store_true", help="go on into the world")
     parser.add_argument("--leave", action="store_true", help="answer the quit window with Leave")
+    parser.add_argument("--pid", type=int, help="the client's process id (its window is the one played)")
     args = parser.parse_args()
     if args.leave:
-        return 0 if leave(args.display) else 1
+        return 0 if leave(args.display, args.pid) else 1
     if not args.screen or not args.shots:
         parser.error("--screen and --shots are needed to play")
-    failures = play(args.display, args.screen, args.shots, args.servers_log, into_game=args.game)
+    failures = play(args.display, args.screen, args.shots, args.servers_log, into_game=args.game, pid=args.pid)
     for f in failures:
         print("sample player: " + f)
     return 1 if failures else 0

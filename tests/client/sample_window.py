@@ -8,7 +8,8 @@ installation for their ports with the client program in it; the client runs on a
 screen and sample_player.py plays a person through the X test extension: a wrong password (the
 message box), the right one, the second server, the character list. The pictures of the window at
 each step are left in DIR/sample_window/. Then the client is asked to close and must end with 0.
-Skipped without Xvfb or the X test extension library.
+Every process started ends with the test, however it ends (child_processes.py). Skipped without
+Xvfb or the X test extension library.
 """
 
 import argparse
@@ -19,109 +20,105 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import child_processes  # noqa: E402
 import sample_player  # noqa: E402
 
 ARGS = None
 
 
-def start_xvfb(fbdir):
-    """(process, display number) of a fresh Xvfb, or (None, None)."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                               "-fbdir", fbdir, "-nolisten", "tcp"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + 20
-    while time.time() < deadline and not number.endswith(b"\n"):
-        piece = os.read(read_end, 16)
-        if not piece:
-            break
-        number += piece
-    os.close(read_end)
-    if not number.strip():
-        server.terminate()
-        server.wait()
-        return None, None
-    return server, number.decode().strip()
+class SampleClientCase(unittest.TestCase):
+    """The sample's servers, its installation and the client on a private Xvfb, for a test that
+    plays at the client's window."""
 
+    prefix = "sample-"
 
-class SampleWindow(unittest.TestCase):
     def setUp(self):
         if not shutil.which("Xvfb"):
             self.skipTest("Xvfb is not installed")
         if not ctypes.util.find_library("Xtst"):
             self.skipTest("the X test extension library is not installed")
         os.makedirs(ARGS.work, exist_ok=True)
-        self.folder = tempfile.mkdtemp(prefix="sample-", dir=ARGS.work)
-        self.processes = []
+        self.folder = tempfile.mkdtemp(prefix=self.prefix, dir=ARGS.work)
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.children = child_processes.Children()
+        self.addCleanup(self.children.stop_all)  # runs before the folder goes
+        self.servers_log = os.path.join(self.folder, "servers.log")
+        self.client_log = os.path.join(self.folder, "client.log")
 
-    def tearDown(self):
-        for p in reversed(self.processes):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-    def test_a_person_reaches_the_character_list(self):
+    def start_servers(self, *extra):
+        """Starts sample_servers.py; its (door, world) ports."""
         ports = os.path.join(self.folder, "ports")
-        servers_log = os.path.join(self.folder, "servers.log")
-        with open(servers_log, "w") as log:
-            self.processes.append(subprocess.Popen([sys.executable, os.path.join(HERE, "sample_servers.py"),
-                                                    "--ports", ports], stdout=log, stderr=subprocess.STDOUT))
-        self.assertTrue(sample_player.wait_until(lambda: os.path.exists(ports), 30), "the servers did not start")
+        with open(self.servers_log, "w") as log:
+            self.children.start([sys.executable, os.path.join(HERE, "sample_servers.py"), "--ports", ports, *extra],
+                                stdout=log, stderr=subprocess.STDOUT)
+        self.assertTrue(sample_player.wait_until(lambda: os.path.exists(ports), 60), "the servers did not start")
         with open(ports) as f:
-            door, world = f.read().split()
-        installation = os.path.join(self.folder, "installation")
-        subprocess.run([ARGS.vxsample, installation, door, world, "--client", ARGS.client], check=True)
+            return f.read().split()
 
+    def start_display(self, door, world):
+        """Builds the installation and starts Xvfb; the client's environment."""
+        self.installation = os.path.join(self.folder, "installation")
+        subprocess.run([ARGS.vxsample, self.installation, door, world, "--client", ARGS.client], check=True,
+                       timeout=120)
         fbdir = os.path.join(self.folder, "screen")
         os.makedirs(fbdir)
-        xvfb, number = start_xvfb(fbdir)
-        if xvfb is None:
+        self.display = self.children.start_xvfb(fbdir)
+        if self.display is None:
             self.skipTest("Xvfb did not start")
-        self.processes.append(xvfb)
+        self.display = ":" + self.display
+        self.screen_file = os.path.join(fbdir, "Xvfb_screen0")
         # The X client libraries keep blocks for the life of the process; leaks are checked by the
         # in-process tests.
-        env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
-                   VX_NO_MESSAGE_BOX="1", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        return dict(os.environ, DISPLAY=self.display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy",
+                    VX_NO_MESSAGE_BOX="1", ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+    def start_client(self, env):
+        # Its output goes to a file: a pipe nobody reads while the person plays could fill and
+        # stop the client.
+        with open(self.client_log, "ab") as log:
+            return self.children.start([os.path.join(self.installation, "VEXClient")], cwd=self.installation,
+                                       env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def report(self, failures):
+        """The failures with the servers' log and the end of the client's output."""
+        return ("; ".join(failures) + "\nservers:\n" + child_processes.output_of(self.servers_log) +
+                "client output:\n" + child_processes.output_of(self.client_log)[-4000:])
+
+    def close_client(self, client, answer_leave=False):
+        """Asks the client to close (answering its quit window with Leave in the world); it must
+        end by itself with 0."""
+        client.send_signal(signal.SIGTERM)
+        if answer_leave:
+            sample_player.leave(self.display, client.pid)
+        code = child_processes.wait(client, 60)
+        if code is None:
+            self.fail("the client did not close\n" + self.report([]))
+        self.assertEqual(code, 0, self.report([]))
+
+
+class SampleWindow(SampleClientCase):
+    def test_a_person_reaches_the_character_list(self):
+        door, world = self.start_servers()
+        env = self.start_display(door, world)
         shots = os.path.join(ARGS.work, "sample_window")
         shutil.rmtree(shots, ignore_errors=True)
         failures = ["not played"]
         # On a heavily loaded machine the first connection to a fresh server can be refused; the
         # program is started again before the run counts as failed.
         for attempt in range(2):
-            client = subprocess.Popen([os.path.join(installation, "VEXClient")], cwd=installation, env=env,
-                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.processes.append(client)
-            failures = sample_player.play(":" + number, os.path.join(fbdir, "Xvfb_screen0"), shots, servers_log,
-                                          say=lambda text: None)
+            client = self.start_client(env)
+            failures = sample_player.play(self.display, self.screen_file, shots, self.servers_log,
+                                          say=lambda text: None, pid=client.pid)
             if not failures or client.poll() is None:
                 break
         if failures:
-            client.kill()
-            _, err = client.communicate()
-            with open(servers_log) as f:
-                self.fail("; ".join(failures) + "\nservers:\n" + f.read() + "client stderr:\n" +
-                          err.decode(errors="replace"))
-        client.send_signal(signal.SIGTERM)
-        try:
-            _, err = client.communicate(timeout=30)
-        except subprocess.TimeoutExpired:
-            client.kill()
-            _, err = client.communicate()
-            self.fail("the client did not close")
-        self.assertEqual(client.returncode, 0, err.decode(errors="replace"))
-        with open(servers_log) as f:
+            self.fail(self.report(failures))
+        self.close_client(client)
+        with open(self.servers_log) as f:
             log = f.read()
         self.assertIn("logon of 'demo' refused", log)
         self.assertIn("demo logged on", log)
@@ -130,10 +127,15 @@ class SampleWindow(unittest.TestCase):
             self.assertTrue(os.path.exists(os.path.join(shots, name)), name)
 
 
-if __name__ == "__main__":
+def main():
+    global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--vxsample", required=True)
     parser.add_argument("--client", required=True)
     parser.add_argument("--work", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()

@@ -25,6 +25,9 @@ import time
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import child_processes  # noqa: E402
+
 ARGS = None
 
 BACKGROUND = (24, 40, 96)
@@ -158,8 +161,8 @@ def make_installation(folder):
 
 def wait_for_screenshot(folder, process, limit_s=60):
     shots = os.path.join(folder, "Screenshot")
-    deadline = time.time() + limit_s
-    while time.time() < deadline:
+    deadline = time.monotonic() + limit_s
+    while time.monotonic() < deadline:
         if process.poll() is not None:
             return None
         if os.path.isdir(shots):
@@ -172,24 +175,27 @@ def wait_for_screenshot(folder, process, limit_s=60):
     return None
 
 
-def close_and_wait(test, process, limit_s=30):
-    process.send_signal(signal.SIGTERM)
-    try:
-        out, err = process.communicate(timeout=limit_s)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        out, err = process.communicate()
-        test.fail("the client did not close; stderr:\n" + err.decode(errors="replace"))
-    return process.returncode, err.decode(errors="replace")
-
-
 class VEXClientProgram(unittest.TestCase):
     def setUp(self):
         os.makedirs(ARGS.work, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="installation-", dir=ARGS.work)
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.children = child_processes.Children()
+        self.addCleanup(self.children.stop_all)  # runs before the folder goes
+        self.output = os.path.join(self.folder, "client-output.log")
 
-    def tearDown(self):
-        shutil.rmtree(self.folder, ignore_errors=True)
+    def start_client(self, program, env):
+        # The client's output goes to a file: a pipe nobody reads could fill and stop it.
+        with open(self.output, "wb") as log:
+            return self.children.start([program], cwd="/", env=env, stdout=log, stderr=subprocess.STDOUT)
+
+    def close_and_wait(self, process, limit_s=60):
+        """Asks the client to close; it must end by itself. Its exit code and output."""
+        process.send_signal(signal.SIGTERM)
+        code = child_processes.wait(process, limit_s)
+        if code is None:
+            self.fail("the client did not close; output:\n" + child_processes.output_of(self.output))
+        return code, child_processes.output_of(self.output)
 
     def check_screenshot(self, path):
         image = read_png(path)
@@ -201,13 +207,11 @@ class VEXClientProgram(unittest.TestCase):
     def test_dummy_driver_opens_page_1_then_closes(self):
         program = make_installation(self.folder)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", VX_NO_MESSAGE_BOX="1")
-        process = subprocess.Popen([program], cwd="/", env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        process = self.start_client(program, env)
         shot = wait_for_screenshot(self.folder, process)
         if shot is None:
-            process.kill()
-            _, err = process.communicate()
-            self.fail("no screenshot of page 1; stderr:\n" + err.decode(errors="replace"))
-        code, err = close_and_wait(self, process)
+            self.fail("no screenshot of page 1; output:\n" + child_processes.output_of(self.output))
+        code, err = self.close_and_wait(process)
         self.assertEqual(code, 0, err)
         self.check_screenshot(shot)
         # Deleting the client manager saved the option files.
@@ -215,59 +219,44 @@ class VEXClientProgram(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.folder, "VEXClientUser.s04")))
 
     def test_real_window_under_xvfb(self):
-        xvfb = shutil.which("Xvfb")
-        if not xvfb:
+        if not shutil.which("Xvfb"):
             self.skipTest("Xvfb is not installed")
         fbdir = tempfile.mkdtemp(prefix="xvfb-", dir=ARGS.work)
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-                                   "-fbdir", fbdir, "-nolisten", "tcp"], pass_fds=(write_end,),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        try:
-            number = b""
-            deadline = time.time() + 20
-            while time.time() < deadline and not number.endswith(b"\n"):
-                piece = os.read(read_end, 16)
-                if not piece:
-                    break
-                number += piece
-            os.close(read_end)
-            if not number.strip():
-                self.skipTest("Xvfb did not start")
-            program = make_installation(self.folder)
-            # The X client libraries keep blocks for the life of the process; leaks are checked
-            # by the in-process tests.
-            env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", VX_NO_MESSAGE_BOX="1",
-                       DISPLAY=":" + number.decode().strip(),
-                       ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-            # On a heavily loaded machine the first connection to a fresh server can be refused;
-            # the program is started again a few times before the run counts as failed.
-            for attempt in range(3):
-                process = subprocess.Popen([program], cwd="/", env=env, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE)
-                shot = wait_for_screenshot(self.folder, process)
-                if shot is not None:
-                    break
-                process.kill()
-                _, err = process.communicate()
-                err = err.decode(errors="replace")
-                if attempt == 2:
-                    self.fail("no screenshot of page 1; stderr:\n" + err)
-                time.sleep(0.5)
-            time.sleep(1.0)  # a few more frames reach the window
+        self.addCleanup(shutil.rmtree, fbdir, ignore_errors=True)
+        number = self.children.start_xvfb(fbdir)
+        if number is None:
+            self.skipTest("Xvfb did not start")
+        program = make_installation(self.folder)
+        # The X client libraries keep blocks for the life of the process; leaks are checked
+        # by the in-process tests.
+        env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", VX_NO_MESSAGE_BOX="1",
+                   DISPLAY=":" + number, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        # On a heavily loaded machine the first connection to a fresh server can be refused;
+        # the program is started again a few times before the run counts as failed.
+        for attempt in range(3):
+            process = self.start_client(program, env)
+            shot = wait_for_screenshot(self.folder, process)
+            if shot is not None:
+                break
+            child_processes.stop(process, signal.SIGKILL)
+            if attempt == 2:
+                self.fail("no screenshot of page 1; output:\n" + child_processes.output_of(self.output))
+            time.sleep(0.5)
+        image = self.check_screenshot(shot)
+        # The frames reach the window some time after the client saved its own picture: on a
+        # busy machine that can take seconds.
+        deadline = time.monotonic() + 60
+        while True:
             screen = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
-            code, err = close_and_wait(self, process)
-            self.assertEqual(code, 0, err)
-            image = self.check_screenshot(shot)
             window = find_window(screen, image)
-            self.assertIsNotNone(window, "the window's picture is not on the screen")
-            with open(os.path.join(ARGS.work, "client_xvfb.png"), "wb") as f:
-                f.write(png_bytes(1024, 768, lambda x, y: screen[2][window[1] + y][window[0] + x]))
-        finally:
-            server.terminate()
-            server.wait()
-            shutil.rmtree(fbdir, ignore_errors=True)
+            if window is not None or time.monotonic() > deadline:
+                break
+            time.sleep(0.5)
+        code, err = self.close_and_wait(process)
+        self.assertEqual(code, 0, err)
+        self.assertIsNotNone(window, "the window's picture is not on the screen")
+        with open(os.path.join(ARGS.work, "client_xvfb.png"), "wb") as f:
+            f.write(png_bytes(1024, 768, lambda x, y: screen[2][window[1] + y][window[0] + x]))
 
 
 def read_xwd(path):

@@ -192,8 +192,9 @@ TEST(MarkupQuote, AnyTextReadsBackThroughTagAndRunWriter) {
         VXMarkupTag back;
         VXParseMarkupTag(std::u16string_view(written).substr(1, written.size() - 2), &back);
         EXPECT_EQ(back.text, run.text);
-        if (!text.empty())
+        if (!text.empty()) {
             EXPECT_EQ(back.sender, text);
+        }
     }
     // Values without enclosing quotes are taken as they stand.
     EXPECT_EQ(VXMarkupValue(u"a\"\"b"), u"a\"\"b");

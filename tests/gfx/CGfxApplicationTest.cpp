@@ -231,7 +231,9 @@ TEST_F(Harness, SkippedFramesFlipAndPaceWithoutTheHook) {
     TestApp app(Config());
     EXPECT_EQ(app.SkipFrames(0), GFX_E_FAIL);
     app.onFrame = [&](int frame) {
-        if (frame == 1) EXPECT_EQ(app.SkipFrames(3), 0);
+        if (frame == 1) {
+            EXPECT_EQ(app.SkipFrames(3), 0);
+        }
         if (frame == 2) app.Shutdown();
     };
     ASSERT_EQ(app.Run(), 0);

@@ -132,9 +132,9 @@ TEST_F(TTFontTest, BlendedGlyphMatchesFreeTypesOwnBitmap) {
                                ? bitmap.buffer[row * bitmap.pitch + col]
                                : 0;
             uint16_t pixel = Pixel(target, x, y);
-            if (coverage == 0)
+            if (coverage == 0) {
                 EXPECT_EQ(pixel, 0) << x << "," << y;
-            else if (coverage >= 32) {
+            } else if (coverage >= 32) {
                 EXPECT_NE(pixel, 0) << x << "," << y;
                 ++lit;
             }

@@ -3,11 +3,11 @@
 // window tests.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,8 +16,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace vxtest {
 
@@ -77,30 +75,26 @@ public:
         dir_ = xvfb_fs::temp_directory_path() / (prefix + std::to_string(getpid()));
         xvfb_fs::create_directories(dir_);
         int fds[2];
-        if (pipe(fds) != 0) return false;
-        std::string fbdir = dir_.string();
-        // The write end keeps its own number in the child: a dup onto a fixed number is closed
-        // again when the read end has that number.
+        if (pipe2(fds, O_CLOEXEC) != 0) return false;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-fbdir", fbdir.c_str(),
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawn(&pid_, "/usr/bin/Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        ChildOptions options;
+        options.output = "/dev/null";
+        options.keepFds = {fds[1]};
+        // SIGTERM when the test dies: Xvfb then removes its lock and socket files itself.
+        options.deathSignal = SIGTERM;
+        const bool started = server_.Start("/usr/bin/Xvfb",
+                                           {"-displayfd", fd, "-screen", "0", "1280x1024x24", "-fbdir",
+                                            dir_.string(), "-nolisten", "tcp"},
+                                           options);
         close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
+        if (!started) {
             close(fds[0]);
             return false;
         }
-        // Starting a server takes real time: at most twenty seconds on a loaded machine.
+        // Starting a server takes real time: at most thirty seconds on a loaded machine.
         std::string number;
         pollfd pfd{fds[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20000) == 1) {
+        while (poll(&pfd, 1, 30000) == 1) {
             char c;
             if (read(fds[0], &c, 1) != 1 || c == '\n') break;
             number += c;
@@ -113,13 +107,7 @@ public:
         display_ = std::atoi(number.c_str());
         return true;
     }
-    void Stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
+    void Stop() { server_.Stop(); }
     ~Xvfb() {
         Stop();
         std::error_code ec;
@@ -129,7 +117,7 @@ public:
     std::string ScreenFile() const { return (dir_ / "Xvfb_screen0").string(); }
 
 private:
-    pid_t pid_ = -1;
+    ChildProcess server_;
     int display_ = 0;
     xvfb_fs::path dir_;
 };

@@ -105,8 +105,9 @@ TEST(VXUIFactory, FamilyTable) {
     for (const Case& c : cases) {
         std::unique_ptr<VXUIObject> object(VXUICreateObjectByClassId(c.classId));
         EXPECT_EQ(object != nullptr, c.made) << std::hex << c.classId;
-        if (object)
+        if (object) {
             EXPECT_EQ(object->GetClassId(), c.classId);
+        }
     }
 }
 

@@ -41,8 +41,9 @@ TEST_F(MenuTest, PenUpOnAnOpenMenu) {
         SCOPED_TRACE(c.name);
         services.posted.clear();
         ui.menus[0].menu.visible = 0;
-        if (c.open)
+        if (c.open) {
             ASSERT_EQ(Command(VX_UI_CMD_POPUP_MENU, {IntCell(40), IntCell(2)}), 1);
+        }
         const VXPopupMenu& menu = ui.menus[0].menu;
         int32_t x = 59 + c.dx, y = 20 + c.dy;
         Route(VX_INPUT_POINTER_UP, x, y);

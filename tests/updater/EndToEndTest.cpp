@@ -29,18 +29,20 @@ struct RunResult {
     std::string output;
 };
 
-int StartConsole(const Installation& inst, const std::string& outFile) {
-    return platform::StartProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" > '" + outFile + "' 2>&1", Console(),
-                                              "--folder", inst.Path(), "--server", "0", "--lock",
-                                              inst.Path() + "updater.lock"});
+bool StartConsole(ChildProcess& console, const Installation& inst, const std::string& outFile) {
+    ChildOptions options;
+    options.output = outFile;
+    return console.Start(Console(), {"--folder", inst.Path(), "--server", "0", "--lock", inst.Path() + "updater.lock"},
+                         options);
 }
 
+// The console's run to its end (a generous limit for a loaded machine, then it is ended).
 RunResult RunConsole(const Installation& inst) {
     RunResult r;
     std::string out = inst.Path() + "console-output.txt";
-    int pid = StartConsole(inst, out);
+    ChildProcess console;
     int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    if (StartConsole(console, inst, out) && console.Wait(180000, &status) && WIFEXITED(status))
         r.exitCode = WEXITSTATUS(status);
     r.output = vxtest::ReadFile(out);
     return r;
@@ -159,8 +161,8 @@ TEST(UpdateEndToEnd, AKilledRunResumesFromTheBlockItWasFetching) {
     const std::string block1 = "/patch/00.00.00.01.vxp.txt 1048576";
     server.SetFaults(R"([{"path":"/patch/00.00.00.01.vxp.txt","start":1048576,"fault":"stall","after":300000,"seconds":20}])");
 
-    int pid = StartConsole(inst, inst.Path() + "first-output.txt");
-    ASSERT_GT(pid, 0);
+    ChildProcess first;
+    ASSERT_TRUE(StartConsole(first, inst, inst.Path() + "first-output.txt"));
     bool seen = false;
     for (int i = 0; i < 2000 && !seen; ++i) {
         for (const std::string& l : server.LogLines())
@@ -168,9 +170,7 @@ TEST(UpdateEndToEnd, AKilledRunResumesFromTheBlockItWasFetching) {
         if (!seen)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    first.Stop(SIGKILL);
     ASSERT_TRUE(seen);
     EXPECT_EQ(vxtest::ReadFile(inst.Path() + "packs/00.00.00.01.vxp").size(), kMiB); // block 0 only
 
@@ -223,10 +223,14 @@ TEST(UpdateEndToEnd, ASecondUpdaterIsTurnedAwayAndTheCopyRunsTheUpdate) {
     std::string program = inst.Path() + "vxupdate-console";
     ASSERT_TRUE(platform::CopyFileReplacing(Console(), program));
     std::string out = inst.Path() + "copy-output.txt";
-    int pid = platform::StartProcess("/bin/sh", {"-c", "exec \"$0\" \"$@\" > '" + out + "' 2>&1", program, "--folder",
-                                                 inst.Path(), "--lock", inst.Path() + "updater.lock", "--self-copy"});
+    // The copy stays in the first process's group, so an early end of the test ends it too.
+    ChildProcess first;
+    ChildOptions options;
+    options.output = out;
+    ASSERT_TRUE(first.Start(program, {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock", "--self-copy"},
+                            options));
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(first.Wait(180000, &status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(::access((program + ".tmp").c_str(), X_OK), 0);
     // The copy runs on after the first process ended; its output goes to the same file.

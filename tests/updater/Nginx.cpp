@@ -1,6 +1,5 @@
 #include "Nginx.h"
 
-#include "platform/Process.h"
 #include "platform/Socket.h"
 
 #include <arpa/inet.h>
@@ -8,7 +7,6 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -66,8 +64,7 @@ bool Nginx::Start(const std::string& root) {
         conf += "    root " + root + ";\n    location / { }\n  }\n}\n";
         WriteFile(w + "nginx.conf", conf);
         WriteFile(w + "access.log", "");
-        pid_ = platform::StartProcess(program, {"-e", w + "error.log", "-p", w, "-c", w + "nginx.conf"});
-        if (pid_ <= 0) {
+        if (!server_.Start(program, {"-e", w + "error.log", "-p", w, "-c", w + "nginx.conf"})) {
             error_ = "nginx could not be started";
             return false;
         }
@@ -76,11 +73,8 @@ bool Nginx::Start(const std::string& root) {
             platform::TcpSocket probe;
             if (probe.Connect("127.0.0.1", uint16_t(port_), 1000) == platform::kSocketOk)
                 return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
+            if (!server_.Running())
                 break;
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         Stop();
@@ -89,14 +83,7 @@ bool Nginx::Start(const std::string& root) {
     return false;
 }
 
-void Nginx::Stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGQUIT);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-}
+void Nginx::Stop() { server_.Stop(SIGQUIT); }
 
 std::string Nginx::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;

@@ -26,7 +26,7 @@ public:
 
 private:
     TempFolder work_;
-    int pid_ = -1;
+    ChildProcess server_;
     int port_ = 0;
     std::string error_;
 };

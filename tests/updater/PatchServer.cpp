@@ -1,14 +1,11 @@
 #include "PatchServer.h"
 
-#include "platform/Process.h"
 #include "platform/Utf.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,11 +58,10 @@ bool PatchServer::Start(const std::string& root) {
     std::string portFile = work_.Path() + "port";
     ::unlink(portFile.c_str());
     WriteFile(work_.Path() + "faults.json", "[]");
-    pid_ = platform::StartProcess("/usr/bin/env",
-                                  {"python3", std::string(VX_SOURCE_DIR) + "/tests/servers/patch_server.py", "--root",
-                                   root, "--port-file", portFile, "--faults", work_.Path() + "faults.json", "--log",
-                                   work_.Path() + "log"});
-    if (pid_ <= 0)
+    if (!server_.Start("/usr/bin/env",
+                       {"python3", std::string(VX_SOURCE_DIR) + "/tests/servers/patch_server.py", "--root", root,
+                        "--port-file", portFile, "--faults", work_.Path() + "faults.json", "--log",
+                        work_.Path() + "log"}))
         return false;
     for (int i = 0; i < 3000; ++i) { // up to 30 s on a loaded machine
         std::string text = ReadFile(portFile);
@@ -78,14 +74,7 @@ bool PatchServer::Start(const std::string& root) {
     return false;
 }
 
-void PatchServer::Stop() {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-}
+void PatchServer::Stop() { server_.Stop(); }
 
 std::string PatchServer::Url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + path;

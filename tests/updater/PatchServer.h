@@ -2,6 +2,8 @@
 // a child process on 127.0.0.1.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,7 +51,7 @@ public:
 
 private:
     TempFolder work_;
-    int pid_ = -1;
+    ChildProcess server_;
     int port_ = 0;
 };
 

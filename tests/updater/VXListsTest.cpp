@@ -102,8 +102,9 @@ TEST_F(VersionListTest, VersionTextTable) {
                                     std::string("[Main]\nLastVer=1\n1=") + c.text + "\ncrc_1=AB\n");
         VXVersionList list;
         EXPECT_EQ(list.Load(path.c_str(), nullptr), c.kept ? 1u : 0u) << c.text;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(S(list.GetEntry(0)->baseName), std::u16string(c.baseName));
+        }
     }
 }
 

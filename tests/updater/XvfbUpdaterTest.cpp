@@ -6,26 +6,19 @@
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
 
 #include "gfx/CGfxImageCodec.h"
-#include "platform/Process.h"
 
 #include "tests/support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -72,8 +65,8 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     // for leaks by the headless tests.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     // Started as its own copy, so that this is the process that shows the window.
-    int pid = platform::StartProcess(inst.Path() + "VEXUpdater", {"*_*"});
-    ASSERT_GT(pid, 0);
+    vxtest::ChildProcess updater;
+    ASSERT_TRUE(updater.Start(inst.Path() + "VEXUpdater", {"*_*"}));
 
     // Waits (real time: another process draws) until the page is on the screen.
     Screen screen;
@@ -84,9 +77,8 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     int starts = 1;
     for (int i = 0; i < 300; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (int ended = 0; starts < 3 && waitpid(pid, &ended, WNOHANG) == pid) {
-            pid = platform::StartProcess(inst.Path() + "VEXUpdater", {"*_*"});
-            ASSERT_GT(pid, 0);
+        if (starts < 3 && !updater.Running()) {
+            ASSERT_TRUE(updater.Start(inst.Path() + "VEXUpdater", {"*_*"}));
             ++starts;
             continue;
         }
@@ -97,9 +89,7 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
                 break;
         }
     }
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = updater.Stop(SIGTERM, 30000);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
     ASSERT_EQ(screen.width, 1280);
 

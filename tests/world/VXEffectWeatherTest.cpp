@@ -39,10 +39,11 @@ TEST_F(Weather, DropKindsFollowTheMode) {
         std::vector<int32_t> kinds;
         for (const auto& drop : rain->GetDrops())
             kinds.push_back(drop.kind);
-        if (mode == 0)
+        if (mode == 0) {
             EXPECT_EQ(kinds, (std::vector<int32_t>{0, 0, 0}));
-        else
+        } else {
             EXPECT_EQ(kinds, (std::vector<int32_t>{2, 1, 0}));
+        }
         const auto& first = rain->GetDrops()[0];
         EXPECT_EQ(first.splashLine, (8 + 300) * 1024);
         EXPECT_EQ(first.interval, -10 + 3);
@@ -60,8 +61,9 @@ TEST_F(Weather, GrowsThenShrinksOneDropPerInterval) {
         size_t now = rain->GetDrops().size();
         ASSERT_LE(now, previous + 1);
         if (now != previous) {
-            if (previous > 0)
+            if (previous > 0) {
                 EXPECT_GE(clock.TickCount() - lastChange, 300u);
+            }
             lastChange = clock.TickCount();
         }
         previous = now;
@@ -82,8 +84,9 @@ TEST_F(Weather, GrowsThenShrinksOneDropPerInterval) {
         size_t now = rain->GetDrops().size();
         ASSERT_GE(now + 1, previous);
         if (now != previous) {
-            if (removed)
+            if (removed) {
                 EXPECT_GE(clock.TickCount() - lastChange, 300u);
+            }
             removed = true;
             lastChange = clock.TickCount();
         }
@@ -215,8 +218,9 @@ TEST_F(Weather, SnowFallsOverTheViewAndThins) {
         size_t now = snow.GetFlakes().size();
         ASSERT_GE(now + 1, previous);
         if (now != previous) {
-            if (removed)
+            if (removed) {
                 EXPECT_GE(clock.TickCount() - lastChange, 300u);
+            }
             removed = true;
             lastChange = clock.TickCount();
         }

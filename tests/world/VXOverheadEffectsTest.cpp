@@ -121,10 +121,11 @@ TEST_F(Bubbles, SizeFollowsLinesAndStaysInItsSurfaces) {
         EXPECT_EQ(bubble->GetBubbleHeight(), int32_t(bubble->GetLineCount() + 1) * h + 36);
         TextLines lines;
         lines.Wrap(c.text, 0, VXHubbleBubbleBox::kWrapWidth);
-        if (!c.capped)
+        if (!c.capped) {
             EXPECT_EQ(bubble->GetLineCount(), lines.GetLineCount());
-        else
+        } else {
             EXPECT_LE(bubble->GetLineCount(), lines.GetLineCount());
+        }
     }
     EXPECT_EQ(Bubble(&resources, u"Hi")->GetBubbleWidth(), minimum);
     // Framed lines wrap inside the cap; a line drawn without the frame is cut at it.

@@ -429,8 +429,12 @@ TEST_F(PerformerDrawTest, QueuedActionsPlayTheirRepeats) {
         p->GetAction(&action);
         p->GetDirection(&direction);
         if (seen.empty() || seen.back() != std::make_pair(action, direction)) seen.push_back({action, direction});
-        if (i == 20) EXPECT_EQ(p->GetPendingActionCursor(), 1u) << "two 200 ms cycles: the second entry";
-        if (i == 30) EXPECT_EQ(p->GetPendingActionCursor(), 2u) << "one more: the third";
+        if (i == 20) {
+            EXPECT_EQ(p->GetPendingActionCursor(), 1u) << "two 200 ms cycles: the second entry";
+        }
+        if (i == 30) {
+            EXPECT_EQ(p->GetPendingActionCursor(), 2u) << "one more: the third";
+        }
     }
     const std::vector<std::pair<int32_t, int32_t>> expected = {{4, 2}, {0, 1}};
     EXPECT_EQ(seen, expected);

@@ -411,7 +411,9 @@ TEST_F(PerformerLifeTest, HostileRecordWords) {
         victim->RemoveTimedEffect(int32_t(pick()), pick(), 0);
         victim->RemoveEffectsOfType(pick(), pick());
         victim->CheckLife();
-        if (int32_t(victim->Words()[kMaxLife]) >= 1) EXPECT_LE(int32_t(victim->Words()[kLife]), int32_t(victim->Words()[kMaxLife]));
+        if (int32_t(victim->Words()[kMaxLife]) >= 1) {
+            EXPECT_LE(int32_t(victim->Words()[kLife]), int32_t(victim->Words()[kMaxLife]));
+        }
         EXPECT_GE(int32_t(victim->Words()[kLife]), 0);
     }
 }

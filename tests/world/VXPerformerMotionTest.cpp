@@ -232,7 +232,9 @@ TEST_F(PerformerMotionTest, StepsFromPositionsNearThe32BitLimits) {
         VXActor* a = Enter(id, CentreX(70), CentreY(30));
         Frame(16); // the first step after Init only starts the clock
         a->SetKeyWalking(c.pathX < 0);
-        if (c.pathX >= 0) ASSERT_EQ(a->AddPathPoint(c.pathX, c.pathY, c.pathDirection), VX_OK);
+        if (c.pathX >= 0) {
+            ASSERT_EQ(a->AddPathPoint(c.pathX, c.pathY, c.pathDirection), VX_OK);
+        }
         a->SetMapPosition(c.x, c.y);
         a->ClearMovementRemainders();
         a->SetAction(VX_ACTION_WALK);
