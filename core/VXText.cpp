@@ -295,39 +295,9 @@ void TrimSpace(VXChar* text) {
     TrimLeft(text);
 }
 
-int32_t ParseDecimal(const VXChar* text) {
-    if (!text)
-        return 0;
-    bool negative = false;
-    if (*text == u'-') {
-        negative = true;
-        ++text;
-    }
-    uint32_t value = 0;
-    while (*text >= u'0' && *text <= u'9') {
-        value = value * 10u + uint32_t(*text - u'0');
-        ++text;
-    }
-    return static_cast<int32_t>(negative ? 0u - value : value);
-}
+int32_t ParseDecimal(const VXChar* text) { return text ? ParseDecimal(std::u16string_view(text)) : 0; }
 
-int32_t ParseNumber(const VXChar* text) {
-    if (!text)
-        return 0;
-    while (*text == u' ' || *text == u'\t')
-        ++text;
-    if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        uint32_t value = 0;
-        for (const VXChar* p = text + 2; *p; ++p) {
-            int digit = HexDigitValue(*p);
-            if (digit < 0)
-                return 0;
-            value = value * 16u + digit;
-        }
-        return static_cast<int32_t>(value);
-    }
-    return ParseDecimal(text);
-}
+int32_t ParseNumber(const VXChar* text) { return text ? ParseNumber(std::u16string_view(text)) : 0; }
 
 VXChar* AppendWideString(VXChar* a, const VXChar* b) {
     uint32_t nb = WideLength(b);

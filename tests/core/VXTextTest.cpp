@@ -16,8 +16,13 @@ TEST(VXText, ParseNumberTable) {
         {u"", 0},        {u"abc", 0},       {u"-", 0},       {u"2147483648", INT32_MIN},
         {u"0x123456789", 0x23456789},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ParseNumber(c.text), c.value) << std::u16string(c.text).size();
+        // A view of the text followed by more characters reads the same: its end is the end.
+        std::u16string longer = std::u16string(c.text) + u"G;9";
+        EXPECT_EQ(ParseNumber(std::u16string_view(longer).substr(0, longer.size() - 3)), c.value)
+            << std::u16string(c.text).size();
+    }
     EXPECT_EQ(ParseNumber(nullptr), 0);
     EXPECT_EQ(ParseDecimal(u"-0"), 0);
 }
