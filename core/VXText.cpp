@@ -320,16 +320,9 @@ int32_t ReadDecimal(const VXChar* text, bool* fits) {
 
 } // namespace
 
-int32_t ParseDecimal(const VXChar* text) {
-    bool fits = true;
-    return text ? ReadDecimal(text, &fits) : 0;
-}
+int32_t ParseDecimal(const VXChar* text) { return text ? ParseDecimal(std::u16string_view(text)) : 0; }
 
-int32_t ParseNumber(const VXChar* text) {
-    int32_t value = 0;
-    ParseNumberChecked(text, &value);
-    return value;
-}
+int32_t ParseNumber(const VXChar* text) { return text ? ParseNumber(std::u16string_view(text)) : 0; }
 
 bool ParseNumberChecked(const VXChar* text, int32_t* value) {
     *value = 0;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Wide formatted print into a caller's buffer of `size` characters (terminator included).
 // Output is cut to size - 1 characters and always terminated; returns the characters written.
@@ -20,9 +21,6 @@ void TrimSpace(VXChar* text);
 void TrimLeft(VXChar* text);
 void TrimRight(VXChar* text);
 
-// Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
-// character gives 0), else ParseDecimal. 0 for a null text.
-int32_t ParseNumber(const VXChar* text);
 // ParseNumber's value, and false when the number does not fit in 32 bits (above 0xFFFFFFFF, or
 // a negative one below -2147483648); the value then is what ParseNumber gives.
 bool ParseNumberChecked(const VXChar* text, int32_t* value);
@@ -36,8 +34,42 @@ inline int HexDigitValue(VXChar c) {
         return c - u'A' + 10;
     return -1;
 }
-// Optional "-", then decimal digits up to the first other character.
+// Optional "-", then decimal digits up to the first other character. The view's end stands for
+// the terminator.
+inline int32_t ParseDecimal(std::u16string_view text) {
+    size_t i = 0;
+    bool negative = !text.empty() && text[0] == u'-';
+    if (negative)
+        ++i;
+    uint32_t value = 0;
+    for (; i < text.size() && uint32_t(text[i] - u'0') <= 9; ++i)
+        value = value * 10u + uint32_t(text[i] - u'0');
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
 int32_t ParseDecimal(const VXChar* text);
+// Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
+// character gives 0), else ParseDecimal. The view's end stands for the terminator, so a value
+// cut from a longer line is read as the whole text it is. Inline: page files read a number on
+// nearly every line.
+inline int32_t ParseNumber(std::u16string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    text.remove_prefix(i);
+    if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
+        uint32_t value = 0;
+        for (size_t k = 2; k < text.size(); ++k) {
+            int digit = HexDigitValue(text[k]);
+            if (digit < 0)
+                return 0;
+            value = value * 16u + uint32_t(digit);
+        }
+        return static_cast<int32_t>(value);
+    }
+    return ParseDecimal(text);
+}
+// 0 for a null text.
+int32_t ParseNumber(const VXChar* text);
 
 // A new heap block holding a followed by b; a is freed. When b is null or empty, a is returned
 // unchanged. Blocks are released with FreeWideString.

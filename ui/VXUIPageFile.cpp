@@ -1,11 +1,13 @@
 #include "ui/VXUIPageFile.h"
 
 #include "core/EncTextFile.h"
+#include "core/VXText.h"
 #include "ui/VXUIText.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,7 +36,16 @@ std::vector<Text> Split(Text text, VXChar separator) {
     }
 }
 
-uint32_t Number(Text value) { return static_cast<uint32_t>(VXUIReadNumber(value)); }
+// Every page value is read by core's number reader, over the value's own text.
+uint32_t Number(Text value) { return static_cast<uint32_t>(ParseNumber(value)); }
+
+// A menu line's value: trimmed, one trailing ";" removed, trimmed again.
+Text MenuValue(Text value) {
+    value = VXUITrim(value);
+    if (!value.empty() && value.back() == u';')
+        value = VXUITrim(value.substr(0, value.size() - 1));
+    return value;
+}
 
 void CopyInline(VXChar* field, size_t units, Text text) {
     size_t n = std::min(text.size(), units - 1);
@@ -64,9 +75,7 @@ VXUIPageRecord* ParseMenuLine(VXUIPageParser& parser, Text line) {
     if (colon == Text::npos || !page)
         return nullptr;
     Text key = line.substr(0, colon);
-    Text value = VXUITrim(line.substr(colon + 1));
-    if (!value.empty() && value.back() == u';')
-        value = VXUITrim(value.substr(0, value.size() - 1));
+    Text value = MenuValue(line.substr(colon + 1));
 
     VXUIPageMenuItem* item = nullptr;
     if (parser.menu >= 0 && parser.menu < int32_t(page->menus.size()) && parser.item >= 0 &&
@@ -136,7 +145,7 @@ VXUIPageRecord* ParsePage(VXUIPageParser& parser, Text value) {
         Text layout = fields[3];
         size_t colon = layout.find(u':');
         if (colon != Text::npos && VXUIEqualsNoCase(VXUITrim(layout.substr(0, colon)), "PageLayout"))
-            page->PageLayout = Number(layout.substr(colon + 1));
+            page->PageLayout = Number(VXUITrim(layout.substr(colon + 1)));
     }
     return page;
 }
@@ -151,39 +160,35 @@ void VXUISetLastError(std::initializer_list<std::u16string_view> parts) {
     for (std::u16string_view p : parts)
         g_lastError.append(p);
 }
+void VXUIReportTooDeep(std::u16string_view where, uint32_t number) {
+    VXUISetLastError({where, u" ", VXUIWiden(std::to_string(number)), u": controls nested deeper than ",
+                      VXUIWiden(std::to_string(VX_UI_MAX_DEPTH)), u" levels, page refused!"});
+}
 
 // ---- values ----
 
 uint32_t VXUIParseIntTuple(Text text, VXChar separator, int32_t* values, uint32_t count) {
-    bool plainSeparator = separator == u',' || separator == u':' || separator == u'|' || separator == u';';
     uint32_t found = 0;
     size_t start = 0;
     for (uint32_t i = 0; i < count; ++i) {
         values[i] = 0;
         if (start > text.size())
             continue;
-        Text rest = text.substr(start);
-        size_t end;
-        if (plainSeparator) {
-            // A number never reads a separator of this kind, so it can be read from the rest of
-            // the text; the separator is then usually the very next unit.
-            size_t used = 0;
-            values[i] = VXUIReadNumber(rest, &used);
-            end = used < rest.size() && rest[used] == separator ? used : Find(rest, separator, used);
-        } else {
-            end = Find(rest, separator);
-            values[i] = VXUIReadNumber(rest.substr(0, end));
-        }
+        size_t end = Find(text, separator, start);
+        values[i] = ParseNumber(text.substr(start, end - start));
         ++found;
-        start += end + 1;
+        start = end + 1;
     }
     return found;
 }
 
 uint32_t VXUIParseColor(Text text) {
-    text = VXUITrimLeft(text);
-    if (!text.empty() && text[0] == u'(')
+    // The parentheses around the three numbers are optional.
+    text = VXUITrim(text);
+    if (!text.empty() && text.front() == u'(')
         text = VXUITrimLeft(text.substr(1));
+    if (!text.empty() && text.back() == u')')
+        text = VXUITrimRight(text.substr(0, text.size() - 1));
     int32_t rgb[3];
     VXUIParseIntTuple(text, u',', rgb, 3);
     return uint32_t(rgb[0] & 0xFF) | uint32_t(rgb[1] & 0xFF) << 8 | uint32_t(rgb[2] & 0xFF) << 16;
@@ -264,7 +269,7 @@ void VXUIParseColumnType(VXUIColumnInfo& column, Text entry) {
     if (entry.find(u',') == Text::npos)
         return; // an entry without "," leaves the column as prepared
     std::vector<Text> tokens = Split(entry, u',');
-    column.width = static_cast<uint16_t>(VXUIReadNumber(tokens[0]));
+    column.width = static_cast<uint16_t>(Number(tokens[0]));
     for (size_t i = 1; i < tokens.size(); ++i) {
         Text token = VXUITrim(tokens[i]);
         if (VXUIEqualsNoCase(token, "CTAnimation"))
@@ -328,9 +333,9 @@ void VXUIParseColumnsCountRef(TUIAniList& list, Text value) {
 
 void VXUIParseListSortInfo(TUIAniList& list, Text value) {
     std::vector<Text> parts = Split(value, u',');
-    list.SortColumn = static_cast<uint8_t>(VXUIReadNumber(parts[0]));
+    list.SortColumn = static_cast<uint8_t>(Number(parts[0]));
     if (parts.size() > 1)
-        list.SortKey = static_cast<uint16_t>(VXUIReadNumber(parts[1]));
+        list.SortKey = static_cast<uint16_t>(Number(parts[1]));
     list.SortDescending = parts.size() > 2 && VXUIEqualsNoCase(VXUITrim(parts[2]), "Desc") ? 1 : 0;
 }
 
@@ -402,36 +407,38 @@ TItemBase* ControlRecord(Text typeName, Text rest, VXUIPageArena* arena) {
 
 TItemBase* VXUIControlTypeFromName(Text typeName, Text rest) { return ControlRecord(typeName, rest, nullptr); }
 
-void VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBase* record, uint32_t depth) {
+bool VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBase* record, uint32_t depth) {
     record->layout = static_cast<uint16_t>(page->PageLayout);
     TItemBase* current = parser.control;
     if (!page->controls || !current) {
         if (!page->controls) {
             page->controls = record;
-            return;
+            return true;
         }
         // No current record on this page (cannot happen after a control line): behind the roots.
         TItemBase* last = page->controls;
         while (last->next)
             last = last->next;
         last->next = record;
-        return;
+        return true;
     }
     uint32_t level = LevelOf(current);
-    // A line may go at most one level deeper than the one before, never past the deepest
-    // level, and never above the top.
-    depth = std::clamp<uint32_t>(depth, 1, std::min<uint32_t>(level + 1, VX_UI_MAX_DEPTH));
+    // A line may go at most one level deeper than the one before and never above the top; one
+    // that would stand past the deepest level is refused, never moved up.
+    depth = std::clamp<uint32_t>(depth, 1, level + 1);
+    if (depth > VX_UI_MAX_DEPTH)
+        return false;
     if (depth == level + 1) {
         record->parent = current;
         if (!current->firstChild) {
             current->firstChild = record;
-            return;
+            return true;
         }
         current = current->firstChild;
         while (current->next)
             current = current->next;
         current->next = record;
-        return;
+        return true;
     }
     for (uint32_t up = level; up > depth && current->parent; --up)
         current = current->parent;
@@ -439,6 +446,7 @@ void VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBa
         current = current->next;
     current->next = record;
     record->parent = current->parent;
+    return true;
 }
 
 VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* current, Text line) {
@@ -461,7 +469,7 @@ VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* curren
         parser.menuMode = true;
         current->menus.clear();
         VXUIPageMenu menu;
-        menu.menuId = Number(line.substr(colon + 1));
+        menu.menuId = Number(MenuValue(line.substr(colon + 1)));
         current->menus.push_back(std::move(menu));
         parser.menu = 0;
         parser.item = -1;
@@ -480,12 +488,20 @@ VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* curren
     TItemBase* record = ControlRecord(body.substr(0, bodyColon), body.substr(bodyColon + 1), parser.arena.get());
     if (!record)
         return nullptr;
-    VXUILinkRecordAtDepth(parser, current, record, static_cast<uint32_t>(std::min<size_t>(depth, VX_UI_MAX_DEPTH)));
+    if (!VXUILinkRecordAtDepth(parser, current, record, static_cast<uint32_t>(depth))) {
+        VXUIFreeRecordTree(record);
+        parser.refused = true;
+        VXUIReportTooDeep(u"Page file line", parser.lineNumber);
+        return nullptr;
+    }
     parser.control = record;
     return nullptr;
 }
 
 void VXUIPageParser::Line(Text line) {
+    ++lineNumber;
+    if (refused)
+        return;
     if (line.size() > kMaxLine)
         line = line.substr(0, kMaxLine);
     Text trimmed = VXUITrimRight(line);

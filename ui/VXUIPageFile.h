@@ -18,6 +18,9 @@ void VXUIClearLastError();
 void VXUISetLastError(std::u16string_view text);
 // The parts one after the other (the text's memory is reused from one message to the next).
 void VXUISetLastError(std::initializer_list<std::u16string_view> parts);
+// The message of a page refused for controls nested past VX_UI_MAX_DEPTH levels, naming where
+// the deeper record stands ("Page file line" 12, "Binary page record block" 65).
+void VXUIReportTooDeep(std::u16string_view where, uint32_t number);
 
 // State of one parse: the pages read so far and where the next line goes.
 struct VXUIPageParser {
@@ -25,6 +28,11 @@ struct VXUIPageParser {
     VXUIPageRecord* page = nullptr;     // current page record
     TItemBase* control = nullptr;       // current control record
     bool menuMode = false;
+    // Lines seen so far (every line of the file counts), for messages that name a line.
+    uint32_t lineNumber = 0;
+    // Set by a line the page cannot take (controls nested past the deepest level): the whole
+    // file is refused and later lines are not read.
+    bool refused = false;
     int32_t menu = -1;                  // index of the current menu of the current page
     int32_t item = -1;                  // index of the current item of the current menu
     // Records and texts of the pages read, shared by the pages of the file.
@@ -37,9 +45,11 @@ struct VXUIPageParser {
 
     // One raw line of the file (its line feed may still be on it).
     void Line(std::u16string_view line);
-    // The chain read so far; the parser lets go of it.
+    // The chain read so far, or null when the file was refused; the parser lets go of it.
     VXUIPageRecord* Release() {
-        VXUIPageRecord* chain = head;
+        if (refused)
+            VXUIFreePageRecords(head);
+        VXUIPageRecord* chain = refused ? nullptr : head;
         head = page = nullptr;
         control = nullptr;
         return chain;
@@ -56,7 +66,8 @@ VXUIPageRecord* VXUIParsePageText(std::u16string_view text);
 VXUIPageRecord* VXUIParsePageLine(VXUIPageParser& parser, VXUIPageRecord* current, std::u16string_view line);
 void VXUIParseProperty(VXUIPageParser& parser, std::u16string_view key, std::u16string_view value);
 TItemBase* VXUIControlTypeFromName(std::u16string_view typeName, std::u16string_view rest);
-void VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBase* record, uint32_t depth);
+// False (nothing linked) when the record would stand deeper than VX_UI_MAX_DEPTH levels.
+bool VXUILinkRecordAtDepth(VXUIPageParser& parser, VXUIPageRecord* page, TItemBase* record, uint32_t depth);
 
 // Value parsers. A tuple gives up to `count` numbers separated by `separator` (missing ones 0)
 // and answers how many were there.

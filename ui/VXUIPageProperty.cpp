@@ -1,4 +1,5 @@
 // Property lines of the page text form: ".Key: value" under a page or a control.
+#include "core/VXText.h"
 #include "ui/VXUIPageFile.h"
 #include "ui/VXUIText.h"
 
@@ -174,8 +175,8 @@ void NotForControlType(Text key, uint32_t type) {
     VXUISetLastError({u"Property: [", key, u"] is not for ControlType: [", TypeName(type), u"]"});
 }
 
-uint32_t Number(Text value) { return static_cast<uint32_t>(VXUIReadNumber(value)); }
-uint8_t Flag(Text value) { return VXUIReadNumber(value) != 0 ? 1 : 0; }
+uint32_t Number(Text value) { return static_cast<uint32_t>(ParseNumber(value)); }
+uint8_t Flag(Text value) { return ParseNumber(value) != 0 ? 1 : 0; }
 
 template <class T> T* As(TItemBase* r, uint32_t type) { return r->type == type ? static_cast<T*>(r) : nullptr; }
 
@@ -533,11 +534,10 @@ void VXUIParseProperty(VXUIPageParser& parser, Text rawKey, Text rawValue) {
         break;
     case kDataBindType:
         if (auto* l = As<TUILabel>(r, VX_UI_TYPE_LABEL)) {
-            size_t used = 0;
-            int32_t n = VXUIReadNumber(value, &used);
+            size_t colon = VXUIFind(value, u':');
+            int32_t n = ParseNumber(value.substr(0, colon));
             l->DataBindType = static_cast<uint16_t>(n);
-            size_t colon = value.find(u':', used);
-            if (n >= 2 && colon != Text::npos)
+            if (n >= 2 && colon < value.size())
                 l->DataBindParam = Number(value.substr(colon + 1));
         } else {
             MustBeFor(key, VX_UI_TYPE_LABEL);

@@ -2,6 +2,7 @@
 
 #include "core/EncTextFile.h"
 #include "platform/Files.h"
+#include "ui/VXUIPageFile.h"
 
 #include <algorithm>
 #include <array>
@@ -859,18 +860,24 @@ VXUIPageRecord* ReadPage(VXByteReader& in, std::shared_ptr<VXUIPageArena> pageAr
         return nullptr;
     page->controls = current;
     uint32_t depth = 1;
+    uint32_t blocks = 0; // record blocks read, for the message that names one
     for (;;) {
         uint32_t childType = 0, siblingType = 0;
         if (!LoadBlock(*current, in, arena, &childType, &siblingType))
             return nullptr;
+        ++blocks;
         if (siblingType != 0) {
             if (!ValidType(siblingType))
                 return nullptr;
             pending.push_back({current, siblingType, depth});
         }
         if (childType != 0) {
-            if (!ValidType(childType) || depth + 1 > VX_UI_MAX_DEPTH)
+            if (!ValidType(childType))
                 return nullptr;
+            if (depth + 1 > VX_UI_MAX_DEPTH) {
+                VXUIReportTooDeep(u"Binary page record block", blocks + 1);
+                return nullptr;
+            }
             TItemBase* child = VXUIRecordFactory(childType, arena);
             if (!child)
                 return nullptr;

@@ -1,5 +1,5 @@
-// Small text helpers of the page parser: numbers that report where they stopped, blanks,
-// case-insensitive compares of UTF-16 against ASCII keys.
+// Small text helpers of the page parser: searches, blanks, case-insensitive compares of UTF-16
+// against ASCII keys.
 #pragma once
 
 #include "core/VXText.h"
@@ -14,39 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-
-// Blanks and tabs skipped; "0x"/"0X" and hexadecimal digits, else an optional "-" and decimal
-// digits; stops at the first other character (no digits give 0). *end (when given) receives the
-// index just past what was read. Overlong numbers wrap in 32 bits. Inline: every page line
-// reads numbers.
-inline int32_t VXUIReadNumber(std::u16string_view text, size_t* end = nullptr) {
-    const VXChar* p = text.data();
-    size_t n = text.size();
-    size_t i = 0;
-    while (i < n && (p[i] == u' ' || p[i] == u'\t'))
-        ++i;
-    uint32_t value = 0;
-    if (i + 1 < n && p[i] == u'0' && (p[i + 1] == u'x' || p[i + 1] == u'X')) {
-        i += 2;
-        for (; i < n; ++i) {
-            int digit = HexDigitValue(p[i]);
-            if (digit < 0)
-                break;
-            value = value * 16u + uint32_t(digit);
-        }
-    } else {
-        bool negative = i < n && p[i] == u'-';
-        if (negative)
-            ++i;
-        for (; i < n && uint32_t(p[i] - u'0') <= 9; ++i)
-            value = value * 10u + uint32_t(p[i] - u'0');
-        if (negative)
-            value = 0u - value;
-    }
-    if (end)
-        *end = i;
-    return static_cast<int32_t>(value);
-}
 
 // Index of the first c at or after `from`, or text.size() when there is none. Eight units a step
 // where the processor has the instructions: every page line is searched for its ":" and ";".
@@ -78,9 +45,6 @@ inline size_t VXUIFind(std::u16string_view text, VXChar c, size_t from = 0) {
             return i;
     return n;
 }
-// True when the text holds at least one digit where VXUIReadNumber starts reading.
-bool VXUIHasNumber(std::u16string_view text);
-
 // Blank, tab, CR or LF: one test of a bit mask.
 inline bool VXUIIsSpace(VXChar c) {
     constexpr uint64_t kSpaces = 1ull << ' ' | 1ull << '\t' | 1ull << '\r' | 1ull << '\n';

@@ -26,6 +26,9 @@ TEST(VXText, ParseNumberTable) {
         int32_t value = 7;
         EXPECT_EQ(ParseNumberChecked(c.text, &value), c.fits);
         EXPECT_EQ(value, c.value);
+        // A view of the text followed by more characters reads the same: its end is the end.
+        std::u16string longer = std::u16string(c.text) + u"G;9";
+        EXPECT_EQ(ParseNumber(std::u16string_view(longer).substr(0, longer.size() - 3)), c.value);
     }
     EXPECT_EQ(ParseNumber(nullptr), 0);
     EXPECT_EQ(ParseDecimal(u"-0"), 0);

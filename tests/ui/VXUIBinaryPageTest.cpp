@@ -265,7 +265,10 @@ TEST(VXUIBinaryPage, NestingIsCappedAndLongChainsNeedNoStack) {
         VXUIFreeRecordTree(one.controls);
     }
     bad.insert(bad.end(), extra.Bytes().begin() + 40, extra.Bytes().end());
+    VXUIClearLastError();
     EXPECT_FALSE(ReadBytes(bad));
+    EXPECT_EQ(std::u16string(VXUIGetLastError()),
+              u"Binary page record block 65: controls nested deeper than 64 levels, page refused!");
 }
 
 TEST(VXUIBinaryPage, TextToBinaryAndBack) {

@@ -33,6 +33,9 @@ TEST(VXUIPageText, PageLine) {
         {u"Page:12;1024x768;\"Main\";PageLayout:3", true, 12, 8, 3, u"Main"},
         {u"  page : 5 ; 640X480 ;  \" Two words \" ", true, 5, 9, 0, u"Two words"},
         {u"Page:7;999X1;Plain;Other:4", true, 7, 0, 0, u"Plain"},
+        // The line's own end is no part of the number.
+        {u"Page:0x1F;800X600;P;PageLayout:0x1A \r\n", true, 31, 1, 26, u"P"},
+        {u"Page:0x1G;800X600;P;PageLayout:0x1Z", true, 0, 1, 0, u"P"},
         {u"Page:12;1024X768", false, 0, 0, 0, u""},
         {u"Page 12;1024X768;x", false, 0, 0, 0, u""},
     };
@@ -131,16 +134,42 @@ TEST(VXUIPageText, BadDepthsAreClamped) {
     EXPECT_EQ(root->next->firstChild->firstChild->id, 4u);
 }
 
-TEST(VXUIPageText, NestingStopsAt64Levels) {
-    std::u16string text = kHead;
-    for (int i = 1; i <= 70; ++i)
-        text += std::u16string(i, u'\t') + u"Animation:" + std::u16string(1, u'0' + i % 10) + u";0,0,1,1;\n";
-    Page p = Parse(text);
-    ASSERT_TRUE(p && p->controls);
-    int depth = 0;
-    for (TItemBase* r = p->controls; r; r = r->firstChild)
-        ++depth;
-    EXPECT_EQ(depth, 64);
+// A page nested past 64 levels is refused whole, with the line of the first record too deep;
+// nothing is moved up to fit.
+TEST(VXUIPageText, NestingPast64LevelsRefusesThePage) {
+    auto nested = [](int levels) {
+        std::u16string text;
+        for (int i = 1; i <= levels; ++i)
+            text += std::u16string(i, u'\t') + u"Animation:" + std::u16string(1, u'0' + i % 10) + u";0,0,1,1;\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int depth; // 0: refused
+        const char16_t* error;
+    } cases[] = {
+        {"64 levels", kHead + nested(64), 64, u""},
+        {"66 levels", kHead + nested(66), 0, u"Page file line 66: controls nested deeper than 64 levels, page refused!"},
+        {"comments and blank lines count", u"// head\n\n" + (kHead + nested(65)), 0,
+         u"Page file line 68: controls nested deeper than 64 levels, page refused!"},
+        {"the second page too deep", kHead + nested(2) + u"Page:2;800X600;\"Q\"\n" + nested(65), 0,
+         u"Page file line 69: controls nested deeper than 64 levels, page refused!"},
+    };
+    for (const Case& c : cases) {
+        VXUIClearLastError();
+        Page p = Parse(c.text);
+        EXPECT_EQ(Error(), c.error) << c.name;
+        if (c.depth == 0) {
+            EXPECT_FALSE(p) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(p && p->controls) << c.name;
+        int depth = 0;
+        for (TItemBase* r = p->controls; r; r = r->firstChild)
+            ++depth;
+        EXPECT_EQ(depth, c.depth) << c.name;
+    }
 }
 
 TEST(VXUIPageText, LinesBeforeThePageAreDropped) {
@@ -213,6 +242,26 @@ TEST(VXUIPageText, PropertyTable) {
         {u"ZoneMap", u"DynamicDataSource:4", nullptr,
          [](TItemBase* r) { return static_cast<TUIZoneMap*>(r)->DynamicDataSource == 4; }},
         {u"Label", u"UnknownKey:4", nullptr, [](TItemBase*) { return true; }},
+        // Hexadecimal values hold nothing but hex digits; anything else reads 0, and a key
+        // whose value reads 0 keeps the value as its script.
+        {u"Label", u"EKeyLeft:0x1G;", nullptr,
+         [](TItemBase* r) { return r->EKeyLeft == 0 && r->EKeyLeftScript == u"0x1G"; }},
+        {u"Label", u"EKeyDown:0x1F;", nullptr,
+         [](TItemBase* r) { return r->EKeyDown == 0x1F && r->EKeyDownScript.empty(); }},
+        {u"Label", u"TxtFont:0x1G", nullptr, [](TItemBase* r) { return r->TxtFont == 0; }},
+        {u"Editor", u"Readonly:0x0G", nullptr, [](TItemBase* r) { return static_cast<TUIEditor*>(r)->Readonly == 0; }},
+        {u"ImageProgress", u"ProgressRect:0x10,0x2G,0x4,2", nullptr,
+         [](TItemBase* r) { return static_cast<TUIAnimationProgress*>(r)->ProgressRect == VXUIRect{16, 0, 19, 1}; }},
+        {u"AniList", u"CommonColor:(0xFF, 0x1G ,0x20)", nullptr,
+         [](TItemBase* r) { return static_cast<TUIAniList*>(r)->CommonColor == 0x2000FFu; }},
+        {u"Label", u"DataBindType:0x2:0x11", nullptr,
+         [](TItemBase* r) { auto* l = static_cast<TUILabel*>(r); return l->DataBindType == 2 && l->DataBindParam == 17; }},
+        {u"Label", u"DataBindType:0x2G:0x11", nullptr,
+         [](TItemBase* r) { auto* l = static_cast<TUILabel*>(r); return l->DataBindType == 0 && l->DataBindParam == 0; }},
+        {u"CheckBox", u"DataBind:0x1:0x5G:6", nullptr,
+         [](TItemBase* r) { return r->bindSlots[1] == VXUIBindSlot{0, 6, 0}; }},
+        {u"GridItem", u"SelectedAnimation:0x4E2G.s01", nullptr,
+         [](TItemBase* r) { return static_cast<TUIGridItem*>(r)->SelectedAnimation == 0; }},
         {u"Label", u"  title  : Hello world ; ignored", nullptr,
          [](TItemBase* r) { return static_cast<TUILabel*>(r)->Title == u"Hello world"; }},
     };
@@ -262,6 +311,16 @@ TEST(VXUIPageText, ColumnsBeyond64AreDropped) {
     Page p = Parse(std::u16string(kHead) + u"\tAniList:1;0,0,10,10;\n\t.ColumnsInfo:" + info + u"\n");
     ASSERT_TRUE(p && p->controls);
     EXPECT_EQ(static_cast<TUIAniList*>(p->controls)->ColumnCount, 64);
+}
+
+TEST(VXUIPageText, MenuIdsReadAsTheirOwnValue) {
+    // The first menu line of a file and the later ones read their value alike.
+    Page p = Parse(std::u16string(kHead) + u"MenuResource: 0x1A ;\r\nMenuResource: 0x1B;\nMenuResource:0x1G;\n");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->GetMenuCount(), 3u);
+    EXPECT_EQ(p->menus[0].menuId, 0x1Au);
+    EXPECT_EQ(p->menus[1].menuId, 0x1Bu);
+    EXPECT_EQ(p->menus[2].menuId, 0u);
 }
 
 TEST(VXUIPageText, Menus) {
