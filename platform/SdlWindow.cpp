@@ -2,6 +2,7 @@
 // texture, and SDL's events turned into their Windows meaning.
 #include "platform/SdlWindow.h"
 
+#include "platform/Clock.h"
 #include "platform/Utf.h"
 
 #include <SDL.h>
@@ -17,6 +18,8 @@ extern char** environ;
 
 namespace platform {
 namespace {
+
+constexpr uint32_t kDisplayRetryMs = 2000, kDisplayRetryStepMs = 250;
 
 struct RendererDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
@@ -337,23 +340,34 @@ private:
 std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowConfig& config, std::string& error) {
     // Closing the last window is a close request for the program to answer, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    auto video = std::make_unique<VideoSubsystem>();
-    if (!video->Ok()) {
-        error = SDL_GetError();
-        return nullptr;
-    }
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config.borderless) flags |= SDL_WINDOW_BORDERLESS;
     int x = config.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.x;
     int y = config.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.y;
-    SDL_Window* window = SDL_CreateWindow(ToUtf8(config.title).c_str(), x, y, config.width > 0 ? config.width : 1,
-                                          config.height > 0 ? config.height : 1, flags);
-    if (!window) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    // A display server on a busy machine can refuse a connection it would take a moment later,
+    // so the connection and the window are tried again for about two seconds.
+    std::unique_ptr<VideoSubsystem> video;
+    SDL_Window* window = nullptr;
+    RetryFor(kDisplayRetryMs, kDisplayRetryStepMs, [&] {
+        video = std::make_unique<VideoSubsystem>();
+        if (!video->Ok()) {
+            error = SDL_GetError();
+            video.reset();
+            return false;
+        }
+        window = SDL_CreateWindow(ToUtf8(config.title).c_str(), x, y, config.width > 0 ? config.width : 1,
+                                  config.height > 0 ? config.height : 1, flags);
+        if (!window) {
+            error = SDL_GetError();
+            video.reset(); // the next try opens the display afresh
+            return false;
+        }
+        return true;
+    });
+    if (!window) return nullptr;
+    error.clear();
     auto result = std::make_unique<SdlWindow>(std::move(video), window, config);
     result->SetCursorHidden(config.hideCursor);
     return result;

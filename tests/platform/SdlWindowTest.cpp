@@ -1,6 +1,7 @@
 // Smoke test of the SDL back end under SDL's dummy video driver.
 #include "platform/Clock.h"
 #include "platform/SdlWindow.h"
+#include "tests/support/X11Leaks.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -133,4 +134,23 @@ TEST_F(SdlDummy, PointerMovesCarryTheButtonsHeldAndTimersRunFromPolling) {
     EXPECT_EQ(events[0].buttons, mk::kLeftButton | mk::kRightButton);
     EXPECT_GE(fired, 1);
     EXPECT_FALSE(system.OpenUrl("file:///etc/passwd")); // only web addresses are handed on
+}
+
+// A display that does not answer is tried again for about two seconds before the window fails
+// with SDL's reason.
+TEST(SdlX11, AnUnreachableDisplayIsRetriedThenReported) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", ":65001", 1); // no server there
+    FakeClock clock;
+    ScopedClock useClock(clock);
+    SdlWindowSystem system;
+    std::string error;
+    WindowConfig config;
+    VX_X11_LEAKS_IGNORED;
+    auto window = system.CreateWindow(config, error);
+    EXPECT_FALSE(window);
+    EXPECT_NE(error.find("x11"), std::string::npos) << error;
+    EXPECT_GE(TickCount(), 1900u);
+    EXPECT_LE(TickCount(), 2100u);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // nothing is left half open
 }
