@@ -142,6 +142,8 @@ public:
         } else {
             ok = PresentScaled(surface, whole);
         }
+        // The kept rows are ahead of what the window shows: the next frame goes whole.
+        if (!ok) shown_ = false;
         Pace();
         return ok;
     }
