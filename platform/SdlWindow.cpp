@@ -247,6 +247,18 @@ bool RendererUsesGraphicsCard(SDL_Renderer* renderer) {
     return !name || !IsSoftwareGlRenderer(reinterpret_cast<const char*>(name));
 }
 
+// Asked of a hidden window of its own: an OpenGL renderer on the program's window would make
+// SDL build that window again (a new X window) even when it is not kept.
+bool GraphicsCardRenders() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe) return false;
+    SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED);
+    const bool card = renderer && RendererUsesGraphicsCard(renderer);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(probe);
+    return card;
+}
+
 } // namespace
 
 bool IsSoftwareGlRenderer(std::string_view glRenderer) {
@@ -402,15 +414,13 @@ public:
         if (width <= 0 || height <= 0) return nullptr;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         uint32_t flags = SDL_RENDERER_ACCELERATED | (waitForVerticalBlank ? SDL_RENDERER_PRESENTVSYNC : 0);
-        // One presenter at a time owns the window's renderer.
-        SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, flags);
-        if (!renderer || !RendererUsesGraphicsCard(renderer)) {
-            if (renderer) SDL_DestroyRenderer(renderer);
+        if (!GraphicsCardRenders())
             if (auto surface = CreateSurfacePresenter(width, height, format, waitForVerticalBlank)) return surface;
-            // A video driver without a surface of its own: whatever renderer SDL has.
-            renderer = SDL_CreateRenderer(window_, -1, flags & ~uint32_t(SDL_RENDERER_ACCELERATED));
-            if (!renderer) return nullptr;
-        }
+        // One presenter at a time owns the window's renderer. A video driver without a surface
+        // of its own takes whatever renderer SDL has.
+        SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, flags);
+        if (!renderer) renderer = SDL_CreateRenderer(window_, -1, flags & ~uint32_t(SDL_RENDERER_ACCELERATED));
+        if (!renderer) return nullptr;
         uint32_t texFormat = format == PixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         SDL_Texture* texture = SDL_CreateTexture(renderer, texFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (!texture) {
