@@ -36,4 +36,14 @@ ScopedClock::ScopedClock(Clock& clock) : previous_(g_current) { g_current = &clo
 
 ScopedClock::~ScopedClock() { g_current = previous_; }
 
+bool RetryFor(uint32_t totalMs, uint32_t stepMs, const std::function<bool()>& attempt) {
+    const uint32_t start = TickCount();
+    for (;;) {
+        if (attempt()) return true;
+        const uint32_t passed = TickCount() - start;
+        if (passed >= totalMs) return false;
+        Sleep(stepMs < totalMs - passed ? stepMs : totalMs - passed);
+    }
+}
+
 } // namespace platform

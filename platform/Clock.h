@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -22,6 +23,11 @@ void SetClock(Clock* clock);
 
 inline uint32_t TickCount() { return GetClock().TickCount(); }
 inline void Sleep(uint32_t ms) { GetClock().Sleep(ms); }
+
+// Calls attempt until it answers true, waiting stepMs on the clock in force between calls and
+// giving up once totalMs have passed since the first; answers the last call's answer. For
+// resources that come and go on a busy machine (a display server slow to accept).
+bool RetryFor(uint32_t totalMs, uint32_t stepMs, const std::function<bool()>& attempt);
 
 // A clock that moves only when told to; Sleep advances it by the slept time.
 class FakeClock : public Clock {

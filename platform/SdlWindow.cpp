@@ -1,7 +1,10 @@
-// SDL2 back end of the window system: one window, an SDL_Renderer with a streaming 16-bit
-// texture, and SDL's events turned into their Windows meaning.
+// SDL2 back end of the window system: one window, its presenter (an SDL_Renderer with a
+// streaming 16-bit texture where the renderer runs on a graphics card, the window's own surface
+// otherwise), and SDL's events turned into their Windows meaning.
 #include "platform/SdlWindow.h"
 
+#include "platform/Clock.h"
+#include "platform/PixelConvert.h"
 #include "platform/Utf.h"
 
 #include <SDL.h>
@@ -10,13 +13,18 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <vector>
 
 extern char** environ;
 
 namespace platform {
 namespace {
+
+constexpr uint32_t kDisplayRetryMs = 2000, kDisplayRetryStepMs = 250;
 
 struct RendererDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
@@ -63,7 +71,203 @@ private:
     int width_, height_;
 };
 
+// What a window shares with its surface presenter: the count of exposures (the X server lost
+// what the window showed, so the next frame is sent whole) and, while a full-screen frame keeps
+// its proportions in a larger window, where it lies (pointer positions are mapped through it).
+struct SurfaceShare {
+    uint32_t exposures = 0;
+    bool mapPointer = false;
+    SDL_Rect frame{};
+    int frameWidth = 0, frameHeight = 0;
+};
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// The 8-bit channel positions of a 32-bit surface format; false for any other format.
+bool Layout32(const SDL_PixelFormat* f, Pixel32Layout& layout) {
+    if (f->BytesPerPixel != 4) return false;
+    auto shiftOf = [](uint32_t mask, uint32_t& shift) {
+        for (shift = 0; shift < 32; shift += 8)
+            if (mask == 0xFFu << shift) return true;
+        return false;
+    };
+    layout.fill = f->Amask;
+    return shiftOf(f->Rmask, layout.redShift) && shiftOf(f->Gmask, layout.greenShift) &&
+           shiftOf(f->Bmask, layout.blueShift);
+}
+
+// Frames written by the processor into the window's own surface (on X11 an image in memory
+// shared with the server) and sent with SDL_UpdateWindowSurfaceRects. Only the rows that differ
+// from the previous frame are converted and sent, so a still page costs a comparison.
+class SdlSurfacePresenter : public Presenter {
+public:
+    SdlSurfacePresenter(SDL_Window* window, std::shared_ptr<SurfaceShare> share, int width, int height,
+                        PixelFormat format, bool keepProportions, bool waitForVerticalBlank)
+        : window_(window), share_(std::move(share)), width_(width), height_(height), format_(format),
+          keepProportions_(keepProportions), paced_(waitForVerticalBlank),
+          last_(size_t(width) * size_t(height)) {}
+    ~SdlSurfacePresenter() override { share_->mapPointer = false; }
+
+    bool Present(const uint16_t* pixels, int pitchBytes) override {
+        if (!pixels) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return false;
+        const bool whole = !shown_ || surface != surface_ || surface->w != surfaceWidth_ ||
+                           surface->h != surfaceHeight_ || share_->exposures != exposures_;
+        surface_ = surface;
+        surfaceWidth_ = surface->w;
+        surfaceHeight_ = surface->h;
+        exposures_ = share_->exposures;
+        // Bands of rows that changed, kept in last_ as they are found.
+        bands_.clear();
+        const size_t rowBytes = size_t(width_) * 2;
+        for (int y = 0; y < height_; ++y) {
+            const void* row = reinterpret_cast<const uint8_t*>(pixels) + ptrdiff_t(y) * pitchBytes;
+            uint16_t* kept = &last_[size_t(y) * width_];
+            if (!whole && std::memcmp(kept, row, rowBytes) == 0) continue;
+            std::memcpy(kept, row, rowBytes);
+            if (!bands_.empty() && bands_.back().y + bands_.back().h == y) ++bands_.back().h;
+            else bands_.push_back(SDL_Rect{0, y, width_, 1});
+        }
+        shown_ = true;
+        if (bands_.empty()) {
+            Pace();
+            return true;
+        }
+        bool ok;
+        if (surface->w == width_ && surface->h == height_) {
+            ok = WriteBands(surface) && SDL_UpdateWindowSurfaceRects(window_, bands_.data(), int(bands_.size())) == 0;
+        } else {
+            ok = PresentScaled(surface, whole);
+        }
+        // The kept rows are ahead of what the window shows: the next frame goes whole.
+        if (!ok) shown_ = false;
+        Pace();
+        return ok;
+    }
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+
+private:
+    // The changed bands of last_ into a surface of the frame's size.
+    bool WriteBands(SDL_Surface* target) {
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
+        Pixel32Layout layout;
+        const bool vector = Layout32(target->format, layout);
+        const uint32_t own = format_ == PixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
+        bool ok = true;
+        for (const SDL_Rect& band : bands_) {
+            const uint16_t* from = &last_[size_t(band.y) * width_];
+            uint8_t* to = static_cast<uint8_t*>(target->pixels) + ptrdiff_t(band.y) * target->pitch;
+            if (vector) {
+                for (int y = 0; y < band.h; ++y)
+                    ConvertPixels16To32(reinterpret_cast<uint32_t*>(to + ptrdiff_t(y) * target->pitch),
+                                        from + size_t(y) * width_, size_t(width_), format_, layout);
+            } else if (SDL_ConvertPixels(width_, band.h, own, from, width_ * 2, target->format->format, to,
+                                         target->pitch) != 0) {
+                ok = false;
+            }
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        return ok;
+    }
+
+    // A window of another size: the frame in the surface's format at its own size, then one
+    // nearest-pixel stretch, filling a window and keeping the proportions in full screen.
+    bool PresentScaled(SDL_Surface* surface, bool whole) {
+        if (!staging_ || staging_->format->format != surface->format->format) {
+            staging_.reset(SDL_CreateRGBSurfaceWithFormat(0, width_, height_, surface->format->BitsPerPixel,
+                                                          surface->format->format));
+            if (!staging_) return false;
+            SDL_SetSurfaceBlendMode(staging_.get(), SDL_BLENDMODE_NONE);
+            bands_.assign(1, SDL_Rect{0, 0, width_, height_});
+            whole = true;
+        }
+        if (!WriteBands(staging_.get())) return false;
+        SDL_Rect target{0, 0, surface->w, surface->h};
+        if (keepProportions_) {
+            // The largest rectangle of the frame's proportions, centred.
+            if (int64_t(surface->w) * height_ <= int64_t(surface->h) * width_) {
+                target.h = int(int64_t(surface->w) * height_ / width_);
+                target.y = (surface->h - target.h) / 2;
+            } else {
+                target.w = int(int64_t(surface->h) * width_ / height_);
+                target.x = (surface->w - target.w) / 2;
+            }
+            share_->frame = target;
+            share_->frameWidth = width_;
+            share_->frameHeight = height_;
+            share_->mapPointer = true;
+        }
+        if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        if (SDL_BlitScaled(staging_.get(), nullptr, surface, &target) != 0) return false;
+        return SDL_UpdateWindowSurface(window_) == 0;
+    }
+
+    // A presenter asked to wait for the display's refresh holds each frame to its period, as
+    // the frame timer is off then.
+    void Pace() {
+        if (!paced_) return;
+        SDL_DisplayMode mode;
+        int rate = SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        const uint64_t period = 1000 / uint64_t(rate), now = SDL_GetTicks64();
+        if (nextDue_ > now && nextDue_ - now <= period) SDL_Delay(uint32_t(nextDue_ - now));
+        nextDue_ = std::max(now, nextDue_) + period;
+    }
+
+    SDL_Window* window_;
+    std::shared_ptr<SurfaceShare> share_;
+    int width_, height_;
+    PixelFormat format_;
+    bool keepProportions_, paced_;
+    std::vector<uint16_t> last_; // the frame as last shown, rows of width_
+    std::vector<SDL_Rect> bands_;
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> staging_;
+    SDL_Surface* surface_ = nullptr;
+    int surfaceWidth_ = 0, surfaceHeight_ = 0;
+    uint32_t exposures_ = 0;
+    bool shown_ = false;
+    uint64_t nextDue_ = 0;
+};
+
+// Whether a renderer draws on a graphics card: not SDL's own software renderer, and not OpenGL
+// running on the processor.
+bool RendererUsesGraphicsCard(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    if (info.flags & SDL_RENDERER_SOFTWARE) return false;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return true;
+    // The renderer's context is current once it has been made.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString || !SDL_GL_GetCurrentContext()) return true;
+    const unsigned char* name = getString(0x1F01); // GL_RENDERER
+    return !name || !IsSoftwareGlRenderer(reinterpret_cast<const char*>(name));
+}
+
+// Asked of a hidden window of its own: an OpenGL renderer on the program's window would make
+// SDL build that window again (a new X window) even when it is not kept.
+bool GraphicsCardRenders() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe) return false;
+    SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED);
+    const bool card = renderer && RendererUsesGraphicsCard(renderer);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(probe);
+    return card;
+}
+
 } // namespace
+
+bool IsSoftwareGlRenderer(std::string_view glRenderer) {
+    std::string lower(glRenderer);
+    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(name) != std::string::npos) return true;
+    return false;
+}
 
 uint32_t VirtualKeyFromSdl(int32_t key) {
     if (key >= SDLK_a && key <= SDLK_z) return uint32_t('A' + (key - SDLK_a));
@@ -209,10 +413,13 @@ public:
                                                bool waitForVerticalBlank) override {
         if (width <= 0 || height <= 0) return nullptr;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        uint32_t flags = waitForVerticalBlank ? SDL_RENDERER_PRESENTVSYNC : 0;
-        // One presenter at a time owns the window's renderer.
+        uint32_t flags = SDL_RENDERER_ACCELERATED | (waitForVerticalBlank ? SDL_RENDERER_PRESENTVSYNC : 0);
+        if (!GraphicsCardRenders())
+            if (auto surface = CreateSurfacePresenter(width, height, format, waitForVerticalBlank)) return surface;
+        // One presenter at a time owns the window's renderer. A video driver without a surface
+        // of its own takes whatever renderer SDL has.
         SDL_Renderer* renderer = SDL_CreateRenderer(window_, -1, flags);
-        if (!renderer) renderer = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) renderer = SDL_CreateRenderer(window_, -1, flags & ~uint32_t(SDL_RENDERER_ACCELERATED));
         if (!renderer) return nullptr;
         uint32_t texFormat = format == PixelFormat::Rgb565 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB555;
         SDL_Texture* texture = SDL_CreateTexture(renderer, texFormat, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -236,6 +443,26 @@ public:
     }
 
 private:
+    std::unique_ptr<Presenter> CreateSurfacePresenter(int width, int height, PixelFormat format,
+                                                      bool waitForVerticalBlank) {
+        // SDL would back the surface with a renderer of its own; the X11 image in shared
+        // memory is what is wanted here. SDL reads the hint when it makes its first surface.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window_)) return nullptr;
+        share_->mapPointer = false;
+        return std::make_unique<SdlSurfacePresenter>(window_, share_, width, height, format, IsFullScreen(),
+                                                     waitForVerticalBlank);
+    }
+
+    // Pointer positions in frame pixels while a surface presenter keeps a full-screen frame's
+    // proportions, as the renderer's logical size gives them.
+    void MapPointer(int32_t& x, int32_t& y) const {
+        const SurfaceShare& s = *share_;
+        if (!s.mapPointer || s.frame.w <= 0 || s.frame.h <= 0) return;
+        x = int32_t(int64_t(x - s.frame.x) * s.frameWidth / s.frame.w);
+        y = int32_t(int64_t(y - s.frame.y) * s.frameHeight / s.frame.h);
+    }
+
     // While a drag runs the window follows the pointer's desktop position (its position in
     // the window changes as the window moves); the drag's moves and release stay here.
     bool FollowDrag(bool buttonHeld) {
@@ -270,6 +497,9 @@ private:
         e.repeat = repeat;
         e.x = x;
         e.y = y;
+        if (kind == EventKind::PointerMove || kind == EventKind::PointerDown || kind == EventKind::PointerUp ||
+            kind == EventKind::PointerDoubleClick)
+            MapPointer(e.x, e.y);
         pending_.push_back(e);
     }
 
@@ -313,6 +543,7 @@ private:
             case SDL_WINDOWEVENT_FOCUS_LOST: Push(EventKind::Deactivate); break;
             case SDL_WINDOWEVENT_CLOSE: Push(EventKind::CloseRequest); break;
             case SDL_WINDOWEVENT_ENTER: UpdateCursor(); break;
+            case SDL_WINDOWEVENT_EXPOSED: ++share_->exposures; break;
             default: break;
             }
             break;
@@ -326,6 +557,7 @@ private:
 
     std::unique_ptr<VideoSubsystem> video_;
     SDL_Window* window_;
+    std::shared_ptr<SurfaceShare> share_ = std::make_shared<SurfaceShare>();
     bool doubleClicks_, hideCursor_;
     std::deque<Event> posted_, pending_;
     bool dragging_ = false;
@@ -337,23 +569,34 @@ private:
 std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowConfig& config, std::string& error) {
     // Closing the last window is a close request for the program to answer, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    auto video = std::make_unique<VideoSubsystem>();
-    if (!video->Ok()) {
-        error = SDL_GetError();
-        return nullptr;
-    }
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (config.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (config.borderless) flags |= SDL_WINDOW_BORDERLESS;
     int x = config.x < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.x;
     int y = config.y < 0 ? int(SDL_WINDOWPOS_CENTERED) : config.y;
-    SDL_Window* window = SDL_CreateWindow(ToUtf8(config.title).c_str(), x, y, config.width > 0 ? config.width : 1,
-                                          config.height > 0 ? config.height : 1, flags);
-    if (!window) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    // A display server on a busy machine can refuse a connection it would take a moment later,
+    // so the connection and the window are tried again for about two seconds.
+    std::unique_ptr<VideoSubsystem> video;
+    SDL_Window* window = nullptr;
+    RetryFor(kDisplayRetryMs, kDisplayRetryStepMs, [&] {
+        video = std::make_unique<VideoSubsystem>();
+        if (!video->Ok()) {
+            error = SDL_GetError();
+            video.reset();
+            return false;
+        }
+        window = SDL_CreateWindow(ToUtf8(config.title).c_str(), x, y, config.width > 0 ? config.width : 1,
+                                  config.height > 0 ? config.height : 1, flags);
+        if (!window) {
+            error = SDL_GetError();
+            video.reset(); // the next try opens the display afresh
+            return false;
+        }
+        return true;
+    });
+    if (!window) return nullptr;
+    error.clear();
     auto result = std::make_unique<SdlWindow>(std::move(video), window, config);
     result->SetCursorHidden(config.hideCursor);
     return result;

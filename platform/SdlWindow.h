@@ -3,6 +3,8 @@
 
 #include "platform/Window.h"
 
+#include <string_view>
+
 namespace platform {
 
 class SdlWindowSystem : public WindowSystem {
@@ -24,5 +26,8 @@ public:
 // and the control character a key press gives (0: none).
 uint32_t VirtualKeyFromSdl(int32_t sdlKey);
 uint32_t ControlCharacterFromSdl(int32_t sdlKey, uint16_t sdlModifiers);
+// Whether an OpenGL renderer string names one of Mesa's rasterisers that run on the processor
+// (llvmpipe, softpipe, swrast); frames then go to the window's surface instead of a texture.
+bool IsSoftwareGlRenderer(std::string_view glRenderer);
 
 } // namespace platform

@@ -21,3 +21,29 @@ TEST(Clock, SystemClockMovesForward) {
     EXPECT_GT(clock.Counter(), a);
     EXPECT_GT(clock.CounterFrequency(), 1000u);
 }
+
+TEST(Clock, RetryForTriesUntilSuccessOrTheTimeIsUp) {
+    struct Case {
+        int succeedOn;     // the call that succeeds; 0: none does
+        uint32_t totalMs, stepMs;
+        bool result;
+        int calls;
+        uint32_t elapsedMs;
+    };
+    const Case cases[] = {
+        {1, 2000, 250, true, 1, 0},      // no wait when the first call succeeds
+        {3, 2000, 250, true, 3, 500},
+        {0, 2000, 250, false, 9, 2000},  // the last call falls on the deadline itself
+        {0, 1000, 300, false, 5, 1000},  // the last wait is cut to the deadline
+        {0, 0, 250, false, 1, 0},        // no time: one call only
+    };
+    for (const Case& c : cases) {
+        platform::FakeClock clock(0xFFFFFF00u); // the deadline lies past the tick count's wrap
+        platform::ScopedClock use(clock);
+        int calls = 0;
+        bool result = platform::RetryFor(c.totalMs, c.stepMs, [&] { return ++calls == c.succeedOn; });
+        EXPECT_EQ(result, c.result) << "case succeedOn=" << c.succeedOn << " total=" << c.totalMs;
+        EXPECT_EQ(calls, c.calls) << "case succeedOn=" << c.succeedOn << " total=" << c.totalMs;
+        EXPECT_EQ(platform::TickCount() - 0xFFFFFF00u, c.elapsedMs) << "case succeedOn=" << c.succeedOn;
+    }
+}

@@ -1,6 +1,7 @@
 // Smoke test of the SDL back end under SDL's dummy video driver.
 #include "platform/Clock.h"
 #include "platform/SdlWindow.h"
+#include "tests/support/X11Leaks.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -133,4 +134,103 @@ TEST_F(SdlDummy, PointerMovesCarryTheButtonsHeldAndTimersRunFromPolling) {
     EXPECT_EQ(events[0].buttons, mk::kLeftButton | mk::kRightButton);
     EXPECT_GE(fired, 1);
     EXPECT_FALSE(system.OpenUrl("file:///etc/passwd")); // only web addresses are handed on
+}
+
+// A display that does not answer is tried again for about two seconds before the window fails
+// with SDL's reason.
+TEST(SdlX11, AnUnreachableDisplayIsRetriedThenReported) {
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("DISPLAY", ":65001", 1); // no server there
+    FakeClock clock;
+    ScopedClock useClock(clock);
+    SdlWindowSystem system;
+    std::string error;
+    WindowConfig config;
+    VX_X11_LEAKS_IGNORED;
+    auto window = system.CreateWindow(config, error);
+    EXPECT_FALSE(window);
+    EXPECT_NE(error.find("x11"), std::string::npos) << error;
+    EXPECT_GE(TickCount(), 1900u);
+    EXPECT_LE(TickCount(), 2100u);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // nothing is left half open
+}
+
+// Where no renderer runs on a graphics card (SDL's dummy driver has none) frames go to the
+// window's surface. In full screen the frame keeps its proportions, centred between black bars,
+// and pointer positions arrive in frame pixels as the renderer's logical size gave them.
+TEST_F(SdlDummy, AFullScreenSurfaceFrameKeepsItsProportionsAndMapsThePointer) {
+    SdlWindowSystem system;
+    std::string error;
+    WindowConfig config;
+    config.width = 512;
+    config.height = 256;
+    config.fullScreen = true;
+    auto window = system.CreateWindow(config, error);
+    ASSERT_TRUE(window) << error;
+    int w = 0, h = 0;
+    window->GetClientSize(w, h);
+    ASSERT_EQ(w, 1024); // the dummy driver's screen
+    ASSERT_EQ(h, 768);
+    auto presenter = window->CreatePresenter(512, 256, PixelFormat::Rgb565, false);
+    ASSERT_TRUE(presenter);
+    std::vector<uint16_t> frame(512 * 256, 0xF800);
+    for (int x = 0; x < 512; ++x) frame[size_t(255) * 512 + x] = 0x001F; // a blue last row
+    ASSERT_TRUE(presenter->Present(frame.data(), 512 * 2));
+
+    SDL_Window* sdlWindow = nullptr;
+    for (uint32_t id = 1; id < 100 && !sdlWindow; ++id) sdlWindow = SDL_GetWindowFromID(id);
+    ASSERT_TRUE(sdlWindow);
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow);
+    ASSERT_TRUE(surface);
+    ASSERT_EQ(surface->format->BytesPerPixel, 4);
+    auto at = [&](int x, int y) {
+        uint8_t r, g, b;
+        SDL_GetRGB(static_cast<uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x], surface->format, &r, &g, &b);
+        return uint32_t(r) << 16 | g << 8 | b;
+    };
+    // 512x256 doubled is 1024x512, from row 128 to row 639.
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    for (const Probe& p : {Probe{0, 0, 0}, Probe{1023, 127, 0}, Probe{0, 128, 0xF80000}, Probe{1023, 637, 0xF80000},
+                           Probe{0, 638, 0x0000F8}, Probe{1023, 639, 0x0000F8}, Probe{512, 640, 0},
+                           Probe{1023, 767, 0}})
+        EXPECT_EQ(at(p.x, p.y), p.rgb) << p.x << "," << p.y;
+
+    Drain(*window);
+    struct Move {
+        int x, y, frameX, frameY;
+    };
+    for (const Move& m : {Move{0, 128, 0, 0}, Move{512, 384, 256, 128}, Move{1023, 639, 511, 255}}) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = m.x;
+        e.motion.y = m.y;
+        SDL_PushEvent(&e);
+        auto events = Drain(*window);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].x, m.frameX);
+        EXPECT_EQ(events[0].y, m.frameY);
+    }
+}
+
+// Mesa's rasterisers that run on the processor, against the names of real graphics cards
+// (the last two also mention LLVM, the shader compiler, and must not count as software).
+TEST(SdlPresenter, SoftwareOpenGlIsKnownByItsRendererName) {
+    struct Case {
+        const char* name;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Mesa X11 swrast", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (navy_flounder, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsSoftwareGlRenderer(c.name), c.software) << c.name;
 }
