@@ -281,7 +281,9 @@ def play(display, screen_file, shots, servers_log=None, say=print, into_game=Fal
 
 
 def type_unicode(x, text):
-    """Types any text: a character without a key of its own is put on a spare key code first."""
+    """Types any text: each character goes on a spare key code of its own first. Returns the codes
+    used, to be given back with free_key_codes once the client has taken the keys (it reads the
+    mapping when it takes the change, which may be after the next change on a busy machine)."""
     x11 = x.x11
     x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
     x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
@@ -294,30 +296,33 @@ def type_unicode(x, text):
     per = ctypes.c_int()
     count = high.value - low.value + 1
     table = x11.XGetKeyboardMapping(x.dpy, low.value, count, ctypes.byref(per))
-    spare = None
-    for i in range(count - 1, -1, -1):
-        if all(table[i * per.value + k] == 0 for k in range(per.value)):
-            spare = low.value + i
-            break
+    spare = [low.value + i for i in range(count - 1, -1, -1)
+             if all(table[i * per.value + k] == 0 for k in range(per.value))]
     x11.XFree(table)
-    if spare is None:
-        raise OSError("no spare key code to type %r" % text)
+    characters = sorted(set(text))
+    if len(spare) < len(characters):
+        raise OSError("not enough spare key codes to type %r" % text)
+    codes = dict(zip(characters, spare))
+    for ch, code in codes.items():
+        sym = ord(ch) if 0x20 <= ord(ch) <= 0xFF else 0x01000000 | ord(ch)
+        # The same symbol with and without Shift, or a lone capital would be typed in lower case.
+        x11.XChangeKeyboardMapping(x.dpy, code, 2, (ctypes.c_ulong * 2)(sym, sym), 1)
+    x11.XSync(x.dpy, 0)
+    time.sleep(0.5)
     x.focus()
-    try:
-        for ch in text:
-            sym = ord(ch) if 0x20 <= ord(ch) <= 0xFF else 0x01000000 | ord(ch)
-            # The same symbol with and without Shift, or a lone capital would be typed in lower case.
-            x11.XChangeKeyboardMapping(x.dpy, spare, 2, (ctypes.c_ulong * 2)(sym, sym), 1)
-            x11.XSync(x.dpy, 0)
-            time.sleep(0.1)  # the client takes the new mapping before the key
-            x.xtst.XTestFakeKeyEvent(x.dpy, spare, 1, 0)
-            x.xtst.XTestFakeKeyEvent(x.dpy, spare, 0, 0)
-            x11.XSync(x.dpy, 0)
-            time.sleep(0.1)
-    finally:
-        x11.XChangeKeyboardMapping(x.dpy, spare, 2, (ctypes.c_ulong * 2)(0, 0), 1)
+    for ch in text:
+        x.xtst.XTestFakeKeyEvent(x.dpy, codes[ch], 1, 0)
+        x.xtst.XTestFakeKeyEvent(x.dpy, codes[ch], 0, 0)
         x11.XSync(x.dpy, 0)
+        time.sleep(0.06)
     time.sleep(0.3)
+    return list(codes.values())
+
+
+def free_key_codes(x, codes):
+    for code in codes:
+        x.x11.XChangeKeyboardMapping(x.dpy, code, 2, (ctypes.c_ulong * 2)(0, 0), 1)
+    x.x11.XSync(x.dpy, 0)
 
 
 def play_in_world(x, at, keep, say):
@@ -359,11 +364,12 @@ def play_in_world(x, at, keep, say):
                     for py in range(CHAT_VIEW[1] + 4, CHAT_VIEW[1] + CHAT_VIEW[3], 4)]
     before = view()
     x.click(CHAT_LINE)
-    type_unicode(x, CHAT_TEXT)
+    codes = type_unicode(x, CHAT_TEXT)
     x.key("Return")
     say("sample player: said a line in Chinese")
-    if not wait_until(lambda: view() != before, 10):
+    if not wait_until(lambda: view() != before, 30):
         failures.append("the chat view did not show the line said")
+    free_key_codes(x, codes)
     time.sleep(0.5)
     keep("8-chat.png")
     return failures
