@@ -219,6 +219,10 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
         if ((child->flags & VX_UI_DEFAULT_FOCUS) && !firstFocus)
             firstFocus = child;
     }
+    // A flagged control deeper in the tree was made the focus by the builder alone; it gets the
+    // frame too, or the first TAB would land on it again instead of moving on.
+    if (!firstFocus && focus)
+        firstFocus = focus;
     if (firstFocus) {
         // The builder marked it; SetFocus does the rest (highlight, keyboard, saved focus).
         focus = nullptr;

@@ -135,7 +135,7 @@ bool HaveCjkFont(benchmark::State& state) {
         std::fclose(f);
         return true;
     }
-    state.SkipWithError("no CJK font: install fonts-wqy-microhei (scripts/setup-deps --bench)");
+    state.SkipWithError("no CJK font: install fonts-wqy-microhei (scripts/setup-deps)");
     return false;
 }
 

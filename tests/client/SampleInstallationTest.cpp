@@ -8,7 +8,9 @@
 
 #include "gfx/CGfxImageCodec.h"
 #include "platform/Utf.h"
+#include "resources/VXClientServices.h"
 #include "resources/VXResourceAnimation.h"
+#include "resources/VXTTFont.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIAnimResourceManager.h"
 #include "ui/VXUIPageFile.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +78,12 @@ struct Person {
         if (VXUIObject* c = h.UI().FindControl(id))
             c->GetScreenRect(&r);
         return r;
+    }
+    // A control's text; empty when it has none.
+    std::u16string TextOf(uint32_t id) {
+        VXUIObject* c = h.UI().FindControl(id);
+        const VXChar* text = c ? c->GetText() : nullptr;
+        return text ? text : u"";
     }
     void ClickAt(int x, int y) {
         h.system.PushPointer(platform::EventKind::PointerMove, x, y);
@@ -158,6 +167,23 @@ ServerEvent FrameOf(const GameServer& server, int64_t id) {
         if (e.event == "frame" && e.id == id)
             return e;
     return {};
+}
+
+// The pixels of a text drawn in white on black by one of the installation's fonts.
+std::vector<uint16_t> Drawn(VXTTFont& font, const std::u16string& text) {
+    CGfxSurface surface(VXClientGetGfxContext());
+    EXPECT_EQ(surface.CreateSurface(GFX_SURF_CLEAR, 64, 40), GFX_OK);
+    EXPECT_EQ(font.RenderTextSolid(&surface, text.c_str(), 4, 4, 0xFFFFFF, 0), TTF_OK);
+    CGfxLockInfo lock;
+    std::vector<uint16_t> pixels;
+    if (surface.Lock(&lock) != GFX_OK)
+        return pixels;
+    for (int y = 0; y < lock.height; ++y)
+        for (int x = 0; x < lock.width; ++x)
+            pixels.push_back(*reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(lock.bits) +
+                                                                y * lock.yPitch + x * lock.xPitch));
+    surface.Unlock();
+    return pixels;
 }
 
 constexpr const char* kServers = R"({"servers": [{"id": 11, "name": "Vexmoor East", "address": "127.0.0.1"},
@@ -245,6 +271,98 @@ TEST(SampleInstallation, LoadsWhole) {
         h.UI().LoadPage(1);
         EXPECT_NE(h.UI().FindControl(id), nullptr) << id;
     }
+}
+
+// Chat, bubbles, editors and lists draw with fonts 1 and 2: a Chinese, Japanese or Korean line
+// reads there. A font without those glyphs draws each as the same empty box, so every character
+// must differ from the others and from a code that no font has.
+TEST(SampleInstallation, TheTextFontsDrawCJK) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        VXTTFont* font = h.Client().GetFontManager().GetFont(index);
+        ASSERT_NE(font, nullptr);
+        const std::vector<uint16_t> none = Drawn(*font, u"\u0378");
+        std::vector<std::vector<uint16_t>> seen;
+        for (const std::u16string& text : {u"\u4f60" /* ni */, u"\u597d" /* hao */, u"\u4e16" /* shi */,
+                                           u"\u3053" /* ko */, u"\u30ab" /* ka */, u"\ud55c" /* han */,
+                                           u"\u00fc", u"G"}) {
+            SCOPED_TRACE(platform::ToUtf8(text));
+            const std::vector<uint16_t> pixels = Drawn(*font, text);
+            EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](uint16_t p) { return p != 0; }), 10);
+            EXPECT_NE(pixels, none);
+            for (const std::vector<uint16_t>& other : seen)
+                EXPECT_NE(pixels, other);
+            seen.push_back(pixels);
+        }
+    }
+}
+
+// The logon page takes the account name first: typing without a click goes there, Tab moves to
+// the password, Enter logs on as OK does; Enter on the chosen character enters as the button does.
+TEST(SampleInstallation, KeysAloneLogOnAndEnter) {
+    GameServer door, world;
+    ASSERT_TRUE(door.Start("sample-keys-door", std::string(R"({"connections": [[{"expect": 196608},
+        {"send": {"server_list": )") + kServers + "}}]]}"));
+    ASSERT_TRUE(world.Start("sample-keys-world", R"({"connections": [[{"expect": 266250},
+        {"send": {"param_table": {"table": 1, "word2": 3, "rows": [
+            {"a": 101, "b": 12, "text": "Aldric"}, {"a": 102, "b": 7, "text": "Brena"},
+            {"a": 103, "b": 30, "text": "Corvin"}]}}},
+        {"expect": 266248}]]})"));
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder, door.Port(), world.Port()));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frames(2);
+    Person person{h};
+    ASSERT_EQ(h.UI().pageId, 1u);
+
+    // The pointer rests at the window's centre, where a window opened centred under it puts it.
+    h.system.PushPointer(platform::EventKind::PointerMove, 512, 384);
+    h.Frames(2);
+    person.Type("demo");
+    EXPECT_EQ(person.TextOf(kVXSampleAccountEditor), u"demo");
+    EXPECT_EQ(person.TextOf(kVXSamplePasswordEditor), u"");
+    h.system.PushChar(platform::vk::kTab);
+    person.Type("vexmoor");
+    EXPECT_EQ(person.TextOf(kVXSamplePasswordEditor), u"vexmoor");
+    h.system.PushChar(platform::vk::kReturn);
+    ASSERT_TRUE(h.StepUntil([&] { return h.UI().pageId == kVXSampleServerPage && person.Names(kVXSampleServerList).size() == 2; }));
+    EXPECT_EQ(FrameOf(door, 0x30000).body.substr(0, 256), Hex16(u"demo", 32) + Hex16(u"vexmoor", 32));
+
+    h.Frames(2);
+    person.ClickRow(kVXSampleServerList, 1);
+    person.Click(kVXSampleConnectButton);
+    ASSERT_TRUE(h.StepUntil([&] {
+        return h.UI().pageId == kVXSampleCharacterPage && person.Names(kVXSampleCharacterList).size() == 3;
+    }));
+    h.Frames(2);
+    person.ClickRow(kVXSampleCharacterList, 1);
+    h.system.PushChar(platform::vk::kReturn);
+    h.Frames(2);
+    ASSERT_TRUE(world.WaitFor([](const ServerEvent& e) { return e.event == "frame" && e.id == 0x41008; }));
+    EXPECT_EQ(FrameOf(world, 0x41008).body, "0c000000" "66000000" "01000000");
+}
+
+// "Keyboard" on the logon page turns the soft keyboard on; it serves the editor clicked next.
+TEST(SampleInstallation, TheLogonPageOffersTheSoftKeyboard) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frames(2);
+    Person person{h};
+    ASSERT_EQ(h.Client().GetConfig().softKeyboard, 0);
+    person.Click(kVXSampleKeyboardButton);
+    EXPECT_EQ(h.Client().GetConfig().softKeyboard, 1);
+    person.Click(kVXSamplePasswordEditor);
+    h.Frames(2);
+    EXPECT_TRUE(h.UI().keyboardVisible);
+    EXPECT_EQ(h.UI().keyboardTarget, h.UI().FindControl(kVXSamplePasswordEditor));
+    person.Keep("soft-keyboard");
+    person.Click(kVXSampleKeyboardButton);
+    EXPECT_EQ(h.Client().GetConfig().softKeyboard, 0);
 }
 
 TEST(SampleInstallation, APersonLogsOnAndReachesTheCharacterList) {

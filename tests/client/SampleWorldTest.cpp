@@ -13,6 +13,7 @@
 #include "tools/vxmap/VXMapBuilder.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIAnimResourceManager.h"
+#include "ui/VXUIControlCalls.h"
 #include "ui/VXUIFactory.h"
 #include "ui/VXUIPageFile.h"
 #include "ui/controls/VXChatBulletin.h"
@@ -241,9 +242,12 @@ TEST(SampleWorld, TheInstallationLoadsItsWorld) {
     for (uint32_t id : {kVXSampleStatusPanel, kVXSampleNameLabel, kVXSampleLifeBar, kVXSamplePowerBar,
                         kVXSampleTargetBox, kVXSampleTargetName, kVXSampleTargetLife, kVXSampleSmallMap,
                         kVXSampleZoneMap, kVXSampleSystemBulletin, kVXSampleChatView, kVXSampleChatEditor,
-                        kVXSampleLeaveButton, kVXSampleKeyboardButton, kVXSampleMapButton, kVXSampleQuickBar,
-                        kVXSampleLoading, kVXSampleQuitWindow, kVXSampleQuitButton, kVXSampleStayButton})
+                        kVXSampleLeaveButton, kVXSampleMapButton, kVXSampleQuickBar, kVXSampleChatPageUp,
+                        kVXSampleChatPageDown, kVXSampleLoading, kVXSampleQuitWindow, kVXSampleQuitButton,
+                        kVXSampleStayButton})
         EXPECT_NE(h.UI().FindControl(id), nullptr) << id;
+    // The soft keyboard serves edit boxes only, and the game page has none: no button offers it.
+    EXPECT_EQ(h.UI().FindControl(kVXSampleKeyboardButton), nullptr);
     for (uint32_t i = 0; i < 9; ++i)
         EXPECT_NE(h.UI().FindControl(kVXSampleQuickSlot + i), nullptr) << i;
     ASSERT_EQ(h.UI().menus.size(), 1u);
@@ -372,6 +376,49 @@ TEST(SampleWorld, TheGamePageOverTheZone) {
     h.Frames(4);
     EXPECT_EQ(std::u16string(h.UI().FindControl(kVXSampleChatEditor)->GetText()), u"");
     Shot{h.system.LastFrame()}.Save(h.folder + "frames/game-page-chat.png");
+}
+
+// The chat view turns a whole page when it is full; its two arrows page back to the older lines
+// and on again.
+TEST(SampleWorld, TheChatViewPagesBackAndOn) {
+    ClientHarness h(Empty());
+    ASSERT_TRUE(BuildSample(h.folder));
+    ASSERT_EQ(h.Start(), 0);
+    h.Frame();
+    ASSERT_EQ(h.UI().LoadPage(kVXSampleGamePage), VX_OK);
+    h.Frame();
+    auto* view = dynamic_cast<VXChatBulletin*>(h.UI().FindControl(kVXSampleChatView));
+    ASSERT_NE(view, nullptr);
+    // Lines as the script's put-text command hands them to the view.
+    for (int i = 1; i <= 20; ++i)
+        VXUIChatAddText(view, (u"line " + platform::FromUtf8(std::to_string(i))).c_str());
+    h.Frames(3);
+    VXRichTextBox* box = view->GetBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(box->pageCount, 2);
+    ASSERT_TRUE(view->IsAtEnd());
+    auto click = [&](uint32_t id) {
+        VXUIRect r{};
+        ASSERT_NE(h.UI().FindControl(id), nullptr) << id;
+        h.UI().FindControl(id)->GetScreenRect(&r);
+        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        h.system.PushPointer(platform::EventKind::PointerMove, x, y);
+        h.system.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
+        h.system.PushPointer(platform::EventKind::PointerUp, x, y);
+        h.Frames(3);
+    };
+    const int32_t last = box->currentPage;
+    click(kVXSampleChatPageUp);
+    EXPECT_EQ(box->currentPage, last - 1);
+    EXPECT_FALSE(view->IsAtEnd());
+    // A reader who paged back keeps his place when a line arrives.
+    VXUIChatAddText(view, u"line 21");
+    h.Frames(2);
+    EXPECT_EQ(box->currentPage, last - 1);
+    Shot{h.system.LastFrame()}.Save(h.folder + "frames/chat-paged-back.png");
+    for (int i = 0; i < box->pageCount; ++i)
+        click(kVXSampleChatPageDown);
+    EXPECT_TRUE(view->IsAtEnd());
 }
 
 // A locked target shows its box with its name and life; its name opens the performer menu;

@@ -42,6 +42,8 @@ inline void BuildMap(const std::string& folder) {
     VXMapDescription map;
     std::string error;
     ASSERT_TRUE(VXParseMapDescription(VXDefaultMapDescription(), &map, &error)) << error;
+    // Each piece shows its column and row, so a golden shows a piece drawn in the wrong place.
+    map.pieceNumbers = true;
     ASSERT_TRUE(VXBuildMap(map, folder, &error)) << error;
 }
 

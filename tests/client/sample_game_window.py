@@ -4,7 +4,8 @@
     sample_game_window.py --vxsample BIN --client BIN --work DIR [unittest arguments]
 
 As sample_window.py, and then on into the game: sample_player.py (--game) picks Brena, enters the
-demo world of sample_servers.py, walks by a click on the ground and by the direction keys. The
+demo world of sample_servers.py with Enter, walks by a click on the ground and by the direction
+keys, and says a line in Chinese (Latin and CJK in one line). The
 pictures of the window at each step are left in DIR/sample_game_window/. Skipped without Xvfb or
 the X test extension library.
 """
@@ -36,7 +37,7 @@ class SampleGameWindow(sample_window.SampleClientCase):
         self.close_client(client, answer_leave=True)
         with open(self.servers_log) as f:
             self.assertIn("entered the world as Brena", f.read())
-        for name in ("5-world.png", "6-walked.png", "7-keys.png"):
+        for name in ("5-world.png", "6-walked.png", "7-keys.png", "8-chat.png"):
             self.assertTrue(os.path.exists(os.path.join(shots, name)), name)
 
 

@@ -9,9 +9,10 @@ framebuffer is FILE (Xvfb -fbdir). Through the X test extension the player types
 with a wrong password first (the message box is answered), then the right one, picks the second
 world server and waits for the character list, keeping a PNG of the window at each step in DIR.
 The controls' rectangles are those of the sample pages (tools/vxsample/VXSampleBuilder.cpp).
-With --game the player goes on into the world: picks the second character (Brena), enters, walks
-by a click on the ground and by the direction keys (F11 turns key walking on), and keeps a picture
-of the world at each step. Exit code 0 when the character list (with --game: the world) was reached.
+The account name is typed without a click (it has the focus), Tab goes on to the password and Enter
+logs on. With --game the player goes on into the world: picks the second character (Brena), enters
+with Enter, walks by a click on the ground and by the direction keys (F11 turns key walking on),
+says a line in Chinese, and keeps a picture of the world at each step. Exit code 0 when the character list (with --game: the world) was reached.
 With --leave the player answers the window the client shows when it is closed in the world: Leave.
 With --pid the window played is that of the client's process (else any 1024 x 768 window shown).
 """
@@ -27,14 +28,18 @@ import zlib
 WIDTH, HEIGHT = 1024, 768
 
 # Centres of the sample pages' controls, in window coordinates.
-ACCOUNT = (512, 320)       # editor 101: 352,306 320x28
-PASSWORD = (512, 386)      # editor 102: 352,372 320x28
-LOGON = (512, 456)         # button 103: 452,440 120x32
+ACCOUNT = (512, 292)       # editor 101: 352,278 320x28
+PASSWORD = (512, 352)      # editor 102: 352,338 320x28
+LOGON = (512, 436)         # button 103: 452,420 120x32
 MESSAGE_OK = (511, 443)    # the message box's OK button, centred under its text
 LIST_ROW = (352, 210 + 14)  # list 201/701: 312,210 400x300, rows 28 high
 ROW_HEIGHT = 28
 LIST_BUTTON = (512, 556)   # buttons 202/702: 452,540 120x32
 LEAVE = (432, 388)         # the game page's quit window, button 50051: 372,372 120x32
+CHAT_LINE = (156, 716)     # the game page's chat editor 1050: 8,704 296x24
+CHAT_VIEW = (8, 556, 400, 140)  # the chat view 30040
+# What the player says in the world: Latin and Chinese in one line.
+CHAT_TEXT = "Gr\u00fc\u00dfe \u4f60\u597d\u4e16\u754c"
 
 # Colours of the sample pictures (the screen keeps 5-6-5 pixels, hence the slack).
 LOGON_PANEL_EDGE = (150, 170, 225)   # panel border of page 1 at x 312
@@ -337,12 +342,13 @@ def play_road(x, screen, shots, servers_log, say, into_game):
     time.sleep(0.5)
     keep = lambda name: screen.save_png(x.left, x.top, os.path.join(shots, name))
 
-    x.click(ACCOUNT)
+    # The account name has the focus: no click before typing; Tab goes on to the password and
+    # Enter logs on.
     x.type("demo")
-    x.click(PASSWORD)
+    x.key("Tab")
     x.type("wrong")
     keep("1-logon.png")
-    x.click(LOGON)
+    x.key("Return")
     say("sample player: logged on with a wrong password")
     if not wait_until(lambda: near(at((302, 380)), MESSAGE_BOX_EDGE), 60):
         failures.append("no message box after the wrong password (pixel %s)" % (at((302, 380)),))
@@ -357,7 +363,7 @@ def play_road(x, screen, shots, servers_log, say, into_game):
     for _ in range(len("wrong")):
         x.key("BackSpace")
     x.type("vexmoor")
-    x.click(LOGON)
+    x.key("Return")
     say("sample player: logged on as demo")
     # Page 2's panel starts at x 272, where page 1 shows the background.
     page2 = lambda: near(at((272, 300)), LOGON_PANEL_EDGE)
@@ -396,11 +402,57 @@ def play_road(x, screen, shots, servers_log, say, into_game):
     return failures
 
 
+def type_unicode(x, text):
+    """Types any text: each character goes on a spare key code of its own first. Returns the codes
+    used, to be given back with free_key_codes once the client has taken the keys (it reads the
+    mapping when it takes the change, which may be after the next change on a busy machine)."""
+    x11 = x.x11
+    x11.XDisplayKeycodes.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+    x11.XGetKeyboardMapping.restype = ctypes.POINTER(ctypes.c_ulong)
+    x11.XGetKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int, ctypes.POINTER(ctypes.c_int)]
+    x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                           ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    low, high = ctypes.c_int(), ctypes.c_int()
+    x11.XDisplayKeycodes(x.dpy, ctypes.byref(low), ctypes.byref(high))
+    per = ctypes.c_int()
+    count = high.value - low.value + 1
+    table = x11.XGetKeyboardMapping(x.dpy, low.value, count, ctypes.byref(per))
+    spare = [low.value + i for i in range(count - 1, -1, -1)
+             if all(table[i * per.value + k] == 0 for k in range(per.value))]
+    x11.XFree(table)
+    characters = sorted(set(text))
+    if len(spare) < len(characters):
+        raise OSError("not enough spare key codes to type %r" % text)
+    codes = dict(zip(characters, spare))
+    for ch, code in codes.items():
+        sym = ord(ch) if 0x20 <= ord(ch) <= 0xFF else 0x01000000 | ord(ch)
+        # The same symbol with and without Shift, or a lone capital would be typed in lower case.
+        x11.XChangeKeyboardMapping(x.dpy, code, 2, (ctypes.c_ulong * 2)(sym, sym), 1)
+    x11.XSync(x.dpy, 0)
+    time.sleep(0.5)
+    x.focus()
+    for ch in text:
+        x.xtst.XTestFakeKeyEvent(x.dpy, codes[ch], 1, 0)
+        x.xtst.XTestFakeKeyEvent(x.dpy, codes[ch], 0, 0)
+        x11.XSync(x.dpy, 0)
+        time.sleep(0.06)
+    time.sleep(0.3)
+    return list(codes.values())
+
+
+def free_key_codes(x, codes):
+    for code in codes:
+        x.x11.XChangeKeyboardMapping(x.dpy, code, 2, (ctypes.c_ulong * 2)(0, 0), 1)
+    x.x11.XSync(x.dpy, 0)
+
+
 def play_in_world(x, at, keep, say):
     """Enters the world with the second character and walks; failures (empty on success)."""
     x.click((LIST_ROW[0], LIST_ROW[1] + ROW_HEIGHT))
-    x.click(LIST_BUTTON)
-    say("sample player: entered the world as Brena")
+    x.focus()
+    x.key("Return")
+    say("sample player: entered the world as Brena with Enter")
     # The character page's panel edge goes when the game page and the zone replace it.
     if not wait_until(lambda: not near(at((272, 300)), LOGON_PANEL_EDGE), 60):
         return ["the world did not open after Enter"]
@@ -428,6 +480,20 @@ def play_in_world(x, at, keep, say):
     keep("7-keys.png")
     x.key("F11")
     say("sample player: walked south with the direction keys")
+    # A line in Latin and Chinese: the server says it back into the chat view, and a bubble over
+    # the player's head shows it.
+    view = lambda: [at((px, py)) for px in range(CHAT_VIEW[0] + 4, CHAT_VIEW[0] + CHAT_VIEW[2], 6)
+                    for py in range(CHAT_VIEW[1] + 4, CHAT_VIEW[1] + CHAT_VIEW[3], 4)]
+    before = view()
+    x.click(CHAT_LINE)
+    codes = type_unicode(x, CHAT_TEXT)
+    x.key("Return")
+    say("sample player: said a line in Chinese")
+    if not wait_until(lambda: view() != before, 30):
+        failures.append("the chat view did not show the line said")
+    free_key_codes(x, codes)
+    time.sleep(0.5)
+    keep("8-chat.png")
     return failures
 
 

@@ -97,6 +97,24 @@ TEST_F(InputTest, TabCyclesThroughFocusableControls) {
     EXPECT_EQ(ui.focus, Find(3)); // an editor takes the full focus
 }
 
+// A flagged editor inside a panel is the focus when the page opens, with its frame, so the first
+// TAB goes on to the next one.
+TEST_F(InputTest, FlaggedEditorInAPanelTakesFocusAndTabMovesOn) {
+    WritePage(2, "Page:2;1024X768;\"P\"\n"
+                 "\tAnimation:20;0,0,400,300;Attr:3;\n"
+                 "\t\tEditor:21;10,10,200,24;Attr:7;\n"
+                 "\t\tEditor:22;10,50,200,24;Attr:3;\n"
+                 "\t\tAniButton:23;10,90,60,24;Attr:3;\n");
+    ASSERT_EQ(ui.LoadPage(2), VX_OK);
+    EXPECT_EQ(ui.focus, Find(21));
+    EXPECT_EQ(ui.highlight, Find(21));
+    EXPECT_EQ(Find(21)->active, 1);
+    EXPECT_EQ(Route(VX_INPUT_KEY_UP, 0, 0, 9), 1);
+    EXPECT_EQ(ui.focus, Find(22));
+    EXPECT_EQ(Find(21)->active, 0);
+    EXPECT_EQ(Find(22)->active, 1);
+}
+
 TEST_F(InputTest, CommandsNotHandled) {
     for (uint32_t id : {0u, 5u, 12u, 63u, 65u})
         EXPECT_EQ(Command(id, {IntCell(2)}), 0) << id;

@@ -1,4 +1,5 @@
 #include "core/VXFile.h"
+#include "gfx/CGfxImageCodec.h"
 #include "resources/VXResourceMapZone.h"
 #include "resources/VXResourceObjectManager.h"
 #include "world/VXSimulationMapResourceManager.h"
@@ -27,7 +28,47 @@ fs::path Build(const std::string& name) {
     return out;
 }
 
+// Builds a small map with the tool (extra options first) and returns the decoded picture of
+// piece (column, row).
+CGfxImage Piece(const std::string& name, const std::string& options, uint32_t column, uint32_t row) {
+    const fs::path out = fs::path(VX_BINARY_DIR) / "test-output" / name;
+    fs::remove_all(out);
+    fs::create_directories(out);
+    // 64 x 64 cells of 16 x 8 pixels: two piece columns and two piece rows.
+    std::ofstream(out / "map.vxmap") << "map 3\nsize 64 64\n";
+    EXPECT_EQ(std::system(("'" VXMAP_EXE "' " + options + " '" + (out / "map.vxmap").string() + "' '" + out.string() + "'").c_str()), 0);
+    char file[32];
+    std::snprintf(file, sizeof file, "resource/map/00003/%03u.s10", row);
+    std::vector<uint8_t> bytes = ReadBytes(out / file);
+    VXFile reader;
+    reader.OpenMemory(bytes.data(), uint32_t(bytes.size()), 0);
+    std::vector<uint8_t> jpeg;
+    CGfxImage image;
+    EXPECT_EQ(VXReadRowPicture(reader, column, jpeg), VX_OK);
+    EXPECT_EQ(DecodeJpegImage(jpeg.data(), jpeg.size(), image), 0);
+    return image;
+}
+
+// Pixels far lighter than any ground shade: the piece numbers are drawn near white.
+size_t LightPixels(const CGfxImage& image) {
+    size_t light = 0;
+    for (size_t i = 0; i + 3 < image.rgba.size(); i += 4)
+        if (image.rgba[i] > 220 && image.rgba[i + 1] > 220 && image.rgba[i + 2] > 220)
+            ++light;
+    return light;
+}
+
 } // namespace
+
+TEST(VxMap, PieceNumbersOnlyWhenAskedFor) {
+    const CGfxImage plain = Piece("vx-map-plain", "", 1, 1);
+    const CGfxImage numbered = Piece("vx-map-numbered", "--numbers", 1, 1);
+    ASSERT_EQ(plain.width, 512);
+    ASSERT_EQ(numbered.width, 512);
+    EXPECT_EQ(LightPixels(plain), 0u);
+    // "1" over "1": two digits of 3 x 5 blocks of 4 x 4 pixels, most of them lit.
+    EXPECT_GT(LightPixels(numbered), 100u);
+}
 
 TEST(VxMap, TheSameDescriptionGivesTheSameBytes) {
     fs::path a = Build("vx-map-build-a"), b = Build("vx-map-build-b");

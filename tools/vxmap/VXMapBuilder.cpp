@@ -268,8 +268,10 @@ std::vector<uint8_t> VXDrawMapPiece(const VXMapDescription& m, uint32_t column, 
     for (uint32_t y = 0; y < kPieceH; ++y)
         for (uint32_t x = 0; x < kPieceW; ++x)
             m.Colour(column * kPieceW + x, row * kPieceH + y, &rgb[(size_t(y) * kPieceW + x) * 3]);
-    DrawNumber(rgb, 6, 6, column);
-    DrawNumber(rgb, 6, 6 + 6 * kDigitScale, row);
+    if (m.pieceNumbers) {
+        DrawNumber(rgb, 6, 6, column);
+        DrawNumber(rgb, 6, 6 + 6 * kDigitScale, row);
+    }
     return rgb;
 }
 

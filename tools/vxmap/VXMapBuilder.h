@@ -10,8 +10,9 @@
 //
 // It writes, under an installation folder, "resource\map\%05d\%05d.s08" and its ".s14"
 // companion (one zlib-packed map mass a piece: cells, coverings and an overlay picture),
-// "%03d.s10" row files of 512 x 256 JPEG pieces (cell grid, dark blocked cells, column and row
-// in digits), "resource\zonemap\%05d.s01" (the map scaled down) and "%05d.inf". The same
+// "%03d.s10" row files of 512 x 256 JPEG pieces (cell grid, dark blocked cells; with
+// --numbers each piece's column and row in large digits, to see which pieces stream in),
+// "resource\zonemap\%05d.s01" (the map scaled down) and "%05d.inf". The same
 // description gives the same bytes on every run.
 #pragma once
 
@@ -30,6 +31,8 @@ struct VXMapDescription {
     uint32_t cellsWide = 0, cellsHigh = 0;
     std::vector<VXMapRect> blocked, tinted, covered, water;
     uint32_t zoneMapWidth = 200, zoneMapHeight = 100;
+    // Not part of the description: vxmap --numbers draws each piece's column and row.
+    bool pieceNumbers = false;
 
     // 1 blocked (water too), 2 tinted, 0 free; cells outside the map are blocked.
     uint16_t Attribute(uint32_t cx, uint32_t cy) const;
@@ -45,5 +48,6 @@ const char* VXDefaultMapDescription();
 bool VXBuildMap(const VXMapDescription& map, const std::string& installFolder, std::string* error);
 // Encodes RGB samples as a baseline JPEG at the builder's quality.
 std::vector<uint8_t> VXEncodeMapJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb);
-// The picture of one piece (512 x 256 RGB samples) as the builder draws it.
+// The picture of one piece (512 x 256 RGB samples) as the builder draws it (with its column and
+// row when the map asks for piece numbers).
 std::vector<uint8_t> VXDrawMapPiece(const VXMapDescription& map, uint32_t column, uint32_t row);

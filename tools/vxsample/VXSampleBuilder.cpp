@@ -209,6 +209,9 @@ std::string ListPage(uint32_t page, const char* name, const char* title, uint32_
            "\t\t.CommonColor:(190,200,230)\n"
            "\t\t.SelectColor:(255,255,255)\n"
            "\t\t.DynamicDataSource:" + std::to_string(table) + "\n"
+           // Enter on the chosen row does what the button under the list does.
+           "\t\t.EventOnEnter:UIEvent:" + std::to_string(kind) + "," + std::to_string(request) + ",$" +
+           std::to_string(list) + "\n"
            "\t\tAniButton:" + std::to_string(button) + ";452,540,120,32;Attr:3;TxtColor:(255,255,255);\n"
            "\t\t.bgAnimation:20004\n"
            "\t\t.ftAnimation:20005\n"
@@ -291,6 +294,17 @@ std::string GamePage() {
     t += "\t\tChatBulletin:" + N(kVXSampleChatView) + ";8,556,400,140;Attr:3;TxtColor:(230,230,230);\n"
          "\t\t.bgAnimation:20106\n"
          "\t\t.TxtFont:1\n"
+         // The chat view keeps more than it shows: a page back and a page on.
+         "\t\tAniButton:" + N(kVXSampleChatPageUp) + ";410,556,20,20;Attr:3;\n"
+         "\t\t.bgAnimation:20010\n"
+         "\t\t.ftAnimation:20011\n"
+         "\t\t.MousebgAnim:20011\n"
+         "\t\t.EventOnClick:UIEvent:1,20," + N(kVXSampleChatView) + "\n"
+         "\t\tAniButton:" + N(kVXSampleChatPageDown) + ";410,676,20,20;Attr:3;\n"
+         "\t\t.bgAnimation:20012\n"
+         "\t\t.ftAnimation:20013\n"
+         "\t\t.MousebgAnim:20013\n"
+         "\t\t.EventOnClick:UIEvent:1,21," + N(kVXSampleChatView) + "\n"
          // The chat editor draws no picture of its own: its frame stands behind it.
          "\t\tAnimation:1051;8,704,296,24;Attr:3;\n"
          "\t\t.bgAnimation:20107\n"
@@ -311,7 +325,6 @@ std::string GamePage() {
              "\t\t.EventOnUsingItem:UIEvent:1," + N(kVXSampleQuickBarEvent) + "," + N(skill) + "\n";
     }
     t += Button(kVXSampleMapButton, 896, 632, "Map", "UIEvent:1,8," + N(kVXSampleZoneMap));
-    t += Button(kVXSampleKeyboardButton, 896, 670, "Keyboard", "UIEvent:1,5500");
     t += Button(kVXSampleLeaveButton, 896, 708, "Characters",
                 "UIEvent:1,1," + N(kVXSampleLeaveBox) + ",2,Return to the character list?,5400");
     // Shown until the world arrives (the client hides it in game).
@@ -414,37 +427,45 @@ bool SkillEffects(const fs::path& scratch, std::string* description, std::string
 } // namespace
 
 std::string VXSamplePageText(uint32_t page) {
+    // Request 10 with the two editors' texts: the client logs on to the door server.
+    static const std::string kLogonEvent = "UIEvent:3,10,$" + N(kVXSampleAccountEditor) + ",$" + N(kVXSamplePasswordEditor);
     switch (page) {
     case 1:
         // Rectangles are screen positions (no page layout): children do not move with a parent.
+        // The window's centre, where the pointer rests when the window opens centred under it,
+        // stays on the bare panel: a pointer over a control moves the focus there, and the
+        // first keys belong to the account name.
         return "// Logon: account name and password, then OK logs on to the door server.\n"
                "Page:1;1024X768;\"Logon\"\n"
                "\tAnimation:100;0,0,1024,768;Attr:3;\n"
                "\t.bgAnimation:20001\n"
                + PageMusic(kVXSampleLogonMusic) +
-               "\t\tLabel:110;352,224,320,30;Attr:3;TxtColor:(235,240,255);\n"
+               "\t\tLabel:110;352,214,320,30;Attr:3;TxtColor:(235,240,255);\n"
                "\t\t.TxtFont:3\n"
                "\t\t.Title:Vexmoor\n"
-               "\t\tLabel:111;352,284,320,20;Attr:3;TxtColor:(190,200,230);\n"
+               "\t\tLabel:111;352,256,320,20;Attr:3;TxtColor:(190,200,230);\n"
                "\t\t.Title:Account name\n"
-               "\t\tEditor:101;352,306,320,28;Attr:7;TxtColor:(255,255,255);\n"
+               "\t\tEditor:101;352,278,320,28;Attr:7;TxtColor:(255,255,255);\n"
                "\t\t.bgAnimation:20003\n"
                "\t\t.MaxSize:31\n"
-               "\t\tLabel:112;352,350,320,20;Attr:3;TxtColor:(190,200,230);\n"
+               "\t\tLabel:112;352,316,320,20;Attr:3;TxtColor:(190,200,230);\n"
                "\t\t.Title:Password\n"
-               "\t\tEditor:102;352,372,320,28;Attr:3;TxtColor:(255,255,255);\n"
+               "\t\tEditor:102;352,338,320,28;Attr:3;TxtColor:(255,255,255);\n"
                "\t\t.bgAnimation:20003\n"
                "\t\t.Password:1\n"
                "\t\t.MaxSize:31\n"
-               "\t\tAniButton:103;452,440,120,32;Attr:3;TxtColor:(255,255,255);\n"
+               // Enter in the password box logs on, as OK does.
+               "\t\t.EventOnEnter:" + kLogonEvent + "\n"
+               "\t\tAniButton:103;452,420,120,32;Attr:3;TxtColor:(255,255,255);\n"
                "\t\t.bgAnimation:20004\n"
                "\t\t.ftAnimation:20005\n"
                "\t\t.MousebgAnim:20006\n"
                "\t\t.Alignment:1\n"
                "\t\t.Title:OK\n"
-               // Request 10 with the two editors' texts: the client logs on to the door server.
-               "\t\t.EventOnClick:UIEvent:3,10,$101,$102\n"
-               "\t\tLabel:113;352,500,320,18;Attr:3;TxtColor:(120,135,175);\n"
+               "\t\t.EventOnClick:" + kLogonEvent + "\n"
+               // The soft keyboard types into the two editors.
+               + Button(kVXSampleKeyboardButton, 452, 462, "Keyboard", "UIEvent:1," + N(kVXSampleKeyboardEvent)) +
+               "\t\tLabel:113;352,510,320,18;Attr:3;TxtColor:(120,135,175);\n"
                "\t\t.Title:Sample installation\n";
     case kVXSampleServerPage:
         return ListPage(kVXSampleServerPage, "Servers", "Choose a world", kVXSampleServerList, kVXSampleServerTable, 1,
@@ -622,9 +643,9 @@ std::string VXSampleScriptText() {
            "[END]\n"
            "[END]\n"
            "\n"
-           "// The keyboard button turns the soft keyboard on and off.\n"
+           "// The logon page's keyboard button turns the soft keyboard on and off.\n"
            "[EVENT]\n"
-           "1,5500\n"
+           "1," + N(kVXSampleKeyboardEvent) + "\n"
            "[START]\n"
            "CALL VXGetKeyboradStatus\n"
            "IF #1 == 1\n"
@@ -790,10 +811,12 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
         }
     }
 
-    static const char* const kFonts[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
-                                          "DejaVuSerif.ttf"};
+    // Fonts 1 and 2 draw what players type and say (editors, the chat view, bubbles, lists), so
+    // they cover CJK as well as Latin; 3 and 4 draw the pages' own titles.
+    const fs::path fonts[4] = {options.textFont, options.textFont, fs::path(options.fontFolder) / "DejaVuSansMono.ttf",
+                               fs::path(options.fontFolder) / "DejaVuSerif.ttf"};
     for (int i = 0; i < 4; ++i) {
-        const fs::path from = fs::path(options.fontFolder) / kFonts[i];
+        const fs::path& from = fonts[i];
         const fs::path to = resource / "font" / ("0000" + std::to_string(i + 1) + ".fnt");
         if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
             *error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();

@@ -1,7 +1,8 @@
 // Builds a small complete installation from text kept here, the same bytes every run:
 //
 //   VEXClient.s04                              the door server 127.0.0.1 and the two ports
-//   resource/ui/00001.s02                      logon page: account and password editors, OK
+//   resource/ui/00001.s02                      logon page: account and password editors, OK,
+//                                              the soft keyboard's button
 //   resource/ui/00002.s02                      server page: a list over table 5, Connect
 //   resource/ui/00007.s02                      character page: a list over table 0, Enter
 //   resource/ui/00010.s02                      game page: bars, target box, chat, quick bar, maps
@@ -9,7 +10,9 @@
 //   resource/icon/<id>.s01                     the quick bar's icons
 //   resource/ani/, resource/effect/            performer animations and the effect folder
 //   resource/skill/                            the skill table's default set (ids 1-29)
-//   resource/font/0000{1..4}.fnt               DejaVu Sans, Sans Bold, Sans Mono, Serif
+//   resource/font/0000{1..4}.fnt               WenQuanYi Micro Hei twice (Latin and CJK: the
+//                                              text fonts of editors, chat, bubbles and lists),
+//                                              then DejaVu Sans Mono and Serif (titles)
 //   resource/string/ClientStringResource.s04   a small string table
 //   resource/script/VEXClient.s13              the client script that drives the logon road
 //   resource/map/00001/, resource/zonemap/     the world: zone 1, map 1 (world.vxmap, tools/vxmap)
@@ -19,6 +22,7 @@
 //   VEXClient, VEXUpdater                      the two programs, when given
 //
 //   vxsample <folder> <door port> <world port> [--client FILE] [--updater FILE] [--fonts DIR]
+//            [--text-font FILE]
 #pragma once
 
 #include <cstdint>
@@ -28,6 +32,7 @@
 inline constexpr uint32_t kVXSampleAccountEditor = 101;
 inline constexpr uint32_t kVXSamplePasswordEditor = 102;
 inline constexpr uint32_t kVXSampleLogonButton = 103;
+inline constexpr uint32_t kVXSampleKeyboardButton = 104;
 inline constexpr uint32_t kVXSampleServerPage = 2;
 inline constexpr uint32_t kVXSampleServerList = 201;
 inline constexpr uint32_t kVXSampleConnectButton = 202;
@@ -56,10 +61,11 @@ inline constexpr uint32_t kVXSampleZoneMap = 1030;
 inline constexpr uint32_t kVXSampleSystemBulletin = 1040;
 inline constexpr uint32_t kVXSampleChatEditor = 1050;
 inline constexpr uint32_t kVXSampleLeaveButton = 1060;
-inline constexpr uint32_t kVXSampleKeyboardButton = 1061;
 inline constexpr uint32_t kVXSampleMapButton = 1062;
 inline constexpr uint32_t kVXSampleQuickBar = 1070;
 inline constexpr uint32_t kVXSampleChatView = 30040;
+inline constexpr uint32_t kVXSampleChatPageUp = 1053;
+inline constexpr uint32_t kVXSampleChatPageDown = 1054;
 inline constexpr uint32_t kVXSampleQuickSlot = 30031; // the first of nine
 inline constexpr uint32_t kVXSampleLoading = 11014;
 inline constexpr uint32_t kVXSampleQuitWindow = 50050;
@@ -75,6 +81,8 @@ inline constexpr uint32_t kVXSampleChatEvent = 5100;
 inline constexpr uint32_t kVXSampleSkillEvent = 5300;
 // What a quick-bar slot posts after it has used its skill through the client.
 inline constexpr uint32_t kVXSampleQuickBarEvent = 5301;
+// The logon page's keyboard button: the soft keyboard on or off.
+inline constexpr uint32_t kVXSampleKeyboardEvent = 5500;
 // The chat channel whose lines go to the system bulletin instead of the chat view.
 inline constexpr uint32_t kVXSampleSystemChannel = 7;
 
@@ -105,6 +113,8 @@ struct VXSampleOptions {
     uint16_t worldPort = 0;
     // The folder that holds the DejaVu fonts.
     std::string fontFolder = "/usr/share/fonts/truetype/dejavu";
+    // The text font: whatever a player types or says may be Chinese, Japanese or Korean.
+    std::string textFont = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
     // Programs copied into the installation when given.
     std::string clientProgram;
     std::string updaterProgram;

@@ -10,7 +10,7 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: vxsample <folder> <door port> <world port> [--client FILE] [--updater FILE] "
-                         "[--fonts DIR]\n");
+                         "[--fonts DIR] [--text-font FILE]\n");
     return 2;
 }
 
@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
             options.updaterProgram = argv[i + 1];
         else if (std::strcmp(argv[i], "--fonts") == 0)
             options.fontFolder = argv[i + 1];
+        else if (std::strcmp(argv[i], "--text-font") == 0)
+            options.textFont = argv[i + 1];
         else
             return Usage();
     }
