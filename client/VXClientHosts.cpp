@@ -109,23 +109,40 @@ void VXClientUIHost::SetItemCooldown(uint32_t startTick, uint32_t durationMs) {
     client_.SetItemCooldown(startTick, durationMs);
 }
 
+namespace {
+
+VXZoneMarker AsZoneMarker(const VXZoneMarkerEntry& e) {
+    VXZoneMarker m;
+    m.objectId = e.objectId;
+    m.x = int32_t(e.x);
+    m.y = int32_t(e.y);
+    m.kind = e.kind;
+    m.subKind = e.subKind;
+    m.name = e.name;
+    return m;
+}
+
+} // namespace
+
+uint32_t VXClientUIHost::GetZoneInfoFlags() { return client_.IsInGame() && client_.GetZone() ? 7 : 0; }
+
 void VXClientUIHost::CollectZoneMarkers(std::vector<VXZoneMarker>* markers) {
     markers->clear();
     uint32_t count = 0;
     std::unique_ptr<VXZoneMarkerEntry[]> entries;
     if (::CollectZoneMarkers(&count, &entries) != VX_OK)
         return;
-    for (uint32_t i = 0; i < count; ++i) {
-        const VXZoneMarkerEntry& e = entries[i];
-        VXZoneMarker m;
-        m.x = int32_t(e.x);
-        m.y = int32_t(e.y);
-        m.kind = e.kind;
-        m.subKind = e.subKind;
-        m.name = e.name;
-        markers->push_back(std::move(m));
-    }
+    for (uint32_t i = 0; i < count; ++i)
+        markers->push_back(AsZoneMarker(entries[i]));
 }
+
+void VXClientUIHost::CollectZonePlayers(std::vector<VXZoneMarker>* players) {
+    players->clear();
+    for (const VXZoneMarkerEntry& e : ::CollectZonePlayers())
+        players->push_back(AsZoneMarker(e));
+}
+
+VXAnimationSource* VXClientUIHost::GetEffectAnimations() { return client_.GetEffectResourceManager(); }
 
 uint32_t VXClientUIHost::GetLocalPlayerId() {
     VXActor* actor = client_.IsInGame() ? client_.GetLocalActor() : nullptr;

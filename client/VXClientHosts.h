@@ -32,8 +32,13 @@ public:
     VXMsgParam* GetSharedEventArgument() override;
     void GetItemCooldown(uint32_t* startTick, uint32_t* durationMs) override;
     void SetItemCooldown(uint32_t startTick, uint32_t durationMs) override;
-    // The small map's markers among the zone's visible objects.
+    // The small map: every marker flag while a zone is current (no record of the zone carries
+    // them), the markers among the zone's visible objects, and the other players there.
+    uint32_t GetZoneInfoFlags() override;
     void CollectZoneMarkers(std::vector<VXZoneMarker>* markers) override;
+    void CollectZonePlayers(std::vector<VXZoneMarker>* players) override;
+    // The tip's frame pieces come from the client's effect animations.
+    VXAnimationSource* GetEffectAnimations() override;
     // The local actor's id in game, 0 out of game.
     uint32_t GetLocalPlayerId() override;
     // The skill table's icon of a grid slot's skill, and skill errors on the information line.

@@ -147,47 +147,75 @@ uint32_t GetLocalPlayerId() {
     return host ? host->GetLocalPlayerId() : 0;
 }
 
+namespace {
+
+void FillMarkerEntry(VXSimulationObject* object, VXZoneMarkerEntry* e) {
+    e->objectId = object->GetId();
+    e->positionBlock = VXClientInfoWord(object, VXInfo::kPositionBlock);
+    e->x = VXClientInfoWord(object, VXInfo::kMapX);
+    e->y = VXClientInfoWord(object, VXInfo::kMapY);
+    e->kind = VXClientInfoWord(object, kWordMarkerKind);
+    e->subKind = VXClientInfoWord(object, kWordMarkerSubKind);
+    // The record's name may fill all 32 units without a terminator: it is cut there and
+    // terminated inside the entry.
+    VXString name = InfoText(object, VXInfo::kName);
+    size_t n = std::min<size_t>(name.GetLength(), std::size(e->name) - 1);
+    std::copy_n(name.GetBuffer(), n, e->name);
+    e->name[n] = 0;
+}
+
+// The zone's visible performers that pass the test, in drawing order.
+template <typename Take>
+std::vector<VXSimulationObject*> VisiblePerformers(VXClientFunctionHost& host, Take take) {
+    std::vector<uint32_t> ids;
+    host.GetVisibleObjectIds(&ids);
+    std::vector<VXSimulationObject*> taken;
+    for (uint32_t id : ids) {
+        VXSimulationObject* object = host.FindWorldObject(id);
+        if (IsInfoPerformer(object) && take(object))
+            taken.push_back(object);
+    }
+    return taken;
+}
+
+} // namespace
+
 VXResult CollectZoneMarkers(uint32_t* count, std::unique_ptr<VXZoneMarkerEntry[]>* entries) {
     *count = 0;
     entries->reset();
     VXClientFunctionHost* host = VXGetClientFunctionHost();
     if (!host)
         return VX_OK;
-    std::vector<uint32_t> ids;
-    host->GetVisibleObjectIds(&ids);
-    std::vector<VXSimulationObject*> taken;
-    for (uint32_t id : ids) {
-        VXSimulationObject* object = host->FindWorldObject(id);
-        if (!IsInfoPerformer(object))
-            continue;
+    std::vector<VXSimulationObject*> taken = VisiblePerformers(*host, [](VXSimulationObject* object) {
         uint32_t kind = VXClientInfoWord(object, kWordMarkerKind);
         int32_t hitPoints = int32_t(VXClientInfoWord(object, kWordHitPoints));
-        if (((kind == 2 || kind == 6) && hitPoints > 0) || kind == 3)
-            taken.push_back(object);
-    }
+        return ((kind == 2 || kind == 6) && hitPoints > 0) || kind == 3;
+    });
     if (taken.empty())
         return VX_OK;
     entries->reset(new (std::nothrow) VXZoneMarkerEntry[taken.size()]);
     if (!*entries)
         return VX_E_OUT_OF_MEMORY;
-    for (size_t i = 0; i < taken.size(); ++i) {
-        VXSimulationObject* object = taken[i];
-        VXZoneMarkerEntry& e = (*entries)[i];
-        e.objectId = object->GetId();
-        e.positionBlock = VXClientInfoWord(object, VXInfo::kPositionBlock);
-        e.x = VXClientInfoWord(object, VXInfo::kMapX);
-        e.y = VXClientInfoWord(object, VXInfo::kMapY);
-        e.kind = VXClientInfoWord(object, kWordMarkerKind);
-        e.subKind = VXClientInfoWord(object, kWordMarkerSubKind);
-        // The record's name may fill all 32 units without a terminator: it is cut there and
-        // terminated inside the entry.
-        VXString name = InfoText(object, VXInfo::kName);
-        size_t n = std::min<size_t>(name.GetLength(), std::size(e.name) - 1);
-        std::copy_n(name.GetBuffer(), n, e.name);
-        e.name[n] = 0;
-    }
+    for (size_t i = 0; i < taken.size(); ++i)
+        FillMarkerEntry(taken[i], &(*entries)[i]);
     *count = uint32_t(taken.size());
     return VX_OK;
+}
+
+std::vector<VXZoneMarkerEntry> CollectZonePlayers() {
+    std::vector<VXZoneMarkerEntry> players;
+    VXClientFunctionHost* host = VXGetClientFunctionHost();
+    if (!host)
+        return players;
+    const uint32_t self = host->GetLocalPlayerId();
+    VXSimulationObject* actor = host->GetLocalActor();
+    for (VXSimulationObject* object : VisiblePerformers(*host, [&](VXSimulationObject* o) {
+             return o->GetClassId() == VX_CLASS_ACTOR && o != actor && o->GetId() != self;
+         })) {
+        players.emplace_back();
+        FillMarkerEntry(object, &players.back());
+    }
+    return players;
 }
 
 VXResult GetBoundInteger(uint32_t kind, uint32_t propertyId, int32_t* value) {

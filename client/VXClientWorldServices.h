@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class VXSimulationObject;
 class VXTipBox;
@@ -36,6 +37,9 @@ uint32_t GetLocalPlayerId();
 // The markers among the zone's visible objects: performers of kind 2 or 6 with hit points left,
 // and those of kind 3. count 0 leaves entries null.
 VXResult CollectZoneMarkers(uint32_t* count, std::unique_ptr<VXZoneMarkerEntry[]>* entries);
+// The other players among the zone's visible objects (the small map's world list): every
+// performer of the player class but the local player, with its id, map position and name.
+std::vector<VXZoneMarkerEntry> CollectZonePlayers();
 // Reads through a reference {kind, 0, property, 0}; the reference's error when it does not read.
 VXResult GetBoundInteger(uint32_t kind, uint32_t propertyId, int32_t* value);
 VXResult GetBoundString(uint32_t kind, uint32_t propertyId, VXString* text);

@@ -61,8 +61,17 @@ size_t CursorStepAt(const CursorAnimation& animation, uint32_t elapsedMs) {
 bool SetCursorAnimation(CursorAnimation animation, uint32_t nowMs) {
     if (animation.frames.empty() || animation.sequence.empty())
         return false;
-    if (!VideoAvailable())
-        return true; // nothing to show a cursor on
+    if (!VideoAvailable()) {
+        // Nothing to show a cursor on; what would show is kept all the same. System cursors
+        // left from a video system that has ended went with it: they are not freed again.
+        for (CursorHandle& handle : State().cursors)
+            (void)handle.release();
+        CursorState next;
+        next.animation = std::move(animation);
+        next.start = nowMs;
+        State() = std::move(next);
+        return true;
+    }
     std::vector<CursorHandle> cursors;
     for (const CursorImage& image : animation.frames) {
         CursorHandle cursor = MakeCursor(image);
@@ -97,6 +106,13 @@ bool SetCursorFromFile(const std::string& hostPath, uint32_t nowMs) {
         return false;
     return SetCursorAnimation(std::move(animation), nowMs);
 }
+
+const CursorAnimation* CurrentCursor() {
+    const CursorState& state = State();
+    return state.animation.frames.empty() ? nullptr : &state.animation;
+}
+
+size_t CurrentCursorHandles() { return State().cursors.size(); }
 
 void UpdateCursor(uint32_t nowMs) {
     CursorState& state = State();

@@ -14,6 +14,10 @@ namespace platform {
 bool SetCursorFromFile(const std::string& hostPath, uint32_t nowMs);
 // Makes an already parsed animation the window's cursor.
 bool SetCursorAnimation(CursorAnimation animation, uint32_t nowMs);
+// The cursor set last (null before any); without a video system it is kept but not shown.
+const CursorAnimation* CurrentCursor();
+// The system cursors made for it, one a frame (none without a video system).
+size_t CurrentCursorHandles();
 // Shows the step due at nowMs; call once a frame.
 void UpdateCursor(uint32_t nowMs);
 // The step shown at elapsedMs into an animation (steps loop).

@@ -86,11 +86,14 @@ int32_t VXFontManager::GetHeight(int32_t font) {
 }
 
 namespace {
-uint32_t g_cursorId = 0;
+// No cursor file has this number ("%05d" of it is "-0001"), so the first request, cursor 0
+// included, always loads.
+constexpr uint32_t kNoCursor = UINT32_MAX;
+uint32_t g_cursorId = kNoCursor;
 } // namespace
 
 void LoadCursorAni(uint32_t number) {
-    if (number == g_cursorId)
+    if (number == g_cursorId || number == kNoCursor)
         return;
     VXString path;
     path.Format(u"%s\\resource\\cursor\\%05d.ani", VXClientGetRootFolder().GetBuffer(), number);
@@ -98,4 +101,4 @@ void LoadCursorAni(uint32_t number) {
         g_cursorId = number;
 }
 
-uint32_t GetCursorId() { return g_cursorId; }
+uint32_t GetCursorId() { return g_cursorId == kNoCursor ? 0 : g_cursorId; }

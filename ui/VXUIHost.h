@@ -28,6 +28,7 @@ struct VXZoneMarker {
     uint32_t kind = 0;
     uint32_t subKind = 0;
     std::u16string name;
+    uint32_t objectId = 0; // the world object it stands for
 };
 
 class VXUIHost {

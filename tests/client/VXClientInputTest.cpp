@@ -188,9 +188,7 @@ protected:
         // The pieces around the view load one a frame; walks plan only over loaded ground.
         h->Frames(40);
         c.GetZone()->GetViewOrigin(&left, &top);
-        // The arrow to begin with, whatever an earlier test left.
-        LoadCursorAni(3);
-        LoadCursorAni(0);
+        // The first frame set the arrow.
         ASSERT_EQ(GetCursorId(), 0u);
         Drain();
     }

@@ -1,6 +1,6 @@
 // What the world asks of the running client through its hosts: work surfaces, the grid setting,
-// world messages, the information line, the random generator and the local player's id, before
-// entering a zone, in it and after leaving it.
+// world messages, the information line, the random generator, the local player's id, the small
+// map's marker flags and the effect animations, before entering a zone, in it and after leaving it.
 #include "tests/client/ClientHarness.h"
 #include "tests/client/GameServer.h"
 
@@ -85,11 +85,12 @@ TEST(ClientSeams, TheRunningClientAnswersTheWorldInAndOutOfGame) {
         uint32_t message; // delivered first; 0: none
         uint32_t playerId;
         VXResult sent;
+        uint32_t zoneFlags; // the small map's marker flags
     };
     const Phase phases[] = {
-        {"before entering", 0, 0, VX_E_NOT_FOUND},
-        {"in the zone", 0x4100c, kActorId, VX_OK},
-        {"after leaving", 0x4100d, 0, VX_E_NOT_FOUND},
+        {"before entering", 0, 0, VX_E_NOT_FOUND, 0},
+        {"in the zone", 0x4100c, kActorId, VX_OK, 7},
+        {"after leaving", 0x4100d, 0, VX_E_NOT_FOUND, 0},
     };
     for (bool grid : {false, true}) {
         SCOPED_TRACE(grid ? "grid on" : "grid off");
@@ -149,6 +150,10 @@ TEST(ClientSeams, TheRunningClientAnswersTheWorldInAndOutOfGame) {
                 EXPECT_EQ(world.NextRandom(), same.Next()) << n;
 
             EXPECT_EQ(ui.GetLocalPlayerId(), p.playerId);
+            EXPECT_EQ(ui.GetZoneInfoFlags(), p.zoneFlags);
+            // The tip's frame pieces come from the same effect animations as the world's.
+            EXPECT_EQ(ui.GetEffectAnimations(), world.GetEffectAnimations());
+            EXPECT_NE(ui.GetEffectAnimations(), nullptr);
             EXPECT_EQ(world.SendWorldMessage(0x42003, 0, 0, 0), p.sent);
         }
 

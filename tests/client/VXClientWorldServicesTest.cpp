@@ -133,6 +133,46 @@ TEST_F(Services, SmallMapTakesTheMarkersThroughTheUIHost) {
     EXPECT_EQ(markers[0].name, u"Well");
 }
 
+// The small map's other players: performers of the player class in the zone's visible list,
+// whatever their kind or life, but not the local player; through the UI host as well.
+TEST_F(Services, ZonePlayersAreTheOtherPlayersInView) {
+    struct Object {
+        uint32_t id;
+        bool player;
+        uint32_t kind;
+        int32_t hitPoints;
+    };
+    const Object objects[] = {{50, true, 0, 10}, {51, false, 0, 10}, {52, true, 3, 0}, {53, false, 3, 5}};
+    for (const Object& o : objects) {
+        VXRecordPerformer* p = o.player ? static_cast<VXRecordPerformer*>(client.AddPerformer<VXActor>(o.id))
+                                        : client.AddPerformer<VXNPC>(o.id);
+        ASSERT_TRUE(p);
+        p->Words()[36] = o.kind;
+        p->Words()[58] = uint32_t(o.hitPoints);
+        p->Words()[64] = 10 * o.id;
+        p->Words()[65] = 20 * o.id;
+        RecordingClient::PutText(p, 2, u"P" + std::u16string(1, char16_t(u'0' + o.id % 10)));
+    }
+    client.visible = {53, 7, 52, 51, 50, 99}; // 99: not held
+
+    std::vector<uint32_t> ids;
+    for (const VXZoneMarkerEntry& e : CollectZonePlayers())
+        ids.push_back(e.objectId);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{52, 50}));
+
+    VXSimulationClientManager manager; // lends the host its client; not started
+    std::vector<VXZoneMarker> players(2);
+    manager.GetUIHost().CollectZonePlayers(&players);
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[1].objectId, 50u);
+    EXPECT_EQ(players[1].x, 500);
+    EXPECT_EQ(players[1].y, 1000);
+    EXPECT_EQ(players[1].name, u"P0");
+
+    client.visible = {7, 51};
+    EXPECT_TRUE(CollectZonePlayers().empty());
+}
+
 TEST_F(Services, ZoneMarkerNameFillingItsWordsIsTerminatedInside) {
     VXNPC* npc = client.AddPerformer<VXNPC>(40);
     ASSERT_TRUE(npc);

@@ -6,7 +6,8 @@ performer records coded by tests/servers/game_records.py.
 
 What a client meets after choosing a character (0x41008):
 - 0x4100c: zone 1, map 1 and the character's whole record, standing near cell (20, 20);
-- one 0x40000 for each performer of the zone: 20 monsters (5001-5020, animation 2000, kind 0)
+- one 0x40000 for each performer of the zone: 20 monsters (5001-5020, animation 2000, kind 0;
+  every fifth from 5001 a pack leader of kind 2, which the small map marks while it lives)
   on straight walks that never cross a blocked cell, a trader standing (5101, animation 2100,
   kind 7), five gatherables (5201-5205, animation 2200, kind 4, camp 4, each followed by a 0x40002
   whose word 432 is its gathering kind, 14-18), two other players (9001, 9002, animation 1000)
@@ -144,6 +145,11 @@ W_SKILLS, W_SKILL_LEVELS, W_PLAIN_SKILL = 302, 342, 860
 
 POSTURE_NORMAL, POSTURE_DEAD = 1, 3
 KIND_MONSTER, KIND_GATHERABLE, KIND_TRADER = 0, 4, 7
+# A pack leader fights as any monster; the client marks performers of kind 2 with life left on
+# its small map (the trader, 7, and the gatherables, 4, are none of the kinds it marks).
+KIND_LEADER = 2
+MONSTER_KINDS = (KIND_MONSTER, KIND_LEADER)
+LEADER_EVERY = 5
 # Gatherables are outside the players' camp: the client's plain attack, which gathers them, is
 # only aimed at performers it does not count as friends.
 CAMP_PEOPLE, CAMP_BEASTS, CAMP_WILD = 1, 2, 4
@@ -548,7 +554,8 @@ class DemoWorld:
 
         for i in range(20):
             level = rng.randint(2, 8)
-            p = self._npc(5001 + i, MONSTER_NAMES[i % len(MONSTER_NAMES)], KIND_MONSTER, 2000,
+            kind = KIND_LEADER if i % LEADER_EVERY == 0 else KIND_MONSTER
+            p = self._npc(5001 + i, MONSTER_NAMES[i % len(MONSTER_NAMES)], kind, 2000,
                           spot(24, 5), level, 0xFF8080, CAMP_BEASTS)
             p.info[W_SPEED] = 40
             self._at(start + rng.randint(500, 4000), self._monster_walk, p.id, p.generation)
@@ -892,7 +899,7 @@ class DemoWorld:
             return HIT, min(heal, target.info[W_LIFE_MAX] - target.info[W_LIFE])
         if skill in HARMLESS:
             return HIT, 0
-        if target.info[W_KIND] != KIND_MONSTER or target.column != records.NPC:
+        if target.info[W_KIND] not in MONSTER_KINDS or target.column != records.NPC:
             return WRONG_TARGET, 0
         if self.rng.randrange(MISS_ONE_IN) == 0:
             return MISSED, 0

@@ -227,7 +227,7 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(len(body), 444 - 28)
             info = w[2:]  # record words 0-101
             kind, animation = {5101: (7, 2100), 9001: (0, 1000), 9002: (0, 1000)}.get(
-                obj_id, (4, 2200) if obj_id in GATHERABLES else (0, 2000))
+                obj_id, (4, 2200) if obj_id in GATHERABLES else (2 if (obj_id - 5001) % 5 == 0 else 0, 2000))
             with self.subTest(obj_id=obj_id):
                 self.assertEqual(w[1], 0 if obj_id > 9000 else 1)  # player or non-player
                 self.assertEqual((info[36], info[38]), (kind, animation))

@@ -8,6 +8,7 @@
 #include "resources/VXResourceObjectManager.h"
 #include "tools/vxmap/VXMapBuilder.h"
 #include "tools/vxpage/VXPageBuilder.h"
+#include "tools/vxres/VXCursorWriter.h"
 #include "tools/vxres/VXResBuilder.h"
 #include "tools/vxsample/VXSampleSound.h"
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
@@ -424,6 +425,55 @@ bool SkillEffects(const fs::path& scratch, std::string* description, std::string
     return true;
 }
 
+// The arrow cursors: a black-edged arrow filled with its cursor's colour.
+bool WriteCursors(const fs::path& folder, std::string* error) {
+    // The arrow's outline, its tip at (1, 1).
+    static const int kShape[][2] = {{1, 1}, {1, 22}, {6, 17}, {10, 26}, {14, 24}, {10, 16}, {17, 16}};
+    const auto inside = [](int x, int y) {
+        // Even-odd rule at the pixel's centre.
+        bool in = false;
+        const size_t n = std::size(kShape);
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const double xi = kShape[i][0], yi = kShape[i][1], xj = kShape[j][0], yj = kShape[j][1];
+            const double px = x + 0.5, py = y + 0.5;
+            if ((yi > py) != (yj > py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi)
+                in = !in;
+        }
+        return in;
+    };
+    const Rgb fills[4] = {{255, 255, 255}, {235, 60, 50}, {250, 210, 90}, {110, 230, 120}};
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (size_t c = 0; c < std::size(kVXSampleCursors); ++c) {
+        VXCursorFrame frame;
+        CGfxImage& p = frame.picture;
+        p.width = p.height = 32;
+        p.rgba.assign(32 * 32 * 4, 0);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                uint8_t* px = p.Pixel(x, y);
+                bool edge = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        edge = edge || inside(x + dx, y + dy);
+                if (inside(x, y) && inside(x - 1, y) && inside(x + 1, y) && inside(x, y - 1) && inside(x, y + 1))
+                    px[0] = uint8_t(fills[c].r), px[1] = uint8_t(fills[c].g), px[2] = uint8_t(fills[c].b), px[3] = 255;
+                else if (edge)
+                    px[0] = px[1] = px[2] = 0, px[3] = 255;
+            }
+        const std::vector<uint8_t> bytes = VXEncodeAnimatedCursor({frame}, kVXSampleCursorHotX, kVXSampleCursorHotY);
+        char name[16];
+        std::snprintf(name, sizeof name, "%05u.ani", kVXSampleCursors[c]);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (bytes.empty() || !out) {
+            *error = "cannot write " + (folder / name).string();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::string VXSamplePageText(uint32_t page) {
@@ -795,6 +845,8 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
             return false;
     }
     if (!WriteEnciphered(resource / "script" / "VEXClient.s13", VXSampleScriptText(), error))
+        return false;
+    if (!WriteCursors(resource / "cursor", error))
         return false;
     // Music and sounds, as encoded at build time (none when the encoder was missing then).
     if (!VXSampleSoundFiles().empty()) {

@@ -107,6 +107,12 @@ inline constexpr uint32_t kVXSampleQuakeSound = 105;
 // The pages' music volume (16384 is unity).
 inline constexpr uint32_t kVXSampleMusicVolume = 12288;
 
+// Cursor files ("resource/cursor/%05d.ani") the client asks for: the arrow, and over a performer
+// its flags missing (a foe), no fight (a trader, a gatherable or the fallen) and flags shared.
+// Each is an arrow of its colour, 32 x 32 with the hot spot at its tip.
+inline constexpr uint32_t kVXSampleCursors[4] = {0, 1, 2, 4};
+inline constexpr int kVXSampleCursorHotX = 1, kVXSampleCursorHotY = 1;
+
 struct VXSampleOptions {
     std::string folder;
     uint16_t doorPort = 0;

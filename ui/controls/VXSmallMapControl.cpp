@@ -130,6 +130,7 @@ void VXSmallMapControl::Gather(std::vector<VXZoneMarker>* all) {
 }
 
 VXResult VXSmallMapControl::Draw() {
+    shown.clear();
     if (!IsVisible())
         return VX_OK;
     if (!ReadValues())
@@ -161,7 +162,9 @@ VXResult VXSmallMapControl::Draw() {
         if (!ToPicture(m.x, m.y, &px, &py))
             continue;
         uint32_t animation = m.kind == UINT32_MAX ? VX_MAP_MARKER_PLAYER : MarkerAnimation(m);
-        DrawMarker(animation, screen.left + int32_t(px - window.left), screen.top + int32_t(py - window.top));
+        const int32_t x = screen.left + int32_t(px - window.left), y = screen.top + int32_t(py - window.top);
+        DrawMarker(animation, x, y);
+        shown.push_back({m, animation, x, y});
     }
     DrawMarker(VX_MAP_OWN_MARKER, screen.left + halfW, screen.top + halfH);
     VXUIFonts* fonts = VXGetControlServices().GetFonts(this);

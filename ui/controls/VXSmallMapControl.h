@@ -21,6 +21,13 @@ inline constexpr uint32_t VX_MAP_MARKER_SUB1 = 36008;
 inline constexpr int32_t VX_MAP_MAX_SIZE = 99999999;
 inline constexpr uint32_t VX_MAP_TEXT_COLOUR = 0xC8C8C8;
 
+// One marker the last draw showed: the marker, its animation and the screen point of its centre.
+struct VXSmallMapShown {
+    VXZoneMarker marker;
+    uint32_t animation = 0;
+    int32_t x = 0, y = 0;
+};
+
 class VXSmallMapControl : public VXAnimationControl {
 public:
     VXSmallMapControl();
@@ -54,6 +61,8 @@ public:
     std::vector<VXZoneMarker> markers;
     std::unique_ptr<VXAnimPlayer> markerPlayers[6];
     int64_t scaleX = 0, scaleY = 0; // map pixels per picture pixel x 1024
+    // The zone's markers and the other players the last draw showed (not the player's own).
+    std::vector<VXSmallMapShown> shown;
 
 private:
     bool ReadValues();

@@ -1,0 +1,163 @@
+// What the real client shows of the sample world beyond the world itself: the arrow cursor the
+// first frame sets, the small map's markers for the other players and the living pack leaders,
+// and a tip over a marker that names it inside its frame. Pictures are kept under the test's
+// folder (frames/).
+#include "tests/client/SessionDriver.h"
+#include "tests/support/XvfbServer.h"
+
+#include "platform/Cursor.h"
+#include "platform/SdlWindow.h"
+#include "resources/VXFontManager.h"
+#include "resources/VXSurfaceHolder.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/controls/VXSmallMapControl.h"
+#include "ui/controls/VXTipBox.h"
+#include "world/VXRecordPerformer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// SDL's video start on X keeps blocks of the system libraries (D-Bus among them) that the leak
+// checker cannot attribute once SDL has unloaded them; the session's own are still checked.
+#define X11_LEAKS_IGNORED __lsan::ScopedDisabler x11LeaksIgnored
+#else
+#define X11_LEAKS_IGNORED
+#endif
+
+namespace fs = std::filesystem;
+using vxtest::SampleServers;
+using vxtest::SessionDriver;
+
+namespace {
+
+constexpr uint32_t kOtherPlayers[] = {9001, 9002};
+constexpr uint32_t kPackLeaders[] = {5001, 5006, 5011, 5016};
+
+const VXSmallMapShown* ShownFor(const VXSmallMapControl& map, uint32_t objectId) {
+    for (const VXSmallMapShown& s : map.shown)
+        if (s.marker.objectId == objectId)
+            return &s;
+    return nullptr;
+}
+
+std::u16string NameLine(const std::u16string& name) { return u"<C = 0x00ffffff, T=\"" + name + u"\">"; }
+
+} // namespace
+
+TEST(SessionSmallMap, CursorMarkersAndAFramedTip) {
+    if (!fs::exists(std::string(VX_SOURCE_DIR) + "/tests/client/demo_world.py"))
+        GTEST_SKIP() << "the demo world server has not landed";
+    // A window of SDL's own on a private X server keeps SDL's video up, so the cursor is made as
+    // the program makes it (SDL's dummy driver has no cursors); without one it is only kept.
+    vxtest::Xvfb xvfb;
+    std::unique_ptr<platform::Window> video;
+    std::string videoError = "Xvfb could not start here";
+    if (xvfb.Start("vx_session_cursor_")) {
+        setenv("DISPLAY", (":" + std::to_string(xvfb.Display())).c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        platform::SdlWindowSystem sdl;
+        X11_LEAKS_IGNORED;
+        video = sdl.CreateWindow(platform::WindowConfig{}, videoError);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-small-map", {"--seed", "7"}));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+
+    // The first frame set the arrow from the sample's cursor 0.
+    EXPECT_EQ(GetCursorId(), 0u);
+    const platform::CursorAnimation* cursor = platform::CurrentCursor();
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_EQ(cursor->frames.size(), 1u);
+    const platform::CursorImage& arrow = cursor->frames[0];
+    EXPECT_EQ(arrow.hotX, kVXSampleCursorHotX);
+    EXPECT_EQ(arrow.hotY, kVXSampleCursorHotY);
+    ASSERT_EQ(arrow.width, 32);
+    EXPECT_EQ(arrow.argb[size_t(arrow.hotY) * 32 + size_t(arrow.hotX)] >> 24, 0xFFu); // the tip shows
+    EXPECT_EQ(arrow.argb[size_t(31) * 32 + 31] >> 24, 0u);                            // beside it nothing
+    EXPECT_EQ(arrow.argb[size_t(10) * 32 + 4], 0xFFFFFFFFu);                          // filled white
+    if (video)
+        EXPECT_EQ(platform::CurrentCursorHandles(), 1u);
+    else
+        std::printf("no X server (%s): the cursor's system handle was not checked\n", videoError.c_str());
+
+    ASSERT_TRUE(d.LogOn());
+    ASSERT_TRUE(d.PickServer(1));
+    ASSERT_TRUE(d.EnterWith(1));
+    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
+    auto* map = dynamic_cast<VXSmallMapControl*>(d.UI().FindControl(kVXSampleSmallMap));
+    ASSERT_NE(map, nullptr);
+
+    // Both other players show as theirs where they stand, and at least one living leader as a
+    // zone marker.
+    const auto everyoneShown = [&] {
+        for (uint32_t id : kOtherPlayers) {
+            const VXSmallMapShown* s = ShownFor(*map, id);
+            int32_t x = 0, y = 0;
+            if (!s || !d.Object(id) || d.Object(id)->GetMapPosition(&x, &y) != VX_OK || s->marker.x != x ||
+                s->marker.y != y)
+                return false;
+        }
+        for (uint32_t id : kPackLeaders)
+            if (ShownFor(*map, id))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(d.StepUntil(everyoneShown, 3000));
+    for (uint32_t id : kOtherPlayers) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(ShownFor(*map, id)->animation, VX_MAP_MARKER_PLAYER);
+    }
+    const uint32_t self = d.Client().GetLocalActor()->GetId();
+    const VXSmallMapShown* leader = nullptr;
+    for (const VXSmallMapShown& s : map->shown) {
+        EXPECT_NE(s.marker.objectId, self);
+        if (!leader && s.animation == VX_MAP_MARKER_SPECIAL)
+            leader = &s;
+    }
+    ASSERT_NE(leader, nullptr);
+    EXPECT_GT(d.Life(leader->marker.objectId), 0);
+    d.Keep("small-map");
+
+    // The tip over a player's marker names that player.
+    for (uint32_t id : kOtherPlayers) {
+        const VXSmallMapShown* s = ShownFor(*map, id);
+        EXPECT_NE(map->BuildTip(s->x, s->y).find(NameLine(s->marker.name)), std::u16string::npos) << id;
+    }
+
+    // The pointer over the leader's marker: the small map's tip names it, and the manager draws it
+    // in a frame made of the effect pieces.
+    const uint32_t leaderId = leader->marker.objectId;
+    const std::u16string leaderName = leader->marker.name;
+    ASSERT_FALSE(leaderName.empty());
+    d.Harness().system.PushPointer(platform::EventKind::PointerMove, leader->x, leader->y);
+    d.Frames(2);
+    EXPECT_NE(std::u16string(map->hintText.View()).find(NameLine(leaderName)), std::u16string::npos)
+        << "leader " << leaderId;
+    VXUIManager& ui = d.UI();
+    ASSERT_TRUE(ui.tipVisible);
+    ASSERT_NE(ui.tipBox, nullptr);
+    ASSERT_NE(ui.tipBox->frame, nullptr);
+    for (uint32_t piece = 0; piece < VX_TIP_PIECES; ++piece)
+        EXPECT_NE(ui.tipPieces->Picture(piece), nullptr) << "effect " << 10 + piece;
+    // A frame without its pieces is black throughout; the top-left corner piece lights it.
+    uint32_t lit = 0;
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            uint32_t colour = 0;
+            if (ui.tipBox->frame->GetPixel(x, y, &colour) == 0 && colour != 0)
+                ++lit;
+        }
+    EXPECT_GT(lit, 0u);
+    d.Keep("small-map-tip");
+}
