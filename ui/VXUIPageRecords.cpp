@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -231,12 +233,299 @@ void SaveRect(VXByteWriter& out, const VXUIRect& r) {
     out.I32(r.bottom);
 }
 
-void LoadRect(VXByteReader& in, VXUIRect& r) {
-    r.left = in.I32();
-    r.top = in.I32();
-    r.right = in.I32();
-    r.bottom = in.I32();
+} // namespace
+
+// ---- the class parts, described once a type ----
+
+namespace {
+
+template <class> struct MemberOf;
+template <class C, class T> struct MemberOf<T C::*> {
+    using Class = C;
+    using Type = T;
+};
+
+template <class T> constexpr VXUIFieldKind KindOf() {
+    if constexpr (std::is_same_v<T, uint8_t>)
+        return VXUIFieldKind::U8;
+    else if constexpr (std::is_same_v<T, uint16_t>)
+        return VXUIFieldKind::U16;
+    else if constexpr (std::is_same_v<T, uint32_t>)
+        return VXUIFieldKind::U32;
+    else if constexpr (std::is_same_v<T, VXUIRect>)
+        return VXUIFieldKind::Rect;
+    else if constexpr (std::is_same_v<T, VXUIRecordText>)
+        return VXUIFieldKind::Text;
+    else
+        return VXUIFieldKind::Columns;
 }
+
+template <auto Member>
+constexpr VXUIRecordField Field(const char* name, VXUIFieldKind kind, bool stored = true) {
+    using Class = typename MemberOf<decltype(Member)>::Class;
+    return {name, kind, stored, [](TItemBase& r) -> void* { return &(static_cast<Class&>(r).*Member); }};
+}
+
+// A field named as its member, of the kind its type gives.
+#define VX_FIELD(Class, member) \
+    Field<&Class::member>(#member, KindOf<typename MemberOf<decltype(&Class::member)>::Type>())
+
+// Every class but the hidden object begins with the three animation ids.
+template <size_t N> constexpr auto Animated(const std::array<VXUIRecordField, N>& own) {
+    std::array<VXUIRecordField, N + 3> all{VX_FIELD(TUIAnimation, maskAnimation), VX_FIELD(TUIAnimation, bgAnimation),
+                                           VX_FIELD(TUIAnimation, MousebgAnim)};
+    for (size_t i = 0; i < N; ++i)
+        all[i + 3] = own[i];
+    return all;
+}
+
+template <class... F> constexpr std::array<VXUIRecordField, sizeof...(F)> Own(F... fields) { return {fields...}; }
+
+constexpr auto kAnimation = Animated(Own());
+constexpr auto kHideObject = Own(VX_FIELD(TUIHideObject, Title));
+constexpr auto kAniButton =
+    Animated(Own(VX_FIELD(TUIAniButton, ftAnimation), VX_FIELD(TUIAniButton, Title), VX_FIELD(TUIAniButton, Alignment)));
+constexpr auto kAniList = Animated(Own(
+    VX_FIELD(TUIAniList, SelectMask), VX_FIELD(TUIAniList, SelectMaskOffset), VX_FIELD(TUIAniList, SelectMaskUpDown),
+    VX_FIELD(TUIAniList, pageUpAnimation), VX_FIELD(TUIAniList, pageDownAnimation),
+    VX_FIELD(TUIAniList, pageUpULAnimation), VX_FIELD(TUIAniList, pageDownHLAnimation),
+    VX_FIELD(TUIAniList, pageAnimationHeight), VX_FIELD(TUIAniList, pageAnimationWidth),
+    VX_FIELD(TUIAniList, AniItemHeight), VX_FIELD(TUIAniList, AniItemTextAlign), VX_FIELD(TUIAniList, pageCtrlLayout),
+    Field<&TUIAniList::ColumnCount>("ColumnCount", VXUIFieldKind::ColumnCount), VX_FIELD(TUIAniList, ShowColumn),
+    VX_FIELD(TUIAniList, NoAutoTrigger), VX_FIELD(TUIAniList, DynamicDataSource), VX_FIELD(TUIAniList, CommonColor),
+    VX_FIELD(TUIAniList, SelectColor), VX_FIELD(TUIAniList, SortColumn), VX_FIELD(TUIAniList, SortDescending),
+    VX_FIELD(TUIAniList, SortKey), VX_FIELD(TUIAniList, Columns)));
+constexpr auto kCheckBox = Animated(Own(VX_FIELD(TUICheckBox, CheckedAnimation), VX_FIELD(TUICheckBox, UncheckAnimation),
+                                        VX_FIELD(TUICheckBox, Title)));
+constexpr auto kRadioBox = Animated(Own(VX_FIELD(TUIRadioBox, CheckedAnimation), VX_FIELD(TUIRadioBox, UncheckAnimation),
+                                        VX_FIELD(TUIRadioBox, Title), VX_FIELD(TUIRadioBox, GroupID),
+                                        VX_FIELD(TUIRadioBox, ShowText)));
+constexpr auto kEditor = Animated(Own(
+    VX_FIELD(TUIEditor, Title), VX_FIELD(TUIEditor, Numericonly), VX_FIELD(TUIEditor, Readonly),
+    VX_FIELD(TUIEditor, Password), VX_FIELD(TUIEditor, Alignment), VX_FIELD(TUIEditor, AutoShift),
+    VX_FIELD(TUIEditor, MultiLine), VX_FIELD(TUIEditor, AutoClearTime), VX_FIELD(TUIEditor, MaxLengthPerLine),
+    Field<&TUIEditor::MaxSize>("MaxSize", VXUIFieldKind::U32, false)));
+constexpr auto kChatBulletin = Animated(Own(VX_FIELD(TUIChatBulletin, AutoClearTime),
+                                            VX_FIELD(TUIChatBulletin, AutoShift), VX_FIELD(TUIChatBulletin, Title)));
+constexpr auto kSystemBulletin =
+    Animated(Own(VX_FIELD(TUISystemBulletin, AutoClearTime), VX_FIELD(TUISystemBulletin, AutoShift)));
+constexpr auto kQuestForm = Animated(Own(VX_FIELD(TUIQuestForm, QuestFormValue1), VX_FIELD(TUIQuestForm, QuestFormValue2)));
+constexpr auto kChatEditor = Animated(Own(VX_FIELD(TUIChatEditor, Reserved1), VX_FIELD(TUIChatEditor, Reserved2)));
+constexpr auto kGridItem = Animated(Own(
+    VX_FIELD(TUIGridItem, GridReserved1), VX_FIELD(TUIGridItem, GridAnimation), VX_FIELD(TUIGridItem, SelectedAnimation),
+    VX_FIELD(TUIGridItem, GridReserved2), VX_FIELD(TUIGridItem, AttatchedItem), VX_FIELD(TUIGridItem, GridItemMode),
+    VX_FIELD(TUIGridItem, DisableDrag), VX_FIELD(TUIGridItem, GridBindType), VX_FIELD(TUIGridItem, GridBindIndex)));
+constexpr auto kProgress = Animated(Own(VX_FIELD(TUIAnimationProgress, ftAnimation), VX_FIELD(TUIAnimationProgress, MaxValue),
+                                        VX_FIELD(TUIAnimationProgress, ProgressRect),
+                                        VX_FIELD(TUIAnimationProgress, Direction)));
+constexpr auto kSmallMap = Animated(Own(VX_FIELD(TUISmallMap, PositionOffsetX), VX_FIELD(TUISmallMap, PositionOffsetY),
+                                        VX_FIELD(TUISmallMap, ZoneWidth), VX_FIELD(TUISmallMap, ZoneHeight),
+                                        VX_FIELD(TUISmallMap, ZoneCode)));
+constexpr auto kLabel = Animated(Own(VX_FIELD(TUILabel, Title), VX_FIELD(TUILabel, DataBindType),
+                                     VX_FIELD(TUILabel, Alignment), VX_FIELD(TUILabel, DataBindParam)));
+constexpr auto kMarquee =
+    Animated(Own(VX_FIELD(TUIMarQuee, Title), VX_FIELD(TUIMarQuee, rollType), VX_FIELD(TUIMarQuee, rollRate)));
+constexpr auto kZoneMap = Animated(Own(VX_FIELD(TUIZoneMap, ftAnimation), VX_FIELD(TUIZoneMap, DynamicDataSource)));
+constexpr auto kTriggerBtn = Animated(Own(VX_FIELD(TUITriggerBtn, Alignment), VX_FIELD(TUITriggerBtn, NeedRepeat),
+                                          VX_FIELD(TUITriggerBtn, TriggerType), VX_FIELD(TUITriggerBtn, TriggerTime),
+                                          VX_FIELD(TUITriggerBtn, Title)));
+
+#undef VX_FIELD
+
+// By type code (index 0 unused).
+constexpr std::span<const VXUIRecordField> kFieldsByType[] = {
+    {},           kEditor,    kProgress, kLabel,      kMarquee,      kCheckBox,  kAniButton,
+    kAniList,     kGridItem,  kRadioBox, kAnimation,  kSmallMap,     kHideObject, kChatBulletin,
+    kZoneMap,     kTriggerBtn, kQuestForm, kSystemBulletin, kChatEditor,
+};
+
+void SaveSlots(const TItemBase& r, VXByteWriter& out) {
+    for (uint32_t i = 0; i < r.bindSlotCount; ++i) {
+        out.U32(r.bindSlots[i].kindWord);
+        out.U32(r.bindSlots[i].dataWord);
+        out.U32(r.bindSlots[i].extraWord);
+    }
+}
+
+void LoadSlots(TItemBase& r, VXByteReader& in) {
+    for (uint32_t i = 0; i < r.bindSlotCount; ++i) {
+        r.bindSlots[i].kindWord = in.U32();
+        r.bindSlots[i].dataWord = in.U32();
+        r.bindSlots[i].extraWord = in.U32();
+    }
+}
+
+// A list's columns in use: the count can only name columns that exist.
+uint16_t StoredColumnCount(const TUIAniList& list) {
+    return static_cast<uint16_t>(std::min<size_t>(list.ColumnCount, list.Columns.size()));
+}
+
+void SaveColumns(const TUIAniList& list, VXByteWriter& out) {
+    for (uint16_t i = 0; i < StoredColumnCount(list); ++i) {
+        const VXUIColumnInfo& c = list.Columns[i];
+        out.U16(c.kind);
+        out.U16(c.width);
+        out.U16(c.font);
+        out.U16(c.columnNumber);
+        out.U32(c.countReference);
+        out.U32(c.referenceNumber);
+        out.U32(0); // the text's slot: meaningless here, the text follows
+        WriteString(out, c.referenceText);
+    }
+}
+
+bool LoadColumns(TUIAniList& list, VXByteReader& in) {
+    // Each column takes at least 24 bytes: a count the data cannot hold is refused before
+    // anything grows.
+    if (in.Failed() || list.ColumnCount > VX_UI_MAX_COLUMNS || size_t(list.ColumnCount) * 24 > in.Left())
+        return false;
+    list.Columns.assign(list.ColumnCount, VXUIColumnInfo());
+    for (VXUIColumnInfo& c : list.Columns) {
+        c.kind = in.U16();
+        c.width = in.U16();
+        c.font = in.U16();
+        c.columnNumber = in.U16();
+        c.countReference = in.U32();
+        c.referenceNumber = in.U32();
+        in.U32();
+        ReadString(in, c.referenceText);
+    }
+    return in.Ok();
+}
+
+// The class part of a block, walking the type's table: numbers, bind slots, texts, columns.
+void SaveClass(const TItemBase& r, VXByteWriter& out) {
+    std::span<const VXUIRecordField> fields = VXUIRecordFields(r.type);
+    for (const VXUIRecordField& f : fields) {
+        if (!f.stored)
+            continue;
+        switch (f.kind) {
+        case VXUIFieldKind::U8: out.U8(f.Of<uint8_t>(r)); break;
+        case VXUIFieldKind::U16: out.U16(f.Of<uint16_t>(r)); break;
+        case VXUIFieldKind::U32: out.U32(f.Of<uint32_t>(r)); break;
+        case VXUIFieldKind::ColumnCount: out.U16(StoredColumnCount(static_cast<const TUIAniList&>(r))); break;
+        case VXUIFieldKind::Rect: SaveRect(out, f.Of<VXUIRect>(r)); break;
+        default: break;
+        }
+    }
+    SaveSlots(r, out);
+    for (const VXUIRecordField& f : fields)
+        if (f.kind == VXUIFieldKind::Text)
+            WriteString(out, f.Of<VXUIRecordText>(r));
+    for (const VXUIRecordField& f : fields)
+        if (f.kind == VXUIFieldKind::Columns)
+            SaveColumns(static_cast<const TUIAniList&>(r), out);
+}
+
+// A type's table made ready for reading: its stored numbers as places in the record, so a class
+// part's numbers are read straight from the bytes after one check of their size.
+struct StoredNumber {
+    VXUIFieldKind kind;
+    uint16_t offset; // bytes from the record's start
+};
+struct ReadLayout {
+    std::vector<StoredNumber> numbers;
+    size_t bytes = 0; // of the stored numbers
+    std::vector<const VXUIRecordField*> texts;
+    bool columns = false;
+};
+
+size_t StoredBytes(VXUIFieldKind kind) {
+    switch (kind) {
+    case VXUIFieldKind::U8: return 1;
+    case VXUIFieldKind::U16:
+    case VXUIFieldKind::ColumnCount: return 2;
+    case VXUIFieldKind::U32: return 4;
+    case VXUIFieldKind::Rect: return 16;
+    default: return 0;
+    }
+}
+
+const ReadLayout& ReadLayoutOf(uint32_t type) {
+    static const auto kLayouts = [] {
+        std::array<ReadLayout, VX_UI_TYPE_LAST + 1> all;
+        for (uint32_t t = 1; t <= VX_UI_TYPE_LAST; ++t) {
+            // A record of the type shows where each field lies.
+            std::unique_ptr<TItemBase, void (*)(TItemBase*)> proto(VXUIRecordFactory(t), VXUIFreeRecordTree);
+            ReadLayout& layout = all[t];
+            for (const VXUIRecordField& f : VXUIRecordFields(t)) {
+                if (f.kind == VXUIFieldKind::Text)
+                    layout.texts.push_back(&f);
+                else if (f.kind == VXUIFieldKind::Columns)
+                    layout.columns = true;
+                else if (f.stored) {
+                    auto offset = static_cast<uint8_t*>(f.at(*proto)) - reinterpret_cast<uint8_t*>(proto.get());
+                    layout.numbers.push_back({f.kind, static_cast<uint16_t>(offset)});
+                    layout.bytes += StoredBytes(f.kind);
+                }
+            }
+        }
+        return all;
+    }();
+    return kLayouts[type];
+}
+
+bool LoadClass(TItemBase& r, VXByteReader& in, VXUIPageArena* arena) {
+    const ReadLayout& layout = ReadLayoutOf(r.type);
+    if (!in.Need(layout.bytes))
+        return false;
+    const uint8_t* p = in.Current();
+    uint8_t* record = reinterpret_cast<uint8_t*>(&r);
+    for (const StoredNumber& n : layout.numbers) {
+        uint8_t* field = record + n.offset;
+        switch (n.kind) {
+        case VXUIFieldKind::U8: *field = *p++; break;
+        case VXUIFieldKind::U16:
+        case VXUIFieldKind::ColumnCount: {
+            uint16_t v = VXLoadLE16(p);
+            std::memcpy(field, &v, sizeof v);
+            p += 2;
+            break;
+        }
+        case VXUIFieldKind::U32: {
+            uint32_t v = VXLoadLE32(p);
+            std::memcpy(field, &v, sizeof v);
+            p += 4;
+            break;
+        }
+        default: { // Rect: left, top, right, bottom, as the record keeps them
+            static_assert(sizeof(VXUIRect) == 4 * sizeof(int32_t));
+            int32_t v[4];
+            for (int32_t& x : v) {
+                x = static_cast<int32_t>(VXLoadLE32(p));
+                p += 4;
+            }
+            std::memcpy(field, v, sizeof v);
+            break;
+        }
+        }
+    }
+    in.Skip(layout.bytes);
+    LoadSlots(r, in);
+    for (const VXUIRecordField* f : layout.texts)
+        ReadText(in, f->Of<VXUIRecordText>(r), arena);
+    if (layout.columns && !LoadColumns(static_cast<TUIAniList&>(r), in))
+        return false;
+    return in.Ok();
+}
+
+} // namespace
+
+std::span<const VXUIRecordField> VXUIRecordFields(uint32_t type) {
+    return type >= 1 && type <= VX_UI_TYPE_LAST ? kFieldsByType[type] : std::span<const VXUIRecordField>();
+}
+
+uint32_t VXUIRecordField::Number(const TItemBase& r) const {
+    switch (kind) {
+    case VXUIFieldKind::U8: return Of<uint8_t>(r);
+    case VXUIFieldKind::U16:
+    case VXUIFieldKind::ColumnCount: return Of<uint16_t>(r);
+    case VXUIFieldKind::U32: return Of<uint32_t>(r);
+    default: return 0;
+    }
+}
+
+namespace {
 
 // The strings of a block in their stored order (EventOnTrigger before EventOnHotLink).
 template <class Record> auto BlockStrings(Record& r) {
@@ -270,7 +559,7 @@ void SaveBlock(const TItemBase& r, VXByteWriter& out) {
     WriteString(out, std::u16string_view(r.EmbedHitText, InlineLength(r.EmbedHitText, VX_UI_EMBED_HINT_UNITS)));
     out.U32(r.firstChild ? r.firstChild->type : 0);
     out.U32(r.next ? r.next->type : 0);
-    r.SaveClass(out);
+    SaveClass(r, out);
 }
 
 // Reads a block into a record made for its type; the child and sibling types come back through the
@@ -314,7 +603,7 @@ bool LoadBlock(TItemBase& r, VXByteReader& in, VXUIPageArena* arena, uint32_t* c
     *siblingType = in.U32();
     if (in.Failed())
         return false;
-    return r.LoadClass(in, arena) && in.Ok();
+    return LoadClass(r, in, arena) && in.Ok();
 }
 
 bool ValidType(uint32_t type) { return type >= 1 && type <= VX_UI_TYPE_LAST; }
@@ -341,377 +630,6 @@ uint16_t VXUIBindSlotCount(uint32_t type) {
 }
 
 TItemBase::TItemBase(uint32_t recordType, uint16_t slots) : type(recordType), bindSlotCount(slots) {}
-
-void TItemBase::SaveSlots(VXByteWriter& out) const {
-    for (uint32_t i = 0; i < bindSlotCount; ++i) {
-        out.U32(bindSlots[i].kindWord);
-        out.U32(bindSlots[i].dataWord);
-        out.U32(bindSlots[i].extraWord);
-    }
-}
-
-void TItemBase::LoadSlots(VXByteReader& in) {
-    for (uint32_t i = 0; i < bindSlotCount; ++i) {
-        bindSlots[i].kindWord = in.U32();
-        bindSlots[i].dataWord = in.U32();
-        bindSlots[i].extraWord = in.U32();
-    }
-}
-
-void TUIAnimation::SaveClass(VXByteWriter& out) const {
-    out.U32(maskAnimation);
-    out.U32(bgAnimation);
-    out.U32(MousebgAnim);
-}
-
-bool TUIAnimation::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    maskAnimation = in.U32();
-    bgAnimation = in.U32();
-    MousebgAnim = in.U32();
-    return in.Ok();
-}
-
-void TUIHideObject::SaveClass(VXByteWriter& out) const { WriteString(out, Title); }
-bool TUIHideObject::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIAniButton::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(ftAnimation);
-    out.U32(Alignment);
-    WriteString(out, Title);
-}
-bool TUIAniButton::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    ftAnimation = in.U32();
-    Alignment = in.U32();
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIAniList::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    uint16_t count = static_cast<uint16_t>(std::min<size_t>(ColumnCount, Columns.size()));
-    out.U32(SelectMask);
-    out.U16(SelectMaskOffset);
-    out.U16(SelectMaskUpDown);
-    out.U32(pageUpAnimation);
-    out.U32(pageDownAnimation);
-    out.U32(pageUpULAnimation);
-    out.U32(pageDownHLAnimation);
-    out.U16(pageAnimationHeight);
-    out.U16(pageAnimationWidth);
-    out.U16(AniItemHeight);
-    out.U8(AniItemTextAlign);
-    out.U8(pageCtrlLayout);
-    out.U16(count);
-    out.U8(ShowColumn);
-    out.U8(NoAutoTrigger);
-    out.U32(DynamicDataSource);
-    out.U32(CommonColor);
-    out.U32(SelectColor);
-    out.U8(SortColumn);
-    out.U8(SortDescending);
-    out.U16(SortKey);
-    for (uint16_t i = 0; i < count; ++i) {
-        const VXUIColumnInfo& c = Columns[i];
-        out.U16(c.kind);
-        out.U16(c.width);
-        out.U16(c.font);
-        out.U16(c.columnNumber);
-        out.U32(c.countReference);
-        out.U32(c.referenceNumber);
-        out.U32(0); // the text's slot: meaningless here, the text follows
-        WriteString(out, c.referenceText);
-    }
-}
-
-bool TUIAniList::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    SelectMask = in.U32();
-    SelectMaskOffset = in.U16();
-    SelectMaskUpDown = in.U16();
-    pageUpAnimation = in.U32();
-    pageDownAnimation = in.U32();
-    pageUpULAnimation = in.U32();
-    pageDownHLAnimation = in.U32();
-    pageAnimationHeight = in.U16();
-    pageAnimationWidth = in.U16();
-    AniItemHeight = in.U16();
-    AniItemTextAlign = in.U8();
-    pageCtrlLayout = in.U8();
-    ColumnCount = in.U16();
-    ShowColumn = in.U8();
-    NoAutoTrigger = in.U8();
-    DynamicDataSource = in.U32();
-    CommonColor = in.U32();
-    SelectColor = in.U32();
-    SortColumn = in.U8();
-    SortDescending = in.U8();
-    SortKey = in.U16();
-    // Each column takes at least 24 bytes: a count the data cannot hold is refused before
-    // anything grows.
-    if (in.Failed() || ColumnCount > VX_UI_MAX_COLUMNS || size_t(ColumnCount) * 24 > in.Left())
-        return false;
-    Columns.assign(ColumnCount, VXUIColumnInfo());
-    for (VXUIColumnInfo& c : Columns) {
-        c.kind = in.U16();
-        c.width = in.U16();
-        c.font = in.U16();
-        c.columnNumber = in.U16();
-        c.countReference = in.U32();
-        c.referenceNumber = in.U32();
-        in.U32();
-        ReadString(in, c.referenceText);
-    }
-    return in.Ok();
-}
-
-void TUICheckBox::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(CheckedAnimation);
-    out.U32(UncheckAnimation);
-    SaveSlots(out);
-    WriteString(out, Title);
-}
-bool TUICheckBox::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    CheckedAnimation = in.U32();
-    UncheckAnimation = in.U32();
-    LoadSlots(in);
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIRadioBox::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(CheckedAnimation);
-    out.U32(UncheckAnimation);
-    out.U32(GroupID);
-    out.U32(ShowText);
-    SaveSlots(out);
-    WriteString(out, Title);
-}
-bool TUIRadioBox::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    CheckedAnimation = in.U32();
-    UncheckAnimation = in.U32();
-    GroupID = in.U32();
-    ShowText = in.U32();
-    LoadSlots(in);
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIEditor::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U8(Numericonly);
-    out.U8(Readonly);
-    out.U8(Password);
-    out.U8(Alignment);
-    out.U8(AutoShift);
-    out.U8(MultiLine);
-    out.U16(AutoClearTime);
-    out.U16(MaxLengthPerLine);
-    SaveSlots(out);
-    WriteString(out, Title);
-}
-bool TUIEditor::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    Numericonly = in.U8();
-    Readonly = in.U8();
-    Password = in.U8();
-    Alignment = in.U8();
-    AutoShift = in.U8();
-    MultiLine = in.U8();
-    AutoClearTime = in.U16();
-    MaxLengthPerLine = in.U16();
-    LoadSlots(in);
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIChatBulletin::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(AutoClearTime);
-    out.U16(AutoShift);
-    WriteString(out, Title);
-}
-bool TUIChatBulletin::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    AutoClearTime = in.U16();
-    AutoShift = in.U16();
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUISystemBulletin::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(AutoClearTime);
-    out.U16(AutoShift);
-}
-bool TUISystemBulletin::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    AutoClearTime = in.U16();
-    AutoShift = in.U16();
-    return in.Ok();
-}
-
-void TUIQuestForm::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(QuestFormValue1);
-    out.U16(QuestFormValue2);
-}
-bool TUIQuestForm::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    QuestFormValue1 = in.U16();
-    QuestFormValue2 = in.U16();
-    return in.Ok();
-}
-
-void TUIChatEditor::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(Reserved1);
-    out.U16(Reserved2);
-}
-bool TUIChatEditor::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    Reserved1 = in.U16();
-    Reserved2 = in.U16();
-    return in.Ok();
-}
-
-void TUIGridItem::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(GridReserved1);
-    out.U32(GridAnimation);
-    out.U32(SelectedAnimation);
-    out.U32(GridReserved2);
-    out.U32(AttatchedItem);
-    out.U16(GridItemMode);
-    out.U16(DisableDrag);
-    out.U16(GridBindType);
-    out.U16(GridBindIndex);
-    SaveSlots(out);
-}
-bool TUIGridItem::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    GridReserved1 = in.U32();
-    GridAnimation = in.U32();
-    SelectedAnimation = in.U32();
-    GridReserved2 = in.U32();
-    AttatchedItem = in.U32();
-    GridItemMode = in.U16();
-    DisableDrag = in.U16();
-    GridBindType = in.U16();
-    GridBindIndex = in.U16();
-    LoadSlots(in);
-    return in.Ok();
-}
-
-void TUIAnimationProgress::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(ftAnimation);
-    out.U32(MaxValue);
-    SaveRect(out, ProgressRect);
-    out.U32(Direction);
-    SaveSlots(out);
-}
-bool TUIAnimationProgress::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    ftAnimation = in.U32();
-    MaxValue = in.U32();
-    LoadRect(in, ProgressRect);
-    Direction = in.U32();
-    LoadSlots(in);
-    return in.Ok();
-}
-
-void TUISmallMap::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(PositionOffsetX);
-    out.U32(PositionOffsetY);
-    out.U32(ZoneWidth);
-    out.U32(ZoneHeight);
-    out.U32(ZoneCode);
-    SaveSlots(out);
-}
-bool TUISmallMap::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    PositionOffsetX = in.U32();
-    PositionOffsetY = in.U32();
-    ZoneWidth = in.U32();
-    ZoneHeight = in.U32();
-    ZoneCode = in.U32();
-    LoadSlots(in);
-    return in.Ok();
-}
-
-void TUILabel::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(DataBindType);
-    out.U16(Alignment);
-    out.U32(DataBindParam);
-    SaveSlots(out);
-    WriteString(out, Title);
-}
-bool TUILabel::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    DataBindType = in.U16();
-    Alignment = in.U16();
-    DataBindParam = in.U32();
-    LoadSlots(in);
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIMarQuee::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(rollType);
-    out.U16(rollRate);
-    WriteString(out, Title);
-}
-bool TUIMarQuee::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    rollType = in.U16();
-    rollRate = in.U16();
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
-
-void TUIZoneMap::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U32(ftAnimation);
-    out.U32(DynamicDataSource);
-    SaveSlots(out);
-}
-bool TUIZoneMap::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    ftAnimation = in.U32();
-    DynamicDataSource = in.U32();
-    LoadSlots(in);
-    return in.Ok();
-}
-
-void TUITriggerBtn::SaveClass(VXByteWriter& out) const {
-    TUIAnimation::SaveClass(out);
-    out.U16(Alignment);
-    out.U16(NeedRepeat);
-    out.U32(TriggerType);
-    out.U32(TriggerTime);
-    WriteString(out, Title);
-}
-bool TUITriggerBtn::LoadClass(VXByteReader& in, VXUIPageArena* arena) {
-    TUIAnimation::LoadClass(in, arena);
-    Alignment = in.U16();
-    NeedRepeat = in.U16();
-    TriggerType = in.U32();
-    TriggerTime = in.U32();
-    ReadText(in, Title, arena);
-    return in.Ok();
-}
 
 namespace {
 template <class Record> TItemBase* Make(VXUIPageArena* arena) {

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -190,11 +191,6 @@ public:
     TItemBase(const TItemBase&) = delete;
     TItemBase& operator=(const TItemBase&) = delete;
 
-    // The class's own part of the binary block (after the common part and the markers).
-    virtual void SaveClass(VXByteWriter& out) const {}
-    // Reads the class part; false when it does not fit the data.
-    virtual bool LoadClass(VXByteReader& in, VXUIPageArena* arena) { return in.Ok(); }
-
     VXUIBindSlot* BindSlot(uint32_t i) { return i < bindSlotCount ? &bindSlots[i] : nullptr; }
     const VXUIBindSlot* BindSlot(uint32_t i) const { return i < bindSlotCount ? &bindSlots[i] : nullptr; }
 
@@ -226,17 +222,11 @@ public:
     TItemBase* next = nullptr;       // owned, freed by VXUIFreeRecordTree
     // Made in its page's arena: freeing runs its destructor and leaves the memory to the arena.
     bool inArena = false;
-
-protected:
-    void SaveSlots(VXByteWriter& out) const;
-    void LoadSlots(VXByteReader& in);
 };
 
 class TUIAnimation : public TItemBase {
 public:
     TUIAnimation() : TUIAnimation(VX_UI_TYPE_ANIMATION) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t maskAnimation = 0;
     uint32_t bgAnimation = 0;
     uint32_t MousebgAnim = 0;
@@ -248,16 +238,12 @@ protected:
 class TUIHideObject : public TItemBase {
 public:
     TUIHideObject() : TItemBase(VX_UI_TYPE_HIDEOBJECT, 0) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     VXUIRecordText Title;
 };
 
 class TUIAniButton : public TUIAnimation {
 public:
     TUIAniButton() : TUIAnimation(VX_UI_TYPE_ANIBUTTON) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t ftAnimation = 0;
     VXUIRecordText Title;
     uint32_t Alignment = 0;
@@ -266,8 +252,6 @@ public:
 class TUIAniList : public TUIAnimation {
 public:
     TUIAniList() : TUIAnimation(VX_UI_TYPE_ANILIST) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t SelectMask = 0;
     uint16_t SelectMaskOffset = 0;
     uint16_t SelectMaskUpDown = 0;
@@ -296,8 +280,6 @@ public:
 class TUICheckBox : public TUIAnimation {
 public:
     TUICheckBox() : TUIAnimation(VX_UI_TYPE_CHECKBOX) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t CheckedAnimation = 0;
     uint32_t UncheckAnimation = 0;
     VXUIRecordText Title;
@@ -306,8 +288,6 @@ public:
 class TUIRadioBox : public TUIAnimation {
 public:
     TUIRadioBox() : TUIAnimation(VX_UI_TYPE_RADIOBOX) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t CheckedAnimation = 0;
     uint32_t UncheckAnimation = 0;
     VXUIRecordText Title;
@@ -318,8 +298,6 @@ public:
 class TUIEditor : public TUIAnimation {
 public:
     TUIEditor() : TUIAnimation(VX_UI_TYPE_EDITOR) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     VXUIRecordText Title;
     uint8_t Numericonly = 0;
     uint8_t Readonly = 0;
@@ -335,8 +313,6 @@ public:
 class TUIChatBulletin : public TUIAnimation {
 public:
     TUIChatBulletin() : TUIAnimation(VX_UI_TYPE_CHATBULLETIN) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t AutoClearTime = 0;
     uint16_t AutoShift = 0;
     VXUIRecordText Title;
@@ -345,8 +321,6 @@ public:
 class TUISystemBulletin : public TUIAnimation {
 public:
     TUISystemBulletin() : TUIAnimation(VX_UI_TYPE_SYSTEMBULLETIN) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t AutoClearTime = 0;
     uint16_t AutoShift = 0;
 };
@@ -354,8 +328,6 @@ public:
 class TUIQuestForm : public TUIAnimation {
 public:
     TUIQuestForm() : TUIAnimation(VX_UI_TYPE_QUESTFORM) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t QuestFormValue1 = 20;
     uint16_t QuestFormValue2 = 20;
 };
@@ -363,8 +335,6 @@ public:
 class TUIChatEditor : public TUIAnimation {
 public:
     TUIChatEditor() : TUIAnimation(VX_UI_TYPE_CHATEDITOR) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t Reserved1 = 0;
     uint16_t Reserved2 = 0;
 };
@@ -372,8 +342,6 @@ public:
 class TUIGridItem : public TUIAnimation {
 public:
     TUIGridItem() : TUIAnimation(VX_UI_TYPE_GRIDITEM) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t GridReserved1 = 0;
     uint32_t GridAnimation = 0;
     uint32_t SelectedAnimation = 0;
@@ -388,8 +356,6 @@ public:
 class TUIAnimationProgress : public TUIAnimation {
 public:
     TUIAnimationProgress() : TUIAnimation(VX_UI_TYPE_IMAGE_PROGRESS) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t ftAnimation = 0;
     uint32_t MaxValue = 1000;
     VXUIRect ProgressRect;
@@ -399,8 +365,6 @@ public:
 class TUISmallMap : public TUIAnimation {
 public:
     TUISmallMap() : TUIAnimation(VX_UI_TYPE_SMALLMAP) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t PositionOffsetX = 0;
     uint32_t PositionOffsetY = 0;
     uint32_t ZoneWidth = 0;
@@ -411,8 +375,6 @@ public:
 class TUILabel : public TUIAnimation {
 public:
     TUILabel() : TUIAnimation(VX_UI_TYPE_LABEL) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     VXUIRecordText Title;
     uint16_t DataBindType = 0;
     uint16_t Alignment = 0;
@@ -422,8 +384,6 @@ public:
 class TUIMarQuee : public TUIAnimation {
 public:
     TUIMarQuee() : TUIAnimation(VX_UI_TYPE_MARQUEE) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     VXUIRecordText Title;
     uint16_t rollType = 0;
     uint16_t rollRate = 32;
@@ -432,8 +392,6 @@ public:
 class TUIZoneMap : public TUIAnimation {
 public:
     TUIZoneMap() : TUIAnimation(VX_UI_TYPE_ZONEMAP) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint32_t ftAnimation = 0;
     uint32_t DynamicDataSource = 0;
 };
@@ -441,14 +399,41 @@ public:
 class TUITriggerBtn : public TUIAnimation {
 public:
     TUITriggerBtn() : TUIAnimation(VX_UI_TYPE_TRIGGERBTN) {}
-    void SaveClass(VXByteWriter& out) const override;
-    bool LoadClass(VXByteReader& in, VXUIPageArena* arena) override;
     uint16_t Alignment = 0;
     uint16_t NeedRepeat = 0;
     uint32_t TriggerType = 0;
     uint32_t TriggerTime = 0;
     VXUIRecordText Title;
 };
+
+// The fields of a record class's own part (after the common part), one table a type, in the
+// order the record keeps them. The binary block stores a class part as: its numbers in this
+// order (the fields marked unstored left out), then the class's bind slots, then its texts, then
+// a list's columns. The record dump walks the same table.
+enum class VXUIFieldKind : uint8_t {
+    U8,
+    U16,
+    U32,
+    Rect,        // four i32: left, top, right, bottom
+    Text,        // VXUIRecordText
+    ColumnCount, // u16: a list's column count (what is stored is the columns that exist)
+    Columns,     // a list's column table, stored after everything else
+};
+
+struct VXUIRecordField {
+    const char* name;
+    VXUIFieldKind kind;
+    bool stored; // false: the binary form leaves it out (it reads back 0)
+    void* (*at)(TItemBase&);
+
+    template <class T> T& Of(TItemBase& r) const { return *static_cast<T*>(at(r)); }
+    template <class T> const T& Of(const TItemBase& r) const { return *static_cast<const T*>(at(const_cast<TItemBase&>(r))); }
+    // A number field (U8, U16, U32, ColumnCount) widened.
+    uint32_t Number(const TItemBase& r) const;
+};
+
+// The table of a type's own part (empty for a code outside 1..18).
+std::span<const VXUIRecordField> VXUIRecordFields(uint32_t type);
 
 struct VXUIPageMenuItem {
     uint16_t separator = 0;

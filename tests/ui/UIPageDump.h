@@ -5,6 +5,8 @@
 #include "ui/VXUIPageRecords.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,177 +92,45 @@ inline void Record(Writer& w, const TItemBase& r) {
         w.Num((n + ".data").c_str(), s->dataWord);
         w.Num((n + ".extra").c_str(), s->extraWord);
     }
-    if (r.type != VX_UI_TYPE_HIDEOBJECT) {
-        const auto& a = static_cast<const TUIAnimation&>(r);
-        w.Num("maskAnimation", a.maskAnimation);
-        w.Num("bgAnimation", a.bgAnimation);
-        w.Num("MousebgAnim", a.MousebgAnim);
-    }
-    switch (r.type) {
-    case VX_UI_TYPE_HIDEOBJECT: w.Text("Title", static_cast<const TUIHideObject&>(r).Title); break;
-    case VX_UI_TYPE_ANIBUTTON: {
-        const auto& b = static_cast<const TUIAniButton&>(r);
-        w.Num("ftAnimation", b.ftAnimation);
-        w.Text("Title", b.Title);
-        w.Num("Alignment", b.Alignment);
-        break;
-    }
-    case VX_UI_TYPE_ANILIST: {
-        const auto& l = static_cast<const TUIAniList&>(r);
-        w.Num("SelectMask", l.SelectMask);
-        w.Num("SelectMaskOffset", l.SelectMaskOffset);
-        w.Num("SelectMaskUpDown", l.SelectMaskUpDown);
-        w.Num("pageUpAnimation", l.pageUpAnimation);
-        w.Num("pageDownAnimation", l.pageDownAnimation);
-        w.Num("pageUpULAnimation", l.pageUpULAnimation);
-        w.Num("pageDownHLAnimation", l.pageDownHLAnimation);
-        w.Num("pageAnimationHeight", l.pageAnimationHeight);
-        w.Num("pageAnimationWidth", l.pageAnimationWidth);
-        w.Num("AniItemHeight", l.AniItemHeight);
-        w.Num("AniItemTextAlign", l.AniItemTextAlign);
-        w.Num("pageCtrlLayout", l.pageCtrlLayout);
-        w.Num("ColumnCount", l.ColumnCount);
-        w.Num("ColumnsPrepared", int64_t(l.Columns.size()));
-        w.Num("ShowColumn", l.ShowColumn);
-        w.Num("NoAutoTrigger", l.NoAutoTrigger);
-        w.Num("DynamicDataSource", l.DynamicDataSource);
-        w.Num("CommonColor", l.CommonColor, 0x8080FF);
-        w.Num("SelectColor", l.SelectColor, 0xC0FFC0);
-        w.Num("SortColumn", l.SortColumn);
-        w.Num("SortDescending", l.SortDescending);
-        w.Num("SortKey", l.SortKey);
-        for (size_t i = 0; i < l.Columns.size(); ++i) {
-            const VXUIColumnInfo& c = l.Columns[i];
-            std::string n = "col" + std::to_string(i);
-            w.Num((n + ".kind").c_str(), c.kind);
-            w.Num((n + ".width").c_str(), c.width);
-            w.Num((n + ".font").c_str(), c.font);
-            w.Num((n + ".columnNumber").c_str(), c.columnNumber, int64_t(i) + 1);
-            w.Num((n + ".countReference").c_str(), c.countReference);
-            w.Num((n + ".referenceNumber").c_str(), c.referenceNumber);
-            w.Text((n + ".referenceText").c_str(), c.referenceText);
+    // The class's own part, walking its field table; a field is shown when it differs from a
+    // fresh record's.
+    std::unique_ptr<TItemBase, void (*)(TItemBase*)> fresh(VXUIRecordFactory(r.type), VXUIFreeRecordTree);
+    if (!fresh)
+        return;
+    for (const VXUIRecordField& f : VXUIRecordFields(r.type)) {
+        std::string name = f.name;
+        switch (f.kind) {
+        case VXUIFieldKind::Text: w.Text(f.name, f.Of<VXUIRecordText>(r)); break;
+        case VXUIFieldKind::Rect: {
+            const VXUIRect& v = f.Of<VXUIRect>(r);
+            const VXUIRect& d = f.Of<VXUIRect>(*fresh);
+            w.Num((name + ".left").c_str(), v.left, d.left);
+            w.Num((name + ".top").c_str(), v.top, d.top);
+            w.Num((name + ".right").c_str(), v.right, d.right);
+            w.Num((name + ".bottom").c_str(), v.bottom, d.bottom);
+            break;
         }
-        break;
-    }
-    case VX_UI_TYPE_CHECKBOX: {
-        const auto& c = static_cast<const TUICheckBox&>(r);
-        w.Num("CheckedAnimation", c.CheckedAnimation);
-        w.Num("UncheckAnimation", c.UncheckAnimation);
-        w.Text("Title", c.Title);
-        break;
-    }
-    case VX_UI_TYPE_RADIOBOX: {
-        const auto& c = static_cast<const TUIRadioBox&>(r);
-        w.Num("CheckedAnimation", c.CheckedAnimation);
-        w.Num("UncheckAnimation", c.UncheckAnimation);
-        w.Text("Title", c.Title);
-        w.Num("GroupID", c.GroupID);
-        w.Num("ShowText", c.ShowText);
-        break;
-    }
-    case VX_UI_TYPE_EDITOR: {
-        const auto& e = static_cast<const TUIEditor&>(r);
-        w.Text("Title", e.Title);
-        w.Num("Numericonly", e.Numericonly);
-        w.Num("Readonly", e.Readonly);
-        w.Num("Password", e.Password);
-        w.Num("Alignment", e.Alignment);
-        w.Num("AutoShift", e.AutoShift);
-        w.Num("MultiLine", e.MultiLine);
-        w.Num("AutoClearTime", e.AutoClearTime);
-        w.Num("MaxLengthPerLine", e.MaxLengthPerLine, 80);
-        w.Num("MaxSize", e.MaxSize);
-        break;
-    }
-    case VX_UI_TYPE_CHATBULLETIN: {
-        const auto& c = static_cast<const TUIChatBulletin&>(r);
-        w.Num("AutoClearTime", c.AutoClearTime);
-        w.Num("AutoShift", c.AutoShift);
-        w.Text("Title", c.Title);
-        break;
-    }
-    case VX_UI_TYPE_SYSTEMBULLETIN: {
-        const auto& s = static_cast<const TUISystemBulletin&>(r);
-        w.Num("AutoClearTime", s.AutoClearTime);
-        w.Num("AutoShift", s.AutoShift);
-        break;
-    }
-    case VX_UI_TYPE_QUESTFORM: {
-        const auto& q = static_cast<const TUIQuestForm&>(r);
-        w.Num("QuestFormValue1", q.QuestFormValue1, 20);
-        w.Num("QuestFormValue2", q.QuestFormValue2, 20);
-        break;
-    }
-    case VX_UI_TYPE_CHATEDITOR: {
-        const auto& c = static_cast<const TUIChatEditor&>(r);
-        w.Num("Reserved1", c.Reserved1);
-        w.Num("Reserved2", c.Reserved2);
-        break;
-    }
-    case VX_UI_TYPE_GRIDITEM: {
-        const auto& g = static_cast<const TUIGridItem&>(r);
-        w.Num("GridReserved1", g.GridReserved1);
-        w.Num("GridAnimation", g.GridAnimation);
-        w.Num("SelectedAnimation", g.SelectedAnimation);
-        w.Num("GridReserved2", g.GridReserved2);
-        w.Num("AttatchedItem", g.AttatchedItem);
-        w.Num("GridItemMode", g.GridItemMode);
-        w.Num("DisableDrag", g.DisableDrag);
-        w.Num("GridBindType", g.GridBindType, 1);
-        w.Num("GridBindIndex", g.GridBindIndex);
-        break;
-    }
-    case VX_UI_TYPE_IMAGE_PROGRESS: {
-        const auto& p = static_cast<const TUIAnimationProgress&>(r);
-        w.Num("ftAnimation", p.ftAnimation);
-        w.Num("MaxValue", p.MaxValue, 1000);
-        w.Num("ProgressRect.left", p.ProgressRect.left);
-        w.Num("ProgressRect.top", p.ProgressRect.top);
-        w.Num("ProgressRect.right", p.ProgressRect.right);
-        w.Num("ProgressRect.bottom", p.ProgressRect.bottom);
-        w.Num("Direction", p.Direction);
-        break;
-    }
-    case VX_UI_TYPE_SMALLMAP: {
-        const auto& m = static_cast<const TUISmallMap&>(r);
-        w.Num("PositionOffsetX", m.PositionOffsetX);
-        w.Num("PositionOffsetY", m.PositionOffsetY);
-        w.Num("ZoneWidth", m.ZoneWidth);
-        w.Num("ZoneHeight", m.ZoneHeight);
-        w.Num("ZoneCode", m.ZoneCode);
-        break;
-    }
-    case VX_UI_TYPE_LABEL: {
-        const auto& l = static_cast<const TUILabel&>(r);
-        w.Text("Title", l.Title);
-        w.Num("DataBindType", l.DataBindType);
-        w.Num("Alignment", l.Alignment);
-        w.Num("DataBindParam", l.DataBindParam);
-        break;
-    }
-    case VX_UI_TYPE_MARQUEE: {
-        const auto& m = static_cast<const TUIMarQuee&>(r);
-        w.Text("Title", m.Title);
-        w.Num("rollType", m.rollType);
-        w.Num("rollRate", m.rollRate, 32);
-        break;
-    }
-    case VX_UI_TYPE_ZONEMAP: {
-        const auto& z = static_cast<const TUIZoneMap&>(r);
-        w.Num("ftAnimation", z.ftAnimation);
-        w.Num("DynamicDataSource", z.DynamicDataSource);
-        break;
-    }
-    case VX_UI_TYPE_TRIGGERBTN: {
-        const auto& t = static_cast<const TUITriggerBtn&>(r);
-        w.Num("Alignment", t.Alignment);
-        w.Num("NeedRepeat", t.NeedRepeat);
-        w.Num("TriggerType", t.TriggerType);
-        w.Num("TriggerTime", t.TriggerTime);
-        w.Text("Title", t.Title);
-        break;
-    }
-    default: break;
+        case VXUIFieldKind::Columns: {
+            const auto& columns = f.Of<std::vector<VXUIColumnInfo>>(r);
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const VXUIColumnInfo& c = columns[i];
+                std::string n = "col" + std::to_string(i);
+                w.Num((n + ".kind").c_str(), c.kind);
+                w.Num((n + ".width").c_str(), c.width);
+                w.Num((n + ".font").c_str(), c.font);
+                w.Num((n + ".columnNumber").c_str(), c.columnNumber, int64_t(i) + 1);
+                w.Num((n + ".countReference").c_str(), c.countReference);
+                w.Num((n + ".referenceNumber").c_str(), c.referenceNumber);
+                w.Text((n + ".referenceText").c_str(), c.referenceText);
+            }
+            break;
+        }
+        case VXUIFieldKind::ColumnCount:
+            w.Num(f.name, f.Number(r), f.Number(*fresh));
+            w.Num("ColumnsPrepared", int64_t(static_cast<const TUIAniList&>(r).Columns.size()));
+            break;
+        default: w.Num(f.name, f.Number(r), f.Number(*fresh)); break;
+        }
     }
 }
 
