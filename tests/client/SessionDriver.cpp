@@ -43,7 +43,7 @@ bool SampleServers::Start(const std::string& name, const std::vector<std::string
     options.output = folder_ + "log";
     if (!servers_.Start("/usr/bin/env", arguments, options))
         return false;
-    const bool up = WaitUntil([&] { return ReadFile(ports).find('\n') != std::string::npos; }, 30000);
+    const bool up = WaitUntil([&] { return ReadFile(ports).find('\n') != std::string::npos; }, 120000);
     if (up) {
         unsigned door = 0, world = 0;
         if (std::sscanf(ReadFile(ports).c_str(), "%u %u", &door, &world) == 2)

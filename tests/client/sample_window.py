@@ -106,15 +106,9 @@ class SampleWindow(SampleClientCase):
         env = self.start_display(door, world)
         shots = os.path.join(ARGS.work, "sample_window")
         shutil.rmtree(shots, ignore_errors=True)
-        failures = ["not played"]
-        # On a heavily loaded machine the first connection to a fresh server can be refused; the
-        # program is started again before the run counts as failed.
-        for attempt in range(2):
-            client = self.start_client(env)
-            failures = sample_player.play(self.display, self.screen_file, shots, self.servers_log,
-                                          say=lambda text: None, pid=client.pid)
-            if not failures or client.poll() is None:
-                break
+        client = self.start_client(env)
+        failures = sample_player.play(self.display, self.screen_file, shots, self.servers_log,
+                                      say=lambda text: None, pid=client.pid)
         if failures:
             self.fail(self.report(failures))
         self.close_client(client)

@@ -231,17 +231,11 @@ class VEXClientProgram(unittest.TestCase):
         # by the in-process tests.
         env = dict(os.environ, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", VX_NO_MESSAGE_BOX="1",
                    DISPLAY=":" + number, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
-        # On a heavily loaded machine the first connection to a fresh server can be refused;
-        # the program is started again a few times before the run counts as failed.
-        for attempt in range(3):
-            process = self.start_client(program, env)
-            shot = wait_for_screenshot(self.folder, process)
-            if shot is not None:
-                break
+        process = self.start_client(program, env)
+        shot = wait_for_screenshot(self.folder, process)
+        if shot is None:
             child_processes.stop(process, signal.SIGKILL)
-            if attempt == 2:
-                self.fail("no screenshot of page 1; output:\n" + child_processes.output_of(self.output))
-            time.sleep(0.5)
+            self.fail("no screenshot of page 1; output:\n" + child_processes.output_of(self.output))
         image = self.check_screenshot(shot)
         # The frames reach the window some time after the client saved its own picture: on a
         # busy machine that can take seconds.

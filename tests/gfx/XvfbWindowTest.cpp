@@ -85,23 +85,16 @@ TEST(XvfbWindow, TheRealWindowShowsItsFramesAt1024x768) {
     Screen screen;
     int wx = -1, wy = -1, cw = 0, ch = 0;
     bool read = false;
-    // On a heavily loaded machine the first connection to a fresh server can be refused; the
-    // window is tried a few times before the run counts as failed.
-    std::unique_ptr<ShowApp> app;
-    GfxResult result = 1;
-    for (int attempt = 0; attempt < 3 && result != 0; ++attempt) {
-        if (attempt)
-            usleep(500000);
-        app = std::make_unique<ShowApp>(config);
-        ShowApp* running = app.get();
-        running->onTenth = [&, running] {
-            running->GetWindow()->GetPosition(wx, wy);
-            running->GetWindow()->GetClientSize(cw, ch);
-            read = ReadXwd(server.ScreenFile(), screen);
-        };
-        VX_X11_LEAKS_IGNORED;
-        result = app->Run();
-    }
+    // A loaded server that refuses the first connection is tried again by the window system.
+    auto app = std::make_unique<ShowApp>(config);
+    ShowApp* running = app.get();
+    running->onTenth = [&, running] {
+        running->GetWindow()->GetPosition(wx, wy);
+        running->GetWindow()->GetClientSize(cw, ch);
+        read = ReadXwd(server.ScreenFile(), screen);
+    };
+    VX_X11_LEAKS_IGNORED;
+    const GfxResult result = app->Run();
     ASSERT_EQ(result, 0) << "window or display did not open";
     ASSERT_EQ(app->frames, 12);
     ASSERT_TRUE(read) << "the screen file could not be read";

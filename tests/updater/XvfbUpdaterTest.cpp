@@ -72,16 +72,9 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     Screen screen;
     Box box;
     const int wantLeft = (1280 - 640) / 2, wantTop = (1024 - 480) / 2;
-    // On a heavily loaded machine the first connection to a fresh server can be refused and the
-    // program ends at once; it is started again a few times before the run counts as failed.
-    int starts = 1;
-    for (int i = 0; i < 300; ++i) {
+    // The program itself tries the display again when a loaded server refuses it at first.
+    for (int i = 0; i < 600 && updater.Running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (starts < 3 && !updater.Running()) {
-            ASSERT_TRUE(updater.Start(inst.Path() + "VEXUpdater", {"*_*"}));
-            ++starts;
-            continue;
-        }
         if (ReadXwd(server.ScreenFile(), screen)) {
             box = Lit(screen);
             // The status line is drawn last: its text shows once the page is whole.
