@@ -5,6 +5,7 @@
 #include "core/VXEvent.h"
 #include "gfx/CGfxDisplay.h"
 #include "platform/Clock.h"
+#include "platform/Cursor.h"
 #include "resources/VXClientServices.h"
 #include "resources/VXFontManager.h"
 #include "resources/VXSurfaceHolder.h"
@@ -89,6 +90,7 @@ GfxResult CMyApplication::ProcessNextFrame(CGfxSurface* backBuffer, uint32_t fra
         backBuffer_->WrapSurface(backBuffer);
     ++frameCounter_;
     client_->Update();
+    platform::UpdateCursor(platform::TickCount()); // an animated cursor steps at its own rates
     platform::Sleep(5);
     return 0;
 }

@@ -90,6 +90,9 @@ namespace {
 // included, always loads.
 constexpr uint32_t kNoCursor = UINT32_MAX;
 uint32_t g_cursorId = kNoCursor;
+// The cursor file that failed to load last: an installation without it is not searched again
+// (folder by folder, for its case) on every pointer move.
+std::u16string g_cursorMissing;
 } // namespace
 
 void LoadCursorAni(uint32_t number) {
@@ -97,8 +100,14 @@ void LoadCursorAni(uint32_t number) {
         return;
     VXString path;
     path.Format(u"%s\\resource\\cursor\\%05d.ani", VXClientGetRootFolder().GetBuffer(), number);
-    if (platform::SetCursorFromFile(platform::HostPath(path.View()), platform::TickCount()))
+    if (path.View() == g_cursorMissing)
+        return;
+    if (platform::SetCursorFromFile(platform::HostPath(path.View()), platform::TickCount())) {
         g_cursorId = number;
+        g_cursorMissing.clear();
+    } else {
+        g_cursorMissing = path.View();
+    }
 }
 
 uint32_t GetCursorId() { return g_cursorId == kNoCursor ? 0 : g_cursorId; }

@@ -17,9 +17,9 @@
 #include "platform/AudioSink.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessWindow.h"
-#include "platform/Process.h"
 #include "resources/VXScaCtrl.h"
 #include "resources/VXSurfaceHolder.h"
+#include "tests/support/ChildProcess.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
 #include "world/VXClientZone.h"
@@ -75,11 +75,9 @@ public:
             app_->DestroyMainWindow();
         }
         app_.reset();
-        if (server_ > 0) {
-            ::kill(server_, SIGCONT);
-            ::kill(server_, SIGTERM);
-            int status = 0;
-            ::waitpid(server_, &status, 0);
+        if (server_.Started()) {
+            ::kill(-server_.Pid(), SIGCONT); // a stopped server cannot take its SIGTERM
+            server_.Stop();
         }
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
@@ -169,13 +167,18 @@ private:
             return Fail("no scratch folder");
         folder_ = std::string(pattern) + "/";
         const std::string ports = folder_ + "ports";
-        server_ = platform::StartProcess(
-            "/bin/sh", {"-c", "exec python3 '" + std::string(VX_SOURCE_DIR) + "/tests/client/sample_servers.py' --ports '" +
-                                  ports + "' --seed 7 >'" + folder_ + "servers.log' 2>&1"});
+        // In a group of its own that dies with the bench, however the bench ends.
+        vxtest::ChildOptions serverOptions;
+        serverOptions.output = folder_ + "servers.log";
+        if (!server_.Start("/usr/bin/env",
+                           {"python3", std::string(VX_SOURCE_DIR) + "/tests/client/sample_servers.py", "--ports", ports,
+                            "--seed", "7"},
+                           serverOptions))
+            return Fail("the sample servers could not be started");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         unsigned door = 0, world = 0;
         while (std::sscanf(Slurp(ports).c_str(), "%u %u", &door, &world) != 2) {
-            if (server_ <= 0 || std::chrono::steady_clock::now() > until)
+            if (!server_.Running() || std::chrono::steady_clock::now() > until)
                 return Fail("the sample servers did not start");
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -222,7 +225,7 @@ private:
             Step();
 
         // Nothing more from the server while frames are timed; the link stays open and alive.
-        ::kill(server_, SIGSTOP);
+        ::kill(-server_.Pid(), SIGSTOP);
         client_->GetConnection()->SetTimeout(0x7FFFFFFF);
 
         // 172 more performers: copies of a monster around the actor, all in view.
@@ -271,7 +274,7 @@ private:
     }
 
     std::string folder_, error_;
-    int server_ = -1;
+    vxtest::ChildProcess server_;
     platform::FakeClock clock_{100000};
     platform::ScopedClock useClock_{clock_};
     platform::HeadlessWindowSystem system_{1280, 1024};

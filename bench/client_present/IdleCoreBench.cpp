@@ -10,10 +10,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,8 +21,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,48 +28,22 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMeasureSeconds = 10;
 
-// The started client; ended (asked, then killed) on every way out.
+// The started client, in a group of its own that dies with the bench; ended (asked, then
+// killed) on every way out.
 class ClientProcess {
 public:
     bool Start(const std::string& program, int display) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-                v.rfind("SDL_AUDIODRIVER=", 0) == 0)
-                continue;
-            env.push_back(v);
-        }
-        env.push_back("DISPLAY=:" + std::to_string(display));
-        env.push_back("SDL_VIDEODRIVER=x11");
-        env.push_back("SDL_AUDIODRIVER=dummy");
-        env.push_back("VX_NO_MESSAGE_BOX=1");
-        std::vector<char*> envp;
-        for (std::string& v : env) envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string arg0 = program;
-        char* argv[] = {arg0.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) pid_ = -1;
-        return pid_ > 0;
+        vxtest::ChildOptions options;
+        options.output = "/dev/null";
+        return child_.Start("/usr/bin/env",
+                            {"DISPLAY=:" + std::to_string(display), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                             "VX_NO_MESSAGE_BOX=1", program},
+                            options);
     }
-    // False once the process has ended.
-    bool Running() {
-        if (pid_ <= 0) return false;
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        return true;
-    }
+    bool Running() const { return child_.Running(); }
     // User plus system time so far, in seconds; negative when it cannot be read.
     double CpuSeconds() const {
-        std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
+        std::ifstream f("/proc/" + std::to_string(child_.Pid()) + "/stat");
         std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const size_t close = all.rfind(')'); // the program's name may hold spaces
         if (close == std::string::npos) return -1;
@@ -88,21 +56,11 @@ public:
         }
         return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
     }
-    ~ClientProcess() {
-        if (pid_ <= 0) return;
-        // SDL turns the signal into a close request; out of game the window closes.
-        kill(pid_, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
+    // SDL turns SIGTERM into a close request; out of game the window closes.
+    ~ClientProcess() { child_.Stop(); }
 
 private:
-    pid_t pid_ = -1;
+    vxtest::ChildProcess child_;
 };
 
 // True once the screen shows a colour: the empty server shows only its black and white weave.

@@ -23,6 +23,7 @@
 #include "ui/controls/VXSystemBulletin.h"
 #include "world/VXClientZone.h"
 #include "world/VXRecordPerformer.h"
+#include "world/VXSimulationAnimation.h"
 #include "world/VXSimulationAnimationResourceManager.h"
 #include "world/skills/VXSkillTable.h"
 
@@ -220,6 +221,16 @@ TEST(SampleWorld, TheInstallationLoadsItsWorld) {
                     << id << " action " << action << " direction " << direction;
                 animations.ReleaseAll();
             }
+    // A fallen player lies: its fallen action is wider than tall, unlike its standing.
+    for (auto [action, lies] : {std::pair{0, false}, std::pair{13, true}}) {
+        std::shared_ptr<VXLoadedAnimation> loaded;
+        ASSERT_EQ(animations.GetAnimation(kVXSamplePlayerFigure, action, 2, 0, &loaded), VX_OK);
+        VXAnimationFrames frames(loaded);
+        VXSurfaceHolder *picture = nullptr, *mask = nullptr;
+        ASSERT_EQ(frames.Get(0, &picture, &mask), VX_OK) << "action " << action;
+        EXPECT_EQ(picture->GetWidth() > picture->GetHeight(), lies) << "action " << action;
+        animations.ReleaseAll();
+    }
 
     // The default skills, with the quick bar's eight.
     SkillTable skills;

@@ -76,6 +76,21 @@ def stop(process, sig=signal.SIGTERM, grace_s=10.0):
     return process.wait()
 
 
+def run(argv, limit_s=120, **popen_arguments):
+    """Runs a tool to its end as start() does, so a test killed meanwhile takes it along; raises
+    subprocess.CalledProcessError when it fails and subprocess.TimeoutExpired (after ending it)
+    when it runs past limit_s."""
+    process = start(argv, **popen_arguments)
+    try:
+        code = wait(process, limit_s)
+    finally:
+        stop(process)
+    if code is None:
+        raise subprocess.TimeoutExpired(argv, limit_s)
+    if code != 0:
+        raise subprocess.CalledProcessError(code, argv)
+
+
 def start_xvfb(fbdir, limit_s=30):
     """A private Xvfb on a display it picks itself, its screen kept in fbdir/Xvfb_screen0:
     (process, display number), or (None, None) when it did not come up within limit_s."""

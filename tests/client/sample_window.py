@@ -62,8 +62,7 @@ class SampleClientCase(unittest.TestCase):
     def start_display(self, door, world):
         """Builds the installation and starts Xvfb; the client's environment."""
         self.installation = os.path.join(self.folder, "installation")
-        subprocess.run([ARGS.vxsample, self.installation, door, world, "--client", ARGS.client], check=True,
-                       timeout=120)
+        child_processes.run([ARGS.vxsample, self.installation, door, world, "--client", ARGS.client], 120)
         fbdir = os.path.join(self.folder, "screen")
         os.makedirs(fbdir)
         self.display = self.children.start_xvfb(fbdir)

@@ -142,11 +142,11 @@ def make_installation(folder):
     with open(description, "w") as f:
         f.write("animation resource/ui/20001.s01\n  frame pictures/bg.png 1000 0 0\nend\n"
                 "animation resource/ui/20002.s01\n  frame pictures/button.png 1000 0 0\nend\n")
-    subprocess.run([ARGS.vxres, description], check=True)
+    child_processes.run([ARGS.vxres, description])
     page_text = os.path.join(folder, "page1.txt")
     with open(page_text, "w") as f:
         f.write(PAGE)
-    subprocess.run([ARGS.vxpage, page_text, os.path.join(folder, "resource", "ui", "00001.s02")], check=True)
+    child_processes.run([ARGS.vxpage, page_text, os.path.join(folder, "resource", "ui", "00001.s02")])
     with open(os.path.join(folder, "resource", "script", "VEXClient.s13"), "w", newline="") as f:
         f.write(SCRIPT)
     faces = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"]

@@ -5,7 +5,6 @@ import json
 import os
 import socket
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -15,6 +14,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_server as gs  # noqa: E402
 import game_records as gr  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "client"))
+import child_processes  # noqa: E402
 
 
 class ChecksumTest(unittest.TestCase):
@@ -206,8 +207,8 @@ class ServerTest(unittest.TestCase):
             with open(os.path.join(d, "script.json"), "w") as f:
                 json.dump(script, f)
             port_file, log = os.path.join(d, "port"), os.path.join(d, "log")
-            proc = subprocess.Popen([sys.executable, gs.__file__, "--port-file", port_file,
-                                     "--script", os.path.join(d, "script.json"), "--log", log])
+            proc = child_processes.start([sys.executable, gs.__file__, "--port-file", port_file,
+                                          "--script", os.path.join(d, "script.json"), "--log", log])
             try:
                 for _ in range(1000):
                     if os.path.exists(port_file):
@@ -240,8 +241,7 @@ class ServerTest(unittest.TestCase):
                 self.assertEqual(gs.logon_fields(bytes.fromhex(entries[1]["body"])), ("me", "pw", 0x20000))
                 self.assertEqual(entries[3]["id"], gs.MSG_FAREWELL)
             finally:
-                proc.terminate()
-                proc.wait()
+                child_processes.stop(proc)
 
 
 if __name__ == "__main__":
