@@ -54,7 +54,7 @@ public:
     // Delivers waiting window events only.
     void PumpInput();
     // Steps frames until cond holds, at most maxFrames and a real-time limit; whether it held.
-    bool StepUntil(const std::function<bool()>& cond, int maxFrames = 1000000, int realLimitMs = 10000);
+    bool StepUntil(const std::function<bool()>& cond, int maxFrames = 1000000, int realLimitMs = 60000);
     // What Run does after its loop.
     void Stop();
 

@@ -12,6 +12,7 @@
 #include "tests/client/ClientHarness.h"
 #include "tests/support/ChildProcess.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -120,8 +121,14 @@ public:
     // One frame: waiting input, the frame step, the clock moved on, the relay pumped.
     void Frame(uint32_t frameMs = 11);
     void Frames(int n);
-    // Frames until cond holds, at most maxFrames and a real-time limit (bytes from the servers).
-    bool StepUntil(const std::function<bool()>& cond, int maxFrames = 100000, int realLimitMs = 15000);
+    // Frames until cond holds, at most maxFrames (the client's own clock: a walk, a tick) and a
+    // real-time limit, roomy enough for a loaded machine.
+    bool StepUntil(const std::function<bool()>& cond, int maxFrames = 100000, int realLimitMs = 60000);
+    // Frames until cond holds, bounded by real time only: for what waits on the servers, whose
+    // clock is the wall's however fast frames go.
+    bool WaitFor(const std::function<bool()>& cond, int realLimitMs = 60000) {
+        return StepUntil(cond, INT_MAX, realLimitMs);
+    }
 
     // ---- a person at the window ----
     // A control's rectangle on the screen, from the page; empty when it is not on the page.

@@ -145,7 +145,7 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
     ASSERT_TRUE(d.StepUntil([&] { return SentCount(d, 0x4200D) > gathersBefore; }, 600))
         << "no 0x4200d after the plain attack on gatherable " << target;
     // The server's answer: what was gathered, on the system bulletin.
-    ASSERT_TRUE(d.StepUntil([&] { return BulletinHas(d, u"You gather some "); }, 600));
+    ASSERT_TRUE(d.WaitFor([&] { return BulletinHas(d, u"You gather some "); }));
     EXPECT_FALSE(BulletinHas(d, u"too far away"));
     d.Frames(5);
     d.Keep("gathered");

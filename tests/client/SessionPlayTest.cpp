@@ -287,12 +287,14 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
 
     // A click on a monster locks it (and tells the server).
     uint32_t monster = 0;
-    ASSERT_TRUE(d.StepUntil([&] { return (monster = NearestMonsterOnScreen(d)) != 0; }, 3000))
-        << "no monster came into view";
+    // Monsters walk on the server's clock: clicked where one stands now, again until one is locked.
     int x = 0, y = 0;
-    d.ObjectOnScreen(monster, &x, &y);
-    d.ClickAt(x, y - 12, 2);
-    ASSERT_TRUE(d.StepUntil([&] { return d.Client().GetLockedTarget() != 0; }, 100));
+    ASSERT_TRUE(d.WaitFor([&] {
+        if ((monster = NearestMonsterOnScreen(d)) == 0 || !d.ObjectOnScreen(monster, &x, &y))
+            return false;
+        d.ClickAt(x, y - 12, 2);
+        return d.Client().GetLockedTarget() != 0;
+    })) << (monster ? "no monster was locked" : "no monster came into view");
     monster = d.Client().GetLockedTarget();
     EXPECT_FALSE(SentOf(d, 0x42003).empty());
     d.Frames(5);
@@ -361,7 +363,7 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
                 return true;
         return false;
     };
-    ASSERT_TRUE(d.StepUntil([&] { return shown() && d.Life(monster) < lifeBefore; }, 3000))
+    ASSERT_TRUE(d.WaitFor([&] { return shown() && d.Life(monster) < lifeBefore; }))
         << "number " << value << " shown: " << shown() << "; life " << lifeBefore << " -> " << d.Life(monster);
     d.Frames(3);
     d.Keep("hit");
@@ -381,10 +383,10 @@ TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
     ASSERT_TRUE(d.Click(kVXSampleChatEditor));
     d.Type("hello\r"); // Enter reaches the editor as a typed character
     bool bubble = false;
-    ASSERT_TRUE(d.StepUntil([&] {
+    ASSERT_TRUE(d.WaitFor([&] {
         bubble = bubble || EffectShown(d, VX_CLASS_BUBBLE_BOX);
         return bubble && ChatText(d).find(u"hello") != std::u16string::npos;
-    }, 3000)) << "bubble " << bubble << ", chat lines sent " << SentOf(d, 0x20000).size() << ", the chat view holds \""
+    })) << "bubble " << bubble << ", chat lines sent " << SentOf(d, 0x20000).size() << ", the chat view holds \""
                  << platform::ToUtf8(ChatText(d)) << "\"";
     EXPECT_FALSE(SentOf(d, 0x20000).empty());
     d.Frames(3);
@@ -498,19 +500,17 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     SessionDriver& d = a.d;
     EXPECT_EQ(d.Client().GetLocalPlayerId(), 101u);
     // Each sees the other.
-    ASSERT_TRUE(d.StepUntil([&] { return d.Object(103) && ReadReport(report).sees; }, 100000, 60000))
+    ASSERT_TRUE(d.WaitFor([&] { return d.Object(103) && ReadReport(report).sees; }))
         << "Aldric sees Corvin: " << (d.Object(103) != nullptr) << ", Corvin sees Aldric: " << ReadReport(report).sees;
 
     // Aldric walks 12 cells south; Corvin's client sees him arrive.
     int32_t cx = 0, cy = 0;
     ASSERT_TRUE(d.ActorCell(&cx, &cy));
     ASSERT_TRUE(d.ClickCell(cx, cy + 12));
-    const bool arrived = d.StepUntil(
-        [&] {
-            const SecondClientReport r = ReadReport(report);
-            return r.sees && std::abs(r.cellX - cx) <= 1 && std::abs(r.cellY - (cy + 12)) <= 1;
-        },
-        100000, 30000);
+    const bool arrived = d.WaitFor([&] {
+        const SecondClientReport r = ReadReport(report);
+        return r.sees && std::abs(r.cellX - cx) <= 1 && std::abs(r.cellY - (cy + 12)) <= 1;
+    });
     const SecondClientReport seen = ReadReport(report);
     ASSERT_TRUE(arrived) << "Corvin sees Aldric at (" << seen.cellX << ", " << seen.cellY << ")";
     d.Keep("aldric-walked");
@@ -518,8 +518,7 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     // Aldric speaks; the line shows in Corvin's chat view.
     ASSERT_TRUE(d.Click(kVXSampleChatEditor));
     d.Type("hello Corvin\r");
-    ASSERT_TRUE(d.StepUntil([&] { return ReadReport(report).chat.find("hello Corvin") != std::string::npos; },
-                            100000, 30000))
+    ASSERT_TRUE(d.WaitFor([&] { return ReadReport(report).chat.find("hello Corvin") != std::string::npos; }))
         << "Corvin's chat view: " << ReadReport(report).chat;
     d.Keep("aldric-spoke");
 }

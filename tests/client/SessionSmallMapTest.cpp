@@ -113,7 +113,7 @@ TEST(SessionSmallMap, CursorMarkersAndAFramedTip) {
                 return true;
         return false;
     };
-    ASSERT_TRUE(d.StepUntil(everyoneShown, 3000));
+    ASSERT_TRUE(d.WaitFor(everyoneShown));
     for (uint32_t id : kOtherPlayers) {
         SCOPED_TRACE(id);
         EXPECT_EQ(ShownFor(*map, id)->animation, VX_MAP_MARKER_PLAYER);
