@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include "gfx/CGfxPixel.h"
+#include "platform/Cpu.h"
 
 // The same kernel source is compiled twice, each time in its own namespace so that no
 // function compiled for AVX2 can stand in for a baseline one.
@@ -35,13 +36,7 @@ namespace gfx_avx2 {
 
 namespace {
 
-int DetectBest() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return kGfxAvx2;
-#endif
-    return kGfxSse2;
-}
+int DetectBest() { return platform::CpuHasAvx2() ? kGfxAvx2 : kGfxSse2; }
 
 struct Tables {
     GfxSpanKernels sse2 = gfx_sse2::MakeTable();

@@ -1,4 +1,5 @@
 #include "platform/PixelConvert.h"
+#include "platform/Cpu.h"
 
 // The same loop is compiled twice, each time in its own namespace so that no function
 // compiled for AVX2 can stand in for a baseline one.
@@ -30,13 +31,7 @@ namespace {
 
 using ConvertFn = void (*)(uint32_t*, const uint16_t*, size_t, PixelFormat, const Pixel32Layout&);
 
-int DetectBest() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return kPixelAvx2;
-#endif
-    return kPixelSse2;
-}
+int DetectBest() { return platform::CpuHasAvx2() ? kPixelAvx2 : kPixelSse2; }
 
 struct Choice {
     int best = DetectBest();
