@@ -306,14 +306,21 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     // first walks up to the monster and locks it again. The server misses one use in eight (the
     // reply's result for the target is then 0x20007 and nothing is hurt); the skill is used again
     // once its cooldown of a second has passed.
-    const int32_t lifeBefore = d.Life(monster);
+    int32_t lifeBefore = d.Life(monster);
     auto* bar = dynamic_cast<VXAniProgressControl*>(d.UI().FindControl(kVXSampleTargetLife));
-    const int32_t barBefore = bar ? bar->value : -1;
+    int32_t barBefore = bar ? bar->value : -1;
     const uint32_t me = d.Client().GetLocalPlayerId();
     const auto& received = d.World().Received();
     bool hit = false;
     size_t hitAt = 0; // the hit's reply in what the server sent
     for (int attempt = 0; attempt < 12 && !hit; ++attempt) {
+        // Locking again on the way may take a monster that walked in front: the skill goes to
+        // what is locked.
+        if (const uint32_t locked = d.Client().GetLockedTarget(); locked != 0 && locked != monster) {
+            monster = locked;
+            lifeBefore = d.Life(monster);
+            barBefore = bar ? bar->value : -1;
+        }
         const size_t sent = SentOf(d, 0x45000).size();
         const size_t seen = received.size();
         ASSERT_TRUE(d.Click(kVXSampleQuickSlot + 1));
