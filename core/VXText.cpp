@@ -295,56 +295,13 @@ void TrimSpace(VXChar* text) {
     TrimLeft(text);
 }
 
-namespace {
-
-// A number as ParseDecimal reads it; fits is cleared when its magnitude passes 32 bits (the
-// value then is what the wrapped digits give).
-int32_t ReadDecimal(const VXChar* text, bool* fits) {
-    bool negative = false;
-    if (*text == u'-') {
-        negative = true;
-        ++text;
-    }
-    const uint64_t most = negative ? 0x80000000ull : 0xFFFFFFFFull;
-    uint64_t value = 0;
-    while (*text >= u'0' && *text <= u'9') {
-        value = value * 10u + uint32_t(*text - u'0');
-        if (value > most) {
-            *fits = false;
-            value &= 0xFFFFFFFFull;
-        }
-        ++text;
-    }
-    return static_cast<int32_t>(negative ? 0u - uint32_t(value) : uint32_t(value));
-}
-
-} // namespace
-
 int32_t ParseDecimal(const VXChar* text) { return text ? ParseDecimal(std::u16string_view(text)) : 0; }
 
 int32_t ParseNumber(const VXChar* text) { return text ? ParseNumber(std::u16string_view(text)) : 0; }
 
 bool ParseNumberChecked(const VXChar* text, int32_t* value) {
-    *value = 0;
-    if (!text)
-        return true;
-    while (*text == u' ' || *text == u'\t')
-        ++text;
     bool fits = true;
-    if (text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
-        uint32_t hex = 0;
-        for (const VXChar* p = text + 2; *p; ++p) {
-            int digit = HexDigitValue(*p);
-            if (digit < 0)
-                return true;
-            if (hex > 0x0FFFFFFFu)
-                fits = false;
-            hex = hex * 16u + digit;
-        }
-        *value = static_cast<int32_t>(hex);
-        return fits;
-    }
-    *value = ReadDecimal(text, &fits);
+    *value = text ? vxtext_detail::ReadNumber<true>(text, &fits) : 0;
     return fits;
 }
 

@@ -34,40 +34,67 @@ inline int HexDigitValue(VXChar c) {
         return c - u'A' + 10;
     return -1;
 }
-// Optional "-", then decimal digits up to the first other character. The view's end stands for
-// the terminator.
-inline int32_t ParseDecimal(std::u16string_view text) {
+namespace vxtext_detail {
+
+// The one number reader behind ParseDecimal, ParseNumber and ParseNumberChecked. Digits past 32
+// bits wrap; with Check, *fits is cleared when the number does not fit (above 0xFFFFFFFF, or a
+// negative one below -2147483648). Inline: page files read a number on nearly every line.
+template <bool Check> inline int32_t ReadDecimal(std::u16string_view text, bool* fits) {
     size_t i = 0;
-    bool negative = !text.empty() && text[0] == u'-';
+    const bool negative = !text.empty() && text[0] == u'-';
     if (negative)
         ++i;
+    [[maybe_unused]] const uint64_t most = negative ? 0x80000000ull : 0xFFFFFFFFull;
+    [[maybe_unused]] uint64_t wide = 0;
     uint32_t value = 0;
-    for (; i < text.size() && uint32_t(text[i] - u'0') <= 9; ++i)
-        value = value * 10u + uint32_t(text[i] - u'0');
+    for (; i < text.size() && uint32_t(text[i] - u'0') <= 9; ++i) {
+        const uint32_t digit = uint32_t(text[i] - u'0');
+        value = value * 10u + digit;
+        if constexpr (Check) {
+            if (wide <= most)
+                wide = wide * 10u + digit;
+            if (wide > most)
+                *fits = false;
+        }
+    }
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
-int32_t ParseDecimal(const VXChar* text);
-// Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
-// character gives 0), else ParseDecimal. The view's end stands for the terminator, so a value
-// cut from a longer line is read as the whole text it is. Inline: page files read a number on
-// nearly every line.
-inline int32_t ParseNumber(std::u16string_view text) {
+
+template <bool Check> inline int32_t ReadNumber(std::u16string_view text, bool* fits) {
     size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
         ++i;
     text.remove_prefix(i);
     if (text.size() >= 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X')) {
         uint32_t value = 0;
+        [[maybe_unused]] bool over = false;
         for (size_t k = 2; k < text.size(); ++k) {
             int digit = HexDigitValue(text[k]);
             if (digit < 0)
-                return 0;
+                return 0; // not a number at all: 0, which fits
+            if constexpr (Check)
+                over = over || value > 0x0FFFFFFFu;
             value = value * 16u + uint32_t(digit);
+        }
+        if constexpr (Check) {
+            if (over)
+                *fits = false;
         }
         return static_cast<int32_t>(value);
     }
-    return ParseDecimal(text);
+    return ReadDecimal<Check>(text, fits);
 }
+
+} // namespace vxtext_detail
+
+// Optional "-", then decimal digits up to the first other character. The view's end stands for
+// the terminator.
+inline int32_t ParseDecimal(std::u16string_view text) { return vxtext_detail::ReadDecimal<false>(text, nullptr); }
+int32_t ParseDecimal(const VXChar* text);
+// Leading blanks and tabs skipped; "0x"/"0X" then hexadecimal digits to the end (any other
+// character gives 0), else ParseDecimal. The view's end stands for the terminator, so a value
+// cut from a longer line is read as the whole text it is.
+inline int32_t ParseNumber(std::u16string_view text) { return vxtext_detail::ReadNumber<false>(text, nullptr); }
 // 0 for a null text.
 int32_t ParseNumber(const VXChar* text);
 

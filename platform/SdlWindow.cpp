@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <vector>
 
 extern char** environ;
@@ -414,7 +415,10 @@ public:
         if (width <= 0 || height <= 0) return nullptr;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         uint32_t flags = SDL_RENDERER_ACCELERATED | (waitForVerticalBlank ? SDL_RENDERER_PRESENTVSYNC : 0);
-        if (!GraphicsCardRenders())
+        // Asked once a window: the probe makes a window and an OpenGL context of its own.
+        if (!graphicsCard_)
+            graphicsCard_ = GraphicsCardRenders();
+        if (!*graphicsCard_)
             if (auto surface = CreateSurfacePresenter(width, height, format, waitForVerticalBlank)) return surface;
         // One presenter at a time owns the window's renderer. A video driver without a surface
         // of its own takes whatever renderer SDL has.
@@ -558,6 +562,7 @@ private:
     std::unique_ptr<VideoSubsystem> video_;
     SDL_Window* window_;
     std::shared_ptr<SurfaceShare> share_ = std::make_shared<SurfaceShare>();
+    std::optional<bool> graphicsCard_; // whether a renderer on a graphics card exists
     bool doubleClicks_, hideCursor_;
     std::deque<Event> posted_, pending_;
     bool dragging_ = false;
