@@ -189,6 +189,21 @@ std::vector<uint16_t> Drawn(VXTTFont& font, const std::u16string& text) {
 constexpr const char* kServers = R"({"servers": [{"id": 11, "name": "Vexmoor East", "address": "127.0.0.1"},
                                                   {"id": 12, "name": "Vexmoor West", "address": "127.0.0.1"}]})";
 
+// The door's script: a logon answered with the two servers.
+std::string DoorScript() {
+    return std::string(R"({"connections": [[{"expect": 196608},
+        {"send": {"server_list": )") + kServers + "}}]]}";
+}
+
+// The world's script: the character list asked for and sent, then the enter request.
+std::string WorldScript() {
+    return R"({"connections": [[{"expect": 266250},
+        {"send": {"param_table": {"table": 1, "word2": 3, "rows": [
+            {"a": 101, "b": 12, "text": "Aldric"}, {"a": 102, "b": 7, "text": "Brena"},
+            {"a": 103, "b": 30, "text": "Corvin"}]}}},
+        {"expect": 266248}]]})";
+}
+
 } // namespace
 
 TEST(SampleInstallation, TheSameBytesEveryRun) {
@@ -305,13 +320,8 @@ TEST(SampleInstallation, TheTextFontsDrawCJK) {
 // the password, Enter logs on as OK does; Enter on the chosen character enters as the button does.
 TEST(SampleInstallation, KeysAloneLogOnAndEnter) {
     GameServer door, world;
-    ASSERT_TRUE(door.Start("sample-keys-door", std::string(R"({"connections": [[{"expect": 196608},
-        {"send": {"server_list": )") + kServers + "}}]]}"));
-    ASSERT_TRUE(world.Start("sample-keys-world", R"({"connections": [[{"expect": 266250},
-        {"send": {"param_table": {"table": 1, "word2": 3, "rows": [
-            {"a": 101, "b": 12, "text": "Aldric"}, {"a": 102, "b": 7, "text": "Brena"},
-            {"a": 103, "b": 30, "text": "Corvin"}]}}},
-        {"expect": 266248}]]})"));
+    ASSERT_TRUE(door.Start("sample-keys-door", DoorScript()));
+    ASSERT_TRUE(world.Start("sample-keys-world", WorldScript()));
     ClientHarness h(Empty());
     ASSERT_TRUE(BuildSample(h.folder, door.Port(), world.Port()));
     ASSERT_EQ(h.Start(), 0);
@@ -367,13 +377,8 @@ TEST(SampleInstallation, TheLogonPageOffersTheSoftKeyboard) {
 
 TEST(SampleInstallation, APersonLogsOnAndReachesTheCharacterList) {
     GameServer door, world;
-    ASSERT_TRUE(door.Start("sample-door", std::string(R"({"connections": [[{"expect": 196608},
-        {"send": {"server_list": )") + kServers + "}}]]}"));
-    ASSERT_TRUE(world.Start("sample-world", R"({"connections": [[{"expect": 266250},
-        {"send": {"param_table": {"table": 1, "word2": 3, "rows": [
-            {"a": 101, "b": 12, "text": "Aldric"}, {"a": 102, "b": 7, "text": "Brena"},
-            {"a": 103, "b": 30, "text": "Corvin"}]}}},
-        {"expect": 266248}]]})"));
+    ASSERT_TRUE(door.Start("sample-door", DoorScript()));
+    ASSERT_TRUE(world.Start("sample-world", WorldScript()));
     ClientHarness h(Empty());
     ASSERT_TRUE(BuildSample(h.folder, door.Port(), world.Port()));
     ASSERT_EQ(h.Start(), 0);
