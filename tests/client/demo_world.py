@@ -32,9 +32,11 @@ Then:
   one result, 0x20005 (or 0x2000b), and spends nothing. Otherwise every client gets 0x45001,
   whose displacement list passes on the charge and knock-back moves of the request (flag 1);
   each hit shows its number (0x45003) and the target's life (0x40018); Mend heals a player (a
-  positive number); a monster at 0 dies (0x40005, posture 3) and comes back 10 s later at home
-  with full life (0x42005, then 0x40000); the plain attack (0x4200c) hurts the target named by
-  the last 0x42003 or 0x42000 the same way;
+  positive number); a monster at 0 falls: every client gets its 0x40005 (posture 3) and a 0x42007
+  with the fallen action (13); it lies there 4 s, then leaves the world (0x42005: neither a client
+  entering nor a state frame brings it back meanwhile), and 10 s after its fall comes back at
+  home with full life (0x40000); the plain attack (0x4200c) hurts the target named by the last
+  0x42003 or 0x42000 the same way;
 - a monster hit by a player turns on it (0x40005, word 55 the player), stops walking and strikes
   back every 2 s while the player stays within 10 cells: 0x42007 (one strike, action 6), the
   number over the player's head (0x45003, source the monster) and the player's life (0x40018);
@@ -49,7 +51,8 @@ Then:
   0x42000) is answered to the gatherer alone by a line on channel CHANNEL_SYSTEM: what was
   gathered, or that it is too far (beyond 10 cells) or not a gatherable;
 - 0x42009 (the actor walks toward its target) has no answer: the walk's positions come as 0x42004;
-- clicking the trader (0x4200e) gets a greeting in a bubble over the trader;
+- clicking the trader (0x4200e: the player, then the trader) gets a greeting, to the clicker alone,
+  as a chat line from the trader and a bubble over it;
 - the state frame (0x42008) brings back performers that lie inside the client's loaded map but
   are missing from its list (the client drops what walks out of its map);
 - the weather changes every 60 s (clear, snow, rain), and every 30 s a system bulletin arrives as
@@ -111,6 +114,8 @@ WEATHER_CLEAR, WEATHER_SNOW, WEATHER_RAIN = 0, 1, 2
 WEATHER_EVERY_MS = 60000
 BULLETIN_EVERY_MS = 30000
 RESPAWN_MS = 10000
+# A fallen monster lies where it fell this long before it is taken out of the world.
+LIE_MS = 4000
 RESEND_AFTER_MS = 3000
 BUBBLE_MS = 5000
 
@@ -392,6 +397,7 @@ class Performer:
         self.generation = 0  # bumped at death and when a fight starts or ends: planned steps drop
         self.foe = 0  # the player a monster strikes back at
         self.details = False  # whether 0x40002 (words 432-475) follows its 0x40000
+        self.gone = False  # a fallen monster taken out of the world until it comes back
 
     @property
     def cell(self):
@@ -663,14 +669,22 @@ class DemoWorld:
         self._broadcast(chat_frame(0, CHANNEL_SYSTEM, "System", text))
         self._at(due + BULLETIN_EVERY_MS, self._post_bulletin)
 
+    def _take_away(self, due, obj_id, generation):
+        p = self.performers[obj_id]
+        if p.generation != generation or p.alive:
+            return
+        p.gone = True
+        self._broadcast(wire.frame(MSG_REMOVE, struct.pack("<I", obj_id)))
+
     def _respawn(self, due, obj_id):
         p = self.performers[obj_id]
         p.info[W_POSTURE] = POSTURE_NORMAL
+        p.info[W_ACTION] = 0
         p.info[W_LIFE] = p.info[W_LIFE_MAX]
         p.info[W_TARGET] = 0
         p.foe = 0
+        p.gone = False
         p.place(p.home, p.info[W_DIRECTION])
-        self._broadcast(wire.frame(MSG_REMOVE, struct.pack("<I", obj_id)))
         for f in p.record_frames():
             self._broadcast(f)
         for s in self._in_world():
@@ -743,6 +757,8 @@ class DemoWorld:
         session.send(wire.frame(MSG_ENTER, body))
         now = self.clock.now()
         for other in list(self.performers.values()) + [s.player for s in self._in_world()]:
+            if other.gone:
+                continue
             for f in other.record_frames():
                 session.send(f)
             session.last_sent[other.id] = now
@@ -827,7 +843,7 @@ class DemoWorld:
         now = self.clock.now()
         others = list(self.performers.values()) + [s.player for s in self._in_world() if s is not session]
         for o in others:
-            if o.id in seen or not (left <= o.info[W_X] <= right and top <= o.info[W_Y] <= bottom):
+            if o.gone or o.id in seen or not (left <= o.info[W_X] <= right and top <= o.info[W_Y] <= bottom):
                 continue
             if now - session.last_sent.get(o.id, now - RESEND_AFTER_MS) < RESEND_AFTER_MS:
                 continue
@@ -869,8 +885,9 @@ class DemoWorld:
             session.target = w[2]
 
     def _on_talk(self, session, p, body):
-        w = _words(body, 1)
-        trader = self.performers.get(w[0]) if w else None
+        # 0x4200e is (the talker, the object clicked), as 0x42003 and 0x4200c put the player first.
+        w = _words(body, 2)
+        trader = self.performers.get(w[1]) if w else None
         if trader is None or trader.info[W_KIND] != KIND_TRADER:
             return
         line = TRADER_GREETINGS[self._talks % len(TRADER_GREETINGS)]
@@ -921,8 +938,13 @@ class DemoWorld:
         target.generation += 1
         target.foe = 0
         if target.id in self.performers:
+            # It lies in its fallen action (still active, so a client that locked it can say it
+            # fell), then leaves the world until it comes back at home.
+            target.info[W_ACTION] = ACTION_FALLEN
             self._broadcast(target.words_frame(MSG_STATE))
+            self._broadcast(actions_frame(target.id, [(ACTION_FALLEN, target.info[W_DIRECTION], 1)]))
             self.log("%s %d fell to %s" % (target.name, target.id, source.name))
+            self._at(self.clock.now() + LIE_MS, self._take_away, target.id, target.generation)
             self._at(self.clock.now() + RESPAWN_MS, self._respawn, target.id)
             return
         # A fallen player lies still (not active) in its fallen action until it stands again.

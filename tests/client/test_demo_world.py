@@ -262,10 +262,18 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual([i for i, _, body in seen[a] if i in (0x42004, 0x43000) and words(body, 0, 1)[0] == 101],
                          [])
 
-        a.send(0x4200E, struct.pack("<I", 5101))
-        greeting = a.until(lambda i, body: i == 0x43000)[-1][2]
-        self.assertEqual(words(greeting, 0, 1)[0], 5101)
-        self.assertTrue(text_at(greeting, 8))
+        # A click on the trader: (the player, the trader), as the client sends it. The greeting
+        # comes to the clicker alone, as the trader's chat line and a bubble over it.
+        a.send(0x4200E, struct.pack("<2I", 101, 5101))
+        seen_a, seen_b = self.sync(a, b)
+        lines = [(words(body, 0, 2), text_at(body, 12), text_at(body, 76)) for i, _, body in seen_a if i == 0x20000]
+        bubbles = [(words(body, 0, 1)[0], text_at(body, 8)) for i, _, body in seen_a if i == 0x43000]
+        self.assertEqual(len(lines), 1)
+        (speaker, channel), name, said = lines[0]
+        self.assertEqual((speaker, channel, name), (5101, 0, "Merrit the Trader"))
+        self.assertTrue(said)
+        self.assertEqual(bubbles, [(5101, said)])
+        self.assertEqual([i for i, _, body in seen_b if i in (0x20000, 0x43000)], [])
 
         a.send(0x41003, struct.pack("<I", 101))
         gone = b.until(lambda i, body: i == 0x42005)[-1][2]
@@ -353,22 +361,44 @@ class DemoWorldTest(unittest.TestCase):
             self.assertEqual(new_life, max(0, left + value))
             left = new_life
             self.assertLess(hits + misses, 40)
-        dead = a.until(lambda i, body: i == 0x40005)[-1][2]
-        self.assertEqual(words(dead, 0, 3)[::2], (5001, 3))  # posture 3
-        b.until(lambda i, body: i == 0x40005)  # the other client sees it fall too
+        # Both clients see it fall: posture 3 (still active, word 57), then the fallen action.
+        for c in (a, b):
+            seen = c.until(about(0x42007, 5001))
+            # (Its first 0x40005, when it turned on the caster, may come before.)
+            self.assertEqual([i for i, _, body in seen if i in (0x40005, 0x42007) and words(body, 0, 1)[0] == 5001][-2:],
+                             [0x40005, 0x42007])
+            self.assertEqual(words(of(seen, 0x40005, 5001)[-1], 8, 5)[::4], (3, 1))
+            self.assertEqual(words(seen[-1][2], 0, 3), (5001, 1, 13))  # one entry: action 13
         self.assertEqual(self.use_skill(a, 102, 2, 5001), 0x20003)
 
-        def back(frames):
-            return [i for i, _, body in frames if i in (0x42005, 0x40000) and words(body, 0, 1)[0] == 5001]
+        def about_it(frames):
+            return [i for i, _, body in frames if i in (0x42005, 0x40000, 0x40002) and words(body, 0, 1)[0] == 5001]
 
-        before, _ = self.step(9900, a, b)
-        self.assertEqual(back(before), [])
-        after_a, after_b = self.step(100, a, b)
-        self.assertEqual(back(after_a), [0x42005, 0x40000])
-        self.assertEqual(back(after_b), [0x42005, 0x40000])
-        record = [body for i, _, body in after_a if i == 0x40000][-1]
+        # A client that comes meanwhile meets it lying: its record carries posture and action.
+        c, _ = self.enter(103)
+        info = words(self.appear(c, 30)[5001], 8)
+        self.assertEqual((info[53], info[69]), (3, 13))
+
+        lain_a, lain_b, lain_c = self.step(3900, a, b, c)
+        self.assertEqual([about_it(f) for f in (lain_a, lain_b, lain_c)], [[], [], []])
+        gone = self.step(100, a, b, c)
+        self.assertEqual([about_it(f) for f in gone], [[0x42005]] * 3)
+
+        # Gone: neither a client entering nor a state frame brings it back before its return.
+        c.send(0x41003, struct.pack("<I", 103))
+        c2, _ = self.enter(103)
+        self.assertNotIn(5001, self.appear(c2, 29))
+        self.clock.step(3000)
+        a.send(0x42008, struct.pack("<8I", 102, 300, 160, 0, MAP_W * 16 - 1, 0, MAP_H * 8 - 1, 0))
+        self.assertEqual(about_it(self.sync(a)[0]), [])
+
+        before = self.step(2999, a, b, c2)
+        self.assertEqual([about_it(f) for f in before], [[], [], []])
+        after = self.step(1, a, b, c2)
+        self.assertEqual([about_it(f) for f in after], [[0x40000]] * 3)
+        record = of(after[0], 0x40000, 5001)[0]
         info = words(record, 8)
-        self.assertEqual((info[53], info[58]), (1, life[5001]))
+        self.assertEqual((info[53], info[58], info[69]), (1, life[5001], 0))
 
     def test_knock_back_moves_are_passed_on_to_the_others(self):
         a, _ = self.enter(101)
@@ -630,7 +660,9 @@ class DemoWorldTest(unittest.TestCase):
                  (0x42004, struct.pack("<I", 101)),
                  (0x20000, struct.pack("<3I", 0, 1, 0)),
                  (0x20000, struct.pack("<3I", 0, 1, 0) + b"\0" * 68),         # an empty text
-                 (0x4200E, struct.pack("<I", 5001)),                          # not a trader
+                 (0x4200E, struct.pack("<2I", 101, 5001)),                    # not a trader
+                 (0x4200E, struct.pack("<I", 101)),                           # names nothing
+                 (0x4200E, struct.pack("<2I", 5101, 101)),                    # the trader first
                  (0x42009, struct.pack("<3I", 101, 300, 160)),                # has no answer
                  (0x42003, b"")]
         for msg_id, body in after:
