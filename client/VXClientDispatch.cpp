@@ -412,9 +412,11 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
         const uint32_t who = r.U32();
         if (!inGame_ || r.Failed())
             return VX_OK;
+        // Removing the locked target lets go of the lock; a lock on an id the client does not
+        // hold is let go all the same.
         RemoveWorldObject(who);
-        if (who == lockedTargetId_)
-            lockedTargetId_ = 0;
+        if (who != 0 && who == lockedTargetId_)
+            ReleaseTarget();
         return VX_OK;
     }
     case 0x42006: {
@@ -482,8 +484,8 @@ VXResult VXSimulationClientManager::HandleRecord(uint32_t id, const uint8_t* bod
         const uint32_t who = VXLoadLE32(body);
         const VXGameRecordRow* row = VXFindGameRecord(id);
         if (size >= 4u * row->bodyWords[VX_REC_PLAYER] && VXLoadLE32(body + 24) == 0 &&
-            (who == localPlayerId_ || who == lockedTargetId_))
-            lockedTargetId_ = 0;
+            (who == localPlayerId_ || (who != 0 && who == lockedTargetId_)))
+            ReleaseTarget();
     }
     VXSimulationObject* object = nullptr;
     if (objects_.Find(VXLoadLE32(body), &object) != VX_OK)

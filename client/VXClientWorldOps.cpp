@@ -53,6 +53,9 @@ VXResult VXSimulationClientManager::RemoveWorldObject(uint32_t id) {
     // The client keeps pointers to both; removing them here would leave those dangling.
     if (object == zone_ || object == localActor_)
         return VX_E_BAD_ARG;
+    // A lock on an object that is no more would keep its target box and its ring on screen.
+    if (id == lockedTargetId_)
+        ReleaseTarget();
     if (zone_) {
         if (object->GetType() == VX_OBJECT_PLAYER)
             zone_->RemovePlayerId(id);
@@ -266,6 +269,20 @@ VXResult VXSimulationClientManager::SetTarget(uint32_t id) {
         return VX_OK;
     lockedTargetId_ = id;
     return SendWorldMessage(0x42003, 0, 0, 0);
+}
+
+void VXSimulationClientManager::ReleaseTarget() {
+    const uint32_t previous = lockedTargetId_;
+    lockedTargetId_ = 0;
+    if (markerId_ != 0)
+        RemoveEffectById(markerId_);
+    markerId_ = 0;
+    VXSimulationObject* old = nullptr;
+    if (previous != 0 && objects_.Find(previous, &old) == VX_OK) {
+        old->SetUserValue(0);
+        if (AsPerformer(old))
+            old->SetName(u"");
+    }
 }
 
 VXResult VXSimulationClientManager::CastEffectOnTarget(uint32_t id) {
@@ -502,14 +519,13 @@ void VXSimulationClientManager::CullObjects() {
                 ++i;
                 continue;
             }
+            const bool locked = id == lockedTargetId_;
             if (RemoveWorldObject(id) != VX_OK) {
                 ++i;
                 continue;
             }
-            if (id == lockedTargetId_) {
-                lockedTargetId_ = 0;
-                SendWorldMessage(0x42003, 0, 0, 0);
-            }
+            if (locked)
+                SendWorldMessage(0x42003, 0, 0, 0); // the removal let go of the lock
         }
         // The same index holds the next child now.
         uint32_t after = 0;

@@ -154,8 +154,9 @@ public:
                                         uint32_t looping, uint32_t* effectId);
 
     // ---- world and effect operations (VXClientWorldOps.cpp) ----
-    // Takes the object out of the zone, removes its attached effect and deletes it. The local
-    // actor and the zone are refused (VX_E_BAD_ARG): the client holds them.
+    // Takes the object out of the zone, removes its attached effect and deletes it; a locked
+    // target lets go of the lock and its marker first. The local actor and the zone are refused
+    // (VX_E_BAD_ARG): the client holds them.
     VXResult RemoveWorldObject(uint32_t id);
     VXResult AddEffect(VXEffectObject* effect);
     VXResult RemoveEffectById(uint32_t id);
@@ -171,6 +172,9 @@ public:
     // the second selection of the same object within 300 ms.
     VXResult HandleTargetMessage(uint32_t id);
     VXResult CastEffectOnTarget(uint32_t id);
+    // The lock lets go: no locked target, its selection marker removed, and the object, when it
+    // is still there, shown unselected (user value 0, no name). Tells the server nothing.
+    void ReleaseTarget();
     VXResult ReplaceObjectEffect(uint32_t objectId, uint32_t animationId, int32_t loopMode, uint32_t* effectId);
     VXResult UpdateSkillEffect(int32_t x, int32_t y, uint32_t animationId, int32_t loops);
     VXResult ShowChatBubble(uint32_t objectId, uint32_t durationMs, const VXChar* text);

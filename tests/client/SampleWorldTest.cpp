@@ -221,15 +221,23 @@ TEST(SampleWorld, TheInstallationLoadsItsWorld) {
                     << id << " action " << action << " direction " << direction;
                 animations.ReleaseAll();
             }
-    // A fallen player lies: its fallen action is wider than tall, unlike its standing.
-    for (auto [action, lies] : {std::pair{0, false}, std::pair{13, true}}) {
-        std::shared_ptr<VXLoadedAnimation> loaded;
-        ASSERT_EQ(animations.GetAnimation(kVXSamplePlayerFigure, action, 2, 0, &loaded), VX_OK);
-        VXAnimationFrames frames(loaded);
-        VXSurfaceHolder *picture = nullptr, *mask = nullptr;
-        ASSERT_EQ(frames.Get(0, &picture, &mask), VX_OK) << "action " << action;
-        EXPECT_EQ(picture->GetWidth() > picture->GetHeight(), lies) << "action " << action;
-        animations.ReleaseAll();
+    // A fallen player or monster lies: its fallen action is wider than tall and lower than its
+    // standing.
+    for (uint32_t figure : {kVXSamplePlayerFigure, kVXSampleMonsterFigure}) {
+        int32_t size[2][2] = {};
+        for (int32_t i = 0; i < 2; ++i) {
+            const int32_t action = i == 0 ? 0 : 13;
+            std::shared_ptr<VXLoadedAnimation> loaded;
+            ASSERT_EQ(animations.GetAnimation(figure, action, 2, 0, &loaded), VX_OK);
+            VXAnimationFrames frames(loaded);
+            VXSurfaceHolder *picture = nullptr, *mask = nullptr;
+            ASSERT_EQ(frames.Get(0, &picture, &mask), VX_OK) << figure << " action " << action;
+            size[i][0] = picture->GetWidth();
+            size[i][1] = picture->GetHeight();
+            animations.ReleaseAll();
+        }
+        EXPECT_GT(size[1][0], size[1][1]) << "figure " << figure << " lies " << size[1][0] << " x " << size[1][1];
+        EXPECT_LT(size[1][1], size[0][1]) << "figure " << figure << " stands " << size[0][1] << " high";
     }
 
     // The default skills, with the quick bar's eight.

@@ -9,6 +9,7 @@
 #include "world/VXClientZone.h"
 #include "world/VXPerformerLife.h"
 #include "world/VXRecordPerformer.h"
+#include "world/VXSimulationAnimation.h"
 #include "world/VXSimulationObject.h"
 #include "world/effects/VXClientEffects.h"
 #include "world/effects/VXOverheadEffects.h"
@@ -401,6 +402,37 @@ bool SessionDriver::ObjectOnScreen(uint32_t id, int* x, int* y) {
     *x = mx - left;
     *y = my - top;
     return *x >= 0 && *y >= 0 && *x < width && *y < height;
+}
+
+bool SessionDriver::DrawnRect(uint32_t id, VXRect* rect) {
+    auto* performer = dynamic_cast<VXPerformer*>(Object(id));
+    VXClientZone* zone = Client().GetZone();
+    if (!performer || !zone)
+        return false;
+    VXSimulationAnimation* channel = performer->GetChannel(performer->GetFrameChannelIndex());
+    VXSurfaceHolder* frame = nullptr;
+    int32_t offsetX = 0, offsetY = 0;
+    if (!channel || channel->GetFrame(&frame, &offsetX, &offsetY) != VX_OK || !frame)
+        return false;
+    int32_t mx = 0, my = 0, left = 0, top = 0, width = 0, height = 0;
+    performer->GetMapPosition(&mx, &my);
+    zone->GetViewOrigin(&left, &top);
+    zone->GetViewSize(&width, &height);
+    // Where the frame draws its picture: the anchor at the performer's place.
+    rect->left = mx - offsetX - left;
+    rect->top = my - offsetY - top;
+    rect->right = rect->left + frame->GetWidth();
+    rect->bottom = rect->top + frame->GetHeight();
+    const int x = (rect->left + rect->right) / 2, y = (rect->top + rect->bottom) / 2;
+    return rect->right > rect->left && rect->bottom > rect->top && x >= 0 && y >= 0 && x < width && y < height;
+}
+
+bool SessionDriver::ClickObject(uint32_t id, int frames) {
+    VXRect r{};
+    if (!DrawnRect(id, &r))
+        return false;
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, frames);
+    return true;
 }
 
 int32_t SessionDriver::Life(uint32_t id) {

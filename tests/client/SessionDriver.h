@@ -9,6 +9,7 @@
 // can cut the link as a server would.
 #pragma once
 
+#include "core/VXTypes.h"
 #include "tests/client/ClientHarness.h"
 #include "tests/support/ChildProcess.h"
 
@@ -158,6 +159,12 @@ public:
     bool ClickCell(int32_t cellX, int32_t cellY);
     // The screen point of a world object's map position; false when it is not on the screen.
     bool ObjectOnScreen(uint32_t id, int* x, int* y);
+    // The screen rectangle of the picture a performer drew last (its frame channel's frame where
+    // the frame put it); false when it has drawn none or the picture's middle is off the screen.
+    bool DrawnRect(uint32_t id, VXRect* rect);
+    // A click in the middle of that picture, as a person clicks what they see; false when there
+    // is nothing drawn to click.
+    bool ClickObject(uint32_t id, int frames = 2);
     VXSimulationObject* Object(uint32_t id);
     // A performer's life (record word 58); -1 when there is no such performer.
     int32_t Life(uint32_t id);

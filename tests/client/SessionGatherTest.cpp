@@ -129,13 +129,11 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
         d.Frames(30);
     }
 
-    // A click on it locks it.
-    int x = 0, y = 0;
-    ASSERT_TRUE(d.ObjectOnScreen(target, &x, &y));
-    for (int dy : {12, 6, 20, 2}) {
-        d.ClickAt(x, y - dy, 2);
-        if (d.Client().GetLockedTarget() == target)
-            break;
+    // A click on the middle of its picture locks it (again, should a performer walk in front).
+    for (int click = 0; click < 4 && d.Client().GetLockedTarget() != target; ++click) {
+        ASSERT_TRUE(d.ClickObject(target)) << "gatherable " << target << " is not drawn on the screen";
+        if (d.Client().GetLockedTarget() != target)
+            d.Frames(30);
     }
     ASSERT_EQ(d.Client().GetLockedTarget(), target);
 

@@ -17,6 +17,8 @@
 #include "world/effects/VXEffectFactory.h"
 #include "ui/controls/VXAniProgressControl.h"
 #include "ui/controls/VXChatBulletin.h"
+#include "world/VXPerformer.h"
+#include "world/effects/VXOverheadEffects.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,59 @@ std::u16string ChatText(SessionDriver& d) {
     return text;
 }
 
+// Clicks the middle of the nearest monster's picture, again where it stands now, until one is
+// locked; the locked monster, or 0 when none was locked within a minute.
+uint32_t LockAMonster(SessionDriver& d) {
+    d.WaitFor([&] {
+        const uint32_t monster = NearestMonsterOnScreen(d);
+        if (monster == 0 || !d.ClickObject(monster))
+            return false;
+        return d.Client().GetLockedTarget() != 0;
+    });
+    return d.Client().GetLockedTarget();
+}
+
+// The quick bar's second slot (Firebolt) on the locked monster, until a use is sent and answered.
+// Out of the skill's reach the client refuses it: the player walks up beside the monster and
+// clicks its picture again. Locking again on the way may take a monster that walked in front:
+// *monster follows what is locked; aiming runs before each use. The reply's index in what
+// the server sent, or SIZE_MAX.
+size_t UseFirebolt(SessionDriver& d, uint32_t* monster, const std::function<void()>& aiming = nullptr) {
+    const auto& received = d.World().Received();
+    const uint32_t me = d.Client().GetLocalPlayerId();
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        if (const uint32_t locked = d.Client().GetLockedTarget(); locked != 0)
+            *monster = locked;
+        if (aiming)
+            aiming();
+        const size_t sent = SentOf(d, 0x45000).size();
+        const size_t seen = received.size();
+        if (!d.Click(kVXSampleQuickSlot + 1))
+            return SIZE_MAX;
+        d.StepUntil([&] { return SentOf(d, 0x45000).size() > sent; }, 30);
+        if (SentOf(d, 0x45000).size() == sent) {
+            int x = 0, y = 0;
+            if (!d.ObjectOnScreen(*monster, &x, &y))
+                return SIZE_MAX;
+            d.ClickAt(x + 24, y, 2);
+            d.Frames(120);
+            d.ClickObject(*monster);
+            continue;
+        }
+        // Reply: caster, skill, level, centre, n = 1, flags, m, the target, its result.
+        size_t at = seen;
+        if (!d.WaitFor([&] {
+                for (; at < received.size(); ++at)
+                    if (received[at].id == 0x45001 && received[at].Word(0) == me)
+                        return true;
+                return false;
+            }))
+            return SIZE_MAX;
+        return at;
+    }
+    return SIZE_MAX;
+}
+
 } // namespace
 
 TEST(SessionPlay, EnteringShowsTheZoneAndItsPerformers) {
@@ -285,63 +340,31 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     SessionDriver& d = p.d;
     ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
 
-    // A click on a monster locks it (and tells the server).
-    uint32_t monster = 0;
-    // Monsters walk on the server's clock: clicked where one stands now, again until one is locked.
-    int x = 0, y = 0;
-    ASSERT_TRUE(d.WaitFor([&] {
-        if ((monster = NearestMonsterOnScreen(d)) == 0 || !d.ObjectOnScreen(monster, &x, &y))
-            return false;
-        d.ClickAt(x, y - 12, 2);
-        return d.Client().GetLockedTarget() != 0;
-    })) << (monster ? "no monster was locked" : "no monster came into view");
-    monster = d.Client().GetLockedTarget();
+    // A click on the middle of a monster's picture locks it (and tells the server). Monsters
+    // walk on the server's clock: clicked where one stands now, again until one is locked.
+    uint32_t monster = LockAMonster(d);
+    ASSERT_NE(monster, 0u) << "no monster was locked";
     EXPECT_FALSE(SentOf(d, 0x42003).empty());
     d.Frames(5);
     d.Keep("target");
 
     // The quick bar's second slot (Firebolt; the first is Mend, which heals its caster) uses its
     // skill on it: 0x45000 goes out, the reply shows a number over its head and its life (and the
-    // target box's bar) goes down. Out of the skill's reach the client refuses it, so the player
-    // first walks up to the monster and locks it again. The server misses one use in eight (the
-    // reply's result for the target is then 0x20007 and nothing is hurt); the skill is used again
-    // once its cooldown of a second has passed.
+    // target box's bar) goes down. The server misses one use in eight (the reply's result for the
+    // target is then 0x20007 and nothing is hurt); the skill is used again once its cooldown of a
+    // second has passed.
     int32_t lifeBefore = d.Life(monster);
     auto* bar = dynamic_cast<VXAniProgressControl*>(d.UI().FindControl(kVXSampleTargetLife));
     int32_t barBefore = bar ? bar->value : -1;
-    const uint32_t me = d.Client().GetLocalPlayerId();
     const auto& received = d.World().Received();
     bool hit = false;
     size_t hitAt = 0; // the hit's reply in what the server sent
     for (int attempt = 0; attempt < 12 && !hit; ++attempt) {
-        // Locking again on the way may take a monster that walked in front: the skill goes to
-        // what is locked.
-        if (const uint32_t locked = d.Client().GetLockedTarget(); locked != 0 && locked != monster) {
-            monster = locked;
+        const size_t at = UseFirebolt(d, &monster, [&] {
             lifeBefore = d.Life(monster);
             barBefore = bar ? bar->value : -1;
-        }
-        const size_t sent = SentOf(d, 0x45000).size();
-        const size_t seen = received.size();
-        ASSERT_TRUE(d.Click(kVXSampleQuickSlot + 1));
-        d.StepUntil([&] { return SentOf(d, 0x45000).size() > sent; }, 30);
-        if (SentOf(d, 0x45000).size() == sent) {
-            if (!d.ObjectOnScreen(monster, &x, &y))
-                break;
-            d.ClickAt(x + 24, y, 2);
-            d.Frames(120);
-            if (d.ObjectOnScreen(monster, &x, &y))
-                d.ClickAt(x, y - 12, 2);
-            continue;
-        }
-        // Reply: caster, skill, level, centre, n = 1, flags, m, the target, its result.
-        size_t at = seen;
-        ASSERT_TRUE(d.StepUntil([&] {
-            for (; at < received.size(); ++at)
-                if (received[at].id == 0x45001 && received[at].Word(0) == me)
-                    return true;
-            return false;
-        })) << "no answer to the skill use";
+        });
+        ASSERT_NE(at, SIZE_MAX) << "no answer to a skill use on monster " << monster;
         const SentMessage& reply = received[at];
         EXPECT_EQ(reply.Word(1), 2u);
         EXPECT_EQ(reply.Word(7), monster);
@@ -377,6 +400,149 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
     if (bar) {
         EXPECT_NE(bar->value, barBefore);
     }
+}
+
+namespace {
+
+constexpr uint32_t kTrader = 5101;
+
+// Whether a speech bubble follows the object: its followed point on the screen is the object's.
+bool BubbleOver(SessionDriver& d, uint32_t id) {
+    VXSimulationObject* object = d.Object(id);
+    VXClientZone* zone = d.Client().GetZone();
+    if (!object || !zone)
+        return false;
+    int32_t x = 0, y = 0, left = 0, top = 0;
+    object->GetDrawPosition(&x, &y);
+    zone->GetViewOrigin(&left, &top);
+    VXClientEffects& effects = d.Client().GetEffects();
+    for (uint32_t effect : effects.GetIds()) {
+        auto* bubble = dynamic_cast<VXHubbleBubbleBox*>(effects.Find(effect));
+        int32_t bx = 0, by = 0;
+        if (bubble && bubble->GetLineCount() > 0 && bubble->GetScreenOffset(&bx, &by) == VX_OK &&
+            bx == x - left && by == y - top)
+            return true;
+    }
+    return false;
+}
+
+bool TargetBoxShown(SessionDriver& d) {
+    VXUIObject* box = d.UI().FindControl(kVXSampleTargetBox);
+    return box && (box->flags & VX_UI_VISIBLE);
+}
+
+// The presented pixels along the middle row of the target box's rectangle.
+std::vector<uint16_t> TargetBoxPixels(SessionDriver& d) {
+    const VXUIRect r = d.RectOf(kVXSampleTargetBox);
+    std::vector<uint16_t> row;
+    for (int x = r.left + 2; x < r.right - 2; x += 8)
+        row.push_back(d.Pixel(x, (r.top + r.bottom) / 2));
+    return row;
+}
+
+} // namespace
+
+TEST(SessionPlay, AClickOnTheTraderBringsItsGreeting) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-trader", SeededArguments()));
+    Player p(servers);
+    ASSERT_TRUE(p.ready);
+    ASSERT_TRUE(p.Enter(1));
+    SessionDriver& d = p.d;
+    VXRect drawn{};
+    ASSERT_TRUE(d.StepUntil([&] { return d.DrawnRect(kTrader, &drawn); })) << "the trader is not drawn";
+    d.Frames(10);
+
+    // The middle of the trader's picture, as drawn: the client asks the server to talk, and walks
+    // nowhere. A performer walking in front may take the click: clicked again until it is asked.
+    const uint32_t me = d.Client().GetLocalPlayerId();
+    const size_t walksBefore = SentOf(d, 0x42004).size();
+    ASSERT_TRUE(d.WaitFor([&] {
+        if (!d.ClickObject(kTrader))
+            return false;
+        for (const SentMessage& m : SentOf(d, 0x4200E))
+            if (m.Word(0) == me && m.Word(1) == kTrader)
+                return true;
+        return false;
+    })) << "no 0x4200e (" << me << ", " << kTrader << ") was sent";
+    EXPECT_EQ(SentOf(d, 0x42004).size(), walksBefore) << "a click on the trader walked";
+
+    // The greeting: the trader's line in the chat view and a bubble over the trader.
+    bool bubble = false;
+    ASSERT_TRUE(d.WaitFor([&] {
+        bubble = bubble || BubbleOver(d, kTrader);
+        return bubble && ChatText(d).find(u"Merrit the Trader: ") != std::u16string::npos;
+    })) << "bubble over the trader " << bubble << "; the chat view holds \"" << platform::ToUtf8(ChatText(d)) << "\"";
+    d.Frames(3);
+    d.Keep("trader-greets");
+}
+
+TEST(SessionPlay, AFallenMonsterLiesThenLeavesAndTheTargetGoesWithIt) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-fall", SeededArguments()));
+    Player p(servers);
+    ASSERT_TRUE(p.ready);
+    ASSERT_TRUE(p.Enter(1));
+    SessionDriver& d = p.d;
+    ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
+    uint32_t monster = LockAMonster(d);
+    ASSERT_NE(monster, 0u) << "no monster was locked";
+    ASSERT_TRUE(d.StepUntil([&] { return TargetBoxShown(d); }, 100));
+    d.Frames(3);
+    const std::vector<uint16_t> boxShown = TargetBoxPixels(d);
+
+    // Firebolt until it falls (a monster has at most 120 life; a hit takes 24-36).
+    auto fallen = [&] {
+        auto* performer = dynamic_cast<VXPerformer*>(d.Object(monster));
+        uint32_t posture = 0;
+        return performer && performer->GetPosture(&posture) == VX_OK && posture == 3;
+    };
+    for (int use = 0; use < 30 && !fallen(); ++use) {
+        ASSERT_NE(UseFirebolt(d, &monster), SIZE_MAX) << "no answer to a skill use on monster " << monster;
+        d.StepUntil(fallen, 100); // the skill's cooldown of a second
+    }
+    ASSERT_TRUE(d.WaitFor(fallen)) << "monster " << monster << " did not fall";
+    ASSERT_TRUE(d.WaitFor([&] { return ChatText(d).find(u"Your target has fallen.") != std::u16string::npos; }));
+
+    // It lies in its fallen action, a picture wider than tall, until it leaves the world; then
+    // the lock, the target box and the ring are gone.
+    auto action = [&] {
+        auto* performer = dynamic_cast<VXPerformer*>(d.Object(monster));
+        int32_t a = -1;
+        if (performer)
+            performer->GetAction(&a);
+        return a;
+    };
+    ASSERT_TRUE(d.WaitFor([&] { return action() == 13 || !d.Object(monster); }));
+    ASSERT_EQ(action(), 13) << "monster " << monster << " left without lying";
+    d.Frames(3);
+    VXRect lying{};
+    if (d.DrawnRect(monster, &lying)) {
+        EXPECT_GT(lying.Width(), lying.Height());
+        d.Keep("monster-fallen");
+    }
+    std::vector<int32_t> actions;
+    ASSERT_TRUE(d.WaitFor([&] {
+        if (!d.Object(monster))
+            return true;
+        if (actions.empty() || actions.back() != action())
+            actions.push_back(action());
+        return false;
+    })) << "monster " << monster << " never left the world";
+    EXPECT_EQ(actions, std::vector<int32_t>{13}) << "actions while it lay";
+    EXPECT_EQ(d.Client().GetLockedTarget(), 0u);
+    EXPECT_EQ(d.Client().GetSelectionMarkerId(), 0u);
+    // The target watch tells the page's script, which hides the box.
+    EXPECT_TRUE(d.StepUntil([&] { return !TargetBoxShown(d); }, 100)) << "the target box stays";
+    d.Frames(3);
+    // On the screen too: the box's row shows the map again (allow a pixel or two that match).
+    const std::vector<uint16_t> boxGone = TargetBoxPixels(d);
+    ASSERT_EQ(boxGone.size(), boxShown.size());
+    size_t same = 0;
+    for (size_t i = 0; i < boxGone.size(); ++i)
+        same += boxGone[i] == boxShown[i];
+    EXPECT_LE(same * 10, boxGone.size()) << same << " of " << boxGone.size() << " pixels as while the box showed";
+    d.Keep("monster-gone");
 }
 
 TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {

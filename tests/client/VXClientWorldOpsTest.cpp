@@ -528,3 +528,73 @@ TEST(ClientWorldOps, HostsSeeTheLockedTargetAndItsState) {
     Deliver(c, 0x4100d, {});
     EXPECT_EQ(c.GetUIHost().GetLockedTargetId(), 0u);
 }
+
+// A locked target that leaves the world, whichever way, or falls out of action takes the lock
+// and its marker with it: the user interface sees no target, the ring is no effect any more,
+// and a new target can be locked.
+TEST(ClientWorldOps, ATargetThatGoesTakesTheLockAndItsMarkerWithIt) {
+    enum Way { kServerRemoves, kClientRemoves, kWalksOffTheMap, kFallsInactive };
+    const std::pair<Way, const char*> ways[] = {{kServerRemoves, "removed by the server (0x42005)"},
+                                                {kClientRemoves, "removed by the client"},
+                                                {kWalksOffTheMap, "walked off the loaded map"},
+                                                {kFallsInactive, "fell out of action (0x40005, word 57 = 0)"}};
+    constexpr uint32_t kTarget = 0xD00, kOther = 0xD01;
+    for (const auto& [way, what] : ways) {
+        SCOPED_TRACE(what);
+        ClientHarness h(Spec());
+        BuildMap(h.folder);
+        ASSERT_EQ(h.Start(), 0);
+        VXSimulationClientManager& c = h.Client();
+        EnterGame(c);
+        ASSERT_TRUE(c.IsInGame());
+        Appear(c, kTarget, 1, 420, 300);
+        Appear(c, kOther, 1, 440, 300);
+        h.clock.Advance(600);
+        c.Update();
+        ASSERT_EQ(c.HandleTargetMessage(kTarget), VX_OK);
+        const uint32_t marker = c.GetSelectionMarkerId();
+        ASSERT_NE(marker, 0u);
+        ASSERT_NE(c.GetEffects().Find(marker), nullptr);
+
+        switch (way) {
+        case kServerRemoves:
+            Deliver(c, 0x42005, {0x00, 0x0D, 0, 0});
+            break;
+        case kClientRemoves:
+            ASSERT_EQ(c.RemoveWorldObject(kTarget), VX_OK);
+            break;
+        case kWalksOffTheMap: {
+            int32_t left = 0, top = 0, right = 0, bottom = 0;
+            c.GetLocalActor()->GetMapRect(&left, &top, &right, &bottom);
+            ASSERT_LT(left, right);
+            Performer(c, kTarget)->SetMapPosition(right + 1, 300);
+            h.clock.Advance(20);
+            c.Update();
+            break;
+        }
+        case kFallsInactive: {
+            VXByteWriter w;
+            for (uint32_t v : {kTarget, 0u, 3u, 0u, 0u, 1u, 0u, 0u})
+                w.U32(v);
+            w.Bytes().resize(56);
+            Deliver(c, 0x40005, w.Bytes());
+            break;
+        }
+        }
+        EXPECT_EQ(Performer(c, kTarget) != nullptr, way == kFallsInactive);
+        EXPECT_EQ(c.GetLockedTarget(), 0u);
+        EXPECT_EQ(c.GetUIHost().GetLockedTargetId(), 0u);
+        EXPECT_EQ(c.GetSelectionMarkerId(), 0u);
+        EXPECT_EQ(c.GetEffects().Find(marker), nullptr);
+        if (VXRecordPerformer* fallen = Performer(c, kTarget)) {
+            uint32_t value = 9;
+            fallen->GetUserValue(&value);
+            EXPECT_EQ(value, 0u);
+            EXPECT_EQ(std::u16string(fallen->GetOwnName()), u"");
+        }
+
+        ASSERT_EQ(c.HandleTargetMessage(kOther), VX_OK);
+        EXPECT_EQ(c.GetLockedTarget(), kOther);
+        EXPECT_NE(c.GetSelectionMarkerId(), 0u);
+    }
+}

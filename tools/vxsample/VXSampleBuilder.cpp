@@ -712,13 +712,14 @@ std::string VXSampleScriptText() {
 std::string VXSampleWorldResourceText() {
     // Every action in eight directions for each figure: the player, a monster, a trader and a
     // gatherable; then the effect folder and the default skills.
-    // The player's figure steps twice in each walk or run cycle of four 100 ms frames, and lies
-    // on the ground, greyed, in the fallen action (13).
+    // The player's figure steps twice in each walk or run cycle of four 100 ms frames; it and the
+    // monster lie on the ground, greyed, in the fallen action (13).
     return "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 40 72 3878d0 actions=0,1,3,4,5,6,7,8,9,10,11,12,14\n"
            "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 72 28 5a6878 frames=1 actions=13\n"
            "aniset resource/ani " + N(kVXSamplePlayerFigure) + " 40 72 3878d0 actions=2,15 sound=" +
            N(kVXSampleStepSound) + "@0 sound=" + N(kVXSampleStepSound) + "@200\n"
-           "aniset resource/ani " + N(kVXSampleMonsterFigure) + " 56 44 b83030 frames=3\n"
+           "aniset resource/ani " + N(kVXSampleMonsterFigure) + " 56 44 b83030 frames=3 actions=0,1,2,3,4,5,6,7,8,9,10,11,12,14,15\n"
+           "aniset resource/ani " + N(kVXSampleMonsterFigure) + " 64 20 6a5858 frames=1 actions=13\n"
            "aniset resource/ani " + N(kVXSampleTraderFigure) + " 40 76 d0a838 frames=2 ms=250\n"
            "aniset resource/ani " + N(kVXSampleGatherableFigure) + " 36 32 3aa048 frames=2 ms=400\n"
            "effects .\n"
