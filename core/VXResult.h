@@ -19,6 +19,7 @@ inline constexpr VXResult VX_E_SOUND_FILE_MISSING = 0x1000d;
 inline constexpr VXResult VX_E_STEP_TIMEOUT = 0x1000f;     // a performer's step gave up after 50 ms
 inline constexpr VXResult VX_E_STEP_PENDING = 0x10010;     // intermediate step state, treated as success
 inline constexpr VXResult VX_E_NO_SOUND_BUFFER = 0x10011;
+inline constexpr VXResult VX_E_RECORD_SIZE = 0x10012;      // a resource record stored shorter than its class
 
 // The script compiler's own failures.
 inline constexpr VXResult VX_E_SCRIPT_COMPILE = 1101;      // expression does not compile

@@ -92,7 +92,6 @@ VXResult VXPackMapMassInfo::SetCells(uint32_t width, uint32_t height, std::vecto
     uint64_t n = (width && height) ? uint64_t(width) * height : 0;
     if (d.size() != n || e.size() != n || f.size() != n)
         return VX_E_BAD_ARG;
-    UseClassSize();
     SetPayloadWord(0, width);
     SetPayloadWord(1, height);
     d_ = std::move(d);

@@ -5,7 +5,6 @@
 VXResult VXMultiAniHead::SetTables(std::vector<uint32_t> a, std::vector<uint32_t> b) {
     if (a.size() != b.size() || a.size() > UINT32_MAX)
         return VX_E_BAD_ARG;
-    UseClassSize();
     a_ = std::move(a);
     b_ = std::move(b);
     SetPayloadWord(2, static_cast<uint32_t>(a_.size()));

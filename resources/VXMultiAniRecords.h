@@ -11,10 +11,7 @@ class VXMultiAniHead : public VXResourceRecord<VX_RES_MULTI_ANI_HEAD, 68, true> 
 public:
     // How many VXMultiAniFrameInfo children the animation's frame lookup accepts.
     uint32_t GetFrameCount() const { return GetPayloadWord(0); }
-    void SetFrameCount(uint32_t count) {
-        UseClassSize();
-        SetPayloadWord(0, count);
-    }
+    void SetFrameCount(uint32_t count) { SetPayloadWord(0, count); }
     uint32_t GetEntryCount() const { return GetPayloadWord(2); }
     const std::vector<uint32_t>& GetTableA() const { return a_; }
     const std::vector<uint32_t>& GetTableB() const { return b_; }
@@ -40,7 +37,6 @@ public:
     VXResult SetTable(std::vector<uint32_t> table) {
         if (table.size() > UINT32_MAX)
             return VX_E_BAD_ARG;
-        this->UseClassSize();
         table_ = std::move(table);
         this->SetPayloadWord(0, static_cast<uint32_t>(table_.size()));
         return VX_OK;

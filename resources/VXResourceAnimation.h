@@ -21,10 +21,11 @@ public:
     // with its sound info.
     virtual VXResult CreateNew();
 
-    // VX_E_FILE when the file cannot be opened.
+    // VX_E_FILE when the file cannot be opened or is refused (as Load).
     VXResult OpenFile(const VXChar* path);
     // Reads every record of the file and builds the tables; closes the file. A file that
-    // yields no root loads as an animation without channels.
+    // yields no root loads as an animation without channels. VX_E_FILE, with nothing loaded,
+    // when a record is stored shorter than its class.
     VXResult Load(VXFile* file);
     // Deletes what was loaded and forgets the file id.
     void Release();

@@ -94,7 +94,11 @@ VXResult VXResourceMapMass::LoadFromBuffer(const uint8_t* data, uint32_t dataSiz
     fileId_ = registry->NewFileId();
     if (fileId_ == 0)
         return VX_E_RANGE;
-    ReadAll(unpacked.data(), produced, fileId_);
+    VXResult result = ReadAll(unpacked.data(), produced, fileId_);
+    if (result != VX_OK) {
+        ReleaseFileId(&fileId_);
+        return result;
+    }
     TakeRoot();
     return VX_OK;
 }

@@ -19,11 +19,12 @@ public:
     virtual VXResult CreateNew();
     // VX_E_DATA without a mass info; VX_E_FILE when the file cannot be written.
     virtual VXResult Save(const VXChar* path);
-    // VX_E_FILE when the file cannot be opened.
+    // VX_E_FILE when the file cannot be opened, or, with nothing loaded, when a record is
+    // stored shorter than its class.
     virtual VXResult LoadFromFile(const VXChar* path);
     // Inflates packedSize bytes at data + offset (data holds dataSize bytes) into unpackedSize
     // bytes and reads the records there. VX_E_BAD_ARG when the packed block lies outside the
-    // data; VX_E_DATA when it does not inflate within the stated size.
+    // data; VX_E_DATA when it does not inflate within the stated size; VX_E_FILE as LoadFromFile.
     virtual VXResult LoadFromBuffer(const uint8_t* data, uint32_t dataSize, uint32_t offset, uint32_t packedSize,
                                     uint32_t unpackedSize);
 

@@ -19,7 +19,8 @@ public:
 
     // Reads the zone's records, then the companion file named by putting ".s14" in place of
     // the last four characters of path. VX_E_FILE when either cannot be opened (the objects
-    // stay loaded when only the companion is missing).
+    // stay loaded when only the companion is missing), or when a record is stored shorter
+    // than its class (nothing is loaded).
     VXResult LoadFile(const VXChar* path);
 
     uint32_t GetRootId() const { return rootId_; }

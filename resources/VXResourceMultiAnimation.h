@@ -14,7 +14,8 @@ public:
     // A new head as root, under a new file id.
     virtual VXResult CreateNew();
 
-    // Deletes what was loaded, then reads every record of the file; closes the file.
+    // Deletes what was loaded, then reads every record of the file; closes the file. VX_E_FILE,
+    // with nothing loaded, when a record is stored shorter than its class.
     VXResult LoadFromFile(VXFile* file);
     // Deletes every object of the file and forgets its file id; 0 on success.
     VXResult Release();

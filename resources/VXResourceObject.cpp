@@ -54,8 +54,11 @@ VXResult VXResourceObject::Load(VXResourceReader& reader, uint32_t fileId) {
     uint32_t fields[5];
     for (uint32_t& field : fields)
         field = in.U32();
-    if (stored < kCommonSize)
-        return VX_E_DATA;
+    // The stored size must be the class's. A shorter record would leave the class's last
+    // fields to the bytes of whatever follows it, so the file is refused instead.
+    const uint32_t classSize = ClassSize();
+    if (stored < classSize)
+        return VX_E_RECORD_SIZE;
     if (fileId == 0) {
         fileId = registry->NewFileId();
         if (fileId == 0)
@@ -69,15 +72,12 @@ VXResult VXResourceObject::Load(VXResourceReader& reader, uint32_t fileId) {
 
     // A record may state a larger size than its class has: the class's part is loaded and the
     // rest skipped, so the records after it stay in step.
-    uint32_t classSize = ClassSize();
-    uint32_t keep = std::min(stored, classSize);
     FreeTrailing();
     std::memset(PayloadData(), 0, classSize - kCommonSize);
-    if (!reader.Read(PayloadData(), keep - kCommonSize))
+    if (!reader.Read(PayloadData(), classSize - kCommonSize))
         return VX_E_DATA;
     if (stored > classSize && !reader.Skip(stored - classSize))
         return VX_E_DATA;
-    size_ = keep;
     return LoadTrailing(reader);
 }
 

@@ -57,8 +57,8 @@ public:
     virtual uint32_t GetSize() const = 0;
     virtual uint32_t ReservedE() { return 0; }
     // One object image (its type code has been read by the caller). A fileId of 0 draws a new
-    // file id. VX_E_BAD_ARG without a registry; VX_E_DATA when the image is cut short or
-    // states a size below the common part.
+    // file id. VX_E_BAD_ARG without a registry; VX_E_RECORD_SIZE when it states a size below
+    // its class's (its file must not load); VX_E_DATA when the image is cut short.
     virtual VXResult LoadFromStream(VXFile* file, uint32_t fileId);
     virtual VXResult LoadFromBuffer(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t fileId);
     virtual uint32_t ReservedF() { return 0; }
@@ -95,9 +95,8 @@ public:
 
 protected:
     VXResourceObject(uint32_t typeCode, uint32_t size) : typeCode_(typeCode), size_(size) {}
+    // The size field; a loaded record always has its class's (a shorter one is refused).
     uint32_t StoredSize() const { return size_; }
-    // A field-typed record whose setter fills the whole payload counts with its class size.
-    void UseClassSize() { size_ = ClassSize(); }
 
     virtual uint8_t* PayloadData() = 0;
     virtual const uint8_t* PayloadData() const = 0;
@@ -111,7 +110,7 @@ private:
     VXResult Load(VXResourceReader& reader, uint32_t fileId);
 
     uint32_t typeCode_;
-    uint32_t size_;
+    const uint32_t size_;
     uint32_t id_ = 0;
     uint32_t word_ = 0;
     uint32_t parent_ = 0;
@@ -152,7 +151,7 @@ template <class T> T* VXResourceCast(VXResourceObject* object) {
 // Reads one record (type code, then image) and hands it to the local manager, which owns it
 // from then on. VX_E_FILE at the end (type code 0 or missing); VX_E_OUT_OF_MEMORY when the
 // code names no record class (unknown codes and per-file manager codes alike); the load's
-// failure when the image is bad (the object is then discarded).
+// failure when the image is bad (the object is then discarded), VX_E_RECORD_SIZE among them.
 VXResult VXResourceObjectReadFromStream(VXResourceObject** out, VXFile* file, uint32_t fileId,
                                         VXLocalResourceObjectManager* local);
 VXResult VXResourceObjectReadFromBuffer(VXResourceObject** out, const uint8_t* buffer, uint32_t size,

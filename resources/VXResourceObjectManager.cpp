@@ -148,11 +148,11 @@ VXResult VXLocalResourceObjectManager::ReadFileObjects(VXFile* file, uint32_t* f
         file->Close();
         return VX_E_RANGE;
     }
-    ReadAll(file, *fileId);
+    VXResult result = ReadAll(file, *fileId);
     file->Close();
     if (objects_.empty())
         ReleaseFileId(fileId);
-    return VX_OK;
+    return result;
 }
 
 void VXLocalResourceObjectManager::ReleaseFileId(uint32_t* fileId) {
@@ -162,19 +162,27 @@ void VXLocalResourceObjectManager::ReleaseFileId(uint32_t* fileId) {
     *fileId = 0;
 }
 
-uint32_t VXLocalResourceObjectManager::ReadAll(VXFile* file, uint32_t fileId) {
-    uint32_t n = 0;
-    VXResourceObject* object = nullptr;
-    while (VXResourceObjectReadFromStream(&object, file, fileId, this) == VX_OK)
-        ++n;
-    return n;
+VXResult VXLocalResourceObjectManager::EndRead(VXResult last) {
+    if (last != VX_E_RECORD_SIZE)
+        return VX_OK;
+    DeleteObjects();
+    return VX_E_FILE;
 }
 
-uint32_t VXLocalResourceObjectManager::ReadAll(const uint8_t* data, uint32_t size, uint32_t fileId) {
-    uint32_t n = 0;
+VXResult VXLocalResourceObjectManager::ReadAll(VXFile* file, uint32_t fileId) {
+    VXResourceObject* object = nullptr;
+    VXResult last = VX_OK;
+    while ((last = VXResourceObjectReadFromStream(&object, file, fileId, this)) == VX_OK) {
+    }
+    return EndRead(last);
+}
+
+VXResult VXLocalResourceObjectManager::ReadAll(const uint8_t* data, uint32_t size, uint32_t fileId) {
     uint32_t offset = 0;
     VXResourceObject* object = nullptr;
-    while (offset < size && VXResourceObjectReadFromBuffer(&object, data, size, &offset, fileId, this) == VX_OK)
-        ++n;
-    return n;
+    VXResult last = VX_OK;
+    while (offset < size &&
+           (last = VXResourceObjectReadFromBuffer(&object, data, size, &offset, fileId, this)) == VX_OK) {
+    }
+    return EndRead(last);
 }

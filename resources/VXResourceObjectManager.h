@@ -109,17 +109,22 @@ public:
 protected:
     // Draws a file id, reads every record of the file under it and closes the file. When nothing
     // was read the id goes back to the registry and *fileId is 0. VX_E_BAD_ARG without a file or
-    // a registry, VX_E_RANGE when no file id is left.
+    // a registry, VX_E_RANGE when no file id is left, VX_E_FILE when ReadAll refuses the file.
     VXResult ReadFileObjects(VXFile* file, uint32_t* fileId);
     // Gives a file id back to the registry (when there is one) and clears it.
     static void ReleaseFileId(uint32_t* fileId);
     // Deletes every owned object (each unregisters itself) and empties the list.
     void DeleteObjects();
-    // Reads records under fileId until the end or a failure; returns how many were read.
-    uint32_t ReadAll(VXFile* file, uint32_t fileId);
-    uint32_t ReadAll(const uint8_t* data, uint32_t size, uint32_t fileId);
+    // Reads records under fileId until the end; a damaged record ends the read and what came
+    // before it stays. A record stored shorter than its class refuses the whole file: every
+    // owned object is deleted and VX_E_FILE returned.
+    VXResult ReadAll(VXFile* file, uint32_t fileId);
+    VXResult ReadAll(const uint8_t* data, uint32_t size, uint32_t fileId);
 
 private:
+    // What a read loop that ended on `last` gives its caller.
+    VXResult EndRead(VXResult last);
+
     std::vector<VXResourceObject*> objects_;
 };
 

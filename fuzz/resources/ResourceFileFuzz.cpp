@@ -80,17 +80,22 @@ void InMemory(const uint8_t* data, uint32_t size) {
     VXResourceObjectManager* registry = Registry();
     uint32_t memoryId = registry->NewFileId(), streamId = registry->NewFileId();
     uint32_t fromMemory = 0, fromStream = 0;
+    VXResult memoryResult = VX_OK, streamResult = VX_OK;
     {
         RecordReader memory, stream;
-        fromMemory = memory.ReadAll(data, size, memoryId);
+        memoryResult = memory.ReadAll(data, size, memoryId);
+        fromMemory = memory.GetIdCount();
         VXFile file;
         file.OpenMemory(data, size, 0);
-        fromStream = stream.ReadAll(&file, streamId);
+        streamResult = stream.ReadAll(&file, streamId);
+        fromStream = stream.GetIdCount();
     }
     registry->RemoveFileId(memoryId);
     registry->RemoveFileId(streamId);
-    if (fromMemory != fromStream)
+    if (fromMemory != fromStream || memoryResult != streamResult)
         std::abort();
+    if (memoryResult != VX_OK && fromMemory != 0)
+        std::abort(); // a refused file keeps nothing
 }
 
 void PackedMass(const uint8_t* data, uint32_t size) {

@@ -57,9 +57,14 @@ std::vector<MalformedCase> MalformedCases() {
     cases.push_back({"type code cut short", Bytes(kChannel).Raw({0x10, 0x00}).data, 1, VX_E_FILE});
     cases.push_back({"common part cut short", Cut(kChannel, 30), 0, VX_E_DATA});
     cases.push_back({"payload cut short", Cut(kChannel, 3), 0, VX_E_DATA});
+    // A size below the class's ends the read with its own code, on which the file loaders
+    // refuse the whole file (VXRecordSizeTest).
     cases.push_back({"size below the common part",
                      Bytes(kChannel).U32(0x10000010).U32(31).U32(2).U32(0).U32(0).U32(0).U32(0).Raw(kChannel.data).data, 1,
-                     VX_E_DATA});
+                     VX_E_RECORD_SIZE});
+    cases.push_back({"size below the class",
+                     Bytes(kChannel).Record(0x10000023, 36, 2, 0, 0, 0, {2}).U32(70).U32(71).data, 1,
+                     VX_E_RECORD_SIZE});
     // A frame claiming far more image bytes than the file holds: refused without taking that
     // much memory.
     cases.push_back({"frame image count beyond the data",
@@ -120,20 +125,6 @@ TEST_F(VXResourceFile, LargerStatedSizeKeepsTheClassPartAndSavesAtClassSize) {
     VXBufferFile out;
     ASSERT_EQ(info->SaveToStream(&out), VX_OK);
     EXPECT_EQ(out.Data(), Bytes().Record(0x10000004, 52, 1, 0, 0, 0, {1, 2, 3, 4, 5}).data);
-}
-
-TEST_F(VXResourceFile, SmallerStatedSizeOfAFieldTypedClassRoundTrips) {
-    Bytes b;
-    b.Record(0x10000023, 36, 1, 0, 0, 0, {2}).U32(70).U32(71); // action table: count only
-    VXLocalResourceObjectManager owner;
-    ASSERT_EQ(ReadFromBuffer(b.data, owner).objects, 1u);
-    auto* table = VXResourceCast<VXActionManager>(owner.Objects()[0]);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->GetSize(), 36u);
-    EXPECT_EQ(table->GetTable(), (std::vector<uint32_t>{70, 71}));
-    VXBufferFile out;
-    ASSERT_EQ(table->SaveToStream(&out), VX_OK);
-    EXPECT_EQ(out.Data(), b.data);
 }
 
 TEST_F(VXResourceFile, ImageKeepsIndicesUnderANewFileId) {
