@@ -277,13 +277,30 @@ TEST(SampleWorld, TheInstallationLoadsItsWorld) {
         EXPECT_EQ(h.UI().imageCache->Load(id, &animation), VX_OK) << id;
         EXPECT_TRUE(animation && animation->GetFrame(0, 0)) << id;
     }
-    // The grid slots' cooldown veil: sixty frames, each with its mask.
+    // The grid slots' cooldown veil: sixty frames whose own alpha (what the UI player blends
+    // with) covers less of the slot as the cooldown runs: all of it at first, about half half
+    // way, a sliver at the end.
     VXResourceAnimation* veil = nullptr;
     ASSERT_EQ(h.UI().imageCache->Load(80000, &veil), VX_OK);
     ASSERT_NE(veil, nullptr);
-    for (uint32_t frame : {0u, 30u, 59u}) {
-        ASSERT_NE(veil->GetFrame(frame, 0), nullptr) << frame;
-        EXPECT_NE(veil->GetFrame(frame, 0)->GetSecondData(), nullptr) << frame;
+    struct VeilRow {
+        uint32_t frame;
+        int lowPercent, highPercent;
+    } veilRows[] = {{0, 100, 100}, {30, 45, 55}, {59, 1, 4}};
+    for (const VeilRow& v : veilRows) {
+        SCOPED_TRACE(v.frame);
+        VXScaFrame* f = veil->GetFrame(v.frame, 0);
+        ASSERT_NE(f, nullptr);
+        ASSERT_GT(f->GetImageSize(), 8u);
+        CGfxImage picture;
+        ASSERT_EQ(DecodeImageData(f->GetImageData(), f->GetImageSize() - 8, picture), 0);
+        int covered = 0;
+        for (int32_t y = 0; y < picture.height; ++y)
+            for (int32_t x = 0; x < picture.width; ++x)
+                covered += picture.Pixel(x, y)[3] >= 128 ? 1 : 0;
+        const int all = picture.width * picture.height;
+        EXPECT_GE(covered * 100, v.lowPercent * all) << covered << " of " << all;
+        EXPECT_LE(covered * 100, v.highPercent * all) << covered << " of " << all;
     }
     EXPECT_EQ(veil->GetFrame(60, 0), nullptr);
     for (uint32_t i = 1; i <= 9; ++i)

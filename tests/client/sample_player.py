@@ -12,7 +12,10 @@ The controls' rectangles are those of the sample pages (tools/vxsample/VXSampleB
 The account name is typed without a click (it has the focus), Tab goes on to the password and Enter
 logs on. With --game the player goes on into the world: picks the second character (Brena), enters
 with Enter, walks by a click on the ground and by the direction keys (F11 turns key walking on),
-says a line in Chinese, and keeps a picture of the world at each step. Exit code 0 when the character list (with --game: the world) was reached.
+says a line in Chinese, targets the nearest monster by a click on the middle of its picture (found
+on the screen by its colour; it walks up to one first when none is within reach), uses Firebolt
+from the quick bar on it and keeps a picture of the world at each step, the last one showing the
+target box, the hit's number over the monster's head and the slot cooling down. Exit code 0 when the character list (with --game: the world) was reached.
 With --leave the player answers the window the client shows when it is closed in the world: Leave.
 With --pid the window played is that of the client's process (else any 1024 x 768 window shown).
 """
@@ -40,6 +43,19 @@ CHAT_LINE = (156, 716)     # the game page's chat editor 1050: 8,704 296x24
 CHAT_VIEW = (8, 556, 400, 140)  # the chat view 30040
 # What the player says in the world: Latin and Chinese in one line.
 CHAT_TEXT = "Gr\u00fc\u00dfe \u4f60\u597d\u4e16\u754c"
+
+# The fight: the quick bar's Firebolt slot (grid item 30032: 362,718 36x36) and the target box
+# (384,8 256x56, hidden until something is locked).
+FIREBOLT_SLOT = (380, 736)
+FIREBOLT_ICON = (364, 720, 32, 32)
+TARGET_BOX = (384, 8, 256, 56)
+TARGET_BOX_EDGE = (210, 150, 160)
+# Where the world shows through: the page's panels and buttons are left out of the search.
+PANELS = [(8, 8, 264, 70), TARGET_BOX, (824, 8, 192, 128), (212, 90, 600, 60), (8, 556, 424, 172),
+          (312, 712, 404, 48), (896, 632, 120, 32), (896, 708, 120, 32)]
+# Firebolt reaches 8 cells (16 x 8 pixels) from the caster's feet to the target's; well inside it,
+# as the monster walks on.
+REACH = (96, 44)
 
 # Colours of the sample pictures (the screen keeps 5-6-5 pixels, hence the slack).
 LOGON_PANEL_EDGE = (150, 170, 225)   # panel border of page 1 at x 312
@@ -77,8 +93,9 @@ class Screen:
         v = struct.unpack_from(self.pixel_order + "I", data, self.at + y * self.stride + x * 4)[0]
         return tuple((v >> s) & 255 for s in self.shifts)
 
-    def save_png(self, left, top, path):
-        data = self._load()
+    def save_png(self, left, top, path, data=None):
+        """The window's picture as a PNG: of the screen now, or of a snapshot taken before."""
+        data = data or self._load()
         rows = bytearray()
         for y in range(top, top + HEIGHT):
             rows.append(0)
@@ -340,7 +357,7 @@ def play_road(x, screen, shots, servers_log, say, into_game):
     if not wait_until(lambda: near(at((312, 300)), LOGON_PANEL_EDGE), 60):
         return ["page 1 was not drawn (pixel %s)" % (at((312, 300)),)]
     time.sleep(0.5)
-    keep = lambda name: screen.save_png(x.left, x.top, os.path.join(shots, name))
+    keep = lambda name, data=None: screen.save_png(x.left, x.top, os.path.join(shots, name), data)
 
     # The account name has the focus: no click before typing; Tab goes on to the password and
     # Enter logs on.
@@ -399,6 +416,8 @@ def play_road(x, screen, shots, servers_log, say, into_game):
     say("sample player: the character list is shown")
     if into_game and not failures:
         failures += play_in_world(x, at, keep, say)
+        if not failures:
+            failures += play_fight(x, screen, at, keep, say)
     return failures
 
 
@@ -495,6 +514,161 @@ def play_in_world(x, at, keep, say):
     time.sleep(0.5)
     keep("8-chat.png")
     return failures
+
+
+def is_monster_red(p):
+    """A pixel of the sample's monster figure (b83030), under the world's tints."""
+    r, g, b = p
+    return r >= 70 and g * 20 <= r * 9 and b * 20 <= r * 9
+
+
+def is_player_blue(p):
+    """A pixel of the sample's player figure (3878d0), under the world's tints."""
+    r, g, b = p
+    return b >= 110 and b * 10 >= r * 25 and b * 10 >= g * 12 and g * 10 >= r * 15
+
+
+def in_panel(px, py):
+    return any(l <= px < l + w and t <= py < t + h for l, t, w, h in PANELS)
+
+
+def figures_on_screen(at, data, colour, size, step=3):
+    """The drawn pictures of the figures of one colour the screen shows: the bounding box (left,
+    top, right, bottom) of each patch of that colour about one figure's size (w, h)."""
+    cells = set()
+    for gy in range(0, HEIGHT, step):
+        for gx in range(0, WIDTH, step):
+            if not in_panel(gx, gy) and colour(at((gx, gy), data)):
+                cells.add((gx, gy))
+    found = []
+    while cells:
+        first = cells.pop()
+        todo, patch = [first], [first]
+        while todo:
+            cx, cy = todo.pop()
+            for dx in (-step, 0, step):
+                for dy in (-step, 0, step):
+                    n = (cx + dx, cy + dy)
+                    if n in cells:
+                        cells.remove(n)
+                        todo.append(n)
+                        patch.append(n)
+        xs, ys = [c[0] for c in patch], [c[1] for c in patch]
+        box = (min(xs), min(ys), max(xs) + step, max(ys) + step)
+        # Two figures that overlap are one patch too wide or tall to click between; the lake is
+        # far bigger than the player's figure.
+        if len(patch) >= 40 and box[2] - box[0] <= size[0] + 12 and box[3] - box[1] <= size[1] + 12:
+            found.append(box)
+    return found
+
+
+def monsters_on_screen(at, data):
+    return figures_on_screen(at, data, is_monster_red, (56, 44))
+
+
+def actor_on_screen(at, data):
+    """The feet (bottom middle) of the player's figure nearest the middle of the view: the view
+    follows the actor."""
+    boxes = figures_on_screen(at, data, is_player_blue, (40, 72))
+    if not boxes:
+        return None
+    box = min(boxes, key=lambda b: abs((b[0] + b[2]) // 2 - WIDTH // 2) + abs((b[1] + b[3]) // 2 - HEIGHT // 2))
+    return ((box[0] + box[2]) // 2, box[3])
+
+
+def brightness(at, rect, data):
+    left, top, w, h = rect
+    return sum(sum(at((px, py), data)) for py in range(top, top + h, 2) for px in range(left, left + w, 2))
+
+
+def target_box_shown(at, data=None):
+    left, top, w, h = TARGET_BOX
+    return all(near(at(p, data), TARGET_BOX_EDGE, 24) for p in ((left, top + 20), (left, top + 40),
+                                                                 (left + w - 1, top + 30)))
+
+
+def over_head(box):
+    """The band above a monster's picture where the number of a hit rises."""
+    left, top, right, _ = box
+    return (max(0, left - 16), max(0, top - 48), min(WIDTH, right + 16) - max(0, left - 16), min(top, 48))
+
+
+def is_digit_grey(p):
+    """A pixel of a number over a head: the digits are light grey blocks."""
+    return min(p) >= 150 and max(p) - min(p) <= 40
+
+
+def number_over_head(at, box, before, now):
+    """Pixels of a number's light grey over a head that were not there before."""
+    left, top, w, h = over_head(box)
+    n = 0
+    for py in range(top, top + h):
+        for px in range(left, left + w):
+            if not in_panel(px, py) and is_digit_grey(at((px, py), now)) and not is_digit_grey(at((px, py), before)):
+                n += 1
+    return n
+
+
+def play_fight(x, screen, at, keep, say):
+    """Targets a monster by a click on the middle of its picture, walking up to one first when
+    none is within Firebolt's reach, and uses Firebolt on it from the quick bar; keeps a picture
+    showing the target box, the number over its head and the slot cooling down."""
+    locked = None
+    for attempt in range(8):
+        shown = screen.snapshot()
+        actor = actor_on_screen(at, shown) or (WIDTH // 2, HEIGHT // 2)
+        boxes = monsters_on_screen(at, shown)
+        if not boxes:
+            say("sample player: no monster in view; walks on")
+            x.click((actor[0] + 200, actor[1] - 100))
+            time.sleep(3.0)
+            continue
+        feet = lambda b: ((b[0] + b[2]) // 2, b[3])
+        box = min(boxes, key=lambda b: abs(feet(b)[0] - actor[0]) + 2 * abs(feet(b)[1] - actor[1]))
+        fx, fy = feet(box)
+        if abs(fx - actor[0]) > REACH[0] or abs(fy - actor[1]) > REACH[1]:
+            # Walk up to it: to the ground just below its feet (a click on its picture would only
+            # lock it).
+            say("sample player: walks up to the monster at %s" % ((fx, fy),))
+            x.click((fx, min(fy + 12, HEIGHT - 1)))
+            time.sleep(2.0)
+            continue
+        middle = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+        x.click(middle)
+        say("sample player: clicked the middle of a monster's picture at %s" % (middle,))
+        if wait_until(lambda: target_box_shown(at), 5):
+            locked = box
+            break
+    if locked is None:
+        return ["no monster could be targeted by a click on its picture"]
+    time.sleep(0.5)
+    keep("9-target.png")
+
+    # Firebolt from the quick bar, again after its cooldown when the server says it missed (one
+    # use in eight) or the monster walked out of reach; the picture kept is the one that shows
+    # most over the monster's head while the slot is still veiled.
+    for attempt in range(6):
+        before = screen.snapshot()
+        ready = brightness(at, FIREBOLT_ICON, before)
+        boxes = monsters_on_screen(at, before)
+        box = min(boxes, key=lambda b: abs(b[0] - locked[0]) + abs(b[1] - locked[1])) if boxes else locked
+        x.click(FIREBOLT_SLOT)
+        say("sample player: used Firebolt from the quick bar")
+        best, best_count = None, 0
+        deadline = time.monotonic() + 0.9
+        while time.monotonic() < deadline:
+            now = screen.snapshot()
+            cooling = brightness(at, FIREBOLT_ICON, now) * 10 < ready * 8
+            count = number_over_head(at, box, before, now)
+            if cooling and target_box_shown(at, now) and count > best_count:
+                best, best_count = now, count
+            time.sleep(0.05)
+        if best is not None and best_count >= 12:
+            keep("10-fight.png", best)
+            say("sample player: the hit's number, the target box and the cooling slot are in one picture")
+            return []
+        time.sleep(1.0)  # the cooldown runs out
+    return ["no picture showed the number over the target's head while the slot cooled"]
 
 
 def leave(display, pid=None):

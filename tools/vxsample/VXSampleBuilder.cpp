@@ -13,6 +13,8 @@
 #include "tools/vxsample/VXSampleSound.h"
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -377,6 +379,54 @@ const SkillEffect kSkillEffects[] = {
     {1401, {210, 180, 130}, {120, 90, 50}, kVXSampleQuakeSound, 4, 96, false}, // Quake
     {1701, {255, 200, 160}, {200, 40, 40}, kVXSampleFireSound, 4, 64, false},  // Meteor Rain
 };
+
+// The grid slots' cooldown veil, animation 80000: 60 frames, one for each sixtieth of a cooldown
+// that has run. A translucent dark wedge covers the part of the slot still to cool; it sweeps
+// clockwise from the top and shrinks to nothing. The UI player takes a frame's transparency from
+// the picture's own alpha, so the frames are RGBA.
+bool CooldownVeil(const fs::path& scratch, std::string* description, std::string* error) {
+    constexpr int kSide = 36, kFrames = 60;
+    constexpr uint8_t kDark = 160; // how much of the icon the veil hides
+    const double kTurn = 2 * std::acos(-1.0);
+    *description += "animation resource/ui/80000.s01\n";
+    for (int frame = 0; frame < kFrames; ++frame) {
+        std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4, 0);
+        const double swept = kTurn * frame / kFrames;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                // Clockwise from straight up, measured from the pixel's centre.
+                const double dx = x + 0.5 - kSide / 2.0, dy = y + 0.5 - kSide / 2.0;
+                double angle = std::atan2(dx, -dy);
+                if (angle < 0)
+                    angle += kTurn;
+                if (angle >= swept)
+                    rgba[(size_t(y) * kSide + size_t(x)) * 4 + 3] = kDark;
+            }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = kSide;
+        image.height = kSide;
+        image.format = PNG_FORMAT_RGBA;
+        // The first call only measures.
+        png_alloc_size_t size = 0;
+        std::vector<uint8_t> png;
+        if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
+            png.resize(size);
+            if (png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr))
+                png.resize(size + 8); // a UI animation frame holds its picture followed by 8 more bytes
+            else
+                png.clear();
+        }
+        const std::string file = (scratch / ("80000-" + std::to_string(frame) + ".png")).string();
+        if (png.empty() || WriteImageFile(file, png) != 0) {
+            *error = "cannot write " + file;
+            return false;
+        }
+        *description += "  frame " + file + " 16 0 0\n";
+    }
+    *description += "end\n";
+    return true;
+}
 
 bool SkillEffects(const fs::path& scratch, std::string* description, std::string* error) {
     for (const SkillEffect& e : kSkillEffects) {
@@ -788,35 +838,10 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
             description += "  sound " + std::to_string(kVXSampleClickSound) + " 0\n";
         description += "end\n";
     }
-    // The grid slots' cooldown veil: 60 frames, the dark part shrinking from the top as the
-    // cooldown runs out.
-    description += "animation resource/ui/80000.s01\n";
-    for (int frame = 0; frame < 60; ++frame) {
-        // The picture is dark throughout; its grey mask (the second picture) says where it shows.
-        CGfxImage veil, mask;
-        veil.width = veil.height = mask.width = mask.height = 36;
-        veil.rgba.assign(size_t(36) * 36 * 4, 10);
-        mask.rgba.assign(size_t(36) * 36 * 4, 0);
-        const int covered = 36 * (60 - frame) / 60;
-        for (int y = 36 - covered; y < 36; ++y)
-            for (int x = 0; x < 36; ++x)
-                for (int k = 0; k < 3; ++k)
-                    mask.rgba[(size_t(y) * 36 + size_t(x)) * 4 + size_t(k)] = 150;
-        const std::string stem = (scratch / ("80000-" + std::to_string(frame))).string();
-        for (const auto& [image, file] : {std::pair<const CGfxImage*, std::string>{&veil, stem + ".png"},
-                                          std::pair<const CGfxImage*, std::string>{&mask, stem + "-mask.png"}}) {
-            std::vector<uint8_t> png;
-            if (EncodePngImage(*image, png) == 0)
-                png.insert(png.end(), 8, 0);
-            if (png.size() <= 8 || WriteImageFile(file, png) != 0) {
-                *error = "cannot write " + file;
-                fs::remove_all(scratch, ec);
-                return false;
-            }
-        }
-        description += "  frame " + stem + ".png 16 0 0 " + stem + "-mask.png\n";
+    if (!CooldownVeil(scratch, &description, error)) {
+        fs::remove_all(scratch, ec);
+        return false;
     }
-    description += "end\n";
     description += VXSampleWorldResourceText();
     if (!SkillEffects(scratch, &description, error)) {
         fs::remove_all(scratch, ec);

@@ -12,6 +12,19 @@
 
 VXGridItemControl::~VXGridItemControl() = default;
 
+namespace {
+
+// The highlight and cooldown players are often made after the page has done its deferred
+// loading (the cooldown's at the slot's first use), and nothing else would load them then: a
+// deferred one loads at its first draw. Null while it has no picture.
+VXAnimPlayer* LoadedForDraw(VXAnimPlayer* p) {
+    if (p && !p->loaded && !p->loadFailed && p->animationId)
+        p->LoadById(p->animationId);
+    return p && p->loaded ? p : nullptr;
+}
+
+} // namespace
+
 int32_t VXGridItemControl::QuickBarIndex(uint32_t controlId) {
     if (controlId >= 30031 && controlId <= 30039)
         return int32_t(controlId) - 29861;
@@ -188,15 +201,16 @@ VXResult VXGridItemControl::Draw() {
         return VX_OK;
     VXAnimationControl::Draw();
     VXUIRect screen = ScreenRect();
-    if (highlighted && highlight) {
+    if (highlighted && LoadedForDraw(highlight.get())) {
         highlight->target = surface;
         highlight->rect = screen;
         highlight->Draw(screen, false, true);
     }
     int32_t frame = CooldownFrame();
     VXAnimPlayer* overlay = frame < 0 ? nullptr
-                            : timed && timed->total != 0 ? timed->player.get()
-                            : cooldown ? cooldown->player.get() : nullptr;
+                            : LoadedForDraw(timed && timed->total != 0 ? timed->player.get()
+                                            : cooldown                 ? cooldown->player.get()
+                                                                       : nullptr);
     if (overlay) {
         overlay->target = surface;
         overlay->DrawFrame(uint32_t(frame), screen);
