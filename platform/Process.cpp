@@ -1,10 +1,10 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <csignal>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
