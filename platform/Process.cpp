@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -28,19 +29,69 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-int StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+namespace {
+
+// Spawns program with no descriptor of ours but 0, 1 and 2 (ours are not all close-on-exec: a
+// library may open one without it). detached: a session of its own (so neither the end of our
+// process group nor a signal to our terminal reaches it), default signal handling and an empty
+// signal mask, started in folder.
+int Spawn(const std::string& program, const std::vector<std::string>& arguments, bool detached,
+          const std::string& folder) {
     if (program.empty())
         return -1;
+    std::string path = program;
+    // A folder change would move a relative program path with it.
+    if (detached && !folder.empty() && path[0] != '/') {
+        char cwd[4096];
+        if (!::getcwd(cwd, sizeof cwd))
+            return -1;
+        path = std::string(cwd) + "/" + path;
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    // The C library's spawn reports a failed exec as an error, so a missing program is seen here.
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
         return -1;
-    return static_cast<int>(pid);
+    if (::posix_spawnattr_init(&attr) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    bool ready = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+    if (detached) {
+        if (!folder.empty())
+            ready = ready && ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str()) == 0;
+        sigset_t none, standard;
+        sigemptyset(&none);
+        sigemptyset(&standard);
+        for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU, SIGUSR1, SIGUSR2})
+            sigaddset(&standard, s);
+        ready = ready && ::posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+                ::posix_spawnattr_setsigdefault(&attr, &standard) == 0 &&
+                ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    pid_t pid = -1;
+    // The C library's spawn reports a failed exec (or folder change) as an error, so a missing
+    // program is seen here.
+    int result = ready ? ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ) : -1;
+    ::posix_spawnattr_destroy(&attr);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return result == 0 ? static_cast<int>(pid) : -1;
+}
+
+} // namespace
+
+int StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    return Spawn(program, arguments, false, {});
+}
+
+int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder) {
+    return Spawn(program, arguments, true, folder);
 }
 
 bool CopyFileReplacing(const std::string& source, const std::string& target) {

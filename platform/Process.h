@@ -1,6 +1,6 @@
 // Programs and processes: the path of the running program, starting another program without
-// waiting for it, copying a program file, the free space of a disk, and the lock that lets only
-// one instance of a program run.
+// waiting for it (or as a program of its own), copying a program file, the free space of a
+// disk, and the lock that lets only one instance of a program run.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,13 @@ std::string FolderOf(const std::string& path);
 // its process id, or -1 when it could not be started (missing file, not executable). The
 // started program inherits no descriptors of ours beyond stdin, stdout and stderr.
 int StartProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// Starts program as a program of its own, one that outlives us: in a session of its own (the
+// end of our process group and the signals of our terminal do not reach it), with default
+// signal handling, no descriptors of ours beyond stdin, stdout and stderr, and folder as its
+// working folder (empty: ours). The process id, or -1 when it could not be started.
+int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& folder);
 
 // Copies a file over target (replaced whole, by rename), keeping the source's permission
 // bits, so a copied program stays executable. False when any step fails.

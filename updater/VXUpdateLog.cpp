@@ -42,11 +42,6 @@ void UpdaterLog(const VXChar* text) {
     std::fclose(file);
 }
 
-void UpdaterDebugOutput(const VXChar* text) {
-    std::string bytes = platform::ToUtf8(text ? std::u16string_view(text) : std::u16string_view());
-    std::fputs(bytes.c_str(), stderr);
-}
-
 void MakeDirectories(const VXChar* path) {
     if (!path)
         return;

@@ -15,8 +15,6 @@ std::string UpdaterLogPath();
 
 // Appends one line (at most 256 bytes of text, then a line feed). Failures are ignored.
 void UpdaterLog(const VXChar* text);
-// A line for the developer's eyes only (standard error).
-void UpdaterDebugOutput(const VXChar* text);
 
 // Creates every folder of path (separators "\" or "/"); the part before the first separator is
 // taken as existing, and a path without a separator creates nothing. Failures are ignored.

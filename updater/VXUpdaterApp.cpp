@@ -122,7 +122,6 @@ void VXUpdaterApp::BuildPage(CGfxSurface* backBuffer, CGfxDisplay* display, plat
     if (ui_) {
         // 3. The root folder and word list.
         ui_->LoadWordFilter(baseFolder_.GetBuffer());
-        std::fprintf(stderr, "%s\r\n", platform::ToUtf8(baseFolder_.GetBuffer()).c_str());
         // 4. Page 9.
         ui_->LoadPage(9);
     }

@@ -62,7 +62,9 @@ std::string HostProgramFileName(const VXChar* fileName) {
 int LaunchProgram(const std::string& folder, const VXChar* fileName) {
     const std::string path = folder + HostProgramFileName(fileName);
     for (int attempt = 0; attempt < 5; ++attempt) {
-        int pid = platform::StartProcess(path, {});
+        // The client (or the new updater) must outlive this updater, which closes at once, and
+        // the signals of the terminal that ran it.
+        int pid = platform::StartDetachedProcess(path, {}, folder);
         if (pid > 0)
             return pid;
     }

@@ -32,5 +32,6 @@ bool TakeUpdaterLock(platform::InstanceLock& lock, const std::string& lockPath, 
 // The file name a program of the installation has here: "VEXClient.exe" is "VEXClient".
 std::string HostProgramFileName(const VXChar* fileName);
 
-// Starts folder + fileName with no arguments, up to five attempts; the process id or -1.
+// Starts folder + fileName with no arguments as a program of its own (own session, folder as
+// its working folder, only the standard descriptors), up to five attempts; the process id or -1.
 int LaunchProgram(const std::string& folder, const VXChar* fileName);

@@ -72,8 +72,6 @@ uint32_t VXVersionList::Load(const VXChar* path, const VXVersionEntry* installed
         zipTotal += uint32_t(zip);
         unzipTotal += uint32_t(unzip);
         entries_.Append(entry);
-        text += u"\n";
-        UpdaterDebugOutput(text.GetBuffer());
     }
     return entries_.GetCount();
 }

@@ -1,5 +1,8 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +56,62 @@ TEST(Process, StartsAProgramWithItsArgumentsAndReportsAMissingOne) {
     EXPECT_EQ(platform::StartProcess(dir + "missing", {}), -1);
     std::ofstream(dir + "plain") << "not a program";
     EXPECT_EQ(platform::StartProcess(dir + "plain", {}), -1); // not executable
+}
+
+// A program of its own: its own session, the given working folder, none of our descriptors
+// beyond the standard three, and no signal mask or ignored signal of ours.
+TEST(Process, ADetachedProgramRunsOnItsOwn) {
+    std::string dir = TempFolder();
+    std::string work = TempFolder();
+    int leaked = ::open("/dev/null", O_RDONLY); // not close-on-exec
+    ASSERT_GE(leaked, 3);
+    struct sigaction ignore {}, oldHup {}, oldInt {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGHUP, &ignore, &oldHup);
+    ::sigaction(SIGINT, &ignore, &oldInt);
+    sigset_t block, oldMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+
+    // "exec >" moves the shell's output without keeping a copy of the old one.
+    int pid = platform::StartDetachedProcess(
+        "/bin/sh",
+        {"-c", "exec > " + dir + "out; cut -d' ' -f6 /proc/$$/stat; pwd -P; ls /proc/$$/fd | tr '\\n' ' '; echo;"
+               " grep -E '^Sig(Blk|Ign)' /proc/$$/status"},
+        work);
+
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ::sigaction(SIGHUP, &oldHup, nullptr);
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::close(leaked);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitExit(pid), 0);
+
+    std::istringstream out(ReadAll(dir + "out"));
+    std::string session, folder, fds, blocked, ignored;
+    std::getline(out, session);
+    std::getline(out, folder);
+    std::getline(out, fds);
+    std::getline(out, blocked);
+    std::getline(out, ignored);
+    EXPECT_EQ(session, std::to_string(pid));
+    EXPECT_EQ(folder + "/", work);
+    EXPECT_EQ(fds, "0 1 2 ");
+    EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
+    ASSERT_EQ(ignored.rfind("SigIgn:\t", 0), 0u) << ignored;
+    const unsigned long long ignoredBits = std::stoull(ignored.substr(8), nullptr, 16);
+    EXPECT_EQ(ignoredBits & ((1ull << (SIGHUP - 1)) | (1ull << (SIGINT - 1))), 0u) << ignored;
+}
+
+TEST(Process, ADetachedStartReportsAMissingProgramOrFolder) {
+    std::string dir = TempFolder();
+    std::ofstream(dir + "plain") << "not a program";
+    struct Case {
+        std::string program, folder;
+    } cases[] = {{dir + "missing", dir}, {dir + "plain", dir}, {"/bin/true", dir + "no-such-folder"}, {"", dir}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::StartDetachedProcess(c.program, {}, c.folder), -1) << c.program << " in " << c.folder;
 }
 
 TEST(Process, CopyReplacesTheTargetAndKeepsItExecutable) {

@@ -48,14 +48,21 @@ RunResult RunConsole(const Installation& inst) {
     return r;
 }
 
-// Waits for a file that another process writes; the programs started are quick stubs.
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 1000; ++i) {
-        if (::access(path.c_str(), F_OK) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Lines of the console's output that are exactly text.
+int LinesEqualTo(const std::string& output, const std::string& text) {
+    int n = 0;
+    size_t at = 0;
+    while (at < output.size()) {
+        size_t end = output.find('\n', at);
+        if (end == std::string::npos)
+            end = output.size();
+        std::string line = output.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        n += line == text;
+        at = end + 1;
     }
-    return false;
+    return n;
 }
 
 std::map<std::string, int> Count(const std::vector<std::string>& lines) {
@@ -82,8 +89,9 @@ TEST(UpdateEndToEnd, AFreshInstallationGetsBothVersionsFromNginx) {
     vxtest::Nginx nginx;
     ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
     Installation inst(nginx.Url(""));
+    StubReaper clients(inst.Path() + "client-started", inst.Path());
 
-    RunResult run = RunConsole(inst);
+    RunResult run = RunConsole(inst); // the console has ended, and its process group with it
     nginx.Stop(); // its log is complete once it has stopped
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
@@ -102,9 +110,14 @@ TEST(UpdateEndToEnd, AFreshInstallationGetsBothVersionsFromNginx) {
     EXPECT_EQ(run.output.find("Patch Notes of 0.0.0", run.output.find("00.00.00.02.vxp")), std::string::npos)
         << "the notes of 0.0.0 are fetched once";
 
-    ASSERT_TRUE(WaitForFile(inst.Path() + "client-started"));
+    // Nothing but what the console says: the version texts the list loader meets are no lines of its own.
+    EXPECT_EQ(LinesEqualTo(run.output, "0.0.0.1") + LinesEqualTo(run.output, "0.0.0.2"), 0) << run.output;
+
+    std::vector<StartedStub> started = WaitForStubs(inst.Path() + "client-started", 1);
+    ASSERT_EQ(started.size(), 1u);
+    ExpectOnItsOwn(started[0], inst.Path());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(vxtest::ReadFile(inst.Path() + "client-started"), "started\n"); // once
+    EXPECT_EQ(StartedStubs(inst.Path() + "client-started").size(), 1u); // once
 
     // Every request once: the list, the notes, and per pack its block list and each block.
     std::map<std::string, int> fetched = Count(nginx.AccessLines());
@@ -129,6 +142,9 @@ TEST(UpdateEndToEnd, AFreshInstallationGetsBothVersionsFromNginx) {
     RunResult second = RunConsole(inst);
     EXPECT_EQ(second.exitCode, 0) << second.output;
     ExpectInOrder(second.output, {"The client is up to date.", "Starting the client"});
+    started = WaitForStubs(inst.Path() + "client-started", 2);
+    ASSERT_EQ(started.size(), 2u);
+    ExpectOnItsOwn(started[1], inst.Path());
 }
 
 TEST(UpdateEndToEnd, ATruncatedPackResumesFromItsFirstMissingBlock) {
@@ -192,12 +208,15 @@ TEST(UpdateEndToEnd, ARaisedToolVersionReplacesTheUpdaterOnly) {
     vxtest::Nginx nginx;
     ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
     Installation inst(nginx.Url(""));
+    StubReaper updaters(inst.Path() + "updater-started", inst.Path());
 
     RunResult run = RunConsole(inst);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     ExpectInOrder(run.output, {"Fetching " + nginx.Url("/patch/updatertool.vxp"), "Download finish", "Unpacking updatetool",
                                "Starting the new updater"});
-    ASSERT_TRUE(WaitForFile(inst.Path() + "updater-started"));
+    std::vector<StartedStub> started = WaitForStubs(inst.Path() + "updater-started", 1);
+    ASSERT_EQ(started.size(), 1u);
+    ExpectOnItsOwn(started[0], inst.Path());
     EXPECT_TRUE(vxtest::ReadFile(inst.Path() + "VEXUpdater") == kUpdaterStub);
     EXPECT_EQ(::access((inst.Path() + "version.ver").c_str(), F_OK), -1);
     EXPECT_EQ(::access((inst.Path() + "readme.txt").c_str(), F_OK), -1);

@@ -11,16 +11,103 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vxtest {
 
 constexpr uint32_t kMiB = 1048576;
-inline const std::string kClientStub = "#!/bin/sh\necho started >> \"$(dirname \"$0\")/client-started\"\n";
-inline const std::string kUpdaterStub = "#!/bin/sh\necho started >> \"$(dirname \"$0\")/updater-started\"\n";
+// The programs the updater starts, played by stubs: each writes "started <process id> <working
+// folder>" to a file beside it and then stays a minute (unless ended), so a test sees whether the
+// program outlives the updater that started it.
+inline const std::string kClientStub =
+    "#!/bin/sh\necho \"started $$ $(pwd -P)\" >> \"$(dirname \"$0\")/client-started\"\nexec sleep 60\n";
+inline const std::string kUpdaterStub =
+    "#!/bin/sh\necho \"started $$ $(pwd -P)\" >> \"$(dirname \"$0\")/updater-started\"\nexec sleep 60\n";
+
+struct StartedStub {
+    int pid = 0;
+    std::string folder;
+};
+
+// The stubs a file names, one a whole line.
+inline std::vector<StartedStub> StartedStubs(const std::string& file) {
+    std::vector<StartedStub> stubs;
+    std::istringstream in(vxtest::ReadFile(file));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof())
+            break; // a line still being written
+        StartedStub s;
+        std::istringstream words(line);
+        std::string word;
+        if (words >> word >> s.pid && word == "started" && words >> s.folder)
+            stubs.push_back(s);
+    }
+    return stubs;
+}
+
+// Waits up to a minute of real time (another process decides) for count stubs in a file.
+inline std::vector<StartedStub> WaitForStubs(const std::string& file, size_t count) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::vector<StartedStub> stubs = StartedStubs(file);
+    while (stubs.size() < count && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stubs = StartedStubs(file);
+    }
+    return stubs;
+}
+
+inline std::string RealFolder(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+// Ends, on every way out of a test, the stubs that a file names. A process number is ended only
+// while it still works in the stub's folder or runs its file, so a number that an unrelated
+// process took after a stub ended is left alone. Declare it after the folder it watches.
+class StubReaper {
+public:
+    StubReaper(std::string file, std::string folder) : file_(std::move(file)), folder_(RealFolder(folder)) {}
+    ~StubReaper() {
+        for (const StartedStub& s : StartedStubs(file_))
+            if (Ours(s.pid) && ::kill(s.pid, SIGKILL) == 0)
+                ::waitpid(s.pid, nullptr, 0); // reaped here when this process started it
+    }
+    StubReaper(const StubReaper&) = delete;
+    StubReaper& operator=(const StubReaper&) = delete;
+
+private:
+    bool Ours(int pid) const {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        char cwd[PATH_MAX];
+        ssize_t n = ::readlink((proc + "/cwd").c_str(), cwd, sizeof cwd - 1);
+        if (n > 0 && std::string(cwd, size_t(n)) == folder_)
+            return true;
+        std::string command = vxtest::ReadFile(proc + "/cmdline");
+        return command.find(folder_) != std::string::npos;
+    }
+    std::string file_, folder_;
+};
+
+// A started program runs on its own: alive after the updater ended, the leader of a session
+// of its own, working in the installation folder.
+inline void ExpectOnItsOwn(const StartedStub& stub, const std::string& installation) {
+    EXPECT_EQ(::kill(stub.pid, 0), 0) << "the started program did not outlive the updater";
+    EXPECT_EQ(::getsid(stub.pid), stub.pid) << "not in a session of its own";
+    EXPECT_EQ(stub.folder, RealFolder(installation));
+}
 
 inline std::string Console() { return std::string(VX_BINARY_DIR) + "/tools/vxupdate-console/vxupdate-console"; }
 

@@ -1,6 +1,7 @@
 #include "updater/VXUpdaterStartup.h"
 
 #include "PatchServer.h"
+#include "PatchTree.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,14 +36,16 @@ TEST(UpdaterStartup, ASecondUpdaterIsToldTheFirstIsRunning) {
     EXPECT_TRUE(TakeUpdaterLock(second, dir.Path() + "no/such/folder/x.lock", &message));
 }
 
-TEST(UpdaterStartup, LaunchStartsTheProgramFromTheFolder) {
+TEST(UpdaterStartup, LaunchStartsTheProgramFromTheFolderOnItsOwn) {
     vxtest::TempFolder dir;
-    vxtest::WriteFile(dir.Path() + "VEXClient", "#!/bin/sh\necho run > \"$(dirname \"$0\")/marker\"\n");
+    // It notes its session and its working folder.
+    vxtest::WriteFile(dir.Path() + "VEXClient",
+                      "#!/bin/sh\necho \"$(cut -d' ' -f6 /proc/$$/stat) $(pwd -P)\" > \"$(dirname \"$0\")/marker\"\n");
     ::chmod((dir.Path() + "VEXClient").c_str(), 0755);
     int pid = LaunchProgram(dir.Path(), u"VEXClient.exe");
     ASSERT_GT(pid, 0);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_EQ(vxtest::ReadFile(dir.Path() + "marker"), "run\n");
+    EXPECT_EQ(vxtest::ReadFile(dir.Path() + "marker"), std::to_string(pid) + " " + vxtest::RealFolder(dir.Path()) + "\n");
     EXPECT_EQ(LaunchProgram(dir.Path(), u"Missing.exe"), -1);
 }

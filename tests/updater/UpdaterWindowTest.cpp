@@ -39,15 +39,6 @@ constexpr int kEnterX = 560, kEnterY = 435;
 
 std::string Utf8(const VXChar* text) { return text ? platform::ToUtf8(text) : std::string(); }
 
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 1000; ++i) {
-        if (::access(path.c_str(), F_OK) == 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // The application with its pointer moves counted (what reaches the page).
 class ProbeApp : public CMyApplication {
 public:
@@ -141,6 +132,7 @@ TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses
     Nginx nginx;
     ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
     Installation inst(nginx.Url(""));
+    StubReaper clients(inst.Path() + "client-started", inst.Path());
     WindowRun run(inst.Path());
 
     uint32_t pressTick = 0;
@@ -206,9 +198,11 @@ TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses
 
     for (const auto& [name, bytes] : tree.Installed(2))
         EXPECT_TRUE(ReadFile(inst.Path() + name) == bytes) << name;
-    ASSERT_TRUE(WaitForFile(inst.Path() + "client-started"));
+    std::vector<StartedStub> started = WaitForStubs(inst.Path() + "client-started", 1);
+    ASSERT_EQ(started.size(), 1u);
+    ExpectOnItsOwn(started[0], inst.Path());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ReadFile(inst.Path() + "client-started"), "started\n"); // once
+    EXPECT_EQ(StartedStubs(inst.Path() + "client-started").size(), 1u); // once
     int lists = 0;
     for (const std::string& line : nginx.AccessLines())
         lists += line.rfind("/patch/versionlist.htm ", 0) == 0;

@@ -66,7 +66,9 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     // Started as its own copy, so that this is the process that shows the window.
     vxtest::ChildProcess updater;
-    ASSERT_TRUE(updater.Start(inst.Path() + "VEXUpdater", {"*_*"}));
+    vxtest::ChildOptions options;
+    options.output = inst.Path() + "console.txt";
+    ASSERT_TRUE(updater.Start(inst.Path() + "VEXUpdater", {"*_*"}, options));
 
     // Waits (real time: another process draws) until the page is on the screen.
     Screen screen;
@@ -84,6 +86,9 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     }
     const int status = updater.Stop(SIGTERM, 30000);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    // The terminal that ran it shows nothing of its folders.
+    const std::string console = vxtest::ReadFile(inst.Path() + "console.txt");
+    EXPECT_EQ(console.find("UpdateTool"), std::string::npos) << console;
     ASSERT_EQ(screen.width, 1280);
 
     EXPECT_EQ(box.left, wantLeft);
