@@ -206,7 +206,11 @@ std::vector<std::u16string> RecordTable::FormatLines() const {
         lines.push_back(std::move(line));
     };
     for (const auto& record : records_) {
-        add(u"[" + Decimal(record->id) + u"]\n");
+        // Built by appending: a literal put before a temporary string draws a false -Wrestrict from GCC 12.
+        std::u16string head = u"[";
+        head += Decimal(record->id);
+        head += u"]\n";
+        add(std::move(head));
         add(u"Name = " + std::u16string(record->name) + u"\n");
         for (const auto& field : record->fields)
             add(std::u16string(field->key) + u" = " + field->value + u"\n");

@@ -162,14 +162,16 @@ public:
 
     void U8(uint8_t v) { bytes_.push_back(v); }
     void U16(uint16_t v) {
-        uint8_t b[2];
-        VXStoreLE16(b, v);
-        bytes_.insert(bytes_.end(), b, b + 2);
+        const size_t at = bytes_.size();
+        bytes_.resize(at + 2);
+        VXStoreLE16(bytes_.data() + at, v);
     }
     void U32(uint32_t v) {
-        uint8_t b[4];
-        VXStoreLE32(b, v);
-        bytes_.insert(bytes_.end(), b, b + 4);
+        // Written in place: inserting a local array's range makes GCC 12 at -O2 and up warn of an
+        // overflow that cannot happen.
+        const size_t at = bytes_.size();
+        bytes_.resize(at + 4);
+        VXStoreLE32(bytes_.data() + at, v);
     }
     void U64(uint64_t v) {
         U32(uint32_t(v));

@@ -44,7 +44,11 @@ struct Fixture {
                 bytes[i] = char("etaoin shrdlucmfw"[(x >> 16) % 17]);
             }
             offsets.push_back(pack.AddFileData(bytes, vxpack::kBlockSize, 1));
-            pack.File(platform::FromUtf8("f" + std::to_string(f) + ".dat"), offsets.back(), uint32_t(kFileSize));
+            // Appended: a literal put before a temporary string draws a false -Wrestrict from GCC 12.
+            std::string name = "f";
+            name += std::to_string(f);
+            name += ".dat";
+            pack.File(platform::FromUtf8(name), offsets.back(), uint32_t(kFileSize));
         }
         pack.Finish();
         crcBytes.assign(kCrcFileSize, '\0');

@@ -164,7 +164,7 @@ TEST(GameRecords, FaultyRecordsChangeNothing) {
             if (!row.bodyWords[column])
                 continue;
             auto frame = Frame(row.id, Body(row.id, column, kId, 0x11));
-            frame.resize(frame.size() - 4);
+            frame.erase(frame.end() - 4, frame.end());
             VXStoreLE32(frame.data() + 4, uint32_t(frame.size()));
             cases.push_back({"short", column, frame});
             // The same body inside a larger buffer: the header's length bounds it, not the

@@ -302,7 +302,7 @@ TEST(SampleInstallation, TheTextFontsDrawCJK) {
         ASSERT_NE(font, nullptr);
         const std::vector<uint16_t> none = Drawn(*font, u"\u0378");
         std::vector<std::vector<uint16_t>> seen;
-        for (const std::u16string& text : {u"\u4f60" /* ni */, u"\u597d" /* hao */, u"\u4e16" /* shi */,
+        for (const std::u16string text : {u"\u4f60" /* ni */, u"\u597d" /* hao */, u"\u4e16" /* shi */,
                                            u"\u3053" /* ko */, u"\u30ab" /* ka */, u"\ud55c" /* han */,
                                            u"\u00fc", u"G"}) {
             SCOPED_TRACE(platform::ToUtf8(text));

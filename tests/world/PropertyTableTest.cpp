@@ -2,6 +2,10 @@
 // reader, against GetFieldOffset of both performer classes for every identifier 0 to 17100.
 #include "world/VXRecordPerformer.h"
 
+// GCC 12 warns that std::regex's own states may be used uninitialized (inside std::function);
+// they are not, and the warning points into these headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#pragma GCC diagnostic pop
 
 namespace {
 
