@@ -51,7 +51,9 @@ bool GameServer::Start(const std::string& name, const std::string& scriptJson) {
                                         "--port-file", portFile, "--script", folder_ + "script.json", "--log",
                                         folder_ + "log"}))
         return false;
-    bool up = WaitUntil([&] { return !ReadFile(portFile).empty(); }, 30000);
+    // A minute, as every harness waits: on a loaded machine Python alone may take tens of
+    // seconds to start.
+    bool up = WaitUntil([&] { return !ReadFile(portFile).empty(); }, 60000);
     if (up)
         port_ = static_cast<uint16_t>(std::atoi(ReadFile(portFile).c_str()));
     return up && port_ > 0;
