@@ -142,6 +142,14 @@ void VXClientUIHost::CollectZonePlayers(std::vector<VXZoneMarker>* players) {
         players->push_back(AsZoneMarker(e));
 }
 
+bool VXClientUIHost::GetLocalPlayerMarker(VXZoneMarker* marker) {
+    VXZoneMarkerEntry entry;
+    if (!client_.IsInGame() || !::LocalPlayerMarker(&entry))
+        return false;
+    *marker = AsZoneMarker(entry);
+    return true;
+}
+
 VXAnimationSource* VXClientUIHost::GetEffectAnimations() { return client_.GetEffectResourceManager(); }
 
 uint32_t VXClientUIHost::GetLocalPlayerId() {

@@ -41,6 +41,7 @@ public:
     VXAnimationSource* GetEffectAnimations() override;
     // The local actor's id in game, 0 out of game.
     uint32_t GetLocalPlayerId() override;
+    bool GetLocalPlayerMarker(VXZoneMarker* marker) override;
     // The skill table's icon of a grid slot's skill, and skill errors on the information line.
     uint32_t GetGridSkillIconId(uint32_t packed) override;
     void ShowSkillError(uint32_t code) override;

@@ -218,6 +218,16 @@ std::vector<VXZoneMarkerEntry> CollectZonePlayers() {
     return players;
 }
 
+bool LocalPlayerMarker(VXZoneMarkerEntry* entry) {
+    VXClientFunctionHost* host = VXGetClientFunctionHost();
+    VXSimulationObject* actor = host ? host->GetLocalActor() : nullptr;
+    if (!IsInfoPerformer(actor))
+        return false;
+    *entry = VXZoneMarkerEntry{};
+    FillMarkerEntry(actor, entry);
+    return true;
+}
+
 VXResult GetBoundInteger(uint32_t kind, uint32_t propertyId, int32_t* value) {
     VXScriptDataRef ref;
     ref.kind = kind;

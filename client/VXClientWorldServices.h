@@ -40,6 +40,8 @@ VXResult CollectZoneMarkers(uint32_t* count, std::unique_ptr<VXZoneMarkerEntry[]
 // The other players among the zone's visible objects (the small map's world list): every
 // performer of the player class but the local player, with its id, map position and name.
 std::vector<VXZoneMarkerEntry> CollectZonePlayers();
+// The local player as a marker entry (its id, map position and name); false without one.
+bool LocalPlayerMarker(VXZoneMarkerEntry* entry);
 // Reads through a reference {kind, 0, property, 0}; the reference's error when it does not read.
 VXResult GetBoundInteger(uint32_t kind, uint32_t propertyId, int32_t* value);
 VXResult GetBoundString(uint32_t kind, uint32_t propertyId, VXString* text);

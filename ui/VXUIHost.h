@@ -104,6 +104,8 @@ public:
     virtual void CollectZonePlayers(std::vector<VXZoneMarker>* players) { players->clear(); }
     // The local player's object identifier; 0 when not in game.
     virtual uint32_t GetLocalPlayerId() { return 0; }
+    // The local player as a marker (its id, map position and name); false when not in game.
+    virtual bool GetLocalPlayerMarker(VXZoneMarker* marker) { return false; }
 
     // The client's effect animations (the tip's frame pieces); null without a client.
     virtual VXAnimationSource* GetEffectAnimations() { return nullptr; }

@@ -260,6 +260,8 @@ private:
     void EnsureKeyboard();
     VXUIObject* CreateBuiltControl(TItemBase* record, VXUIObject* parent, uint16_t mark);
     void CloseCommandBox(uint32_t id);
+    // Shown, enabled, and every parent shown.
+    bool IsShownOnPage(VXUIObject* control);
     void ShowPopupMenu(uint32_t menuId, uint32_t anchorId);
     void PageCommand(VXMsgParamList* params, uint32_t command);
     void CloseWindowCommand(VXUIObject* control, int depth, uint32_t generation);

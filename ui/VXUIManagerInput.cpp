@@ -282,6 +282,15 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
     VXUIHost& host = VXUIGetHost();
     // A handler may change the page under any step below; see RouteToControl.
     const uint32_t generation = generation_;
+    // A shown message box answers its keys (Enter, keypad Enter, the arrows) before anything
+    // else can take them as a shortcut or a modal window's; keys it does not answer go on.
+    if (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP) {
+        auto box = std::find_if(floating.begin(), floating.end(), [](const VXUIFloatingEntry& e) {
+            return IsMessageBox(e.control) && (e.control->flags & VX_UI_VISIBLE);
+        });
+        if (box != floating.end() && (box->control->HandleMessage(input) || generation_ != generation))
+            return 1;
+    }
     // 1. A shown modal window takes everything.
     auto modal = std::find_if(floating.begin(), floating.end(), [](const VXUIFloatingEntry& e) {
         return (e.control->flags & VX_UI_VISIBLE) && (e.control->flags & VX_UI_MODAL);
@@ -438,6 +447,30 @@ void VXUIManager::CloseCommandBox(uint32_t id) {
         focus->SetActive(false);
     RemoveFloatingControl(id);
     focus = highlight = nullptr;
+    // The control that had the focus before the box takes it back (a refused logon leaves the
+    // password box ready for the next try), unless it has left the screen meanwhile.
+    VXUIObject* back = savedFocus;
+    savedFocus = nullptr;
+    if (back && IsShownOnPage(back))
+        SetFocus(back);
+}
+
+bool VXUIManager::IsShownOnPage(VXUIObject* control) {
+    // The control and every parent up to the root are shown and the control takes input.
+    if (!control || (control->flags & (VX_UI_VISIBLE | VX_UI_ENABLED)) != (VX_UI_VISIBLE | VX_UI_ENABLED))
+        return false;
+    VXUIObject* root = GetRoot();
+    VXUIObject* walk = control;
+    for (int level = 0; walk && level < kMaxDepth; ++level) {
+        if (walk == root)
+            return true;
+        if (!(walk->flags & VX_UI_VISIBLE))
+            return false;
+        if (!walk->parentId)
+            return true;
+        walk = FindControl(walk->parentId);
+    }
+    return false;
 }
 
 void VXUIManager::ShowPopupMenu(uint32_t menuId, uint32_t anchorId) {

@@ -135,6 +135,33 @@ TEST(SessionSmallMap, CursorMarkersAndAFramedTip) {
         EXPECT_NE(map->BuildTip(s->x, s->y).find(NameLine(s->marker.name)), std::u16string::npos) << id;
     }
 
+    // The player's own marker stands where the player is, though the window stops at the
+    // picture's edge near the start cell; the pointer on it names the player (Brena, the second
+    // character) and the cell the position text shows.
+    {
+        const VXUIRect r = [&] {
+            VXUIRect rect{};
+            map->GetScreenRect(&rect);
+            return rect;
+        }();
+        ASSERT_EQ(map->own.animation, VX_MAP_OWN_MARKER);
+        ASSERT_TRUE(map->own.x > r.left && map->own.x < r.right && map->own.y > r.top && map->own.y < r.bottom);
+        // The yellow of the sample's own marker is what is drawn there.
+        const uint16_t p = d.Pixel(map->own.x, map->own.y);
+        EXPECT_TRUE((p >> 11) >= 28 && (p >> 5 & 63) >= 40 && (p & 31) <= 12) << std::hex << p;
+        int32_t cellX = 0, cellY = 0;
+        ASSERT_TRUE(d.ActorCell(&cellX, &cellY));
+        d.Harness().system.PushPointer(platform::EventKind::PointerMove, map->own.x, map->own.y);
+        d.Frames(2);
+        const std::u16string tip(map->hintText.View());
+        EXPECT_EQ(tip.rfind(NameLine(u"Brena"), 0), 0u) << std::string(tip.begin(), tip.end());
+        char position[48];
+        std::snprintf(position, sizeof position, "<C = 0x00ffffff, T=\"(%d, %d)\">", cellX, cellY);
+        EXPECT_NE(std::string(tip.begin(), tip.end()).find(position), std::string::npos)
+            << std::string(tip.begin(), tip.end());
+        d.Keep("small-map-own-tip");
+    }
+
     // The pointer over the leader's marker: the small map's tip names it, and the manager draws it
     // in a frame made of the effect pieces.
     const uint32_t leaderId = leader->marker.objectId;

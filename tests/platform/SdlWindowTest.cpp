@@ -108,6 +108,7 @@ TEST(SdlKeys, TranslationTable) {
     EXPECT_EQ(ControlCharacterFromSdl(SDLK_c, 0), 0u);
     EXPECT_EQ(ControlCharacterFromSdl(SDLK_TAB, 0), 9u);
     EXPECT_EQ(ControlCharacterFromSdl(SDLK_RETURN, 0), 13u);
+    EXPECT_EQ(ControlCharacterFromSdl(SDLK_KP_ENTER, 0), 13u); // keypad Enter types Enter's character
 }
 
 TEST_F(SdlDummy, PointerMovesCarryTheButtonsHeldAndTimersRunFromPolling) {

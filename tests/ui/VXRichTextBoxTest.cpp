@@ -138,16 +138,51 @@ TEST_F(RichText, PagesAndClamp) {
     box.PageUp();
     EXPECT_EQ(box.currentPage, 0);
 
-    // A page beyond the last draws as the last; a run reaching into the page from above is
-    // shifted to the box's top, and the rest follow it.
+    // A page beyond the last draws as the last.
     services.fonts.calls.clear();
     box.Draw(7);
-    std::vector<std::u16string> drawn;
-    for (const auto& call : services.fonts.calls)
-        drawn.push_back(call.text);
-    EXPECT_EQ(drawn, (std::vector<std::u16string>{u"4", u"5"}));
+    ASSERT_EQ(services.fonts.calls.size(), 1u);
+    EXPECT_EQ(services.fonts.calls[0].text, u"5");
     EXPECT_EQ(services.fonts.calls[0].y, 20);
-    EXPECT_EQ(services.fonts.calls[1].y, 32);
+}
+
+// Pages whose height is no multiple of the rows': a page shows the rows that fit in it whole,
+// and the row cut off at its bottom opens the next page at the box top, so nothing is drawn
+// below the box and every row shows whole once. Rows are 12 high (16 in font 2), the box top 20.
+TEST_F(RichText, PagesHoldWholeRowsAndTheCutRowOpensTheNext) {
+    struct Case {
+        const char* name;
+        int32_t pageHeight;
+        uint8_t shadow;
+        const char16_t* text;
+        std::vector<std::vector<std::pair<std::u16string, int32_t>>> pages; // text and y, a page each
+    };
+    const Case cases[] = {
+        {"rows of 12 in pages of 30", 30, 0, u"1\r2\r3\r4\r5",
+         {{{u"1", 20}, {u"2", 32}}, {{u"3", 20}, {u"4", 32}}, {{u"5", 20}}}},
+        {"the shadow's extra row counts", 24, 1, u"1\r2\r3",
+         {{{u"1", 20}}, {{u"2", 20}}, {{u"3", 20}}}},
+        {"a taller font's row moves on whole", 30, 0, u"1\r<F=2,T=big>\r3",
+         {{{u"1", 20}, {u"big", 32}}, {{u"3", 20}}}},
+        {"a row taller than a page shows nowhere", 10, 0, u"1",
+         {{}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shadow = c.shadow;
+        box.pageHeight = c.pageHeight;
+        box.SetText(c.text);
+        EXPECT_EQ(box.pageCount, int32_t(c.pages.size()));
+        for (size_t page = 0; page < c.pages.size(); ++page) {
+            services.fonts.calls.clear();
+            box.Draw(int32_t(page));
+            std::vector<std::pair<std::u16string, int32_t>> drawn;
+            for (const auto& call : services.fonts.calls)
+                if (call.colour != 0 || !c.shadow) // the shadow pass is drawn in black
+                    drawn.emplace_back(call.text, call.y);
+            EXPECT_EQ(drawn, c.pages[page]) << "page " << page;
+        }
+    }
 }
 
 TEST_F(RichText, LinksTakePointerAndPostOnUp) {

@@ -14,8 +14,15 @@ class ZoneHost : public VXUINullHost {
 public:
     uint32_t GetZoneInfoFlags() override { return flags; }
     void CollectZoneMarkers(std::vector<VXZoneMarker>* out) override { *out = markers; }
+    bool GetLocalPlayerMarker(VXZoneMarker* marker) override {
+        if (self.name.empty())
+            return false;
+        *marker = self;
+        return true;
+    }
     uint32_t flags = 1;
     std::vector<VXZoneMarker> markers;
+    VXZoneMarker self; // the local player; none while its name is empty
 };
 
 class SmallMap : public ControlTest {
@@ -91,6 +98,26 @@ TEST_F(SmallMap, TipNamesTwoMarkersThenThePosition) {
     VXUserEvent move(VX_INPUT_POINTER_MOVE, 60, 50, 0);
     EXPECT_EQ(map.HandleMessage(&move), 1);
     EXPECT_EQ(services.tips.size(), 1u);
+}
+
+// Near the map's edge the window stops at the picture's edge, so the player is off the middle:
+// the own marker stands at the player's place, and the tip over it names the player and the
+// cell there, as over any other marker.
+TEST_F(SmallMap, TheOwnMarkerStandsAtThePlayerAndItsTipNamesThePlayer) {
+    zones.self.name = u"Brena";
+    zones.self.objectId = 42;
+    zones.self.x = 5; // the host's own copy of the place; the bound values are what the map shows
+    map.playerX = 2300; // picture (230, 100): the window is (140, 60) to (240, 140)
+    map.Draw();
+    EXPECT_EQ(map.own.animation, VX_MAP_OWN_MARKER);
+    EXPECT_EQ(map.own.x, 10 + 230 - 140);
+    EXPECT_EQ(map.own.y, 10 + 100 - 60);
+    EXPECT_EQ(map.own.marker.name, u"Brena");
+    EXPECT_EQ(map.BuildTip(map.own.x, map.own.y),
+              u"<C = 0x00ffffff, T=\"Brena\">\n<C = 0x00ffffff, T=\"(143, 125)\">");
+    // Not in game (no name): the position alone, as before.
+    zones.self.name.clear();
+    EXPECT_EQ(map.BuildTip(map.own.x, map.own.y), u"<C = 0x00ffffff, T=\"(143, 125)\">");
 }
 
 TEST_F(SmallMap, GoldenCutAroundThePlayer) {

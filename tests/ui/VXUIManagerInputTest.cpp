@@ -1,6 +1,10 @@
 // Focus, input routing, commands and the state watcher.
 #include "tests/ui/UIPageFixture.h"
 
+#include "ui/controls/VXCommonMsgBox.h"
+
+#include <algorithm>
+
 namespace {
 
 constexpr char kPage[] =
@@ -141,6 +145,62 @@ TEST_F(InputTest, CloseNamingAFloatingControlDestroysIt) {
     EXPECT_EQ(ui.focus, nullptr);
     ui.ClosePage();
     EXPECT_EQ(ui.objectMap->GetCount(), 0u);
+}
+
+// A message box answers Enter (13, or 0x7015) and the arrows while it is shown, before the page
+// could take them as its shortcut; closing it gives the focus back to the control that had it,
+// unless that one has left the screen meanwhile.
+TEST_F(InputTest, AMessageBoxAnswersItsKeysAndHandsTheFocusBack) {
+    struct Case {
+        const char* name;
+        uint32_t focusBefore;
+        int32_t style;
+        std::vector<uint32_t> keys;
+        int32_t answer;
+        bool hideFocusMeanwhile;
+        uint32_t focusAfter; // 0: none
+    };
+    const Case cases[] = {
+        {"Enter on OK", 3, 1, {VX_KEY_RETURN}, 1, false, 3},
+        {"the action key on OK", 3, 1, {VX_KEY_ACTION}, 1, false, 3},
+        {"right to Cancel, then Enter", 3, 2, {VX_KEY_RIGHT, VX_KEY_RETURN}, 3, false, 3},
+        {"a letter is the page's, Enter the box's", 2, 2, {'A', VX_KEY_RETURN}, 1, false, 2},
+        {"the focus's window went away", 11, 1, {VX_KEY_RETURN}, 1, true, 0},
+    };
+    Find(10)->flags |= VX_UI_VISIBLE | VX_UI_ENABLED; // the floating window of button 11
+    Find(10)->flags &= static_cast<uint16_t>(~VX_UI_MODAL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Find(10)->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
+        ui.SetFocus(Find(c.focusBefore));
+        ASSERT_EQ(ui.focus, Find(c.focusBefore));
+        host.posted.clear();
+        ASSERT_EQ(Command(VX_UI_CMD_MESSAGE_BOX, {IntCell(0x1001), IntCell(c.style), TextCell(u"Sure?"), IntCell(77)}), 1);
+        ASSERT_EQ(FloatingIds().back(), 0x1001u);
+        for (uint32_t key : c.keys)
+            EXPECT_EQ(Route(VX_INPUT_KEY_UP, 0, 0, key), 1) << key;
+        const auto answers = host.Posted(VX_EVENT_CLIENT, VX_EVENT_MSGBOX_ANSWER);
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].Int(0), 77);
+        EXPECT_EQ(answers[0].Int(2), c.answer);
+        const auto closes = host.Posted(VX_EVENT_CLIENT, VX_UI_CMD_CLOSE_MESSAGE_BOX);
+        ASSERT_EQ(closes.size(), 1u);
+        EXPECT_EQ(closes[0].Int(0), 0x1001);
+        // Only keys the box does not answer reach the page's shortcut.
+        const size_t letters = size_t(std::count(c.keys.begin(), c.keys.end(), uint32_t('A')));
+        EXPECT_EQ(host.Posted(3, 50).size(), letters);
+
+        if (c.hideFocusMeanwhile)
+            ui.HideWindow(Find(10));
+        EXPECT_EQ(Command(VX_UI_CMD_CLOSE_MESSAGE_BOX, {IntCell(0x1001)}), 1);
+        EXPECT_EQ(FloatingIds(), (std::vector<uint32_t>{10, 12}));
+        if (c.focusAfter) {
+            EXPECT_EQ(ui.focus, Find(c.focusAfter));
+            EXPECT_EQ(ui.focus->active, 1);
+        } else {
+            EXPECT_NE(ui.focus, Find(c.focusBefore));
+        }
+    }
 }
 
 TEST_F(InputTest, ToggleShowAndHideWindows) {

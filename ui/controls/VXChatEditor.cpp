@@ -83,6 +83,21 @@ void VXChatEditor::InsertCell(VXChatCell cell) {
     cells.insert(cells.begin() + caret, std::move(cell));
     ++caret;
     Layout();
+    ScrollToCaret();
+}
+
+void VXChatEditor::ScrollToCaret() {
+    // As the right key does, but as far as it takes: the caret stays short of the right edge by
+    // the same 12 pixels, so what was just typed is in sight.
+    int32_t count = GetCellCount();
+    int32_t span = 0;
+    for (int32_t i = firstVisible; i < caret && i < count; ++i)
+        span += cells[size_t(i)].width;
+    while (span >= (right - left + 1) - 12 && firstVisible + 1 < count && firstVisible < caret) {
+        span -= cells[size_t(firstVisible)].width;
+        ++firstVisible;
+    }
+    lastVisible = static_cast<int16_t>(std::clamp<int32_t>(lastVisible, firstVisible, std::max(count - 1, 0)));
 }
 
 void VXChatEditor::DeleteCell(int32_t index) {
@@ -423,6 +438,9 @@ void VXChatEditor::KeyInput(uint32_t key) {
         if (caret > 0) {
             DeleteCell(caret - 1);
             --caret;
+            // Erasing back to the view's first cell brings earlier ones into sight, as left does.
+            if (firstVisible >= caret && firstVisible > 0)
+                firstVisible = static_cast<int16_t>(std::max(0, firstVisible - 16));
             Changed();
         }
         return;

@@ -55,6 +55,8 @@ public:
     void ImportMarkup(const VXChar* text);
     void Layout();
     void KeyInput(uint32_t key);
+    // Moves the view on until the caret stands inside the line.
+    void ScrollToCaret();
 
     int32_t GetCellCount() const { return static_cast<int32_t>(cells.size()); }
     const VXChatCell& GetCell(int32_t i) const { return cells[size_t(i)]; }

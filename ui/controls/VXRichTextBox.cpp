@@ -50,6 +50,8 @@ void VXRichTextBox::Clear() {
     contentWidth = 0;
     currentPage = 0;
     pageCount = 1;
+    pageStarts_.assign(1, 0);
+    pageStartsLines_ = 0;
 }
 
 void VXRichTextBox::SetText(const VXChar* text) {
@@ -176,9 +178,49 @@ void VXRichTextBox::Recount() {
         contentWidth = std::max(contentWidth, line.left + line.width - left);
         contentHeight = std::max(contentHeight, line.top + line.height - top);
     }
+    pageStarts_ = PageStarts(Fonts(), DrawPageHeight());
+    pageStartsHeight_ = DrawPageHeight();
+    pageStartsLines_ = lines.size();
     pageCount = 1;
     if (pageHeight > 0)
-        pageCount = std::max<int32_t>(1, static_cast<int32_t>((int64_t(contentHeight) + pageHeight - 1) / pageHeight));
+        pageCount = std::max<int32_t>(1, static_cast<int32_t>(pageStarts_.size()));
+}
+
+std::vector<int32_t> VXRichTextBox::PageStarts(VXUIFonts* fonts, int32_t height) const {
+    std::vector<int32_t> starts{0};
+    if (height <= 0 || !fonts)
+        return starts;
+    struct Row {
+        int64_t r, h;
+    };
+    std::vector<Row> rows;
+    for (const VXRichTextLine& line : lines)
+        for (const VXRichTextRun& run : line.runs)
+            rows.push_back({int64_t(run.top) - top, int64_t(FontHeight(fonts, run.font)) + shadow});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.r < b.r; });
+    int64_t start = 0;
+    for (const Row& row : rows) {
+        // A run taller than a page, at a page's start, fits on none: it is passed over.
+        if (row.r <= start || row.r + row.h <= start + height)
+            continue;
+        start = row.r;
+        if (start > INT32_MAX)
+            break;
+        starts.push_back(static_cast<int32_t>(start));
+    }
+    return starts;
+}
+
+void VXRichTextBox::PageSpan(VXUIFonts* fonts, int32_t page, int64_t* start, int64_t* end) const {
+    const bool counted = pageStartsHeight_ == DrawPageHeight() && pageStartsLines_ == lines.size();
+    std::vector<int32_t> fresh;
+    if (!counted)
+        fresh = PageStarts(fonts, DrawPageHeight());
+    const std::vector<int32_t>& starts = counted ? pageStarts_ : fresh;
+    int32_t last = std::min(std::max(pageCount - 1, 0), static_cast<int32_t>(starts.size()) - 1);
+    page = std::clamp(page, 0, last);
+    *start = starts[size_t(page)];
+    *end = size_t(page) + 1 < starts.size() ? starts[size_t(page) + 1] : INT64_MAX;
 }
 
 void VXRichTextBox::AddRun(VXRichTextLine& line, const VXRichTextRun& style, std::u16string_view text, int32_t x,
@@ -279,21 +321,20 @@ void VXRichTextBox::Draw(int32_t page) {
         return;
     if (page < 0)
         page = currentPage;
-    page = std::clamp(page, 0, std::max(pageCount - 1, 0));
-    int64_t height = DrawPageHeight();
-    int64_t pageTop = page * height;
-    // A box without any page height shows everything (one unlimited page).
-    int64_t pageBottom = height ? (page + 1) * height : INT64_MAX;
-    int64_t shift = 0;
+    // A run is drawn only where it fits inside the box: a page shows the rows from its start
+    // that fit whole, and a row cut off at its bottom opens the next page, where it shows
+    // whole at the box top.
+    const int64_t height = DrawPageHeight();
+    int64_t pageStart = 0, nextStart = 0;
+    PageSpan(fonts, page, &pageStart, &nextStart);
+    const int64_t pageBottom = height ? pageStart + height : INT64_MAX;
     for (const VXRichTextLine& line : lines) {
         for (const VXRichTextRun& run : line.runs) {
             int32_t h = FontHeight(fonts, run.font);
             int64_t r = int64_t(run.top) - top;
-            if (!(r >= pageTop - h && r + h <= pageBottom))
+            if (r < pageStart || r >= nextStart || r + h + shadow > pageBottom)
                 continue;
-            if (shift == 0 && r < pageTop)
-                shift = int64_t(top) - run.top + pageTop;
-            int32_t y = static_cast<int32_t>(run.top - pageTop + shift);
+            int32_t y = static_cast<int32_t>(run.top - pageStart);
             int32_t font = run.font ? run.font : defaultFont;
             if (!run.text.empty()) {
                 if (shadow)
@@ -316,7 +357,9 @@ int VXRichTextBox::HandleMessage(const VXUserEvent* event) {
     VXUIRect box{left, top, left + width - 1, top + contentHeight - 1};
     if (!VXRectContains(box, event->x, event->y))
         return 0;
-    int32_t pageTop = static_cast<int32_t>(int64_t(currentPage) * DrawPageHeight());
+    int64_t pageStart = 0, nextStart = 0;
+    PageSpan(Fonts(), currentPage, &pageStart, &nextStart);
+    const int32_t pageTop = static_cast<int32_t>(pageStart);
     for (const VXRichTextLine& line : lines) {
         for (const VXRichTextRun& run : line.runs) {
             if (!run.scriptId)

@@ -107,6 +107,17 @@ private:
                 int32_t w, int32_t h);
     void Recount();
     int32_t DrawPageHeight() const { return pageHeight ? pageHeight : maxHeight; }
+    // Each page's first row, as an offset from the box top, for pages of the given height:
+    // a page holds the runs from its start that fit in it whole, and the first run that does
+    // not starts the next page. One page (at 0) when the height is 0.
+    std::vector<int32_t> PageStarts(VXUIFonts* fonts, int32_t height) const;
+    // The start of a page (clamped) and the start of the page after it (INT64_MAX for the last).
+    void PageSpan(VXUIFonts* fonts, int32_t page, int64_t* start, int64_t* end) const;
+
+    // PageStarts as the last count left it, for that page height and number of lines.
+    std::vector<int32_t> pageStarts_{0};
+    int32_t pageStartsHeight_ = 0;
+    size_t pageStartsLines_ = 0;
 };
 
 // The number of characters a marked-up text shows, laid out at width 240 with the owner's fonts.

@@ -131,6 +131,7 @@ void VXSmallMapControl::Gather(std::vector<VXZoneMarker>* all) {
 
 VXResult VXSmallMapControl::Draw() {
     shown.clear();
+    own = VXSmallMapShown{};
     if (!IsVisible())
         return VX_OK;
     if (!ReadValues())
@@ -166,7 +167,21 @@ VXResult VXSmallMapControl::Draw() {
         DrawMarker(animation, x, y);
         shown.push_back({m, animation, x, y});
     }
-    DrawMarker(VX_MAP_OWN_MARKER, screen.left + halfW, screen.top + halfH);
+    // The own marker stands at the player's picture position, as every other marker stands at
+    // its own: the middle, except where the window stops at the picture's edge.
+    int64_t ownX = 0, ownY = 0;
+    ToPicture(playerX, playerY, &ownX, &ownY);
+    own.animation = VX_MAP_OWN_MARKER;
+    own.x = screen.left + int32_t(ownX - window.left);
+    own.y = screen.top + int32_t(ownY - window.top);
+    own.marker.x = playerX;
+    own.marker.y = playerY;
+    VXZoneMarker self;
+    if (host.GetLocalPlayerMarker(&self)) {
+        own.marker.objectId = self.objectId;
+        own.marker.name = self.name;
+    }
+    DrawMarker(VX_MAP_OWN_MARKER, own.x, own.y);
     VXUIFonts* fonts = VXGetControlServices().GetFonts(this);
     if (fonts && surface) {
         std::u16string text = Format2(u"%d, %d", playerX / 16, playerY / 8);
@@ -186,8 +201,20 @@ std::u16string VXSmallMapControl::BuildTip(int32_t x, int32_t y) {
     VXRect window = Window();
     int64_t pointerX = int64_t(x - screen.left) + window.left, pointerY = int64_t(y - screen.top) + window.top;
     std::vector<VXZoneMarker> all;
-    if (VXUIGetHost().GetZoneInfoFlags() & 7)
-        Gather(&all);
+    VXUIHost& host = VXUIGetHost();
+    if (host.GetZoneInfoFlags() & 7) {
+        // The player's own marker names the player like every other one (it stands at the
+        // player's place, which the bound values give).
+        VXZoneMarker self;
+        if (host.GetLocalPlayerMarker(&self) && !self.name.empty()) {
+            self.x = playerX;
+            self.y = playerY;
+            all.push_back(self);
+        }
+        std::vector<VXZoneMarker> others;
+        Gather(&others);
+        all.insert(all.end(), others.begin(), others.end());
+    }
     for (const VXZoneMarker& m : all) {
         int64_t px = 0, py = 0;
         if (!ToPicture(m.x, m.y, &px, &py) || std::llabs(px - pointerX) + std::llabs(py - pointerY) > 12)

@@ -63,6 +63,8 @@ public:
     int64_t scaleX = 0, scaleY = 0; // map pixels per picture pixel x 1024
     // The zone's markers and the other players the last draw showed (not the player's own).
     std::vector<VXSmallMapShown> shown;
+    // The player's own marker as the last draw placed it (animation 0 when it was not drawn).
+    VXSmallMapShown own;
 
 private:
     bool ReadValues();

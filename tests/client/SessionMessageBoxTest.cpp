@@ -1,0 +1,120 @@
+// The sample's message boxes answer the keyboard as a player uses it: Enter and keypad Enter
+// close "The account name or the password is wrong." and "Return to the character list?", and
+// the focus goes back where it was, so a second password is typed at once. Keys arrive as SDL's
+// window hands them on (its virtual key, its control character). Pictures are kept under the
+// test's folder (frames/).
+#include "tests/client/SessionDriver.h"
+
+#include "platform/SdlWindow.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/controls/VXCommonMsgBox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using vxtest::SampleServers;
+using vxtest::SessionDriver;
+
+namespace {
+
+// SDL's key codes (SDL_keycode.h) of the keys pressed here.
+constexpr int32_t kSdlReturn = 13;
+constexpr int32_t kSdlKeypadEnter = 0x40000058;
+constexpr int32_t kSdlRight = 0x4000004F;
+constexpr int32_t kSdlBackspace = 8;
+
+// A key pressed and released at the window, as the SDL window turns it into events: the
+// virtual key down, the control character it types, the virtual key up.
+void Press(SessionDriver& d, int32_t sdlKey) {
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    const uint32_t key = platform::VirtualKeyFromSdl(sdlKey);
+    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, 0);
+    if (key)
+        s.PushKey(key, true);
+    if (character)
+        s.PushChar(char16_t(character));
+    if (key)
+        s.PushKey(key, false);
+    d.Frames(2);
+}
+
+VXCommonMsgBox* Box(SessionDriver& d) {
+    for (const VXUIFloatingEntry& e : d.UI().floating)
+        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
+            return box;
+    return nullptr;
+}
+
+std::u16string Text(SessionDriver& d, uint32_t id) {
+    VXUIObject* c = d.UI().FindControl(id);
+    const VXChar* t = c ? c->GetText() : nullptr;
+    return t ? t : u"";
+}
+
+} // namespace
+
+TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-message-box"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+
+    // A wrong password sent with Enter, twice; each refusal answered with one of the two keys.
+    ASSERT_TRUE(d.Click(kVXSampleAccountEditor));
+    d.Type("demo");
+    ASSERT_TRUE(d.Click(kVXSamplePasswordEditor));
+    VXUIObject* password = d.UI().FindControl(kVXSamplePasswordEditor);
+    ASSERT_NE(password, nullptr);
+    for (int32_t key : {kSdlReturn, kSdlKeypadEnter}) {
+        SCOPED_TRACE(key == kSdlReturn ? "Enter" : "keypad Enter");
+        for (int i = 0; i < 20 && !Text(d, kVXSamplePasswordEditor).empty(); ++i)
+            Press(d, kSdlBackspace);
+        d.Type("wrong");
+        Press(d, key);
+        ASSERT_TRUE(d.WaitFor([&] { return Box(d) != nullptr; })) << "no refusal";
+        EXPECT_EQ(Box(d)->id, kVXSampleLogonRefusedBox);
+        EXPECT_EQ(std::u16string(Box(d)->label->GetText()), u"The account name or the password is wrong.");
+        d.Keep(key == kSdlReturn ? "refused" : "refused-again");
+        Press(d, key);
+        EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+        EXPECT_EQ(d.UI().pageId, 1u);
+        EXPECT_EQ(d.UI().focus, password);
+        EXPECT_EQ(password->active, 1);
+    }
+    // The right password typed at once goes in.
+    for (int i = 0; i < 20 && !Text(d, kVXSamplePasswordEditor).empty(); ++i)
+        Press(d, kSdlBackspace);
+    EXPECT_EQ(Text(d, kVXSamplePasswordEditor), u"");
+    d.Type("vexmoor");
+    Press(d, kSdlKeypadEnter);
+    ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleServerPage; }));
+
+    ASSERT_TRUE(d.PickServer(1));
+    ASSERT_TRUE(d.EnterWith(1));
+    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
+    VXUIObject* leave = d.UI().FindControl(kVXSampleLeaveButton);
+    ASSERT_NE(leave, nullptr);
+
+    // The right arrow moves to Cancel and Enter answers it: the game stays, the button keeps
+    // the focus.
+    ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
+    ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30));
+    EXPECT_EQ(Box(d)->id, kVXSampleLeaveBox);
+    EXPECT_EQ(std::u16string(Box(d)->label->GetText()), u"Return to the character list?");
+    d.Keep("leave-box");
+    Press(d, kSdlRight);
+    Press(d, kSdlReturn);
+    EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+    d.Frames(5);
+    EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
+    EXPECT_EQ(d.UI().focus, leave);
+
+    // Keypad Enter on OK goes back to the character list.
+    ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
+    ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30));
+    Press(d, kSdlKeypadEnter);
+    EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+    EXPECT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage; }));
+    d.Keep("back-to-characters");
+}
