@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kPieceWidth = 512;
 constexpr uint32_t kPieceHeight = 256;
 
 uint32_t KeyOf(uint32_t column, uint32_t row) { return column << 16 | row; }
