@@ -1,5 +1,6 @@
 #include "tests/client/ClientHarness.h"
 
+#include "gfx/CGfxImageCodec.h"
 #include "gfx/CGfxInput.h"
 #include "tests/client/GameServer.h"
 #include "tools/vxpage/VXPageBuilder.h"
@@ -133,6 +134,28 @@ int32_t ClientHarness::Global(uint32_t n) {
     int32_t v = 0;
     Client().GetScriptGlobals()[n].GetInteger(&v);
     return v;
+}
+
+bool SaveFramePng(const platform::CapturedFrame& frame, const std::string& path) {
+    if (frame.width <= 0 || frame.height <= 0)
+        return false;
+    CGfxImage image;
+    image.width = frame.width;
+    image.height = frame.height;
+    image.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
+    for (size_t i = 0; i < frame.pixels.size(); ++i) {
+        const uint16_t p = frame.pixels[i];
+        image.rgba[i * 4 + 0] = uint8_t((p >> 11 & 31) * 255 / 31);
+        image.rgba[i * 4 + 1] = uint8_t((p >> 5 & 63) * 255 / 63);
+        image.rgba[i * 4 + 2] = uint8_t((p & 31) * 255 / 31);
+        image.rgba[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> png;
+    if (EncodePngImage(image, png) != 0)
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return WriteImageFile(path, png) == 0;
 }
 
 } // namespace vxtest

@@ -79,4 +79,8 @@ private:
     bool stopped_ = false;
 };
 
+// Writes a captured 5-6-5 frame as an RGB PNG at path (its folder made first); false when the frame
+// is empty or the file cannot be written.
+bool SaveFramePng(const platform::CapturedFrame& frame, const std::string& path);
+
 } // namespace vxtest

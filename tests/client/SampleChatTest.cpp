@@ -50,22 +50,7 @@ struct Screen {
     }
     // The last frame as frames/<name>.png in the harness folder.
     void Keep(const std::string& name) const {
-        const platform::CapturedFrame& f = h.system.LastFrame();
-        CGfxImage image;
-        image.width = f.width;
-        image.height = f.height;
-        image.rgba.resize(size_t(f.width) * size_t(f.height) * 4);
-        for (size_t i = 0; i < f.pixels.size(); ++i) {
-            const uint16_t p = f.pixels[i];
-            image.rgba[i * 4 + 0] = uint8_t((p >> 11 & 31) * 255 / 31);
-            image.rgba[i * 4 + 1] = uint8_t((p >> 5 & 63) * 255 / 63);
-            image.rgba[i * 4 + 2] = uint8_t((p & 31) * 255 / 31);
-            image.rgba[i * 4 + 3] = 255;
-        }
-        std::vector<uint8_t> png;
-        ASSERT_EQ(EncodePngImage(image, png), 0);
-        std::filesystem::create_directories(h.folder + "frames");
-        ASSERT_EQ(WriteImageFile(h.folder + "frames/" + name + ".png", png), 0);
+        ASSERT_TRUE(vxtest::SaveFramePng(h.system.LastFrame(), h.folder + "frames/" + name + ".png"));
     }
     void Click(uint32_t id) {
         const VXUIRect r = RectOf(id);

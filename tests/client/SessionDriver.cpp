@@ -452,28 +452,10 @@ bool SessionDriver::ActorCell(int32_t* cellX, int32_t* cellY) {
 }
 
 std::string SessionDriver::Keep(const std::string& name) {
-    const platform::CapturedFrame& f = harness_->system.LastFrame();
-    if (f.width <= 0)
-        return {};
-    CGfxImage image;
-    image.width = f.width;
-    image.height = f.height;
-    image.rgba.resize(size_t(f.width) * size_t(f.height) * 4);
-    for (size_t i = 0; i < f.pixels.size(); ++i) {
-        const uint16_t p = f.pixels[i];
-        image.rgba[i * 4 + 0] = uint8_t((p >> 11 & 31) * 255 / 31);
-        image.rgba[i * 4 + 1] = uint8_t((p >> 5 & 63) * 255 / 63);
-        image.rgba[i * 4 + 2] = uint8_t((p & 31) * 255 / 31);
-        image.rgba[i * 4 + 3] = 255;
-    }
-    std::vector<uint8_t> png;
-    if (EncodePngImage(image, png) != 0)
-        return {};
-    fs::create_directories(harness_->folder + "frames");
     char number[8];
     std::snprintf(number, sizeof number, "%02d-", ++kept_);
     const std::string path = harness_->folder + "frames/" + number + name + ".png";
-    return WriteImageFile(path, png) == 0 ? path : std::string();
+    return SaveFramePng(harness_->system.LastFrame(), path) ? path : std::string();
 }
 
 uint16_t SessionDriver::Pixel(int x, int y) {
