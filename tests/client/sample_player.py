@@ -591,23 +591,25 @@ def target_box_shown(at, data=None):
 
 
 def over_head(box):
-    """The band above a monster's picture where the number of a hit rises."""
+    """The band above a monster's picture where the number of a hit rises; the digits start on
+    the picture's top edge."""
     left, top, right, _ = box
-    return (max(0, left - 16), max(0, top - 48), min(WIDTH, right + 16) - max(0, left - 16), min(top, 48))
+    return (max(0, left - 16), max(0, top - 48), min(WIDTH, right + 16) - max(0, left - 16), min(top, 48) + 16)
 
 
-def is_digit_grey(p):
-    """A pixel of a number over a head: the digits are light grey blocks."""
-    return min(p) >= 150 and max(p) - min(p) <= 40
+def is_digit_ink(p):
+    """A pixel of a hit's number: white blocks tinted by the plain hit's colour (0x00009B, red
+    only), so pure dark red; nothing else on the sample's screen has no green and no blue."""
+    return 90 <= p[0] <= 175 and p[1] <= 12 and p[2] <= 12
 
 
 def number_over_head(at, box, before, now):
-    """Pixels of a number's light grey over a head that were not there before."""
+    """Pixels of a number's ink over a head that were not there before."""
     left, top, w, h = over_head(box)
     n = 0
     for py in range(top, top + h):
         for px in range(left, left + w):
-            if not in_panel(px, py) and is_digit_grey(at((px, py), now)) and not is_digit_grey(at((px, py), before)):
+            if not in_panel(px, py) and is_digit_ink(at((px, py), now)) and not is_digit_ink(at((px, py), before)):
                 n += 1
     return n
 
@@ -650,6 +652,7 @@ def play_fight(x, screen, at, keep, say):
     # Firebolt from the quick bar, again after its cooldown when the server says it missed (one
     # use in eight) or the monster walked out of reach; the picture kept is the one that shows
     # most over the monster's head while the slot is still veiled.
+    seen = {"number": 0, "cooling": False, "target": False}
     for attempt in range(6):
         before = screen.snapshot()
         ready = brightness(at, FIREBOLT_ICON, before)
@@ -658,20 +661,25 @@ def play_fight(x, screen, at, keep, say):
         x.click(FIREBOLT_SLOT)
         say("sample player: used Firebolt from the quick bar")
         best, best_count = None, 0
-        deadline = time.monotonic() + 0.9
+        # The bolt flies to the target before the number rises: look for a while after the click.
+        deadline = time.monotonic() + 2.5
         while time.monotonic() < deadline:
             now = screen.snapshot()
             cooling = brightness(at, FIREBOLT_ICON, now) * 10 < ready * 8
             count = number_over_head(at, box, before, now)
+            seen["number"] = max(seen["number"], count)
+            seen["cooling"] = seen["cooling"] or cooling
+            seen["target"] = seen["target"] or target_box_shown(at, now)
             if cooling and target_box_shown(at, now) and count > best_count:
                 best, best_count = now, count
-            time.sleep(0.05)
+            time.sleep(0.02)
         if best is not None and best_count >= 12:
             keep("10-fight.png", best)
             say("sample player: the hit's number, the target box and the cooling slot are in one picture")
             return []
         time.sleep(1.0)  # the cooldown runs out
-    return ["no picture showed the number over the target's head while the slot cooled"]
+    return ["no picture showed the number over the target's head while the slot cooled (most number "
+            "pixels seen %(number)d, slot seen cooling %(cooling)s, target box seen %(target)s)" % seen]
 
 
 def leave(display, pid=None):
