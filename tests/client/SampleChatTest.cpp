@@ -74,15 +74,20 @@ int LineOf(uint16_t pixel) {
     return i >= 0 && i < kLines ? i : -1;
 }
 
-} // namespace
-
-TEST(SampleChat, TheChatViewDrawsInsideItsBoxOnEveryPageAndEveryLineWhole) {
-    ClientHarness h(Empty());
+// The sample installation's game page in a started client, drawn twice.
+void OpenGamePage(ClientHarness& h) {
     ASSERT_TRUE(BuildSample(h.folder));
     ASSERT_EQ(h.Start(), 0);
     h.Frame();
     ASSERT_EQ(h.UI().LoadPage(kVXSampleGamePage), VX_OK);
     h.Frames(2);
+}
+
+} // namespace
+
+TEST(SampleChat, TheChatViewDrawsInsideItsBoxOnEveryPageAndEveryLineWhole) {
+    ClientHarness h(Empty());
+    ASSERT_NO_FATAL_FAILURE(OpenGamePage(h));
     Screen s{h};
     auto* view = dynamic_cast<VXChatBulletin*>(h.UI().FindControl(kVXSampleChatView));
     ASSERT_NE(view, nullptr);
@@ -147,11 +152,7 @@ TEST(SampleChat, TheChatViewDrawsInsideItsBoxOnEveryPageAndEveryLineWhole) {
 // the line, right after the wide letters just typed, which are drawn there.
 TEST(SampleChat, TypingALongLineKeepsTheCaretAndTheLastCharactersInSight) {
     ClientHarness h(Empty());
-    ASSERT_TRUE(BuildSample(h.folder));
-    ASSERT_EQ(h.Start(), 0);
-    h.Frame();
-    ASSERT_EQ(h.UI().LoadPage(kVXSampleGamePage), VX_OK);
-    h.Frames(2);
+    ASSERT_NO_FATAL_FAILURE(OpenGamePage(h));
     Screen s{h};
     const VXUIRect line = s.RectOf(kVXSampleChatEditor);
     s.Click(kVXSampleChatEditor);

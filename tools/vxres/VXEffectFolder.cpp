@@ -84,7 +84,9 @@ bool WriteBody(PngOut& w, const CGfxImage& image) {
     return true;
 }
 
-bool EncodeRgbaPng(const CGfxImage& image, std::vector<uint8_t>& out) {
+} // namespace
+
+bool VXEncodeRgbaPng(const CGfxImage& image, std::vector<uint8_t>& out) {
     out.clear();
     PngOut w;
     w.out = &out;
@@ -98,6 +100,8 @@ bool EncodeRgbaPng(const CGfxImage& image, std::vector<uint8_t>& out) {
         return false;
     return WriteBody(w, image);
 }
+
+namespace {
 
 struct Failure {
     std::string message;
@@ -121,7 +125,7 @@ public:
         description_ << "animation " << effect_ << "/" << name << "\n";
         for (const auto& [canvas, ms] : frames) {
             std::vector<uint8_t> png;
-            if (!EncodeRgbaPng(canvas.image, png))
+            if (!VXEncodeRgbaPng(canvas.image, png))
                 throw Failure{"cannot encode a frame of " + name};
             std::string picture = scratch_ + "/f" + std::to_string(pictures_++) + ".png";
             WriteBytes(picture, png);

@@ -3,7 +3,11 @@
 // rain, splashes and snow, block digits in ten styles, markers and hit effects.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
+
+struct CGfxImage;
 
 // Sizes of what the builder draws, for tests that check layouts against them.
 namespace VXEffectFolder {
@@ -28,3 +32,7 @@ inline constexpr int kRingSide = 64;
 
 // Writes "<installation>/resource/effect/" (made when missing). False with a message on error.
 bool VXBuildEffectFolder(const std::string& installation, std::string* error);
+
+// An RGBA PNG with 8 bits a channel (the picture's own alpha kept, as UI animation frames need);
+// false when libpng fails.
+bool VXEncodeRgbaPng(const CGfxImage& image, std::vector<uint8_t>& out);

@@ -9,11 +9,10 @@
 #include "tools/vxmap/VXMapBuilder.h"
 #include "tools/vxpage/VXPageBuilder.h"
 #include "tools/vxres/VXCursorWriter.h"
+#include "tools/vxres/VXEffectFolder.h"
 #include "tools/vxres/VXResBuilder.h"
 #include "tools/vxsample/VXSampleSound.h"
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -390,7 +389,9 @@ bool CooldownVeil(const fs::path& scratch, std::string* description, std::string
     const double kTurn = 2 * std::acos(-1.0);
     *description += "animation resource/ui/80000.s01\n";
     for (int frame = 0; frame < kFrames; ++frame) {
-        std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4, 0);
+        CGfxImage veil;
+        veil.width = veil.height = kSide;
+        veil.rgba.assign(size_t(kSide) * kSide * 4, 0);
         const double swept = kTurn * frame / kFrames;
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
@@ -400,23 +401,13 @@ bool CooldownVeil(const fs::path& scratch, std::string* description, std::string
                 if (angle < 0)
                     angle += kTurn;
                 if (angle >= swept)
-                    rgba[(size_t(y) * kSide + size_t(x)) * 4 + 3] = kDark;
+                    veil.rgba[(size_t(y) * kSide + size_t(x)) * 4 + 3] = kDark;
             }
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = kSide;
-        image.height = kSide;
-        image.format = PNG_FORMAT_RGBA;
-        // The first call only measures.
-        png_alloc_size_t size = 0;
         std::vector<uint8_t> png;
-        if (png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr)) {
-            png.resize(size);
-            if (png_image_write_to_memory(&image, png.data(), &size, 0, rgba.data(), 0, nullptr))
-                png.resize(size + 8); // a UI animation frame holds its picture followed by 8 more bytes
-            else
-                png.clear();
-        }
+        if (VXEncodeRgbaPng(veil, png))
+            png.insert(png.end(), 8, 0); // a UI animation frame holds its picture followed by 8 more bytes
+        else
+            png.clear();
         const std::string file = (scratch / ("80000-" + std::to_string(frame) + ".png")).string();
         if (png.empty() || WriteImageFile(file, png) != 0) {
             *error = "cannot write " + file;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -203,17 +204,15 @@ std::u16string VXSmallMapControl::BuildTip(int32_t x, int32_t y) {
     std::vector<VXZoneMarker> all;
     VXUIHost& host = VXUIGetHost();
     if (host.GetZoneInfoFlags() & 7) {
-        // The player's own marker names the player like every other one (it stands at the
-        // player's place, which the bound values give).
+        Gather(&all);
+        // The player's own marker names the player like every other one, first (it stands at
+        // the player's place, which the bound values give).
         VXZoneMarker self;
         if (host.GetLocalPlayerMarker(&self) && !self.name.empty()) {
             self.x = playerX;
             self.y = playerY;
-            all.push_back(self);
+            all.insert(all.begin(), std::move(self));
         }
-        std::vector<VXZoneMarker> others;
-        Gather(&others);
-        all.insert(all.end(), others.begin(), others.end());
     }
     for (const VXZoneMarker& m : all) {
         int64_t px = 0, py = 0;
