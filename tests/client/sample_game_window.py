@@ -29,16 +29,20 @@ class SampleGameWindow(sample_window.SampleClientCase):
         shots = os.path.join(sample_window.ARGS.work, "sample_game_window")
         shutil.rmtree(shots, ignore_errors=True)
         client = self.start_client(env)
+        said = []
         failures = sample_player.play(self.display, self.screen_file, shots, self.servers_log,
-                                      say=lambda text: None, into_game=True, pid=client.pid)
+                                      say=said.append, into_game=True, pid=client.pid)
+        # What the player did and saw, beside its pictures.
+        with open(os.path.join(shots, "player.log"), "w") as f:
+            f.write("\n".join(said) + "\n")
         if failures:
             self.fail(self.report(failures))
         # Closed in the world, the client asks first; the player answers Leave.
         self.close_client(client, answer_leave=True)
         with open(self.servers_log) as f:
             self.assertIn("entered the world as Brena", f.read())
-        for name in ("5-world.png", "6-walked.png", "7-keys.png", "8-chat.png"):
-            self.assertTrue(os.path.exists(os.path.join(shots, name)), name)
+        for name in ("5-world.png", "6-walked.png", "7-keys.png", "8-chat.png", "9-target.png", "10-fight.png"):
+            self.assertTrue(os.path.exists(os.path.join(shots, name)), "%s was not kept: %s" % (name, said[-1]))
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@ With --pid the window played is that of the client's process (else any 1024 x 76
 import argparse
 import ctypes
 import os
+import re
 import struct
 import sys
 import time
@@ -92,6 +93,22 @@ class Screen:
         data = data or self._load()
         v = struct.unpack_from(self.pixel_order + "I", data, self.at + y * self.stride + x * 4)[0]
         return tuple((v >> s) & 255 for s in self.shifts)
+
+    def find(self, left, top, ranges, data):
+        """The window's pixels (window coordinates) whose channels all lie in ranges ((low, high)
+        for red, green and blue), found by a byte pattern rather than pixel by pixel so that a
+        whole window is searched many times a second."""
+        classes = [b"."] * 4
+        for (low, high), shift in zip(ranges, self.shifts):
+            at = shift // 8 if self.pixel_order == "<" else 3 - shift // 8
+            classes[at] = b"[" + re.escape(bytes([low])) + b"-" + re.escape(bytes([high])) + b"]"
+        pattern = re.compile(b"(?=" + b"".join(classes) + b")", re.DOTALL)
+        found = []
+        for y in range(HEIGHT):
+            start = self.at + (top + y) * self.stride + left * 4
+            row = data[start:start + WIDTH * 4]
+            found += [(m.start() // 4, y) for m in pattern.finditer(row) if m.start() % 4 == 0]
+        return found
 
     def save_png(self, left, top, path, data=None):
         """The window's picture as a PNG: of the screen now, or of a snapshot taken before."""
@@ -417,10 +434,15 @@ def play_road(x, screen, shots, servers_log, say, into_game):
     if into_game and not failures:
         failures += play_in_world(x, at, keep, say)
         if not failures:
-            # The fight's picture depends on catching a number shown for a fifth of a second and
-            # on where the monsters wander; a miss is said, not counted as the road failing.
-            for missed in play_fight(x, screen, at, keep, say):
-                say("sample player: fight picture not caught: " + missed)
+            # The fight's picture depends on catching a number shown for under a second and on
+            # where the monsters wander: a miss is tried once more, then said, not counted as the
+            # road failing (ctest's sample_game_window asks for the picture).
+            missed = play_fight(x, screen, at, keep, say, servers_log)
+            if missed:
+                say("sample player: fight picture not caught (%s); fights once more" % "; ".join(missed))
+                missed = play_fight(x, screen, at, keep, say, servers_log)
+            for m in missed:
+                say("sample player: fight picture not caught: " + m)
     return failures
 
 
@@ -569,14 +591,19 @@ def monsters_on_screen(at, data):
     return figures_on_screen(at, data, is_monster_red, (56, 44))
 
 
-def actor_on_screen(at, data):
-    """The feet (bottom middle) of the player's figure nearest the middle of the view: the view
-    follows the actor."""
+def actor_box_on_screen(at, data):
+    """The box of the player's figure nearest the middle of the view (the view follows the
+    actor), or None."""
     boxes = figures_on_screen(at, data, is_player_blue, (40, 72))
     if not boxes:
         return None
-    box = min(boxes, key=lambda b: abs((b[0] + b[2]) // 2 - WIDTH // 2) + abs((b[1] + b[3]) // 2 - HEIGHT // 2))
-    return ((box[0] + box[2]) // 2, box[3])
+    return min(boxes, key=lambda b: abs((b[0] + b[2]) // 2 - WIDTH // 2) + abs((b[1] + b[3]) // 2 - HEIGHT // 2))
+
+
+def actor_on_screen(at, data):
+    """The feet (bottom middle) of the player's figure."""
+    box = actor_box_on_screen(at, data)
+    return ((box[0] + box[2]) // 2, box[3]) if box else None
 
 
 def brightness(at, rect, data):
@@ -590,96 +617,209 @@ def target_box_shown(at, data=None):
                                                                  (left + w - 1, top + 30)))
 
 
-def over_head(box):
-    """The band above a monster's picture where the number of a hit rises; the digits start on
-    the picture's top edge."""
-    left, top, right, _ = box
-    return (max(0, left - 16), max(0, top - 48), min(WIDTH, right + 16) - max(0, left - 16), min(top, 48) + 16)
+# A hit's number: white blocks tinted by the plain hit's colour (0x00009B, red only), so pure dark
+# red; nothing else on the sample's screen has no green and no blue.
+DIGIT_INK = ((90, 175), (0, 12), (0, 12))
 
 
-def is_digit_ink(p):
-    """A pixel of a hit's number: white blocks tinted by the plain hit's colour (0x00009B, red
-    only), so pure dark red; nothing else on the sample's screen has no green and no blue."""
-    return 90 <= p[0] <= 175 and p[1] <= 12 and p[2] <= 12
+def number_over_a_monster(screen, x, at, before_ink, now):
+    """The new ink of a hit's number standing over a monster's picture in a snapshot: how many
+    pixels, and their bounding box (None when there are none or they are over no monster)."""
+    ink = [p for p in screen.find(x.left, x.top, DIGIT_INK, now) if p not in before_ink and not in_panel(*p)]
+    if not ink:
+        return 0, None
+    left, top = min(p[0] for p in ink), min(p[1] for p in ink)
+    right, bottom = max(p[0] for p in ink) + 1, max(p[1] for p in ink) + 1
+    # The digits start on the picture's top edge and rise: the monster is just below them.
+    red = sum(1 for py in range(bottom, min(HEIGHT, bottom + 64), 2)
+              for px in range(max(0, left - 20), min(WIDTH, right + 20), 2) if is_monster_red(at((px, py), now)))
+    return (len(ink), (left, top, right, bottom)) if red >= 10 else (0, None)
 
 
-def number_over_head(at, box, before, now):
-    """Pixels of a number's ink over a head that were not there before."""
-    left, top, w, h = over_head(box)
-    n = 0
-    for py in range(top, top + h):
-        for px in range(left, left + w):
-            if not in_panel(px, py) and is_digit_ink(at((px, py), now)) and not is_digit_ink(at((px, py), before)):
-                n += 1
-    return n
+def server_lines(servers_log, after):
+    """The servers' log lines written after the first `after` characters, and where it ends."""
+    if not servers_log:
+        return [], after
+    try:
+        with open(servers_log) as f:
+            text = f.read()
+    except OSError:
+        return [], after
+    return text[after:].splitlines(), len(text)
 
 
-def play_fight(x, screen, at, keep, say):
-    """Targets a monster by a click on the middle of its picture, walking up to one first when
-    none is within Firebolt's reach, and uses Firebolt on it from the quick bar; keeps a picture
-    showing the target box, the number over its head and the slot cooling down."""
-    locked = None
-    for attempt in range(8):
+# The ring the client puts under a locked performer that shares no side with the player (a
+# friend's is green).
+HOSTILE_RING = (255, 60, 60)
+
+
+def hostile_ring_under(at, box, data=None):
+    """Whether the hostile target ring lies under a figure's picture."""
+    left, _, right, bottom = box
+    return sum(1 for py in range(bottom - 12, min(HEIGHT, bottom + 16), 2)
+               for px in range(max(0, left - 8), min(WIDTH, right + 8), 2)
+               if near(at((px, py), data), HOSTILE_RING, 40)) >= 6
+
+
+def overlaps(a, b, margin=4):
+    return a[0] < b[2] + margin and b[0] < a[2] + margin and a[1] < b[3] + margin and b[1] < a[3] + margin
+
+
+def lock_monster(x, screen, at, say):
+    """Locks the monster nearest the player by a click on the middle of its picture, walking up
+    beside one first when none is within Firebolt's reach; its picture's box, or None. A click
+    where a monster's picture overlaps the player's would lock the player: the player steps away
+    from such a monster first."""
+    for attempt in range(16):
         shown = screen.snapshot()
-        actor = actor_on_screen(at, shown) or (WIDTH // 2, HEIGHT // 2)
+        actor_box = actor_box_on_screen(at, shown)
+        actor = feet(actor_box) if actor_box else (WIDTH // 2, HEIGHT // 2 + 36)
         boxes = monsters_on_screen(at, shown)
         if not boxes:
             say("sample player: no monster in view; walks on")
-            x.click((actor[0] + 200, actor[1] - 100))
-            time.sleep(3.0)
+            walk(x, screen, at, (actor[0] + 200, actor[1] - 100), boxes)
             continue
-        feet = lambda b: ((b[0] + b[2]) // 2, b[3])
         box = min(boxes, key=lambda b: abs(feet(b)[0] - actor[0]) + 2 * abs(feet(b)[1] - actor[1]))
-        fx, fy = feet(box)
-        if abs(fx - actor[0]) > REACH[0] or abs(fy - actor[1]) > REACH[1]:
-            # Walk up to it: to the ground just below its feet (a click on its picture would only
-            # lock it).
-            say("sample player: walks up to the monster at %s" % ((fx, fy),))
-            x.click((fx, min(fy + 12, HEIGHT - 1)))
-            time.sleep(2.0)
+        point = clear_point(box, actor_box)
+        if point is None:
+            say("sample player: steps away from the monster at %s over its picture" % (feet(box),))
+            away = 64 if actor[0] >= feet(box)[0] else -64
+            walk(x, screen, at, (actor[0] + away, actor[1]), boxes, (actor[0] - away, actor[1]))
             continue
-        middle = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
-        x.click(middle)
-        say("sample player: clicked the middle of a monster's picture at %s" % (middle,))
-        if wait_until(lambda: target_box_shown(at), 5):
-            locked = box
-            break
+        if not within_reach(actor, box):
+            walk_up_to(x, screen, at, actor, box, boxes, say)
+            continue
+        x.click(point)
+        say("sample player: clicked a monster's picture at %s (its box %s)" % (point, box))
+
+        def ringed():
+            now = screen.snapshot()
+            return any(hostile_ring_under(at, b, now) for b in monsters_on_screen(at, now))
+
+        if wait_until(lambda: target_box_shown(at), 5) and wait_until(ringed, 2):
+            return box
+        say("sample player: the click locked no monster")
+    return None
+
+
+def clear_point(box, actor_box):
+    """Where to click a monster's picture: its middle, or when the player's picture covers that,
+    the middle of the widest part of it the player's leaves clear; None when too little is clear."""
+    left, top, right, bottom = box
+    middle = ((left + right) // 2, (top + bottom) // 2)
+    if not actor_box or not overlaps(box, actor_box):
+        return middle
+    parts = [((left, top, actor_box[0] - 4, bottom), 12), ((actor_box[2] + 4, top, right, bottom), 12),
+             ((left, top, right, actor_box[1] - 4), 10)]
+    clear = [(p[2] - p[0] if need == 12 else p[3] - p[1], p) for p, need in parts
+             if (p[2] - p[0] if need == 12 else p[3] - p[1]) >= need]
+    if not clear:
+        return None
+    _, (l, t, r, b) = max(clear)
+    return ((l + r) // 2, (t + b) // 2)
+
+
+def feet(box):
+    return ((box[0] + box[2]) // 2, box[3])
+
+
+def within_reach(actor, box):
+    fx, fy = feet(box)
+    return abs(fx - actor[0]) <= REACH[0] and abs(fy - actor[1]) <= REACH[1]
+
+
+def walk(x, screen, at, spot, boxes, other=None):
+    """Walks by a click on the ground at spot (else at other, when spot is on a panel or on a
+    monster's picture, where a click would lock it), and waits until the player stands again."""
+    def clear(p):
+        return p is not None and 8 <= p[0] < WIDTH - 8 and 8 <= p[1] < HEIGHT - 8 and not in_panel(*p) and \
+            not any(b[0] - 4 <= p[0] < b[2] + 4 and b[1] - 4 <= p[1] < b[3] + 4 for b in boxes)
+
+    if not clear(spot):
+        spot = other if clear(other) else (WIDTH // 2 + 96, HEIGHT // 2 - 64)
+    x.click(spot)
+    # The view follows the player: it stands once its figure stays put on two looks in a row.
+    last, still = None, 0
+    deadline = time.monotonic() + 6.0
+    time.sleep(0.4)
+    while time.monotonic() < deadline and still < 2:
+        now = actor_on_screen(at, screen.snapshot())
+        still = still + 1 if now is not None and now == last else 0
+        last = now
+        time.sleep(0.3)
+
+
+def walk_up_to(x, screen, at, actor, box, boxes, say):
+    """Walks to the ground four cells beside a monster, on the player's side: near enough for
+    Firebolt, and far enough that the two pictures do not overlap."""
+    fx, fy = feet(box)
+    side = -64 if actor[0] < fx else 64
+    say("sample player: walks up beside the monster at %s from %s" % ((fx, fy), actor))
+    walk(x, screen, at, (fx + side, fy), boxes, (fx - side, fy))
+
+
+def play_fight(x, screen, at, keep, say, servers_log=None):
+    """Targets a monster by a click on the middle of its picture and uses Firebolt on it from the
+    quick bar; keeps a picture showing the target box, the number over its head and the slot
+    cooling down."""
+    locked = lock_monster(x, screen, at, say)
     if locked is None:
         return ["no monster could be targeted by a click on its picture"]
     time.sleep(0.5)
     keep("9-target.png")
 
     # Firebolt from the quick bar, again after its cooldown when the server says it missed (one
-    # use in eight) or the monster walked out of reach; the picture kept is the one that shows
-    # most over the monster's head while the slot is still veiled.
-    seen = {"number": 0, "cooling": False, "target": False}
-    for attempt in range(6):
+    # use in eight) or the monster walked out of reach (walked after first) or fell (another is
+    # locked); the picture kept is the one that shows most of a number over a monster's head
+    # while the target box is up and the slot is still veiled.
+    seen = {"number": 0, "cooling": False, "target": False, "server": "nothing"}
+    log_at = server_lines(servers_log, 0)[1]
+    for attempt in range(10):
         before = screen.snapshot()
-        ready = brightness(at, FIREBOLT_ICON, before)
         boxes = monsters_on_screen(at, before)
-        box = min(boxes, key=lambda b: abs(b[0] - locked[0]) + abs(b[1] - locked[1])) if boxes else locked
+        if not target_box_shown(at, before) or not any(hostile_ring_under(at, b, before) for b in boxes):
+            say("sample player: no monster is locked; locks one")
+            locked = lock_monster(x, screen, at, say)
+            if locked is None:
+                break
+            continue
+        actor = actor_on_screen(at, before)
+        if boxes:
+            locked = min(boxes, key=lambda b: abs(b[0] - locked[0]) + abs(b[1] - locked[1]))
+            if actor and not within_reach(actor, locked):
+                walk_up_to(x, screen, at, actor, locked, boxes, say)
+                continue
+        ready = brightness(at, FIREBOLT_ICON, before)
+        before_ink = set(screen.find(x.left, x.top, DIGIT_INK, before))
+        log_at = server_lines(servers_log, log_at)[1]
         x.click(FIREBOLT_SLOT)
         say("sample player: used Firebolt from the quick bar")
         best, best_count = None, 0
         # The bolt flies to the target before the number rises: look for a while after the click.
-        deadline = time.monotonic() + 2.5
+        deadline = time.monotonic() + 3.0
         while time.monotonic() < deadline:
             now = screen.snapshot()
             cooling = brightness(at, FIREBOLT_ICON, now) * 10 < ready * 8
-            count = number_over_head(at, box, before, now)
+            boxed = target_box_shown(at, now)
+            count, _ = number_over_a_monster(screen, x, at, before_ink, now)
             seen["number"] = max(seen["number"], count)
             seen["cooling"] = seen["cooling"] or cooling
-            seen["target"] = seen["target"] or target_box_shown(at, now)
-            if cooling and target_box_shown(at, now) and count > best_count:
+            seen["target"] = seen["target"] or boxed
+            if cooling and boxed and count > best_count:
                 best, best_count = now, count
             time.sleep(0.02)
+        lines, log_at = server_lines(servers_log, log_at)
+        uses = [line for line in lines if " used skill " in line]
+        seen["server"] = uses[-1].strip() if uses else "nothing (the client did not send the use)"
+        say("sample player: the server says: %s" % seen["server"])
         if best is not None and best_count >= 12:
             keep("10-fight.png", best)
             say("sample player: the hit's number, the target box and the cooling slot are in one picture")
             return []
         time.sleep(1.0)  # the cooldown runs out
-    return ["no picture showed the number over the target's head while the slot cooled (most number "
-            "pixels seen %(number)d, slot seen cooling %(cooling)s, target box seen %(target)s)" % seen]
+    return ["no picture showed a number over a monster's head while the target box was up and the "
+            "slot cooled (most number pixels seen %(number)d, slot seen cooling %(cooling)s, target box "
+            "seen %(target)s, the server's last word on a use: %(server)s)" % seen]
 
 
 def leave(display, pid=None):

@@ -1,6 +1,7 @@
 // The client's effect list: adding, removing and clearing, the frame visit (ground effects
 // through the draw order, the rest in list order), and the creation steps the client calls.
 #include "EffectTestKit.h"
+#include "tools/vxres/VXEffectFolder.h"
 
 #include "world/effects/VXClientEffects.h"
 #include "world/effects/VXEffectPlayer.h"
@@ -182,7 +183,7 @@ TEST_F(ClientEffects, NumbersOverHeads) {
     clock.Advance(300);
     effects.DrawOtherEffects();
     EXPECT_GT(CountChanged({250, 180, 350, 230}), 0);
-    clock.Advance(201);
+    clock.Advance(2 * VXEffectFolder::kDigitFrameMs + 1);
     effects.DrawOtherEffects(); // counts the period
     effects.DrawOtherEffects(); // finds it finished
     EXPECT_EQ(effects.Find(id), nullptr);

@@ -275,9 +275,9 @@ TEST_F(Numbers, DelayPeriodAndTint) {
             ((c & 0xFF) > 0xC0 && (c & 0xFFFF00) == 0 ? red : other) += 1;
         }
     EXPECT_GT(red, 20);
-    EXPECT_LE(other, 20); // the shaded foot line
-    // One period (two frames of 100 ms) after the delay, the number is done.
-    clock.Advance(200);
+    EXPECT_EQ(other, 0); // the outline stays black under the tint
+    // One period (the digit's two frames) after the delay, the number is done.
+    clock.Advance(2 * VXEffectFolder::kDigitFrameMs);
     number->Draw();
     EXPECT_EQ(number->GetStatus(), VX_EFFECT_RUNNING);
     clock.Advance(1);
@@ -296,7 +296,7 @@ TEST_F(Numbers, TwoNumbersShareThePool) {
     plain->SetNumber(8);
     plain->BindTo(51, 1);
     plain->SetFrames(1);
-    clock.Advance(150); // the second frame of the digit, and it is still the first period
+    clock.Advance(VXEffectFolder::kDigitFrameMs + 50); // the second frame of the digit, and it is still the first period
     Clear();
     red->Draw();
     plain->Draw();

@@ -230,9 +230,22 @@ Canvas Digit(int d, int style, int frame) {
         for (int col = 0; col < 3; ++col)
             if (kGlyphs[d][row][col] == '#')
                 c.Fill(2 + shift + col * 2, 2 + row * 2, 4 + shift + col * 2, 4 + row * 2, ink);
-    // A dark outline under the blocks keeps digits readable on any ground.
-    c.Fill(0, h - 2, w, h, Rgba{0, 0, 0, 128});
-    return c;
+    // A black outline around the blocks keeps digits readable on any ground and over any figure;
+    // the hit's tint multiplies the ink and leaves black as it is.
+    Canvas outlined = c;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (c.image.Pixel(x, y)[3] != 0)
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    edge = edge || (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h &&
+                                    c.image.Pixel(x + dx, y + dy)[3] != 0);
+            if (edge)
+                outlined.Put(x, y, Rgba{0, 0, 0, 255});
+        }
+    return outlined;
 }
 
 Canvas Drop(int kind) {

@@ -16,10 +16,10 @@ namespace VXEffectFolder {
 inline constexpr int kPieceWidth[10] = {12, 12, 12, 12, 8, 12, 8, 12, 16, 8};
 inline constexpr int kPieceHeight[10] = {12, 12, 12, 12, 12, 8, 12, 8, 14, 8};
 // Digits (animations 30-39): every digit is 10 wide but "1", which is 6; all 14 high; two
-// frames of 100 ms.
+// frames of 400 ms. A hit's number stays up for one run of its animation, long enough to read.
 inline constexpr int kDigitHeight = 14;
 inline constexpr int DigitWidth(int digit) { return digit == 1 ? 6 : 10; }
-inline constexpr int kDigitFrameMs = 100;
+inline constexpr int kDigitFrameMs = 400;
 // Drops 23-25, splashes 26-28 and flakes 20-22: width and height by kind.
 inline constexpr int kDropWidth[3] = {3, 4, 5};
 inline constexpr int kDropHeight[3] = {10, 14, 18};
