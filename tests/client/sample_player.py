@@ -13,9 +13,11 @@ The account name is typed without a click (it has the focus), Tab goes on to the
 logs on. With --game the player goes on into the world: picks the second character (Brena), enters
 with Enter, walks by a click on the ground and by the direction keys (F11 turns key walking on),
 says a line in Chinese, targets the nearest monster by a click on the middle of its picture (found
-on the screen by its colour; it walks up to one first when none is within reach), uses Firebolt
-from the quick bar on it and keeps a picture of the world at each step, the last one showing the
-target box, the hit's number over the monster's head and the slot cooling down. Exit code 0 when the character list (with --game: the world) was reached.
+on the screen by its colour; it walks up beside one first when none is within reach, and clicks a
+part the player's picture leaves clear when the two overlap), uses Firebolt from the quick bar on
+it and keeps a picture of the world at each step, the last one showing the target box, the hit's
+number over the monster's head and the slot cooling down. Exit code 0 when the character list
+(with --game: the world) was reached; a fight picture not caught is said, not counted.
 With --leave the player answers the window the client shows when it is closed in the world: Leave.
 With --pid the window played is that of the client's process (else any 1024 x 768 window shown).
 """
