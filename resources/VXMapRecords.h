@@ -8,7 +8,7 @@
 #include <vector>
 
 // One map mass: a 32 x 32 grid of signed cells and the mass image (an encoded picture).
-class VXMapMassInfo : public VXResourceRecord<VX_RES_MAP_MASS_INFO, 2112, false> {
+class VXMapMassInfo : public VXResourceRecord<VX_RES_MAP_MASS_INFO, 2112> {
 public:
     static constexpr uint32_t kGridSize = 32;
     // -1 outside the grid.
@@ -30,7 +30,7 @@ private:
 };
 
 // Covering data of a mass: three parallel arrays A, B, C of entry count values.
-class VXConveringInfo : public VXResourceRecord<VX_RES_CONVERING_INFO, 64, false> {
+class VXConveringInfo : public VXResourceRecord<VX_RES_CONVERING_INFO, 64> {
 public:
     uint32_t GetEntryCount() const { return GetPayloadWord(0); }
     // VX_E_RANGE when i is not below the entry count.
@@ -48,7 +48,7 @@ private:
 };
 
 // The packed cell arrays D, E, F of a zone, width x height values each.
-class VXPackMapMassInfo : public VXResourceRecord<VX_RES_PACK_MAP_MASS_INFO, 68, true> {
+class VXPackMapMassInfo : public VXResourceRecord<VX_RES_PACK_MAP_MASS_INFO, 68> {
 public:
     uint32_t GetWidth() const { return GetPayloadWord(0); }
     uint32_t GetHeight() const { return GetPayloadWord(1); }
@@ -69,10 +69,10 @@ private:
 };
 
 // Three words given out by the zone (the last two a position), five kept as stored.
-class VXMapZoneInfo : public VXResourceRecord<VX_RES_MAP_ZONE_INFO, 64, true> {};
-class VXInnerMassIndex : public VXResourceRecord<VX_RES_INNER_MASS_INDEX, 60, true> {};
-class VXPathUnit : public VXResourceRecord<VX_RES_PATH_UNIT, 88, true> {};
-class VXPathInfo : public VXResourceRecord<VX_RES_PATH_INFO, 52, true> {};
-class VXPathMngr : public VXResourceRecord<VX_RES_PATH_MNGR, 52, true> {};
-class VXRiverWaveGroupUnit : public VXResourceRecord<VX_RES_RIVER_WAVE_GROUP_UNIT, 72, true> {};
-class VXRiverWaveGroupMngr : public VXResourceRecord<VX_RES_RIVER_WAVE_GROUP_MNGR, 52, true> {};
+class VXMapZoneInfo : public VXResourceRecord<VX_RES_MAP_ZONE_INFO, 64> {};
+class VXInnerMassIndex : public VXResourceRecord<VX_RES_INNER_MASS_INDEX, 60> {};
+class VXPathUnit : public VXResourceRecord<VX_RES_PATH_UNIT, 88> {};
+class VXPathInfo : public VXResourceRecord<VX_RES_PATH_INFO, 52> {};
+class VXPathMngr : public VXResourceRecord<VX_RES_PATH_MNGR, 52> {};
+class VXRiverWaveGroupUnit : public VXResourceRecord<VX_RES_RIVER_WAVE_GROUP_UNIT, 72> {};
+class VXRiverWaveGroupMngr : public VXResourceRecord<VX_RES_RIVER_WAVE_GROUP_MNGR, 52> {};

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class VXMultiAniHead : public VXResourceRecord<VX_RES_MULTI_ANI_HEAD, 68, true> {
+class VXMultiAniHead : public VXResourceRecord<VX_RES_MULTI_ANI_HEAD, 68> {
 public:
     // How many VXMultiAniFrameInfo children the animation's frame lookup accepts.
     uint32_t GetFrameCount() const { return GetPayloadWord(0); }
@@ -30,7 +30,7 @@ private:
 // A record whose payload starts with an entry count and whose one table of that many values
 // follows the image.
 template <uint32_t Code>
-class VXCountedTableRecord : public VXResourceRecord<Code, 56, true> {
+class VXCountedTableRecord : public VXResourceRecord<Code, 56> {
 public:
     uint32_t GetEntryCount() const { return this->GetPayloadWord(0); }
     const std::vector<uint32_t>& GetTable() const { return table_; }
@@ -61,4 +61,4 @@ class VXMultiAniFrameInfo : public VXCountedTableRecord<VX_RES_MULTI_ANI_FRAME_I
 // An action table with entry count 0 carries no table.
 class VXActionManager : public VXCountedTableRecord<VX_RES_ACTION_MANAGER> {};
 // Twenty words kept as stored.
-class VXActionInfo : public VXResourceRecord<VX_RES_ACTION_INFO, 112, true> {};
+class VXActionInfo : public VXResourceRecord<VX_RES_ACTION_INFO, 112> {};

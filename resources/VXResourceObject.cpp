@@ -3,7 +3,6 @@
 #include "resources/VXResourceFactory.h"
 #include "resources/VXResourceObjectManager.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -98,7 +97,7 @@ VXResult VXResourceObject::LoadFromBuffer(const uint8_t* buffer, uint32_t size, 
 VXResult VXResourceObject::SaveToStream(VXFile* file) {
     if (!file)
         return VX_E_BAD_ARG;
-    uint32_t size = std::clamp(GetSize(), kCommonSize, ClassSize());
+    const uint32_t size = ClassSize();
     VXByteWriter out;
     for (uint32_t value : {GetClassId(), size, VXResourceIndex(id_), word_, VXResourceIndex(parent_),
                            VXResourceIndex(firstChild_), VXResourceIndex(nextSibling_)})

@@ -94,9 +94,7 @@ public:
     uint32_t GetPayloadCapacity() const { return ClassSize() - kCommonSize; }
 
 protected:
-    VXResourceObject(uint32_t typeCode, uint32_t size) : typeCode_(typeCode), size_(size) {}
-    // The size field; a loaded record always has its class's (a shorter one is refused).
-    uint32_t StoredSize() const { return size_; }
+    explicit VXResourceObject(uint32_t typeCode) : typeCode_(typeCode) {}
 
     virtual uint8_t* PayloadData() = 0;
     virtual const uint8_t* PayloadData() const = 0;
@@ -110,7 +108,6 @@ private:
     VXResult Load(VXResourceReader& reader, uint32_t fileId);
 
     uint32_t typeCode_;
-    const uint32_t size_;
     uint32_t id_ = 0;
     uint32_t word_ = 0;
     uint32_t parent_ = 0;
@@ -118,9 +115,10 @@ private:
     uint32_t nextSibling_ = 0;
 };
 
-// A record class with its type code, class size and payload storage. A field-typed class
-// answers GetSize from its stored size.
-template <uint32_t Code, uint32_t Size, bool FieldTyped>
+// A record class with its type code, class size and payload storage. Every record answers
+// GetSize with its class size: a longer stored one loads the class's part, a shorter one is
+// refused.
+template <uint32_t Code, uint32_t Size>
 class VXResourceRecord : public VXResourceObject {
     static_assert(Size > kCommonSize && Size % 4 == 0);
 
@@ -128,8 +126,8 @@ public:
     static constexpr uint32_t kTypeCode = Code;
     static constexpr uint32_t kClassSize = Size;
 
-    VXResourceRecord() : VXResourceObject(Code, Size) {}
-    uint32_t GetSize() const override { return FieldTyped ? StoredSize() : Size; }
+    VXResourceRecord() : VXResourceObject(Code) {}
+    uint32_t GetSize() const override { return Size; }
 
 protected:
     uint8_t* PayloadData() override { return payload_; }

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Kind node: 1 heads the animation channels, 2 the sound channels.
-class VXAniType : public VXResourceRecord<VX_RES_ANI_TYPE, 52, false> {
+class VXAniType : public VXResourceRecord<VX_RES_ANI_TYPE, 52> {
 public:
     static constexpr uint32_t kAnimation = 1;
     static constexpr uint32_t kSound = 2;
@@ -16,9 +16,9 @@ public:
     void SetKind(uint32_t kind) { SetPayloadWord(0, kind); }
 };
 
-class VXAniChannel : public VXResourceRecord<VX_RES_ANI_CHANNEL, 52, false> {};
+class VXAniChannel : public VXResourceRecord<VX_RES_ANI_CHANNEL, 52> {};
 
-class VXScaHeader : public VXResourceRecord<VX_RES_SCA_HEADER, 72, false> {
+class VXScaHeader : public VXResourceRecord<VX_RES_SCA_HEADER, 72> {
 public:
     uint32_t GetDuration() const { return GetPayloadWord(2); }
     void SetDuration(uint32_t ms) { SetPayloadWord(2, ms); }
@@ -36,7 +36,7 @@ public:
 
 // One frame: an encoded picture (for the surface loader), its duration and anchor, and a
 // second buffer that playback does not use.
-class VXScaFrame : public VXResourceRecord<VX_RES_SCA_FRAME, 64, false> {
+class VXScaFrame : public VXResourceRecord<VX_RES_SCA_FRAME, 64> {
 public:
     uint32_t GetImageSize() const { return GetPayloadWord(0); }
     const uint8_t* GetImageData() const { return image_.empty() ? nullptr : image_.data(); }
@@ -63,16 +63,16 @@ private:
     std::vector<uint8_t> second_;
 };
 
-class VXSoundChannel : public VXResourceRecord<VX_RES_SOUND_CHANNEL, 52, false> {};
+class VXSoundChannel : public VXResourceRecord<VX_RES_SOUND_CHANNEL, 52> {};
 
-class VXSoundInfo : public VXResourceRecord<VX_RES_SOUND_INFO, 52, false> {
+class VXSoundInfo : public VXResourceRecord<VX_RES_SOUND_INFO, 52> {
 public:
     // Counts the children again and keeps the count.
     uint32_t GetUnitCount();
     uint32_t GetStoredUnitCount() const { return GetPayloadWord(0); }
 };
 
-class VXSoundUnit : public VXResourceRecord<VX_RES_SOUND_UNIT, 56, false> {
+class VXSoundUnit : public VXResourceRecord<VX_RES_SOUND_UNIT, 56> {
 public:
     // Number of the ".s03" sound file.
     uint32_t GetSoundId() const { return GetPayloadWord(0); }

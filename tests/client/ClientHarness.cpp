@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -143,7 +144,8 @@ bool SaveFramePng(const platform::CapturedFrame& frame, const std::string& path)
     image.width = frame.width;
     image.height = frame.height;
     image.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
+    const size_t count = std::min(frame.pixels.size(), size_t(frame.width) * size_t(frame.height));
+    for (size_t i = 0; i < count; ++i) {
         const uint16_t p = frame.pixels[i];
         image.rgba[i * 4 + 0] = uint8_t((p >> 11 & 31) * 255 / 31);
         image.rgba[i * 4 + 1] = uint8_t((p >> 5 & 63) * 255 / 63);

@@ -45,7 +45,6 @@ TEST(SessionCooldown, AQuickBarSlotIsVeiledWhileItsSkillCools) {
     ASSERT_TRUE(d.LogOn());
     ASSERT_TRUE(d.PickServer(1));
     ASSERT_TRUE(d.EnterWith(1));
-    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
 
     // The first slot holds Mend, which its caster may use on itself: no target is needed.
     auto* slot = dynamic_cast<VXGridItemControl*>(d.UI().FindControl(kVXSampleQuickSlot));

@@ -360,7 +360,7 @@ bool SessionDriver::InGame() { return Client().IsInGame() && Client().GetZone() 
 bool SessionDriver::EnterWith(int row) {
     if (!ClickRow(kVXSampleCharacterList, row) || !Click(kVXSampleEnterButton))
         return false;
-    return StepUntil([&] { return InGame(); });
+    return StepUntil([&] { return InGame() && UI().pageId == kVXSampleGamePage; });
 }
 
 bool SessionDriver::CellToScreen(int32_t cellX, int32_t cellY, int* x, int* y) {

@@ -148,7 +148,8 @@ public:
     bool LogOn(const std::string& account = "demo", const std::string& password = "vexmoor");
     // Picks a server (row from 0), Connect; true once the character list shows.
     bool PickServer(int row);
-    // Picks a character (row from 0), Enter; true once the client is in game with its actor.
+    // Picks a character (row from 0), Enter; true once the client is in game with its actor and
+    // the game page is shown.
     bool EnterWith(int row);
     bool InGame();
 

@@ -82,7 +82,6 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
     ASSERT_TRUE(d.LogOn());
     ASSERT_TRUE(d.PickServer(1));
     ASSERT_TRUE(d.EnterWith(1));
-    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
     ASSERT_TRUE(d.StepUntil([&] {
         for (uint32_t id = kFirstGatherable; id <= kLastGatherable; ++id)
             if (!d.Object(id))

@@ -92,7 +92,6 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
 
     ASSERT_TRUE(d.PickServer(1));
     ASSERT_TRUE(d.EnterWith(1));
-    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
     VXUIObject* leave = d.UI().FindControl(kVXSampleLeaveButton);
     ASSERT_NE(leave, nullptr);
 

@@ -163,7 +163,7 @@ struct Player {
         ready = true;
     }
     bool Enter(int row) {
-        return ready && d.EnterWith(row) && d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; });
+        return ready && d.EnterWith(row);
     }
     SessionDriver d;
     bool ready = false;

@@ -94,7 +94,6 @@ TEST(SessionSmallMap, CursorMarkersAndAFramedTip) {
     ASSERT_TRUE(d.LogOn());
     ASSERT_TRUE(d.PickServer(1));
     ASSERT_TRUE(d.EnterWith(1));
-    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }));
     auto* map = dynamic_cast<VXSmallMapControl*>(d.UI().FindControl(kVXSampleSmallMap));
     ASSERT_NE(map, nullptr);
 

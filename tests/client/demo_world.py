@@ -1065,7 +1065,7 @@ class DemoWorld:
             # What each use did, for whoever reads the servers' log (the demo's scripted player).
             said = {HIT: "hit", MISSED: "missed", NO_TARGET: "no target", WRONG_TARGET: "wrong target"}
             self.log("%s used skill %d on %s" % (p.name, skill, ", ".join(
-                "%d: %s %d" % (t, said.get(r, "result 0x%x" % r), -c) for t, (r, c) in zip(targets, results))))
+                "%d: %s, life %+d" % (t, said.get(r, "result 0x%x" % r), c) for t, (r, c) in zip(targets, results))))
         if cost and (not targets or any(r in (HIT, MISSED) for r, _ in results)):
             p.info[W_POWER] = max(0, min(p.info[W_POWER_MAX], power - cost))
             self._broadcast(p.words_frame(MSG_LIFE))

@@ -44,6 +44,13 @@ struct Loaded {
     std::unique_ptr<VXLocalResourceObjectManager> owner;
 };
 
+Loaded LoadMultiAnimation(const Bytes& b) {
+    auto multi = std::make_unique<VXResourceMultiAnimation>();
+    VXFile file;
+    VXResult result = multi->LoadFromFile(OpenBytes(file, b));
+    return Loaded{result, std::move(multi)};
+}
+
 // A kind of record, the file it sits in (stored at the size given) and the loader that
 // reads that file; `check` looks at a file that loaded.
 struct RecordKind {
@@ -105,12 +112,7 @@ RecordKind MultiAnimationHead() {
             b.Record(0x1000001f, 56, 3, 1, 0, 0, {2}).U32(200).U32(201);
             return b;
         },
-        [](const Bytes& b) {
-            auto multi = std::make_unique<VXResourceMultiAnimation>();
-            VXFile file;
-            VXResult result = multi->LoadFromFile(OpenBytes(file, b));
-            return Loaded{result, std::move(multi)};
-        },
+        LoadMultiAnimation,
         [](VXLocalResourceObjectManager& owner) {
             auto& multi = static_cast<VXResourceMultiAnimation&>(owner);
             VXMultiAniHead* head = multi.GetHead();
@@ -140,12 +142,7 @@ RecordKind ActionRecord() {
             b.Record(0x10000023, 56, 3, 1, 0, 0, {3}).U32(7).U32(8).U32(9);
             return b;
         },
-        [](const Bytes& b) {
-            auto owner = std::make_unique<VXResourceMultiAnimation>();
-            VXFile file;
-            VXResult result = owner->LoadFromFile(OpenBytes(file, b));
-            return Loaded{result, std::move(owner)};
-        },
+        LoadMultiAnimation,
         [](VXLocalResourceObjectManager& owner) {
             ASSERT_EQ(owner.GetIdCount(), 3u);
             auto* info = VXResourceCast<VXActionInfo>(owner.Objects()[1]);

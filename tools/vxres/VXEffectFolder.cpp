@@ -226,26 +226,18 @@ Canvas Digit(int d, int style, int frame) {
     Rgba ink{v, v, v, 255};
     // "1" keeps only its middle column and foot, centred in its narrower box.
     int shift = d == 1 ? -2 : 0;
-    for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 3; ++col)
-            if (kGlyphs[d][row][col] == '#')
-                c.Fill(2 + shift + col * 2, 2 + row * 2, 4 + shift + col * 2, 4 + row * 2, ink);
-    // A black outline around the blocks keeps digits readable on any ground and over any figure;
-    // the hit's tint multiplies the ink and leaves black as it is.
-    Canvas outlined = c;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            if (c.image.Pixel(x, y)[3] != 0)
-                continue;
-            bool edge = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    edge = edge || (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h &&
-                                    c.image.Pixel(x + dx, y + dy)[3] != 0);
-            if (edge)
-                outlined.Put(x, y, Rgba{0, 0, 0, 255});
-        }
-    return outlined;
+    // Black one pixel around every block first, the blocks over it: the outline keeps digits
+    // readable on any ground and over any figure, and the hit's tint, which multiplies the ink,
+    // leaves black as it is.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if (kGlyphs[d][row][col] != '#')
+                    continue;
+                const int x = 2 + shift + col * 2, y = 2 + row * 2, grow = pass == 0 ? 1 : 0;
+                c.Fill(x - grow, y - grow, x + 2 + grow, y + 2 + grow, pass == 0 ? Rgba{0, 0, 0, 255} : ink);
+            }
+    return c;
 }
 
 Canvas Drop(int kind) {
