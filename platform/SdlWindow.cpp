@@ -80,6 +80,14 @@ private:
     bool ok_;
 };
 
+// One try at the display; null with the reason when it does not open.
+std::unique_ptr<VideoSubsystem> OpenVideo(std::string& error) {
+    auto video = std::make_unique<VideoSubsystem>();
+    if (video->Ok()) return video;
+    error = DisplayNotOpened();
+    return nullptr;
+}
+
 class SdlPresenter : public Presenter {
 public:
     SdlPresenter(SDL_Renderer* renderer, SDL_Texture* texture, int width, int height)
@@ -599,18 +607,6 @@ private:
     bool dragging_ = false;
     int dragPointerX_ = 0, dragPointerY_ = 0, dragWindowX_ = 0, dragWindowY_ = 0;
 };
-
-} // namespace
-
-namespace {
-
-// One try at the display; null with the reason when it does not open.
-std::unique_ptr<VideoSubsystem> OpenVideo(std::string& error) {
-    auto video = std::make_unique<VideoSubsystem>();
-    if (video->Ok()) return video;
-    error = DisplayNotOpened();
-    return nullptr;
-}
 
 } // namespace
 
