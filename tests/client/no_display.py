@@ -4,7 +4,8 @@
     no_display.py --client BIN --updater BIN --work DIR [unittest arguments]
 
 Each case copies a program into a scratch installation and starts it as a person would, with
-SDL_VIDEODRIVER unset: with no DISPLAY, and with a DISPLAY that names an X display nobody serves.
+SDL_VIDEODRIVER unset: with no DISPLAY, with a DISPLAY that names an X display nobody serves, and
+(where Xvfb runs) with one that names a screen the server does not have.
 A window program must end by itself within seconds (it tries the display for about two), with a
 failure status and a line that names the display; it must leave nothing running (the updater's
 ".tmp" copy above all) and its single-instance lock free, so that a second start says the same
@@ -135,6 +136,17 @@ class ProgramsWithoutADisplay(unittest.TestCase):
             self.groups.append(process.pid)
         return code, child_processes.output_of(output)
 
+    def xvfb_screen(self, screen):
+        """A DISPLAY naming the given screen of a private Xvfb; None without Xvfb."""
+        if not shutil.which("Xvfb"):
+            return None
+        servers = child_processes.Children()  # apart from the programs, which each case stops
+        self.addCleanup(servers.stop_all)
+        fbdir = tempfile.mkdtemp(prefix="xvfb-", dir=ARGS.work)
+        self.addCleanup(shutil.rmtree, fbdir, ignore_errors=True)
+        number = servers.start_xvfb(fbdir)
+        return None if number is None else ":%s.%d" % (number, screen)
+
     def end_groups(self):
         while self.groups:
             try:
@@ -154,6 +166,10 @@ class ProgramsWithoutADisplay(unittest.TestCase):
             # The updater's copy itself (the marker), as its first instance starts it.
             ("updater", ["*_*"], unused, '"%s"' % unused),
         ]
+        # A display whose server runs but has no such screen (Xvfb has screen 0 alone).
+        no_screen = self.xvfb_screen(7)
+        if no_screen:
+            cases += [("client", [], no_screen, '"%s"' % no_screen), ("updater", [], no_screen, '"%s"' % no_screen)]
         for kind, arguments, display, names in cases:
             with self.subTest(program=kind, arguments=arguments, display=display):
                 try:
