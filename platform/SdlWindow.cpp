@@ -34,10 +34,41 @@ struct TextureDeleter {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
 
+const char* Variable(const char* name) {
+    const char* value = SDL_getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+// Left to itself SDL takes the first video driver that starts, down to ones that draw nowhere,
+// and a window program would then run on unseen. Unless the person chose a driver, only the
+// desktop's display servers are offered: X, and Wayland where the session names one.
+bool InitVideo() {
+    if (Variable("SDL_VIDEODRIVER")) return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* drivers = Variable("WAYLAND_DISPLAY") ? "x11,wayland" : "x11";
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER); // the environment decides again for the next start
+    return ok;
+}
+
+// The reason no video driver started, naming the display that was asked for.
+std::string DisplayNotOpened() {
+    std::string text;
+    if (const char* x = Variable("DISPLAY"))
+        text = std::string("cannot open the display \"") + x + "\" (DISPLAY)";
+    else
+        text = "cannot open a display: DISPLAY is not set";
+    if (const char* chosen = Variable("SDL_VIDEODRIVER"))
+        text += std::string(", with the video driver \"") + chosen + "\" (SDL_VIDEODRIVER): " + SDL_GetError();
+    else if (const char* wayland = Variable("WAYLAND_DISPLAY"))
+        text += std::string(", nor the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY)";
+    return text;
+}
+
 // Keeps SDL's video subsystem up while any window (or a query) needs it.
 class VideoSubsystem {
 public:
-    VideoSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {}
+    VideoSubsystem() : ok_(InitVideo()) {}
     ~VideoSubsystem() {
         if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -48,6 +79,14 @@ public:
 private:
     bool ok_;
 };
+
+// One try at the display; null with the reason when it does not open.
+std::unique_ptr<VideoSubsystem> OpenVideo(std::string& error) {
+    auto video = std::make_unique<VideoSubsystem>();
+    if (video->Ok()) return video;
+    error = DisplayNotOpened();
+    return nullptr;
+}
 
 class SdlPresenter : public Presenter {
 public:
@@ -571,6 +610,11 @@ private:
 
 } // namespace
 
+bool SdlWindowSystem::CheckDisplay(std::string& error) {
+    // As long as a window is tried, so that a display server that is only busy still passes.
+    return RetryFor(kDisplayRetryMs, kDisplayRetryStepMs, [&] { return OpenVideo(error) != nullptr; });
+}
+
 std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowConfig& config, std::string& error) {
     // Closing the last window is a close request for the program to answer, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -585,12 +629,8 @@ std::unique_ptr<Window> SdlWindowSystem::CreateWindow(const WindowConfig& config
     std::unique_ptr<VideoSubsystem> video;
     SDL_Window* window = nullptr;
     RetryFor(kDisplayRetryMs, kDisplayRetryStepMs, [&] {
-        video = std::make_unique<VideoSubsystem>();
-        if (!video->Ok()) {
-            error = SDL_GetError();
-            video.reset();
-            return false;
-        }
+        video = OpenVideo(error);
+        if (!video) return false;
         window = SDL_CreateWindow(ToUtf8(config.title).c_str(), x, y, config.width > 0 ? config.width : 1,
                                   config.height > 0 ? config.height : 1, flags);
         if (!window) {

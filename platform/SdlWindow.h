@@ -9,7 +9,10 @@ namespace platform {
 
 class SdlWindowSystem : public WindowSystem {
 public:
+    // Without SDL_VIDEODRIVER only a desktop display server (X, or Wayland where WAYLAND_DISPLAY
+    // names one) is used; one that does not answer is tried again for about two seconds.
     std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string& error) override;
+    bool CheckDisplay(std::string& error) override;
     void GetScreenSize(int& width, int& height) override;
     void GetWorkArea(int& x, int& y, int& width, int& height) override;
     void ShowMessageBox(Window* owner, std::u16string_view caption, std::u16string_view text) override;

@@ -143,6 +143,12 @@ public:
     virtual ~WindowSystem() = default;
     // Null on failure, with the reason in error.
     virtual std::unique_ptr<Window> CreateWindow(const WindowConfig& config, std::string& error) = 0;
+    // Whether a window could be shown now: the display opens, tried as long as CreateWindow
+    // tries it. False with the reason, naming the display, in error.
+    virtual bool CheckDisplay(std::string& error) {
+        (void)error;
+        return true;
+    }
     virtual void GetScreenSize(int& width, int& height) = 0;
     // Work area for windows (the screen less panels); the screen where nothing is known.
     virtual void GetWorkArea(int& x, int& y, int& width, int& height) {

@@ -27,6 +27,13 @@ int RunUpdater(const void* instance, const std::string& lockPath) {
 
 int UpdaterWinMain(const std::vector<std::string>& arguments) {
     std::string message;
+    // The copy is started only where its window can be shown: one that cannot would end at once,
+    // after this instance had told the person nothing.
+    if (!HasUpdaterCopyMarker(arguments) && !platform::GetWindowSystem().CheckDisplay(message)) {
+        std::fprintf(stderr, "Vexmoor Updater: %s; no window can be shown (tools/vxupdate-console updates from a "
+                             "terminal).\n", message.c_str());
+        return 1;
+    }
     switch (UpdaterSelfCopy(arguments, &message)) {
     case VXSELFCOPY_STARTED:
         return 0;

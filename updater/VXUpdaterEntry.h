@@ -6,7 +6,8 @@
 #include <vector>
 
 // The whole program; arguments without the program name. 0 in every case the updater ends
-// normally (also when it only started its copy, or another updater was running).
+// normally (also when it only started its copy, or another updater was running); 1 when no
+// display could be opened (the copy is then not started) or the window could not be made.
 int UpdaterWinMain(const std::vector<std::string>& arguments);
 
 // Fills the configuration, takes the lock (lockPath empty: the updater's own), builds and runs

@@ -156,6 +156,52 @@ TEST(SdlX11, AnUnreachableDisplayIsRetriedThenReported) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // nothing is left half open
 }
 
+// Unless the person chooses a video driver, a window needs a real display: where none opens the
+// window fails after the same two seconds with the display named, and SDL takes no driver that
+// draws nowhere. A chosen driver (the tests' dummy one) still works without any display.
+TEST(SdlNoDisplay, WithoutAChosenDriverOnlyARealDisplayWillDo) {
+    struct Case {
+        const char* driver;  // SDL_VIDEODRIVER; null: unset
+        const char* display; // DISPLAY; null: unset
+        bool opens;
+        const char* named; // in the reason when it does not open
+    } cases[] = {
+        {nullptr, nullptr, false, "cannot open a display: DISPLAY is not set"},
+        {nullptr, ":65001", false, "cannot open the display \":65001\" (DISPLAY)"},
+        {"", ":65001", false, "cannot open the display \":65001\" (DISPLAY)"}, // empty is no choice
+        {"dummy", nullptr, true, ""},
+    };
+    const std::string keptDriver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "dummy";
+    const bool hadDisplay = getenv("DISPLAY") != nullptr;
+    const std::string keptDisplay = hadDisplay ? getenv("DISPLAY") : "";
+    unsetenv("WAYLAND_DISPLAY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.driver ? c.driver : "(unset)") + " / " + (c.display ? c.display : "(unset)"));
+        c.driver ? setenv("SDL_VIDEODRIVER", c.driver, 1) : unsetenv("SDL_VIDEODRIVER");
+        c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+        VX_X11_LEAKS_IGNORED;
+        FakeClock clock;
+        ScopedClock useClock(clock);
+        SdlWindowSystem system;
+        std::string checkError, windowError;
+        EXPECT_EQ(system.CheckDisplay(checkError), c.opens) << checkError;
+        const uint32_t checked = TickCount();
+        auto window = system.CreateWindow(WindowConfig{}, windowError);
+        EXPECT_EQ(window != nullptr, c.opens) << windowError;
+        if (!c.opens) {
+            EXPECT_EQ(checkError, c.named);
+            EXPECT_EQ(windowError, c.named);
+            EXPECT_GE(checked, 1900u); // tried as long as the window is
+            EXPECT_LE(checked, 2100u);
+            EXPECT_GE(TickCount() - checked, 1900u);
+        }
+        window.reset();
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u); // nothing is left open
+    }
+    setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+    hadDisplay ? setenv("DISPLAY", keptDisplay.c_str(), 1) : unsetenv("DISPLAY");
+}
+
 // Where no renderer runs on a graphics card (SDL's dummy driver has none) frames go to the
 // window's surface. In full screen the frame keeps its proportions, centred between black bars,
 // and pointer positions arrive in frame pixels as the renderer's logical size gave them.
