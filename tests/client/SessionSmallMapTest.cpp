@@ -8,6 +8,7 @@
 #include "platform/Cursor.h"
 #include "platform/SdlWindow.h"
 #include "resources/VXFontManager.h"
+#include "gfx/CGfxSurface.h"
 #include "resources/VXSurfaceHolder.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXSmallMapControl.h"
@@ -186,4 +187,128 @@ TEST(SessionSmallMap, CursorMarkersAndAFramedTip) {
         }
     EXPECT_GT(lit, 0u);
     d.Keep("small-map-tip");
+}
+
+namespace {
+
+// A surface's pixels as the display keeps them (5-6-5), row by row.
+std::vector<uint16_t> NativePixels(VXSurfaceHolder* holder, int32_t* width, int32_t* height) {
+    std::vector<uint16_t> out;
+    CGfxSurface* surface = holder ? holder->GetSurface() : nullptr;
+    CGfxLockInfo lock;
+    if (!surface || surface->Lock(&lock) != GFX_OK)
+        return out;
+    *width = lock.width;
+    *height = lock.height;
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(lock.bits);
+    for (int32_t y = 0; row && y < lock.height; ++y, row += lock.yPitch)
+        for (int32_t x = 0; x < lock.width; ++x)
+            out.push_back(*reinterpret_cast<const uint16_t*>(row + size_t(x) * size_t(lock.xPitch)));
+    surface->Unlock();
+    return out;
+}
+
+// Whether a marker's picture shows whole in the presented frame with its top-left corner at
+// (x, y): every pixel its alpha plane makes fully opaque has the picture's colour there.
+struct MarkerPicture {
+    uint32_t animation = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint16_t> colour, alpha;
+
+    bool At(SessionDriver& d, int x, int y) const {
+        int opaque = 0;
+        for (int32_t py = 0; py < height; ++py)
+            for (int32_t px = 0; px < width; ++px) {
+                const size_t i = size_t(py) * size_t(width) + size_t(px);
+                if (!alpha.empty() && alpha[i] != 0xFFFF)
+                    continue;
+                if (d.Pixel(x + px, y + py) != colour[i])
+                    return false;
+                ++opaque;
+            }
+        return opaque > 0;
+    }
+};
+
+std::vector<MarkerPicture> MarkerPictures(const VXSmallMapControl& map) {
+    std::vector<MarkerPicture> out;
+    for (const auto& player : map.markerPlayers) {
+        if (!player || !player->GetPicture())
+            continue;
+        MarkerPicture m;
+        m.animation = player->animationId;
+        m.colour = NativePixels(player->GetPicture(), &m.width, &m.height);
+        int32_t w = 0, h = 0;
+        if (player->GetAlphaPlane())
+            m.alpha = NativePixels(player->GetAlphaPlane(), &w, &h);
+        if (!m.colour.empty() && (m.alpha.empty() || m.alpha.size() == m.colour.size()))
+            out.push_back(std::move(m));
+    }
+    return out;
+}
+
+} // namespace
+
+// East and south of the zone's middle the small map's window stops at the picture's edge and
+// is well off the player: markers of performers far to the west fall beyond the frame's left
+// side. Nothing of a marker stands outside the frame, over the world; the markers inside it are
+// still drawn.
+TEST(SessionSmallMap, MarkersStayInsideTheFrame) {
+    if (!fs::exists(std::string(VX_SOURCE_DIR) + "/tests/client/demo_world.py"))
+        GTEST_SKIP() << "the demo world server has not landed";
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-small-map-frame", {"--seed", "7"}));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    ASSERT_TRUE(d.LogOn());
+    ASSERT_TRUE(d.PickServer(1));
+    ASSERT_TRUE(d.EnterWith(1));
+    auto* map = dynamic_cast<VXSmallMapControl*>(d.UI().FindControl(kVXSampleSmallMap));
+    ASSERT_NE(map, nullptr);
+    ASSERT_TRUE(d.WaitFor([&] { return ShownFor(*map, kOtherPlayers[0]) && ShownFor(*map, kOtherPlayers[1]); }));
+    const VXUIRect frame = d.RectOf(kVXSampleSmallMap);
+    ASSERT_LT(frame.left, frame.right);
+
+    const struct {
+        int32_t cellX, cellY;
+    } stops[] = {{59, 53}, {68, 56}, {86, 56}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE("at (" + std::to_string(stop.cellX) + ", " + std::to_string(stop.cellY) + ")");
+        ASSERT_TRUE(d.ClickCell(stop.cellX, stop.cellY));
+        int32_t cx = 0, cy = 0;
+        ASSERT_TRUE(d.StepUntil(
+            [&] {
+                d.ActorCell(&cx, &cy);
+                return std::abs(cx - stop.cellX) <= 1 && std::abs(cy - stop.cellY) <= 1;
+            },
+            6000))
+            << "the actor stopped at (" << cx << ", " << cy << ")";
+        d.Frames(3);
+        d.Keep("small-map-" + std::to_string(stop.cellX) + "-" + std::to_string(stop.cellY));
+
+        // Every placement of every marker picture around the frame that reaches outside it.
+        const std::vector<MarkerPicture> pictures = MarkerPictures(*map);
+        ASSERT_FALSE(pictures.empty());
+        for (const MarkerPicture& m : pictures)
+            for (int y = frame.top - m.height - 8; y <= frame.bottom + 8; ++y)
+                for (int x = frame.left - m.width - 8; x <= frame.right + 8; ++x) {
+                    const bool inside = x >= frame.left && y >= frame.top && x + m.width - 1 <= frame.right &&
+                                        y + m.height - 1 <= frame.bottom;
+                    if (!inside && m.At(d, x, y))
+                        ADD_FAILURE() << "marker " << m.animation << " drawn at (" << x << ", " << y
+                                      << ") beyond the frame (" << frame.left << ", " << frame.top << ")-("
+                                      << frame.right << ", " << frame.bottom << ")";
+                }
+        // The markers the map shows are in it and drawn where it says (one drawn later may cover
+        // another, so at least one whole).
+        int whole = 0;
+        for (const VXSmallMapShown& s : map->shown) {
+            EXPECT_TRUE(s.x >= frame.left && s.x <= frame.right && s.y >= frame.top && s.y <= frame.bottom)
+                << s.marker.objectId;
+            for (const MarkerPicture& m : pictures)
+                if (m.animation == s.animation && m.At(d, s.x - m.width / 2, s.y - m.height / 2))
+                    ++whole;
+        }
+        EXPECT_GT(whole, 0) << map->shown.size() << " markers shown";
+    }
 }

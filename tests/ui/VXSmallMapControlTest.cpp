@@ -4,7 +4,9 @@
 #include "tests/ui/ControlTestKit.h"
 #include "ui/VXUIHost.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 using uitest::ControlTest;
 
@@ -125,4 +127,37 @@ TEST_F(SmallMap, GoldenCutAroundThePlayer) {
     map.playerX = 2300; // near the right edge: the window stops at the picture's edge
     map.Draw();
     ExpectGolden("small_map", {0, 0, 120, 100});
+}
+
+// Near the picture's edge the window is off the player, and a diamond around the player reaches
+// past the frame's sides: a marker shows, and is named by the tip, where it falls inside the
+// frame, and only there.
+TEST_F(SmallMap, MarkersShowOnlyInsideTheFrame) {
+    map.playerX = 2300; // picture (230, 100): the window is (140, 60) to (240, 140), the frame (10, 10)-(109, 89)
+    const struct {
+        const char16_t* name;
+        int32_t x, y; // map pixels
+        bool shown;
+    } cases[] = {
+        {u"Near", 2250, 1000, true},
+        {u"Below", 2300, 1450, false},   // 5 pixels under the frame, well within the diamond
+        {u"Beyond", 2400, 1000, false},  // the picture's east edge: one pixel right of the frame
+        {u"Corner", 1450, 620, true},    // the frame's far corner, outside the diamond
+        {u"LastRow", 2300, 1390, true},  // the frame's bottom row
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        zones.markers = {{c.x, c.y, 1, 1, c.name}};
+        map.Draw();
+        const int32_t x = 10 + c.x / 10 - 140, y = 10 + c.y / 10 - 60;
+        ASSERT_EQ(map.shown.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_EQ(map.shown[0].x, x);
+            EXPECT_EQ(map.shown[0].y, y);
+        }
+        // The pointer at the frame's point nearest the marker.
+        const int32_t px = std::clamp(x, 10, 109), py = std::clamp(y, 10, 89);
+        const bool named = map.BuildTip(px, py).find(c.name) != std::u16string::npos;
+        EXPECT_EQ(named, c.shown);
+    }
 }

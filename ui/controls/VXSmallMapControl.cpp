@@ -99,6 +99,11 @@ VXRect VXSmallMapControl::Window() const {
     return {int32_t(sx), int32_t(sy), int32_t(sx) + w, int32_t(sy) + h};
 }
 
+bool VXSmallMapControl::InFrame(int32_t x, int32_t y) const {
+    const VXUIRect screen = ScreenRect();
+    return x >= screen.left && x <= screen.right && y >= screen.top && y <= screen.bottom;
+}
+
 void VXSmallMapControl::DrawMarker(uint32_t animation, int32_t x, int32_t y) {
     size_t i = size_t(std::find(std::begin(kMarkerIds), std::end(kMarkerIds), animation) - std::begin(kMarkerIds));
     if (i >= 6)
@@ -115,7 +120,8 @@ void VXSmallMapControl::DrawMarker(uint32_t animation, int32_t x, int32_t y) {
     p->target = surface;
     int32_t l = x - int32_t(p->width) / 2, t = y - int32_t(p->height) / 2;
     p->rect = {l, t, l + int32_t(p->width) - 1, t + int32_t(p->height) - 1};
-    p->Draw(p->rect, false, true);
+    // A marker near the frame's edge is cut there: nothing of the map stands over the world.
+    p->DrawClipped(ScreenRect(), false);
 }
 
 void VXSmallMapControl::Gather(std::vector<VXZoneMarker>* all) {
@@ -153,18 +159,21 @@ VXResult VXSmallMapControl::Draw() {
     VXUIHost& host = VXUIGetHost();
     if (host.GetZoneInfoFlags() & 7)
         host.CollectZoneMarkers(&markers);
-    int32_t halfW = (right - left + 1) / 2, halfH = (bottom - top + 1) / 2;
-    int64_t reach = (int64_t(halfW) * scaleX + int64_t(halfH) * scaleY) / 1024;
+    const int32_t halfW = (right - left + 1) / 2, halfH = (bottom - top + 1) / 2;
     std::vector<VXZoneMarker> all;
     Gather(&all);
     for (const VXZoneMarker& m : all) {
-        if (std::llabs(int64_t(m.x) - playerX) + std::llabs(int64_t(m.y) - playerY) >= reach)
-            continue;
+        // What the frame shows is the window, which stops at the picture's edges: a marker is
+        // in view where it falls inside the frame, wherever the player stands in it.
         int64_t px = 0, py = 0;
         if (!ToPicture(m.x, m.y, &px, &py))
             continue;
+        const int64_t sx = screen.left + (px - window.left), sy = screen.top + (py - window.top);
+        if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX ||
+            !InFrame(int32_t(sx), int32_t(sy)))
+            continue;
         uint32_t animation = m.kind == UINT32_MAX ? VX_MAP_MARKER_PLAYER : MarkerAnimation(m);
-        const int32_t x = screen.left + int32_t(px - window.left), y = screen.top + int32_t(py - window.top);
+        const int32_t x = int32_t(sx), y = int32_t(sy);
         DrawMarker(animation, x, y);
         shown.push_back({m, animation, x, y});
     }
@@ -217,6 +226,10 @@ std::u16string VXSmallMapControl::BuildTip(int32_t x, int32_t y) {
     for (const VXZoneMarker& m : all) {
         int64_t px = 0, py = 0;
         if (!ToPicture(m.x, m.y, &px, &py) || std::llabs(px - pointerX) + std::llabs(py - pointerY) > 12)
+            continue;
+        // A marker beyond the frame is not shown, so the pointer is over nothing of it.
+        const int64_t sx = screen.left + (px - window.left), sy = screen.top + (py - window.top);
+        if (!InFrame(int32_t(sx), int32_t(sy)))
             continue;
         // A name is text, not markup: brackets escaped, quotes that would end the value replaced.
         std::u16string name = m.name;

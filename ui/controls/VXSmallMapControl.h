@@ -71,6 +71,8 @@ private:
     // A map position in picture pixels; false without scales.
     bool ToPicture(int64_t mx, int64_t my, int64_t* px, int64_t* py) const;
     VXRect Window() const;
+    // The screen point (x, y) lies inside the control's rectangle.
+    bool InFrame(int32_t x, int32_t y) const;
     void DrawMarker(uint32_t animation, int32_t x, int32_t y);
     void Gather(std::vector<VXZoneMarker>* all);
 };
