@@ -244,8 +244,12 @@ TEST(SampleWorld, TheInstallationLoadsItsWorld) {
     SkillTable skills;
     skills.Load(platform::FromUtf8(h.folder + "resource/skill/").c_str());
     EXPECT_EQ(skills.GetSkillCount(), 29u);
-    for (uint32_t i = 0; i < 8; ++i)
-        EXPECT_NE(skills.FindSkill(kVXSampleQuickBarSkills[i]), nullptr) << kVXSampleQuickBarSkills[i];
+    for (uint32_t i = 0; i < 8; ++i) {
+        const VXSkillRecord* skill = skills.FindSkill(kVXSampleQuickBarSkills[i]);
+        ASSERT_NE(skill, nullptr) << kVXSampleQuickBarSkills[i];
+        // The slot's tip names the skill the table has.
+        EXPECT_EQ(platform::ToUtf8(skill->ScreenName().GetBuffer()), kVXSampleQuickBarNames[i]);
+    }
     // The effect folder's bubble pieces and number digits.
     EXPECT_TRUE(fs::exists(h.folder + "resource/effect"));
 

@@ -26,8 +26,9 @@ Then:
   the place is passed on as the target (a walk cut short) and the destination is forgotten.
   A point outside the map is answered to the mover alone with 0x40013 (back to its last place);
 - a chat line (0x20000) goes back to every client, and a bubble (0x43000) to the others;
-- a skill use (0x45000) costs the caster the ConsumeMP of the skill's level in the sample's skill
-  set (read from the text vxres builds it from); the caster's new power goes to every client in
+- every skill use (0x45000) is logged with what it did to each target, or that it named no one
+  or was refused; a skill use costs the caster the ConsumeMP of the skill's level in the sample's
+  skill set (read from the text vxres builds it from); the caster's new power goes to every client in
   its 0x40018 before the reply. A caster short of power (or fallen) gets, alone, a 0x45001 with
   one result, 0x20005 (or 0x2000b), and spends nothing. Otherwise every client gets 0x45001,
   whose displacement list passes on the charge and knock-back moves of the request (flag 1);
@@ -1054,6 +1055,7 @@ class DemoWorld:
         cost = 0 if skill == PLAIN_ATTACK else self.skills.cost(skill, level, power)
         refusal = NOT_NOW if not p.alive else NO_POWER if power < cost else None
         if refusal is not None:
+            self.log("%s used skill %d: refused, 0x%x" % (p.name, skill, refusal))
             # To the caster alone: one result, so its client shows the reason once, stops the
             # cooldown and plays no cast.
             reply = struct.pack("<5IB3xI", p.id, skill, level, centre, 1, 0, 0)
@@ -1061,11 +1063,12 @@ class DemoWorld:
             return
         moves = self._displacements(p, body[20 + 4 * n:20 + 4 * n + m])
         results = [self._strike(p, t, skill, level) for t in targets]
-        if targets:
-            # What each use did, for whoever reads the servers' log (the demo's scripted player).
-            said = {HIT: "hit", MISSED: "missed", NO_TARGET: "no target", WRONG_TARGET: "wrong target"}
-            self.log("%s used skill %d on %s" % (p.name, skill, ", ".join(
-                "%d: %s, life %+d" % (t, said.get(r, "result 0x%x" % r), c) for t, (r, c) in zip(targets, results))))
+        # What each use did, for whoever reads the servers' log (the demo's scripted player); an
+        # area use may name no one.
+        said = {HIT: "hit", MISSED: "missed", NO_TARGET: "no target", WRONG_TARGET: "wrong target"}
+        self.log("%s used skill %d on %s" % (p.name, skill, ", ".join(
+            "%d: %s, life %+d" % (t, said.get(r, "result 0x%x" % r), c)
+            for t, (r, c) in zip(targets, results)) or "no one (around %d)" % centre))
         if cost and (not targets or any(r in (HIT, MISSED) for r, _ in results)):
             p.info[W_POWER] = max(0, min(p.info[W_POWER_MAX], power - cost))
             self._broadcast(p.words_frame(MSG_LIFE))

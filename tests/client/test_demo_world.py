@@ -468,6 +468,24 @@ class DemoWorldTest(unittest.TestCase):
         got = self.step(5000, a)[0]
         self.assertEqual([words(r, 8, 1)[0] for r in of(got, 0x40018, 102)], [15])
 
+    def test_every_skill_use_is_logged(self):
+        logged = []
+        self.world.log = logged.append
+        a, _ = self.enter(102)
+        self.appear(a, 28)
+        # (skill, targets, what the log says): on a target, on no one, and refused once the
+        # power is spent (300 - 10 - 25 leaves six meteor rains of 40).
+        cases = [(1, [102], "Brena used skill 1 on 102: hit, life +0"),
+                 (4, [], "Brena used skill 4 on no one (around 102)"),
+                 (9999, [0], "Brena used skill 9999 on 0: no target, life +0")]
+        cases += [(7, [], "Brena used skill 7 on no one (around 102)")] * 6
+        cases += [(7, [], "Brena used skill 7: refused, 0x20005")]
+        for skill, targets, line in cases:
+            with self.subTest(skill=skill, targets=targets):
+                del logged[:]
+                self.cast(a, 102, skill, targets, centre_id=targets[0] if targets else 102)
+                self.assertEqual([t for t in logged if " used skill " in t], [line])
+
     def provoke(self, client, player, monster, plain=False):
         """Hits the monster until a hit lands (a firebolt, or the plain attack on the target)."""
         if plain:

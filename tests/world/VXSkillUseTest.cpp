@@ -309,6 +309,7 @@ TEST_F(ClientUseSkillTest, PhysicalAttackAtMostEveryThreeSeconds) {
     clock.Advance(2999);
     EXPECT_EQ(Use(9999), VX_OK);
     EXPECT_EQ(client.requests.size(), 1u);
+    EXPECT_EQ(client.info, std::vector<std::u16string>{u"The skill has not been prepared."}) << "held back unsaid";
     clock.Advance(1);
     EXPECT_EQ(Use(9999), VX_OK);
     EXPECT_EQ(client.requests.size(), 2u);
@@ -326,7 +327,7 @@ TEST_F(ClientUseSkillTest, PhysicalAttackRefusalsAndGathering) {
     Set(player, 1031, 0);
 
     // The check's answer decides: 0 and 0x20004 strike, a gatherable's 0x2000a gathers, every
-    // other refusal stops without a word or a request.
+    // other refusal stops with no request and says the check's reason.
     VXNPC* farHerb = AddNpc(5, 3000, 1000, kEnemy);
     Set(farHerb, 1006, 4);
     AddNpc(6, 1010, 1000, kEnemy);                 // monster
@@ -342,15 +343,16 @@ TEST_F(ClientUseSkillTest, PhysicalAttackRefusalsAndGathering) {
         uint32_t target;
         uint32_t result;
         int32_t state; // the player's 1021 after; 1 when untouched
+        const char16_t* said; // the chat view's line; none when null
     } cases[] = {
-        {"gatherable", 4, VX_OK, 5},
-        {"gatherable out of reach", 5, VX_OK, 5},
-        {"monster", 6, VX_OK, 2},
-        {"monster out of reach", 7, VX_OK, 2},
-        {"dead monster", 8, 0x20012, 1},
-        {"trader", 9, 0x20012, 1},
-        {"friendly gatherable", 10, 0x20012, 1},
-        {"low-level player", 11, 0x20012, 1},
+        {"gatherable", 4, VX_OK, 5, nullptr},
+        {"gatherable out of reach", 5, VX_OK, 5, nullptr},
+        {"monster", 6, VX_OK, 2, nullptr},
+        {"monster out of reach", 7, VX_OK, 2, nullptr},
+        {"dead monster", 8, 0x20012, 1, u"You cannot use the skill at that target."},
+        {"trader", 9, 0x20012, 1, u"You two are in the same camp."},
+        {"friendly gatherable", 10, 0x20012, 1, u"You two are in the same camp."},
+        {"low-level player", 11, 0x20012, 1, u"You cannot use the skill at that target."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -361,7 +363,7 @@ TEST_F(ClientUseSkillTest, PhysicalAttackRefusalsAndGathering) {
         client.info.clear();
         client.locked = k.target;
         EXPECT_EQ(Use(9999), k.result);
-        EXPECT_TRUE(client.info.empty());
+        EXPECT_EQ(client.info, k.said ? std::vector<std::u16string>{k.said} : std::vector<std::u16string>{});
         EXPECT_EQ(Get(player, 1021), k.state);
         EXPECT_EQ(Get(player, 1011), k.state == 1 ? 0 : int32_t(k.target));
         if (k.result == VX_OK) {
@@ -480,8 +482,8 @@ TEST_F(ClientUseSkillTest, AreaSkillsWithoutTargets) {
         bool sends;
     } rows[] = {
         {kFireball, 0, 0x20003, false},         // its centre must pass the target check
-        {kQuake, 0, VX_OK, false},
-        {kMeteor, 0, VX_E_NOT_FOUND, false},    // the centre's look-up fails: no message
+        {kQuake, 0, 0x20003, false},            // no one around: said, nothing sent
+        {kMeteor, 0, 0x20003, false},           // no centre to strike around: said
         {kMeteor, 2, VX_OK, true},
         {kChain, 0, VX_OK, true},
     };

@@ -385,6 +385,7 @@ skill 4
   MagicAttributeType01 = 3007
 level
   ConsumeMP = 25
+  Assault = 4
   Cooldown = 6000
   Bound = 4
   AttackNub = 0

@@ -313,9 +313,9 @@ std::string GamePage() {
          "\t\tChatEditor:" + N(kVXSampleChatEditor) + ";8,704,296,24;Attr:3;TxtColor:(255,255,255);\n"
          "\t\t.bgAnimation:20107\n"
          "\t\t.EventOnClick:UIEvent:1," + N(kVXSampleChatEvent) + ",$" + N(kVXSampleChatEditor) + "\n";
-    // The quick bar: nine slots, each bound to its icon (script globals 201-209) and its skill. A
-    // slot uses its skill itself (through the client) and veils itself; its event only tells the
-    // script.
+    // The quick bar: nine slots, each bound to its icon (script globals 201-209) and its skill,
+    // with the skill's name as its tip. A slot uses its skill itself (through the client) and
+    // veils itself; its event only tells the script.
     t += "\t\tAnimation:" + N(kVXSampleQuickBar) + ";312,712,404,48;Attr:3;\n"
          "\t\t.bgAnimation:20108\n";
     for (uint32_t i = 0; i < 9; ++i) {
@@ -323,6 +323,7 @@ std::string GamePage() {
         t += "\t\tGridItem:" + N(kVXSampleQuickSlot + i) + ";" + N(318 + 44 * i) + ",718,36,36;Attr:3;\n"
              "\t\t.AttatchedItem:" + N(skill) + "\n"
              "\t\t.DisableDrag:1\n"
+             "\t\t.HitTitle:" + std::string(kVXSampleQuickBarNames[i]) + "\n"
              "\t\t.DataBind:0:4:" + N(201 + i) + "\n"
              "\t\t.EventOnUsingItem:UIEvent:1," + N(kVXSampleQuickBarEvent) + "," + N(skill) + "\n";
     }

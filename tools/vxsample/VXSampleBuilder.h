@@ -75,6 +75,9 @@ inline constexpr uint32_t kVXSampleStayButton = 50052;
 inline constexpr uint32_t kVXSamplePerformerMenu = 7001;
 // The skills of the quick bar's nine slots: skills 1-8 and the plain attack.
 inline constexpr uint32_t kVXSampleQuickBarSkills[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9999};
+// Each slot's tip: its skill's name (as the default skill table names it), and the plain attack.
+inline constexpr const char* kVXSampleQuickBarNames[9] = {
+    "Mend", "Firebolt", "Fireball", "Quake", "Blessing", "Cleanse", "Meteor Rain", "Taunt", "Attack"};
 // The script's event ids (kind 1) that the pages post.
 inline constexpr uint32_t kVXSampleEnterEvent = 5020;
 inline constexpr uint32_t kVXSampleChatEvent = 5100;

@@ -318,6 +318,8 @@ int VXGridItemControl::HandleMessage(VXUserEvent* event) {
             services.SetFocus(manager, this);
             manager->drag.currentX = event->x;
             manager->drag.currentY = event->y;
+            // A slot tells what it holds as any control does: its hint under the pointer.
+            HandlePenMove(event);
             return 1;
         }
         return 0;

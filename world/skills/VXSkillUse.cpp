@@ -297,8 +297,11 @@ void MarkUsed(VXPerformer* caster, const VXSkillLevel* level, uint32_t skillId, 
 
 uint32_t PhysicalAttack() {
     const uint32_t now = platform::TickCount();
-    if (gLastPhysicalTick && now - gLastPhysicalTick < VX_PHYSICAL_ATTACK_MS)
+    if (gLastPhysicalTick && now - gLastPhysicalTick < VX_PHYSICAL_ATTACK_MS) {
+        // Said, as a skill still cooling is: a click that does nothing must tell the player why.
+        SkillErrorMessage(VX_E_SKILL_NOT_READY);
         return VX_OK;
+    }
     const uint32_t playerId = LocalPlayerId();
     const uint32_t targetId = Host().GetLockedTargetId();
     if (VXPerformer* player = FindPerformer(playerId)) {
@@ -310,8 +313,10 @@ uint32_t PhysicalAttack() {
         if (VXPerformer* target = FindPerformer(targetId)) {
             const VXResult r = UseSkillOnTarget(player, target, uint32_t(Prop(player, kPropPhysicalSkill)));
             // Every refusal stands but a gatherable's, which the gathering tick takes too.
-            if (r != VX_OK && r != VX_E_SKILL_TOO_FAR && !RefusalLetsGather(target, r))
+            if (r != VX_OK && r != VX_E_SKILL_TOO_FAR && !RefusalLetsGather(target, r)) {
+                SkillErrorMessage(r); // the check's own reason: the answer's text would blame the status
                 return VX_E_SKILL_NO_PHYSICAL;
+            }
             if (Prop(target, kPropPosture) != VX_POSTURE_DEAD && IsHostile(player, target)) {
                 player->SetPosture(Prop(target, kPropNpcState) == kNpcUntouchable ? kPostureGathering
                                                                                    : VX_POSTURE_ATTACKING);
@@ -367,11 +372,11 @@ uint32_t UseArea(VXPerformer* caster, const VXSkillRecord* skill, const VXSkillL
         VXSimulationObjectManager* objects = Host().GetObjectManager();
         VXSimulationObject* object = nullptr;
         const VXResult found = objects ? objects->Find(Host().GetLockedTargetId(), &object) : VX_E_NOT_FOUND;
-        if (found != VX_OK)
-            return found;
-        centre = dynamic_cast<VXPerformer*>(object);
-        if (!centre)
-            return VX_OK;
+        centre = found == VX_OK ? dynamic_cast<VXPerformer*>(object) : nullptr;
+        if (!centre) {
+            SkillErrorMessage(VX_E_SKILL_NO_TARGET);
+            return VX_E_SKILL_NO_TARGET;
+        }
     } else if (VXResult r = CheckSkillTarget(caster, skill, level, Host().GetLockedTargetId(), &centre); r != VX_OK) {
         SkillErrorMessage(r);
         return r;
@@ -407,8 +412,10 @@ uint32_t UseArea(VXPerformer* caster, const VXSkillRecord* skill, const VXSkillL
         }
         request.targets[request.targetCount++] = target->GetId();
     }
-    if (request.targetCount == 0 && (aim == 2 || aim == 3))
-        return VX_OK;
+    if (request.targetCount == 0 && (aim == 2 || aim == 3)) {
+        SkillErrorMessage(VX_E_SKILL_NO_TARGET);
+        return VX_E_SKILL_NO_TARGET;
+    }
     FillRequest(request, caster->GetId(), skill->Id(), centre->GetId());
     Host().SendSkillUseRequest(request); // an area skill goes on whatever the send gave
     MarkUsed(caster, level, skill->Id(), slot);
