@@ -35,6 +35,7 @@ constexpr int32_t kSdlTab = 9;
 constexpr int32_t kSdlRight = 0x4000004F;
 constexpr int32_t kSdlLeft = 0x40000050;
 constexpr int32_t kSdlDown = 0x40000051;
+constexpr int32_t kSdlDelete = 0x7F;
 
 // A key pressed and released at the window, as the SDL window turns it into events: the
 // virtual key down, the control character it types, the virtual key up.
@@ -262,11 +263,14 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
         const bool typed = Text(d, kVXSampleChatEditor) != before;
         EXPECT_EQ(typed, c.keys) << "the chat line " << (typed ? "took" : "did not take") << " the key";
         EXPECT_EQ(seen[0] > 0, c.keys) << "caret frames " << seen[0];
-        // Empty the line for the next case.
+        // Empty the line for the next case (from the start with Delete, which Backspace's
+        // own test leaves alone).
         ASSERT_NO_FATAL_FAILURE(MoveThrough(d, {{line.x, line.y}}));
         ClickHere(d, line.x, line.y);
         for (int i = 0; i < 8; ++i)
-            Press(d, kSdlBackspace);
+            Press(d, kSdlLeft);
+        for (int i = 0; i < 8; ++i)
+            Press(d, kSdlDelete);
         ASSERT_EQ(Text(d, kVXSampleChatEditor), u"");
     }
 }
