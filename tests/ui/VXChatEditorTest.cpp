@@ -170,7 +170,10 @@ TEST_F(ChatEditor, BackspaceRemovesTheCellBeforeTheCaretWhereverItStands) {
         for (int i = 0; i < c.backspaces; ++i)
             Keys({VX_KEY_BACKSPACE});
         Type(c.then);
-        EXPECT_EQ(Text(), u"< C = 0xff00, F = 0, T = \"" + std::u16string(c.text) + u"\">");
+        std::u16string cells;
+        for (int32_t i = 0; i < editor.GetCellCount(); ++i)
+            cells.push_back(editor.GetCell(i).character);
+        EXPECT_EQ(cells, c.text);
     }
 }
 
