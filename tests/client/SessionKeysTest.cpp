@@ -52,6 +52,16 @@ void Press(SessionDriver& d, int32_t sdlKey) {
     d.Frames(2);
 }
 
+// A letter key as the window hands it on: the virtual key down, the character, the key up.
+void PressLetter(SessionDriver& d, char letter) {
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    const uint32_t key = platform::VirtualKeyFromSdl(int32_t(letter));
+    s.PushKey(key, true);
+    s.PushChar(char16_t(letter));
+    s.PushKey(key, false);
+    d.Frames(2);
+}
+
 std::u16string Text(SessionDriver& d, uint32_t id) {
     VXUIObject* c = d.UI().FindControl(id);
     const VXChar* t = c ? c->GetText() : nullptr;
@@ -387,13 +397,11 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         EXPECT_LT(changed(c.bare), 0.02) << "the keyboard stands elsewhere";
         EXPECT_TRUE(d.UI().keyboardVisible);
 
-        // The real keyboard still types into the box, and so do the soft keys.
-        d.Type("mo");
-        EXPECT_EQ(Text(d, c.box), start + u"mo");
+        // The soft keys type into the box.
         MoveThrough(d, {{button.x, button.y - 20}, {keyboard.left + c.keyX, keyboard.top + c.keyY}});
         ClickHere(d, keyboard.left + c.keyX, keyboard.top + c.keyY);
         d.Frames(2);
-        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + "mo" + c.softKey);
+        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + c.softKey);
         EXPECT_TRUE(d.UI().keyboardVisible) << "the keyboard left after a soft key";
 
         // A second click hides it: the picture is as it was.
@@ -404,5 +412,17 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         EXPECT_FALSE(d.UI().keyboardVisible);
         EXPECT_LT(changed({keyboard.left, keyboard.top, keyboard.right, box.bottom + 40}), 0.05)
             << "the keyboard is still drawn";
+
+        // A third shows it again at the same box, and the real keyboard types there too (its
+        // key presses send the soft keyboard away).
+        ClickHere(d, button.x, button.y);
+        d.Frames(2);
+        EXPECT_GT(changed(keyboard), 0.3) << "no keyboard after the third click";
+        for (char letter : {'m', 'o'})
+            PressLetter(d, letter);
+        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + c.softKey + "mo");
+        if (d.Client().GetConfig().softKeyboard)
+            ClickHere(d, button.x, button.y);
+        ASSERT_EQ(d.Client().GetConfig().softKeyboard, 0u);
     }
 }
