@@ -414,11 +414,16 @@ void VXUIManager::Update() {
     DrawDrag();
     DrawTip();
     WatchTargetState();
-    if (host.IsSoftKeyboardOn()) {
+    const bool keyboardOption = host.IsSoftKeyboardOn();
+    if (keyboardOption) {
+        const bool switchedOn = !keyboardOptionSeen;
         EnsureKeyboard();
+        if (switchedOn)
+            KeyboardSwitchedOn();
         if (keyboard && keyboardVisible)
             keyboard->Draw();
     }
+    keyboardOptionSeen = keyboardOption;
     RunTimers();
 }
 
@@ -455,6 +460,25 @@ void VXUIManager::EnsureKeyboard() {
         keyboardTarget = focus;
         keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
     }
+}
+
+void VXUIManager::KeyboardSwitchedOn() {
+    // The button that switched it on has taken the focus from the editor the person was typing
+    // in (a pointer over a control moves the focus there): the keyboard shows under that editor
+    // at once and the keys go back to it. From then on the keyboard takes every pen move, so
+    // the focus stays.
+    VXUIObject* editor = focus && focus->GetClassId() == VX_CLASS_UI_EDITOR ? focus : FindControl(lastEditorId);
+    if (!keyboard || keyboardVisible || !editor || editor->GetClassId() != VX_CLASS_UI_EDITOR ||
+        !IsShownOnPage(editor))
+        return;
+    if (focus != editor) {
+        SetFocus(editor);
+        return;
+    }
+    editor->SetActive(true);
+    VXUIKeyboardAttach(keyboard, editor);
+    keyboardTarget = editor;
+    keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
 }
 
 void VXUIManager::DetachKeyboard() {

@@ -205,6 +205,10 @@ public:
     VXUIObject* keyboard = nullptr;
     bool keyboardVisible = false;
     VXUIObject* keyboardTarget = nullptr;
+    // The editor that last had the keys (by identifier, on this page) and the soft-keyboard
+    // option as the last frame saw it: switching the option on brings the keyboard to that editor.
+    uint32_t lastEditorId = 0;
+    bool keyboardOptionSeen = false;
     VXString wordListPath;
     // The chat word filter (owned); null while no list could be read.
     WordFilter* wordFilter = nullptr;
@@ -258,6 +262,7 @@ private:
     void PostTargetReport(int32_t value);
     void DetachKeyboard();
     void EnsureKeyboard();
+    void KeyboardSwitchedOn();
     VXUIObject* CreateBuiltControl(TItemBase* record, VXUIObject* parent, uint16_t mark);
     void CloseCommandBox(uint32_t id);
     // Shown, enabled, and every parent shown.

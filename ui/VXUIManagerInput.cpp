@@ -95,8 +95,12 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     if (focus && control && focus->id == control->id)
         return;
     CallScope scope(*this);
-    if (focus)
+    // The old focus gives up the keys too: the chat line is no TAB stop, so the loop below
+    // would leave it active (drawing its caret) while the keys go elsewhere.
+    if (focus) {
         focus->SetFocus(false);
+        focus->SetActive(false);
+    }
     std::vector<VXUIObject*> focusable;
     if (GetFocusableControls(&focusable) == 0)
         return;
@@ -114,6 +118,8 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     }
     if (control) {
         control->SetActive(true);
+        if (control->GetClassId() == VX_CLASS_UI_EDITOR)
+            lastEditorId = control->id;
         if (control->GetClassId() == VX_CLASS_UI_EDITOR && keyboard) {
             VXUIKeyboardAttach(keyboard, control);
             keyboardTarget = control;
@@ -137,8 +143,9 @@ void VXUIManager::FocusNext() {
     uint32_t cls = next->GetClassId();
     if (cls == VX_CLASS_UI_EDITOR || cls == VX_CLASS_UI_LIST)
         SetFocus(next);
-    else
-        next->SetFocus(true);
+    // The frame goes on whichever way: SetFocus finds the highlight already moved and leaves it
+    // as it is, so an editor reached by TAB would take the keys without its caret.
+    next->SetFocus(true);
 }
 
 // ---- windows ----

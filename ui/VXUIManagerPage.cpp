@@ -149,6 +149,7 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
     if (imageCache)
         imageCache->Clear();
     focus = highlight = savedFocus = hintControl = nullptr;
+    lastEditorId = 0;
 
     VXUIPageRecord* page = LoadDataFromFile(path);
     if (!page)

@@ -205,6 +205,22 @@ bool IsConfirmKey(uint32_t key) { return key == VX_KEY_RETURN || key == VX_KEY_A
 int VXUIObject::HandlePenClick(VXUserEvent* event) {
     if (!event || !manager)
         return 0;
+    // A direction key released while the control has the keys runs that key's event record,
+    // when the page gave it one.
+    if (event->code == VX_INPUT_KEY_UP && (highlighted || active)) {
+        VXUIPageScript* record = nullptr;
+        switch (event->key) {
+        case VX_KEY_LEFT: record = events[VX_UI_EVENT_KEY_LEFT].get(); break;
+        case VX_KEY_RIGHT: record = events[VX_UI_EVENT_KEY_RIGHT].get(); break;
+        case VX_KEY_UP: record = events[VX_UI_EVENT_KEY_UP].get(); break;
+        case VX_KEY_DOWN: record = events[VX_UI_EVENT_KEY_DOWN].get(); break;
+        default: break;
+        }
+        if (record) {
+            manager->RunEventScript(record);
+            return 1;
+        }
+    }
     bool confirmKey = event->code == VX_INPUT_KEY_UP && IsConfirmKey(event->key);
     bool counts = (event->code == VX_INPUT_POINTER_UP && HitTest(event->x, event->y)) ||
                   (confirmKey && (highlighted || active));

@@ -340,7 +340,8 @@ TEST(SampleInstallation, KeysAloneLogOnAndEnter) {
     EXPECT_EQ(FrameOf(world, 0x41008).body, "0c000000" "66000000" "01000000");
 }
 
-// "Keyboard" on the logon page turns the soft keyboard on; it serves the editor clicked next.
+// "Keyboard" on the logon page turns the soft keyboard on at the box that has the keys (at first
+// the account box); a second click turns it off.
 TEST(SampleInstallation, TheLogonPageOffersTheSoftKeyboard) {
     ClientHarness h(Empty());
     ASSERT_TRUE(BuildSample(h.folder));
@@ -350,10 +351,9 @@ TEST(SampleInstallation, TheLogonPageOffersTheSoftKeyboard) {
     ASSERT_EQ(h.Client().GetConfig().softKeyboard, 0);
     person.Click(kVXSampleKeyboardButton);
     EXPECT_EQ(h.Client().GetConfig().softKeyboard, 1);
-    person.Click(kVXSamplePasswordEditor);
     h.Frames(2);
     EXPECT_TRUE(h.UI().keyboardVisible);
-    EXPECT_EQ(h.UI().keyboardTarget, h.UI().FindControl(kVXSamplePasswordEditor));
+    EXPECT_EQ(h.UI().keyboardTarget, h.UI().FindControl(kVXSampleAccountEditor));
     person.Keep("soft-keyboard");
     person.Click(kVXSampleKeyboardButton);
     EXPECT_EQ(h.Client().GetConfig().softKeyboard, 0);

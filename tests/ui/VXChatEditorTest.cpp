@@ -146,6 +146,37 @@ TEST_F(ChatEditor, KeysCaretAndLimit) {
     EXPECT_EQ(editor.HandleMessage(&key), 0); // not active: keys are not taken
 }
 
+TEST_F(ChatEditor, BackspaceRemovesTheCellBeforeTheCaretWhereverItStands) {
+    struct Case {
+        const char16_t* typed;
+        int lefts;
+        int backspaces;
+        const char16_t* then;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {u"abc", 0, 1, u"d", u"abd"},   // at the end
+        {u"abc", 0, 2, u"xy", u"axy"},  // twice at the end
+        {u"a", 0, 1, u"b", u"b"},       // the only cell
+        {u"abcd", 2, 1, u"X", u"aXcd"}, // in the middle
+        {u"ab", 2, 1, u"Z", u"Zab"},    // at the start: nothing goes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed, c.typed + std::char_traits<char16_t>::length(c.typed)));
+        editor.Clear();
+        Type(c.typed);
+        for (int i = 0; i < c.lefts; ++i)
+            Keys({VX_KEY_LEFT});
+        for (int i = 0; i < c.backspaces; ++i)
+            Keys({VX_KEY_BACKSPACE});
+        Type(c.then);
+        std::u16string cells;
+        for (int32_t i = 0; i < editor.GetCellCount(); ++i)
+            cells.push_back(editor.GetCell(i).character);
+        EXPECT_EQ(cells, c.text);
+    }
+}
+
 TEST_F(ChatEditor, CopyAndPasteThroughTheClipboard) {
     Type(u"abc");
     editor.ImportMarkup(kLink);

@@ -37,6 +37,7 @@ protected:
         edit.surface = target.get();
         edit.SetRect({10, 10, 129, 29}); // 120 wide: 19 six-pixel characters fit
         edit.highlighted = 1;
+        edit.active = 1; // it has the keys: its caret shows
         edit.textColour = 0xFFFFFF;
     }
     void Keys(std::initializer_list<uint32_t> keys) {
@@ -251,7 +252,7 @@ TEST_F(Edit, SelectionSpansLinesForDrawCopyAndDelete) {
     EXPECT_EQ(edit.caretLine, 2);
 
     Clear(0);
-    edit.highlighted = 0; // no caret in the way
+    edit.active = 0; // no caret in the way
     edit.Draw();
     // The underlay's top row (glyphs start two pixels lower): each row's selected part only.
     uint32_t selected = Pixel(12 + 6 + 1, 12);
@@ -265,7 +266,7 @@ TEST_F(Edit, SelectionSpansLinesForDrawCopyAndDelete) {
         EXPECT_EQ(Pixel(12 + 6 * s.column + 1, 12 + 12 * s.row), s.underlaid ? selected : 0u)
             << s.column << "," << s.row;
 
-    edit.highlighted = 1;
+    edit.active = 1;
     Keys({VX_KEY_COPY});
     EXPECT_EQ(clipboard.content, u"bc\rdefg\rh");
     Keys({VX_KEY_DELETE});

@@ -243,9 +243,11 @@ std::string Bar(uint32_t id, int x, int y, uint32_t picture, uint32_t kind, uint
            "\n";
 }
 
-std::string Button(uint32_t id, int x, int y, const char* caption, const std::string& event, int depth = 2) {
+std::string Button(uint32_t id, int x, int y, const char* caption, const std::string& event, int depth = 2,
+                   int attr = 3) {
     const std::string tabs(size_t(depth), '\t');
-    return tabs + "AniButton:" + N(id) + ";" + N(x) + "," + N(y) + ",120,32;Attr:3;TxtColor:(255,255,255);\n" +
+    return tabs + "AniButton:" + N(id) + ";" + N(x) + "," + N(y) + ",120,32;Attr:" + N(uint32_t(attr)) +
+           ";TxtColor:(255,255,255);\n" +
            tabs + ".bgAnimation:20004\n" + tabs + ".ftAnimation:20005\n" + tabs + ".MousebgAnim:20006\n" + tabs +
            ".Alignment:1\n" + tabs + ".Title:" + caption + "\n" + tabs + ".EventOnClick:" + event + "\n";
 }
@@ -335,14 +337,20 @@ std::string GamePage() {
          "\t\t.TxtFont:3\n"
          "\t\t.Alignment:1\n"
          "\t\t.Title:Entering the world...\n";
-    // The client shows this window when the player closes the program in the world.
-    t += "\t\tAnimation:" + N(kVXSampleQuitWindow) + ";352,300,320,130;Attr:0;\n"
+    // The client shows this window when the player closes the program in the world. It is a
+    // modal floating window (Attr 0x60, hidden), so it has the keys while it shows: Leave takes
+    // the focus when it opens (Attr 0x13) and Enter answers it; the arrows move to Stay and back.
+    t += "\t\tAnimation:" + N(kVXSampleQuitWindow) + ";352,300,320,130;Attr:96;\n"
          "\t\t.bgAnimation:20109\n"
          "\t\t\tLabel:50053;352,320,320,24;Attr:3;TxtColor:(235,240,255);\n"
          "\t\t\t.Alignment:1\n"
          "\t\t\t.Title:Leave Vexmoor?\n";
-    t += Button(kVXSampleQuitButton, 372, 372, "Leave", "UIEvent:3,7", 3);
-    t += Button(kVXSampleStayButton, 532, 372, "Stay", "UIEvent:1,9," + N(kVXSampleQuitWindow), 3);
+    const std::string toStay = "UIEvent:1," + N(kVXSampleFocusEvent) + "," + N(kVXSampleStayButton) + "\n";
+    const std::string toLeave = "UIEvent:1," + N(kVXSampleFocusEvent) + "," + N(kVXSampleQuitButton) + "\n";
+    t += Button(kVXSampleQuitButton, 372, 372, "Leave", "UIEvent:3,7", 3, 0x13) + "\t\t\t.EKeyRight:" + toStay +
+         "\t\t\t.EKeyDown:" + toStay;
+    t += Button(kVXSampleStayButton, 532, 372, "Stay", "UIEvent:1,9," + N(kVXSampleQuitWindow), 3) +
+         "\t\t\t.EKeyLeft:" + toLeave + "\t\t\t.EKeyUp:" + toLeave;
     // What the target's name offers.
     t += "MenuResource:" + N(kVXSamplePerformerMenu) + "\n"
          "MenuItem:\n"
@@ -733,6 +741,13 @@ std::string VXSampleScriptText() {
            "CALL VXGotoCharList\n"
            "[END]\n"
            "[END]\n"
+           "[END]\n"
+           "\n"
+           "// A control asks for the keys (the leave window's arrows).\n"
+           "[EVENT]\n"
+           "1," + N(kVXSampleFocusEvent) + ",control\n"
+           "[START]\n"
+           "CALL SetUIControlActivate $1\n"
            "[END]\n"
            "\n"
            "// The logon page's keyboard button turns the soft keyboard on and off.\n"

@@ -436,8 +436,11 @@ void VXChatEditor::KeyInput(uint32_t key) {
     }
     case VX_KEY_BACKSPACE:
         if (caret > 0) {
-            DeleteCell(caret - 1);
-            --caret;
+            // The cell before the caret goes; the caret stays just after what is left before it
+            // (DeleteCell's layout has already pulled a caret at the end back by one).
+            const int32_t at = caret - 1;
+            DeleteCell(at);
+            caret = static_cast<int16_t>(at);
             // Erasing back to the view's first cell brings earlier ones into sight, as left does.
             if (firstVisible >= caret && firstVisible > 0)
                 firstVisible = static_cast<int16_t>(std::max(0, firstVisible - 16));

@@ -575,7 +575,9 @@ VXResult VXEditControl::Draw() {
         }
         if (!visible.empty())
             VXDrawShadowText(fonts, surface, x, y, visible.c_str(), font, colour);
-        if (caretRow && highlighted) {
+        // The caret shows where the keys go: the manager's focus, which holds the active byte
+        // (the highlight can stand on a button while the keys stay here).
+        if (caretRow && active) {
             if (now - lastToggleTick > VX_EDIT_BLINK_MS) {
                 caretShown = !caretShown;
                 lastToggleTick = now;

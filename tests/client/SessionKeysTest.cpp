@@ -1,0 +1,428 @@
+// Where the keys go in the sample installation, played as a person plays it against the sample
+// servers: keys arrive as SDL's window hands them on (its virtual key, the control character it
+// types), pointers at the middle of what is drawn, and what a person sees is read from the
+// presented frames. Frames are kept under the test's folder (frames/).
+//
+// - Backspace in the chat line, at the end and in the middle, and what goes out on the wire.
+// - A caret shows where the keys go, and only there (after TAB, after clicks elsewhere).
+// - "Leave Vexmoor?" answers Enter (Leave), and the arrows then Enter (Stay).
+// - "Keyboard" on the logon page shows the soft keyboard at once under the box that had the keys.
+#include "tests/client/SessionDriver.h"
+
+#include "client/VXSimulationClientManager.h"
+#include "platform/SdlWindow.h"
+#include "platform/Utf.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/VXUIManager.h"
+#include "ui/controls/VXChatEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using vxtest::SampleServers;
+using vxtest::SentMessage;
+using vxtest::SessionDriver;
+
+namespace {
+
+// SDL's key codes (SDL_keycode.h) of the keys pressed here.
+constexpr int32_t kSdlReturn = 13;
+constexpr int32_t kSdlBackspace = 8;
+constexpr int32_t kSdlTab = 9;
+constexpr int32_t kSdlRight = 0x4000004F;
+constexpr int32_t kSdlLeft = 0x40000050;
+constexpr int32_t kSdlDown = 0x40000051;
+constexpr int32_t kSdlDelete = 0x7F;
+
+// A key pressed and released at the window, as the SDL window turns it into events: the
+// virtual key down, the control character it types, the virtual key up.
+void Press(SessionDriver& d, int32_t sdlKey) {
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    const uint32_t key = platform::VirtualKeyFromSdl(sdlKey);
+    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, 0);
+    if (key)
+        s.PushKey(key, true);
+    if (character)
+        s.PushChar(char16_t(character));
+    if (key)
+        s.PushKey(key, false);
+    d.Frames(2);
+}
+
+// A letter key as the window hands it on: the virtual key down, the character, the key up.
+void PressLetter(SessionDriver& d, char letter) {
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    const uint32_t key = platform::VirtualKeyFromSdl(int32_t(letter));
+    s.PushKey(key, true);
+    s.PushChar(char16_t(letter));
+    s.PushKey(key, false);
+    d.Frames(2);
+}
+
+std::u16string Text(SessionDriver& d, uint32_t id) {
+    VXUIObject* c = d.UI().FindControl(id);
+    const VXChar* t = c ? c->GetText() : nullptr;
+    return t ? t : u"";
+}
+
+// The pointer moved through points, a frame at each, as a hand crosses the screen.
+void MoveThrough(SessionDriver& d, const std::vector<std::pair<int, int>>& points) {
+    for (const auto& [x, y] : points) {
+        d.Harness().system.PushPointer(platform::EventKind::PointerMove, x, y);
+        d.Frames(1);
+    }
+}
+
+void ClickHere(SessionDriver& d, int x, int y) {
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    s.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
+    s.PushPointer(platform::EventKind::PointerUp, x, y);
+    d.Frames(3);
+}
+
+struct Middle {
+    int x, y;
+};
+Middle MiddleOf(SessionDriver& d, uint32_t id) {
+    const VXUIRect r = d.RectOf(id);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The characters of the chat lines the client sent since message `from`: the text after the
+// record's name (from byte 76), UTF-16 up to its terminator, with the runs' markup taken off
+// (the text of every T = "..." run, joined; the wire writes the tags' brackets as \[ and \]).
+std::vector<std::u16string> ChatSent(SessionDriver& d, size_t from) {
+    std::vector<std::u16string> out;
+    const std::vector<SentMessage>& sent = d.World().Sent();
+    for (size_t i = from; i < sent.size(); ++i) {
+        if (sent[i].id != 0x20000)
+            continue;
+        std::u16string wire;
+        for (size_t at = 76; at + 1 < sent[i].body.size(); at += 2) {
+            const char16_t c = char16_t(sent[i].body[at] | sent[i].body[at + 1] << 8);
+            if (!c)
+                break;
+            wire.push_back(c);
+        }
+        std::u16string plain;
+        for (size_t at = wire.find(u"T = \""); at != std::u16string::npos; at = wire.find(u"T = \"", at)) {
+            at += 5;
+            // A run ends with a quote and the tag's end, which the wire writes as \].
+            size_t end = at;
+            while (end < wire.size() && !(wire[end] == u'"' && (wire.compare(end, 3, u"\"\\]") == 0 ||
+                                                                 wire.compare(end, 2, u"\">") == 0)))
+                ++end;
+            plain += wire.substr(at, end - at);
+            at = end;
+        }
+        out.push_back(plain);
+    }
+    return out;
+}
+
+// The longest upright run of one colour (5-6-5) inside a rectangle of the last presented frame.
+int LongestRun(SessionDriver& d, const VXUIRect& r, uint16_t colour) {
+    int best = 0;
+    for (int x = r.left; x <= r.right; ++x) {
+        int run = 0;
+        for (int y = r.top; y <= r.bottom; ++y) {
+            run = d.Pixel(x, y) == colour ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+constexpr uint16_t kWhite = 0xFFFF;       // the editors' caret: their text colour
+constexpr uint16_t kYellow = 0xFFE0;      // the chat line's caret
+constexpr int kCaretRun = 12;             // taller than any glyph without an ascender
+constexpr int kBlinkFrames = 100;         // 1.1 s of the fake clock: more than two blinks
+
+// Over frames covering the blink, how many frames show a caret (an upright bar of its colour at
+// least kCaretRun pixels tall) in each control.
+std::vector<int> CaretFrames(SessionDriver& d, const std::vector<std::pair<uint32_t, uint16_t>>& controls) {
+    std::vector<int> seen(controls.size(), 0);
+    for (int f = 0; f < kBlinkFrames; ++f) {
+        d.Frame();
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (LongestRun(d, d.RectOf(controls[i].first), controls[i].second) >= kCaretRun)
+                ++seen[i];
+    }
+    return seen;
+}
+
+struct InGame {
+    explicit InGame(SampleServers& servers) {
+        ready = d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(1);
+        if (ready)
+            d.Frames(30);
+    }
+    SessionDriver d;
+    bool ready = false;
+};
+
+} // namespace
+
+TEST(SessionKeys, BackspaceInTheChatLineRemovesTheCellBeforeTheCaretAndTheLineGoesOutSo) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-chat"));
+    InGame game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+
+    struct Case {
+        const char* name;
+        const char* typed;
+        int lefts;
+        int backspaces;
+        const char* then;
+        const char16_t* sent;
+    };
+    const Case cases[] = {
+        {"at the end", "abc", 0, 1, "d", u"abd"},
+        {"twice at the end", "hello", 0, 2, "p!", u"help!"},
+        {"the only character", "a", 0, 1, "b", u"b"},
+        {"in the middle", "abcd", 2, 1, "X", u"aXcd"},
+        {"one from the end", "abcd", 1, 1, "Y", u"abYd"},
+        {"at the start", "ab", 2, 1, "Z", u"Zab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(d.Click(kVXSampleChatEditor));
+        d.Type(c.typed);
+        for (int i = 0; i < c.lefts; ++i)
+            Press(d, kSdlLeft);
+        for (int i = 0; i < c.backspaces; ++i)
+            Press(d, kSdlBackspace);
+        d.Type(c.then);
+        const size_t before = d.World().Sent().size();
+        Press(d, kSdlReturn);
+        ASSERT_TRUE(d.WaitFor([&] { return !ChatSent(d, before).empty(); })) << "nothing was said";
+        EXPECT_EQ(platform::ToUtf8(ChatSent(d, before).front()), platform::ToUtf8(c.sent));
+        // Past the client's 500 ms guard against a repeated message.
+        d.Frames(60);
+    }
+    d.Keep("chat-sent");
+}
+
+TEST(SessionKeys, ACaretShowsInTheLogonBoxThatHasTheKeysAndOnlyThere) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-caret-logon"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    // Letters without ascenders: no glyph stands as tall as a caret.
+    ASSERT_TRUE(d.Click(kVXSampleAccountEditor));
+    d.Type("euro");
+    std::vector<int> seen = CaretFrames(d, {{kVXSampleAccountEditor, kWhite}, {kVXSamplePasswordEditor, kWhite}});
+    EXPECT_GT(seen[0], 0) << "clicked into the account box: no caret there";
+    EXPECT_EQ(seen[1], 0) << "a caret in the password box, which has no keys";
+
+    Press(d, kSdlTab);
+    seen = CaretFrames(d, {{kVXSampleAccountEditor, kWhite}, {kVXSamplePasswordEditor, kWhite}});
+    d.Keep("tab-to-password");
+    EXPECT_EQ(seen[0], 0) << "after TAB the account box still draws a caret";
+    EXPECT_GT(seen[1], 0) << "after TAB the password box has the keys but draws no caret";
+    d.Type("vex");
+    EXPECT_EQ(Text(d, kVXSampleAccountEditor), u"euro");
+    EXPECT_EQ(Text(d, kVXSamplePasswordEditor), u"vex");
+}
+
+TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-caret-chat"));
+    InGame game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    const Middle line = MiddleOf(d, kVXSampleChatEditor);
+    const Middle view = MiddleOf(d, kVXSampleChatView);
+    const Middle up = MiddleOf(d, kVXSampleChatPageUp);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(d.ActorCell(&cx, &cy));
+    int gx = 0, gy = 0;
+    ASSERT_TRUE(d.CellToScreen(cx + 4, cy - 6, &gx, &gy));
+
+    struct Case {
+        const char* name;
+        // After a click into the chat line: where the hand goes and what it clicks.
+        std::vector<std::pair<int, int>> path;
+        bool clickAtEnd;
+        bool keys;
+    };
+    const Case cases[] = {
+        {"clicked into the chat line", {}, false, true},
+        {"then the page-up arrow clicked", {{view.x, view.y}, {up.x, up.y}}, true, false},
+        {"then the ground clicked, the hand crossing the chat view", {{view.x, view.y}, {gx, gy}}, true, false},
+        {"then the ground clicked straight", {{gx, gy}}, true, false},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveThrough(d, {{line.x, line.y}});
+        ClickHere(d, line.x, line.y);
+        d.Type("hi");
+        MoveThrough(d, c.path);
+        if (c.clickAtEnd)
+            ClickHere(d, c.path.back().first, c.path.back().second);
+        const std::vector<int> seen = CaretFrames(d, {{kVXSampleChatEditor, kYellow}});
+        d.Keep("chat-caret-" + std::to_string(++kept));
+        const std::u16string before = Text(d, kVXSampleChatEditor);
+        d.Type("q");
+        const bool typed = Text(d, kVXSampleChatEditor) != before;
+        EXPECT_EQ(typed, c.keys) << "the chat line " << (typed ? "took" : "did not take") << " the key";
+        EXPECT_EQ(seen[0] > 0, c.keys) << "caret frames " << seen[0];
+        // Empty the line for the next case (from the start with Delete, which Backspace's
+        // own test leaves alone).
+        ASSERT_NO_FATAL_FAILURE(MoveThrough(d, {{line.x, line.y}}));
+        ClickHere(d, line.x, line.y);
+        for (int i = 0; i < 8; ++i)
+            Press(d, kSdlLeft);
+        for (int i = 0; i < 8; ++i)
+            Press(d, kSdlDelete);
+        ASSERT_EQ(Text(d, kVXSampleChatEditor), u"");
+    }
+}
+
+TEST(SessionKeys, TheLeaveWindowAnswersEnterAndTheArrowsReachStay) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-leave"));
+    InGame game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
+    ASSERT_NE(window, nullptr);
+    auto shown = [&] { return (window->flags & VX_UI_VISIBLE) != 0; };
+
+    struct Case {
+        const char* name;
+        std::vector<int32_t> keys; // before Enter
+        bool clickStay;
+        bool leaves;
+    };
+    // Leaving ends the session: it comes last.
+    const Case cases[] = {
+        {"right arrow, Enter", {kSdlRight}, false, false},
+        {"down arrow, Enter", {kSdlDown}, false, false},
+        {"right, left, right, Enter", {kSdlRight, kSdlLeft, kSdlRight}, false, false},
+        {"a click on Stay", {}, true, false},
+        {"Enter", {}, false, true},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Event close{};
+        close.kind = platform::EventKind::CloseRequest;
+        d.Harness().system.PushEvent(close);
+        ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
+        d.Frames(2);
+        d.Keep("leave-" + std::to_string(++kept));
+        if (c.clickStay) {
+            ASSERT_TRUE(d.Click(kVXSampleStayButton));
+        } else {
+            for (int32_t key : c.keys)
+                Press(d, key);
+            Press(d, kSdlReturn);
+        }
+        if (c.leaves) {
+            EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
+        } else {
+            EXPECT_TRUE(d.StepUntil([&] { return !shown(); }, 60)) << "the window is still open";
+            d.Frames(5);
+            EXPECT_TRUE(d.Client().IsRunning());
+            EXPECT_TRUE(d.InGame());
+            EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
+        }
+    }
+}
+
+TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-keyboard"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    const Middle account = MiddleOf(d, kVXSampleAccountEditor);
+    const Middle ok = MiddleOf(d, kVXSampleLogonButton);
+    const Middle button = MiddleOf(d, kVXSampleKeyboardButton);
+    const VXUIRect accountBox = d.RectOf(kVXSampleAccountEditor);
+    const VXUIRect passwordBox = d.RectOf(kVXSamplePasswordEditor);
+
+    // The keyboard is 240 x 100, centred across the screen, 3 pixels under the box.
+    auto under = [](const VXUIRect& box) { return VXUIRect{392, box.bottom + 3, 631, box.bottom + 102}; };
+    struct Case {
+        const char* name;
+        bool tab;                 // TAB to the password box after typing into the account box
+        uint32_t box;             // the box that has the keys
+        VXUIRect bare;            // a band the keyboard under the other box would cover
+        const char* softKey;      // the soft key clicked, and where on the keyboard
+        int keyX, keyY;
+    };
+    const Case cases[] = {
+        {"account box", false, kVXSampleAccountEditor, {392, passwordBox.bottom + 45, 631, passwordBox.bottom + 102}, "x",
+         70, 70},
+        {"password box after TAB", true, kVXSamplePasswordEditor, {392, accountBox.bottom + 3, 631, passwordBox.top - 3},
+         "q", 10, 30},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VXUIRect box = d.RectOf(c.box);
+        const VXUIRect keyboard = under(box);
+        MoveThrough(d, {{account.x, account.y}});
+        ClickHere(d, account.x, account.y);
+        for (int i = 0; i < 8; ++i)
+            Press(d, kSdlBackspace);
+        d.Type("de");
+        if (c.tab)
+            Press(d, kSdlTab);
+        const std::u16string start = Text(d, c.box);
+        // The hand goes down over OK to Keyboard, as a person's does.
+        MoveThrough(d, {{ok.x, ok.y}, {button.x, button.y}});
+        d.Frames(2);
+        const platform::CapturedFrame before = d.Harness().system.LastFrame();
+        auto changed = [&](const VXUIRect& r) {
+            const platform::CapturedFrame& now = d.Harness().system.LastFrame();
+            int n = 0, all = 0;
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x, ++all)
+                    n += now.pixels[size_t(y) * size_t(now.width) + size_t(x)] !=
+                         before.pixels[size_t(y) * size_t(before.width) + size_t(x)];
+            return double(n) / all;
+        };
+        ClickHere(d, button.x, button.y);
+        d.Frames(2);
+        d.Keep("keyboard-" + std::to_string(++kept));
+        EXPECT_GT(changed(keyboard), 0.3) << "no keyboard under the box";
+        EXPECT_LT(changed(c.bare), 0.02) << "the keyboard stands elsewhere";
+        EXPECT_TRUE(d.UI().keyboardVisible);
+
+        // The soft keys type into the box.
+        MoveThrough(d, {{button.x, button.y - 20}, {keyboard.left + c.keyX, keyboard.top + c.keyY}});
+        ClickHere(d, keyboard.left + c.keyX, keyboard.top + c.keyY);
+        d.Frames(2);
+        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + c.softKey);
+        EXPECT_TRUE(d.UI().keyboardVisible) << "the keyboard left after a soft key";
+
+        // A second click hides it: the picture is as it was.
+        MoveThrough(d, {{button.x, button.y}});
+        ClickHere(d, button.x, button.y);
+        d.Frames(2);
+        EXPECT_LT(changed(c.bare), 0.02);
+        EXPECT_FALSE(d.UI().keyboardVisible);
+        EXPECT_LT(changed({keyboard.left, keyboard.top, keyboard.right, box.bottom + 40}), 0.05)
+            << "the keyboard is still drawn";
+
+        // A third shows it again at the same box, and the real keyboard types there too (its
+        // key presses send the soft keyboard away).
+        ClickHere(d, button.x, button.y);
+        d.Frames(2);
+        EXPECT_GT(changed(keyboard), 0.3) << "no keyboard after the third click";
+        for (char letter : {'m', 'o'})
+            PressLetter(d, letter);
+        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + c.softKey + "mo");
+        if (d.Client().GetConfig().softKeyboard)
+            ClickHere(d, button.x, button.y);
+        ASSERT_EQ(d.Client().GetConfig().softKeyboard, 0u);
+    }
+}
