@@ -4,6 +4,7 @@
 
 #include "client/net/VXNetFrame.h"
 #include "gfx/CGfxImageCodec.h"
+#include "platform/SdlWindow.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
 #include "world/VXClientZone.h"
@@ -315,6 +316,35 @@ void SessionDriver::PressKey(uint32_t key, int framesHeld) {
     Frames(framesHeld);
     harness_->system.PushKey(key, false);
     Frames(1);
+}
+
+uint32_t SessionDriver::NearestMonsterOnScreen(bool livingOnly) {
+    int ax = 0, ay = 0;
+    ObjectOnScreen(Client().GetLocalPlayerId(), &ax, &ay);
+    uint32_t best = 0;
+    int64_t bestDistance = INT64_MAX;
+    for (uint32_t id = 5001; id <= 5020; ++id) {
+        int x = 0, y = 0;
+        if (!ObjectOnScreen(id, &x, &y) || x < 120 || x > 900 || y < 150 || y > 520 || (livingOnly && Life(id) <= 0))
+            continue;
+        const int64_t distance = int64_t(x - ax) * (x - ax) + int64_t(y - ay) * (y - ay);
+        if (distance < bestDistance)
+            best = id, bestDistance = distance;
+    }
+    return best;
+}
+
+void SessionDriver::PressWindowKey(int32_t sdlKey) {
+    platform::HeadlessWindowSystem& s = harness_->system;
+    const uint32_t key = platform::VirtualKeyFromSdl(sdlKey);
+    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, 0);
+    if (key)
+        s.PushKey(key, true);
+    if (character)
+        s.PushChar(char16_t(character));
+    if (key)
+        s.PushKey(key, false);
+    Frames(2);
 }
 
 bool SessionDriver::ClickRow(uint32_t listId, int row) {

@@ -139,6 +139,9 @@ public:
     void Type(const std::string& text);
     // A key pressed and released (a virtual-key code of platform/Window.h).
     void PressKey(uint32_t key, int framesHeld = 1);
+    // A key pressed and released as the SDL window hands it on (an SDL key code): the virtual
+    // key down, the control character it types (Enter 13, Backspace 8...), the virtual key up.
+    void PressWindowKey(int32_t sdlKey);
     // A row of a list on its first page.
     bool ClickRow(uint32_t listId, int row);
     // The first cell's text of every row of a list.
@@ -167,6 +170,9 @@ public:
     // is nothing drawn to click.
     bool ClickObject(uint32_t id, int frames = 2);
     VXSimulationObject* Object(uint32_t id);
+    // The sample's monster nearest the actor among those well inside the screen (the living
+    // ones alone when asked); 0 when none.
+    uint32_t NearestMonsterOnScreen(bool livingOnly = false);
     // A performer's life (record word 58); -1 when there is no such performer.
     int32_t Life(uint32_t id);
     // The cell the local actor stands on.

@@ -37,21 +37,6 @@ constexpr int32_t kSdlLeft = 0x40000050;
 constexpr int32_t kSdlDown = 0x40000051;
 constexpr int32_t kSdlDelete = 0x7F;
 
-// A key pressed and released at the window, as the SDL window turns it into events: the
-// virtual key down, the control character it types, the virtual key up.
-void Press(SessionDriver& d, int32_t sdlKey) {
-    platform::HeadlessWindowSystem& s = d.Harness().system;
-    const uint32_t key = platform::VirtualKeyFromSdl(sdlKey);
-    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, 0);
-    if (key)
-        s.PushKey(key, true);
-    if (character)
-        s.PushChar(char16_t(character));
-    if (key)
-        s.PushKey(key, false);
-    d.Frames(2);
-}
-
 // A letter key as the window hands it on: the virtual key down, the character, the key up.
 void PressLetter(SessionDriver& d, char letter) {
     platform::HeadlessWindowSystem& s = d.Harness().system;
@@ -194,12 +179,12 @@ TEST(SessionKeys, BackspaceInTheChatLineRemovesTheCellBeforeTheCaretAndTheLineGo
         ASSERT_TRUE(d.Click(kVXSampleChatEditor));
         d.Type(c.typed);
         for (int i = 0; i < c.lefts; ++i)
-            Press(d, kSdlLeft);
+            d.PressWindowKey(kSdlLeft);
         for (int i = 0; i < c.backspaces; ++i)
-            Press(d, kSdlBackspace);
+            d.PressWindowKey(kSdlBackspace);
         d.Type(c.then);
         const size_t before = d.World().Sent().size();
-        Press(d, kSdlReturn);
+        d.PressWindowKey(kSdlReturn);
         ASSERT_TRUE(d.WaitFor([&] { return !ChatSent(d, before).empty(); })) << "nothing was said";
         EXPECT_EQ(platform::ToUtf8(ChatSent(d, before).front()), platform::ToUtf8(c.sent));
         // Past the client's 500 ms guard against a repeated message.
@@ -220,7 +205,7 @@ TEST(SessionKeys, ACaretShowsInTheLogonBoxThatHasTheKeysAndOnlyThere) {
     EXPECT_GT(seen[0], 0) << "clicked into the account box: no caret there";
     EXPECT_EQ(seen[1], 0) << "a caret in the password box, which has no keys";
 
-    Press(d, kSdlTab);
+    d.PressWindowKey(kSdlTab);
     seen = CaretFrames(d, {{kVXSampleAccountEditor, kWhite}, {kVXSamplePasswordEditor, kWhite}});
     d.Keep("tab-to-password");
     EXPECT_EQ(seen[0], 0) << "after TAB the account box still draws a caret";
@@ -278,9 +263,9 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
         ASSERT_NO_FATAL_FAILURE(MoveThrough(d, {{line.x, line.y}}));
         ClickHere(d, line.x, line.y);
         for (int i = 0; i < 8; ++i)
-            Press(d, kSdlLeft);
+            d.PressWindowKey(kSdlLeft);
         for (int i = 0; i < 8; ++i)
-            Press(d, kSdlDelete);
+            d.PressWindowKey(kSdlDelete);
         ASSERT_EQ(Text(d, kVXSampleChatEditor), u"");
     }
 }
@@ -322,8 +307,8 @@ TEST(SessionKeys, TheLeaveWindowAnswersEnterAndTheArrowsReachStay) {
             ASSERT_TRUE(d.Click(kVXSampleStayButton));
         } else {
             for (int32_t key : c.keys)
-                Press(d, key);
-            Press(d, kSdlReturn);
+                d.PressWindowKey(key);
+            d.PressWindowKey(kSdlReturn);
         }
         if (c.leaves) {
             EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
@@ -372,10 +357,10 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         MoveThrough(d, {{account.x, account.y}});
         ClickHere(d, account.x, account.y);
         for (int i = 0; i < 8; ++i)
-            Press(d, kSdlBackspace);
+            d.PressWindowKey(kSdlBackspace);
         d.Type("de");
         if (c.tab)
-            Press(d, kSdlTab);
+            d.PressWindowKey(kSdlTab);
         const std::u16string start = Text(d, c.box);
         // The hand goes down over OK to Keyboard, as a person's does.
         MoveThrough(d, {{ok.x, ok.y}, {button.x, button.y}});

@@ -24,21 +24,6 @@ constexpr int32_t kSdlKeypadEnter = 0x40000058;
 constexpr int32_t kSdlRight = 0x4000004F;
 constexpr int32_t kSdlBackspace = 8;
 
-// A key pressed and released at the window, as the SDL window turns it into events: the
-// virtual key down, the control character it types, the virtual key up.
-void Press(SessionDriver& d, int32_t sdlKey) {
-    platform::HeadlessWindowSystem& s = d.Harness().system;
-    const uint32_t key = platform::VirtualKeyFromSdl(sdlKey);
-    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, 0);
-    if (key)
-        s.PushKey(key, true);
-    if (character)
-        s.PushChar(char16_t(character));
-    if (key)
-        s.PushKey(key, false);
-    d.Frames(2);
-}
-
 VXCommonMsgBox* Box(SessionDriver& d) {
     for (const VXUIFloatingEntry& e : d.UI().floating)
         if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
@@ -69,14 +54,14 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
     for (int32_t key : {kSdlReturn, kSdlKeypadEnter}) {
         SCOPED_TRACE(key == kSdlReturn ? "Enter" : "keypad Enter");
         for (int i = 0; i < 20 && !Text(d, kVXSamplePasswordEditor).empty(); ++i)
-            Press(d, kSdlBackspace);
+            d.PressWindowKey(kSdlBackspace);
         d.Type("wrong");
-        Press(d, key);
+        d.PressWindowKey(key);
         ASSERT_TRUE(d.WaitFor([&] { return Box(d) != nullptr; })) << "no refusal";
         EXPECT_EQ(Box(d)->id, kVXSampleLogonRefusedBox);
         EXPECT_EQ(std::u16string(Box(d)->label->GetText()), u"The account name or the password is wrong.");
         d.Keep(key == kSdlReturn ? "refused" : "refused-again");
-        Press(d, key);
+        d.PressWindowKey(key);
         EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
         EXPECT_EQ(d.UI().pageId, 1u);
         EXPECT_EQ(d.UI().focus, password);
@@ -84,10 +69,10 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
     }
     // The right password typed at once goes in.
     for (int i = 0; i < 20 && !Text(d, kVXSamplePasswordEditor).empty(); ++i)
-        Press(d, kSdlBackspace);
+        d.PressWindowKey(kSdlBackspace);
     EXPECT_EQ(Text(d, kVXSamplePasswordEditor), u"");
     d.Type("vexmoor");
-    Press(d, kSdlKeypadEnter);
+    d.PressWindowKey(kSdlKeypadEnter);
     ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleServerPage; }));
 
     ASSERT_TRUE(d.PickServer(1));
@@ -102,8 +87,8 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
     EXPECT_EQ(Box(d)->id, kVXSampleLeaveBox);
     EXPECT_EQ(std::u16string(Box(d)->label->GetText()), u"Return to the character list?");
     d.Keep("leave-box");
-    Press(d, kSdlRight);
-    Press(d, kSdlReturn);
+    d.PressWindowKey(kSdlRight);
+    d.PressWindowKey(kSdlReturn);
     EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
     d.Frames(5);
     EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
@@ -112,7 +97,7 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
     // Keypad Enter on OK goes back to the character list.
     ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
     ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30));
-    Press(d, kSdlKeypadEnter);
+    d.PressWindowKey(kSdlKeypadEnter);
     EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
     EXPECT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage; }));
     d.Keep("back-to-characters");

@@ -169,23 +169,6 @@ struct Player {
     bool ready = false;
 };
 
-// The monster nearest the actor that stands on the screen; 0 when none.
-uint32_t NearestMonsterOnScreen(SessionDriver& d) {
-    int ax = 0, ay = 0;
-    d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
-    uint32_t best = 0;
-    int64_t bestDistance = INT64_MAX;
-    for (uint32_t id = 5001; id <= 5020; ++id) {
-        int x = 0, y = 0;
-        if (!d.ObjectOnScreen(id, &x, &y) || x < 120 || x > 900 || y < 150 || y > 520)
-            continue;
-        const int64_t distance = int64_t(x - ax) * (x - ax) + int64_t(y - ay) * (y - ay);
-        if (distance < bestDistance)
-            best = id, bestDistance = distance;
-    }
-    return best;
-}
-
 // Whether an effect of the class is alive now.
 bool EffectShown(SessionDriver& d, uint32_t classId) {
     VXClientEffects& effects = d.Client().GetEffects();
@@ -212,7 +195,7 @@ std::u16string ChatText(SessionDriver& d) {
 // locked; the locked monster, or 0 when none was locked within a minute.
 uint32_t LockAMonster(SessionDriver& d) {
     d.WaitFor([&] {
-        const uint32_t monster = NearestMonsterOnScreen(d);
+        const uint32_t monster = d.NearestMonsterOnScreen();
         if (monster == 0 || !d.ClickObject(monster))
             return false;
         return d.Client().GetLockedTarget() != 0;

@@ -163,23 +163,6 @@ bool Near(SessionDriver& d, uint32_t id, int dx, int dy) {
            std::abs(x - ax) < dx && std::abs(y - ay) < dy;
 }
 
-// The monster nearest the player among those well on the screen; 0 when none.
-uint32_t NearestMonster(SessionDriver& d) {
-    int ax = 0, ay = 0;
-    d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
-    uint32_t best = 0;
-    int64_t bestDistance = INT64_MAX;
-    for (uint32_t id = 5001; id <= 5020; ++id) {
-        int x = 0, y = 0;
-        if (!d.ObjectOnScreen(id, &x, &y) || x < 120 || x > 900 || y < 150 || y > 520 || d.Life(id) <= 0)
-            continue;
-        const int64_t distance = int64_t(x - ax) * (x - ax) + int64_t(y - ay) * (y - ay);
-        if (distance < bestDistance)
-            best = id, bestDistance = distance;
-    }
-    return best;
-}
-
 // Walks up beside a performer (a click on the ground just right of where it stands) until the
 // player stands within the given pixels of it.
 bool WalkBeside(SessionDriver& d, uint32_t id, int dx, int dy) {
@@ -285,7 +268,7 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
     // A monster locked by a click on its picture, the player beside it.
     uint32_t monster = 0;
     const bool locked = d.WaitFor([&] {
-        monster = NearestMonster(d);
+        monster = d.NearestMonsterOnScreen(true);
         if (monster == 0)
             return false;
         d.ClickObject(monster);
