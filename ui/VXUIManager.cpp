@@ -455,11 +455,14 @@ void VXUIManager::EnsureKeyboard() {
         return;
     keyboard = VXUICreateSoftKeyboard(this);
     keyboardVisible = false;
-    if (keyboard && focus && focus->GetClassId() == VX_CLASS_UI_EDITOR) {
-        VXUIKeyboardAttach(keyboard, focus);
-        keyboardTarget = focus;
-        keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
-    }
+    if (keyboard && focus && focus->GetClassId() == VX_CLASS_UI_EDITOR)
+        AttachKeyboard(focus);
+}
+
+void VXUIManager::AttachKeyboard(VXUIObject* editor) {
+    VXUIKeyboardAttach(keyboard, editor);
+    keyboardTarget = editor;
+    keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
 }
 
 void VXUIManager::KeyboardSwitchedOn() {
@@ -476,9 +479,7 @@ void VXUIManager::KeyboardSwitchedOn() {
         return;
     }
     editor->SetActive(true);
-    VXUIKeyboardAttach(keyboard, editor);
-    keyboardTarget = editor;
-    keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
+    AttachKeyboard(editor);
 }
 
 void VXUIManager::DetachKeyboard() {

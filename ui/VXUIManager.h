@@ -262,6 +262,8 @@ private:
     void PostTargetReport(int32_t value);
     void DetachKeyboard();
     void EnsureKeyboard();
+    // The soft keyboard (made) types into the editor and shows under it.
+    void AttachKeyboard(VXUIObject* editor);
     void KeyboardSwitchedOn();
     VXUIObject* CreateBuiltControl(TItemBase* record, VXUIObject* parent, uint16_t mark);
     void CloseCommandBox(uint32_t id);

@@ -118,12 +118,10 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     }
     if (control) {
         control->SetActive(true);
-        if (control->GetClassId() == VX_CLASS_UI_EDITOR)
+        if (control->GetClassId() == VX_CLASS_UI_EDITOR) {
             lastEditorId = control->id;
-        if (control->GetClassId() == VX_CLASS_UI_EDITOR && keyboard) {
-            VXUIKeyboardAttach(keyboard, control);
-            keyboardTarget = control;
-            keyboardVisible = (keyboard->flags & VX_UI_VISIBLE) != 0;
+            if (keyboard)
+                AttachKeyboard(control);
         }
     }
     if (shownWindows == 0)

@@ -244,9 +244,9 @@ std::string Bar(uint32_t id, int x, int y, uint32_t picture, uint32_t kind, uint
 }
 
 std::string Button(uint32_t id, int x, int y, const char* caption, const std::string& event, int depth = 2,
-                   int attr = 3) {
+                   uint32_t attr = 3) {
     const std::string tabs(size_t(depth), '\t');
-    return tabs + "AniButton:" + N(id) + ";" + N(x) + "," + N(y) + ",120,32;Attr:" + N(uint32_t(attr)) +
+    return tabs + "AniButton:" + N(id) + ";" + N(x) + "," + N(y) + ",120,32;Attr:" + N(attr) +
            ";TxtColor:(255,255,255);\n" +
            tabs + ".bgAnimation:20004\n" + tabs + ".ftAnimation:20005\n" + tabs + ".MousebgAnim:20006\n" + tabs +
            ".Alignment:1\n" + tabs + ".Title:" + caption + "\n" + tabs + ".EventOnClick:" + event + "\n";

@@ -86,7 +86,7 @@ inline constexpr uint32_t kVXSampleSkillEvent = 5300;
 inline constexpr uint32_t kVXSampleQuickBarEvent = 5301;
 // The logon page's keyboard button: the soft keyboard on or off.
 inline constexpr uint32_t kVXSampleKeyboardEvent = 5500;
-// Gives the keys to the control it names (the leave window's arrows, the logon page's keyboard).
+// Gives the keys to the control it names (the leave window's arrows).
 inline constexpr uint32_t kVXSampleFocusEvent = 5600;
 // The chat channel whose lines go to the system bulletin instead of the chat view.
 inline constexpr uint32_t kVXSampleSystemChannel = 7;

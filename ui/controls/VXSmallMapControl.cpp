@@ -99,9 +99,14 @@ VXRect VXSmallMapControl::Window() const {
     return {int32_t(sx), int32_t(sy), int32_t(sx) + w, int32_t(sy) + h};
 }
 
-bool VXSmallMapControl::InFrame(int32_t x, int32_t y) const {
-    const VXUIRect screen = ScreenRect();
-    return x >= screen.left && x <= screen.right && y >= screen.top && y <= screen.bottom;
+bool VXSmallMapControl::InFrame(const VXUIRect& screen, const VXRect& window, int64_t px, int64_t py, int32_t* x,
+                                int32_t* y) {
+    const int64_t sx = screen.left + (px - window.left), sy = screen.top + (py - window.top);
+    if (sx < screen.left || sx > screen.right || sy < screen.top || sy > screen.bottom)
+        return false;
+    *x = int32_t(sx);
+    *y = int32_t(sy);
+    return true;
 }
 
 void VXSmallMapControl::DrawMarker(uint32_t animation, int32_t x, int32_t y) {
@@ -166,14 +171,10 @@ VXResult VXSmallMapControl::Draw() {
         // What the frame shows is the window, which stops at the picture's edges: a marker is
         // in view where it falls inside the frame, wherever the player stands in it.
         int64_t px = 0, py = 0;
-        if (!ToPicture(m.x, m.y, &px, &py))
-            continue;
-        const int64_t sx = screen.left + (px - window.left), sy = screen.top + (py - window.top);
-        if (sx < INT32_MIN || sx > INT32_MAX || sy < INT32_MIN || sy > INT32_MAX ||
-            !InFrame(int32_t(sx), int32_t(sy)))
+        int32_t x = 0, y = 0;
+        if (!ToPicture(m.x, m.y, &px, &py) || !InFrame(screen, window, px, py, &x, &y))
             continue;
         uint32_t animation = m.kind == UINT32_MAX ? VX_MAP_MARKER_PLAYER : MarkerAnimation(m);
-        const int32_t x = int32_t(sx), y = int32_t(sy);
         DrawMarker(animation, x, y);
         shown.push_back({m, animation, x, y});
     }
@@ -228,8 +229,8 @@ std::u16string VXSmallMapControl::BuildTip(int32_t x, int32_t y) {
         if (!ToPicture(m.x, m.y, &px, &py) || std::llabs(px - pointerX) + std::llabs(py - pointerY) > 12)
             continue;
         // A marker beyond the frame is not shown, so the pointer is over nothing of it.
-        const int64_t sx = screen.left + (px - window.left), sy = screen.top + (py - window.top);
-        if (!InFrame(int32_t(sx), int32_t(sy)))
+        int32_t shownX = 0, shownY = 0;
+        if (!InFrame(screen, window, px, py, &shownX, &shownY))
             continue;
         // A name is text, not markup: brackets escaped, quotes that would end the value replaced.
         std::u16string name = m.name;

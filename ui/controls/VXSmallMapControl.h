@@ -71,8 +71,9 @@ private:
     // A map position in picture pixels; false without scales.
     bool ToPicture(int64_t mx, int64_t my, int64_t* px, int64_t* py) const;
     VXRect Window() const;
-    // The screen point (x, y) lies inside the control's rectangle.
-    bool InFrame(int32_t x, int32_t y) const;
+    // The screen point of a picture point, when it falls inside the control's rectangle (screen)
+    // with the window of the picture it shows.
+    static bool InFrame(const VXUIRect& screen, const VXRect& window, int64_t px, int64_t py, int32_t* x, int32_t* y);
     void DrawMarker(uint32_t animation, int32_t x, int32_t y);
     void Gather(std::vector<VXZoneMarker>* all);
 };
