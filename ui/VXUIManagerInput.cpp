@@ -161,7 +161,11 @@ void VXUIManager::ShowWindow(VXUIObject* control) {
     CollectFocusable(control, &focusable, &count, 0);
     for (VXUIObject* each : focusable)
         if (each->flags & VX_UI_FOCUS_ON_SHOW) {
-            savedFocus = focus;
+            // A message box is not where the focus goes back to: the hide hands the focus to a
+            // standing box anyway, and the box's close returns it to what it displaced, which
+            // must survive here (the box is deleted on its close).
+            if (!focus || !IsMessageBox(focus))
+                savedFocus = focus;
             if (focus)
                 focus->SetActive(false);
             focus = highlight = each;
@@ -287,19 +291,27 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
     VXUIHost& host = VXUIGetHost();
     // A handler may change the page under any step below; see RouteToControl.
     const uint32_t generation = generation_;
-    // A shown message box answers its keys (Enter, keypad Enter, the arrows) before anything
-    // else can take them as a shortcut or a modal window's; keys it does not answer go on.
+    // The question drawn on top has the keys: of the shown message boxes and modal windows, the
+    // first in the floating order (index 0 is drawn last, on top). A box there answers its keys
+    // (Enter, keypad Enter, the arrows) before anything can take them as a shortcut; a modal
+    // window there takes them below. A key the box leaves goes on only when no modal window
+    // stands beneath it, and never to that window.
+    auto isModal = [](const VXUIFloatingEntry& e) {
+        return (e.control->flags & VX_UI_VISIBLE) && (e.control->flags & VX_UI_MODAL);
+    };
     if (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP) {
-        auto box = std::find_if(floating.begin(), floating.end(), [](const VXUIFloatingEntry& e) {
-            return IsMessageBox(e.control) && (e.control->flags & VX_UI_VISIBLE);
+        auto top = std::find_if(floating.begin(), floating.end(), [&](const VXUIFloatingEntry& e) {
+            return isModal(e) || (IsMessageBox(e.control) && (e.control->flags & VX_UI_VISIBLE));
         });
-        if (box != floating.end() && (box->control->HandleMessage(input) || generation_ != generation))
-            return 1;
+        if (top != floating.end() && IsMessageBox(top->control)) {
+            if (top->control->HandleMessage(input) || generation_ != generation)
+                return 1;
+            if (std::any_of(floating.begin(), floating.end(), isModal))
+                return 1;
+        }
     }
     // 1. A shown modal window takes everything.
-    auto modal = std::find_if(floating.begin(), floating.end(), [](const VXUIFloatingEntry& e) {
-        return (e.control->flags & VX_UI_VISIBLE) && (e.control->flags & VX_UI_MODAL);
-    });
+    auto modal = std::find_if(floating.begin(), floating.end(), isModal);
     if (modal != floating.end()) {
         VXUIObject* window = modal->control;
         bool taken = false;

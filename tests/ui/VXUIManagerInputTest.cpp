@@ -203,6 +203,41 @@ TEST_F(InputTest, AMessageBoxAnswersItsKeysAndHandsTheFocusBack) {
     }
 }
 
+// Of the shown message boxes and modal windows, the one drawn on top (first in the floating
+// order) has the keys; a key a box on top leaves reaches neither the modal window beneath it nor
+// the page.
+TEST_F(InputTest, TheQuestionDrawnOnTopHasTheKeys) {
+    struct Case {
+        const char* name;
+        bool boxOnTop;
+        uint32_t key;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"box beneath a modal window: Enter is not the box's", false, VX_KEY_RETURN, false},
+        {"box beneath a modal window: an arrow is not the box's", false, VX_KEY_RIGHT, false},
+        {"box over a modal window: Enter is the box's", true, VX_KEY_RETURN, true},
+        {"box over a modal window: a letter goes nowhere", true, 'A', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.ShowWindow(Find(10));
+        ASSERT_EQ(Command(VX_UI_CMD_MESSAGE_BOX, {IntCell(0x1001), IntCell(2), TextCell(u"Sure?"), IntCell(77)}), 1);
+        ASSERT_EQ(FloatingIds(), (std::vector<uint32_t>{10, 12, 0x1001}));
+        if (c.boxOnTop)
+            std::swap(ui.floating.front(), ui.floating.back());
+        host.posted.clear();
+        EXPECT_EQ(Route(VX_INPUT_KEY_UP, 0, 0, c.key), 1);
+        EXPECT_EQ(host.Posted(VX_EVENT_CLIENT, VX_EVENT_MSGBOX_ANSWER).size(), c.answered ? 1u : 0u);
+        EXPECT_TRUE(host.Posted(3, 50).empty()) << "a key behind a modal window reached the page";
+        EXPECT_EQ(Command(VX_UI_CMD_CLOSE_MESSAGE_BOX, {IntCell(0x1001)}), 1);
+        ui.HideWindow(Find(10));
+        if (c.boxOnTop)
+            std::swap(ui.floating.front(), ui.floating.back());
+        ASSERT_EQ(FloatingIds(), (std::vector<uint32_t>{10, 12}));
+    }
+}
+
 TEST_F(InputTest, ToggleShowAndHideWindows) {
     EXPECT_EQ(Command(VX_UI_CMD_TOGGLE_WINDOWS, {IntCell(12), TextCell(u"10")}), 1);
     EXPECT_TRUE(Find(12)->flags & VX_UI_VISIBLE);

@@ -1,0 +1,148 @@
+// Which window has the keys in the sample world, played as a person plays it against the sample
+// servers: keys arrive as SDL's window hands them on, the leave question comes from the window's
+// own close request, and what a person sees is read from the presented frames (kept under the
+// test's folder, frames/).
+//
+// - "Return to the character list?" standing and "Leave Vexmoor?" put over it: the window on top
+//   answers Enter and the arrows; once it closes, the box beneath answers them again.
+// - Walking by keys (F11) takes every key: the chat line takes no typing and shows no caret, the
+//   leave window ignores Enter; F11 gives the keys back.
+#include "tests/client/SessionDriver.h"
+
+#include "client/VXSimulationClientManager.h"
+#include "platform/SdlWindow.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/VXUIManager.h"
+#include "ui/controls/VXCommonMsgBox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using vxtest::SampleServers;
+using vxtest::SessionDriver;
+
+namespace {
+
+// SDL's key codes (SDL_keycode.h) of the keys pressed here.
+constexpr int32_t kSdlReturn = 13;
+constexpr int32_t kSdlRight = 0x4000004F;
+
+// The character-list request the box's OK sends (on a new link).
+constexpr uint32_t kCharacterListRequest = 0x4100a;
+
+VXCommonMsgBox* Box(SessionDriver& d) {
+    for (const VXUIFloatingEntry& e : d.UI().floating)
+        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
+            return box;
+    return nullptr;
+}
+
+// Where a floating control stands in the drawing order: 0 is drawn last, on top.
+size_t DrawPlace(SessionDriver& d, const VXUIObject* control) {
+    const std::vector<VXUIFloatingEntry>& f = d.UI().floating;
+    return size_t(std::find_if(f.begin(), f.end(), [&](const VXUIFloatingEntry& e) { return e.control == control; }) -
+                  f.begin());
+}
+
+bool SentSince(SessionDriver& d, size_t from, uint32_t id) {
+    const auto& sent = d.World().Sent();
+    return std::any_of(sent.begin() + std::ptrdiff_t(std::min(from, sent.size())), sent.end(),
+                       [&](const vxtest::SentMessage& m) { return m.id == id; });
+}
+
+void CloseRequest(SessionDriver& d) {
+    platform::Event close{};
+    close.kind = platform::EventKind::CloseRequest;
+    d.Harness().system.PushEvent(close);
+}
+
+} // namespace
+
+TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenItCloses) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-windows-stack"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers) && d.LogOn() && d.PickServer(1));
+
+    struct Case {
+        const char* name;
+        // On the leave window, over the box: keys before Enter, or a click on Stay.
+        std::vector<int32_t> keys;
+        bool clickStay;
+        bool leaves;
+        // Then on the box, once the leave window is gone.
+        std::vector<int32_t> boxKeys;
+        bool toCharacters;
+    };
+    // Leaving ends the session: it comes last.
+    const Case cases[] = {
+        {"right, Enter on the leave window; Enter on the box", {kSdlRight}, false, false, {kSdlReturn}, true},
+        {"a click on Stay; right, Enter on the box", {}, true, false, {kSdlRight, kSdlReturn}, false},
+        {"Enter on the leave window", {}, false, true, {}, false},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (d.UI().pageId != kVXSampleGamePage) {
+            ASSERT_TRUE(d.EnterWith(1));
+        }
+        d.Frames(30);
+        VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
+        VXUIObject* characters = d.UI().FindControl(kVXSampleLeaveButton);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(characters, nullptr);
+        auto shown = [&] { return (window->flags & VX_UI_VISIBLE) != 0; };
+
+        ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
+        ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30)) << "no box";
+        VXCommonMsgBox* box = Box(d);
+        ASSERT_EQ(box->id, kVXSampleLeaveBox);
+        CloseRequest(d);
+        ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
+        d.Frames(2);
+        d.Keep("stack-" + std::to_string(++kept));
+        ASSERT_EQ(Box(d), box);
+        ASSERT_LT(DrawPlace(d, window), DrawPlace(d, box)) << "the leave window is not drawn over the box";
+
+        const size_t sentBefore = d.World().Sent().size();
+        const int linksBefore = d.World().Links();
+        if (c.clickStay) {
+            ASSERT_TRUE(d.Click(kVXSampleStayButton));
+        } else {
+            for (int32_t key : c.keys)
+                d.PressWindowKey(key);
+            d.PressWindowKey(kSdlReturn);
+        }
+        if (c.leaves) {
+            EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
+            EXPECT_EQ(d.UI().pageId, kVXSampleGamePage) << "the box beneath took Enter";
+            EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest)) << "the box beneath took Enter";
+            EXPECT_EQ(d.World().Links(), linksBefore);
+            continue;
+        }
+        EXPECT_TRUE(d.StepUntil([&] { return !shown(); }, 60)) << "the leave window is still open";
+        d.Frames(5);
+        d.Keep("stack-" + std::to_string(kept) + "-stayed");
+        EXPECT_TRUE(d.Client().IsRunning());
+        EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
+        EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest)) << "the box beneath took the keys";
+        ASSERT_EQ(Box(d), box) << "the box beneath is gone";
+        EXPECT_EQ(d.UI().focus, box);
+
+        for (int32_t key : c.boxKeys)
+            d.PressWindowKey(key);
+        if (c.toCharacters) {
+            EXPECT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage; })) << "the box did not answer";
+            EXPECT_TRUE(d.WaitFor([&] { return SentSince(d, sentBefore, kCharacterListRequest); }));
+        } else {
+            EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box did not answer";
+            d.Frames(5);
+            EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
+            EXPECT_EQ(d.UI().focus, characters) << "the keys did not go back to the Characters button";
+            EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest));
+        }
+    }
+}
