@@ -152,6 +152,8 @@ bool VXClientUIHost::GetLocalPlayerMarker(VXZoneMarker* marker) {
 
 VXAnimationSource* VXClientUIHost::GetEffectAnimations() { return client_.GetEffectResourceManager(); }
 
+bool VXClientUIHost::KeysGoToWorld() { return client_.IsKeyWalkOn(); }
+
 uint32_t VXClientUIHost::GetLocalPlayerId() {
     VXActor* actor = client_.IsInGame() ? client_.GetLocalActor() : nullptr;
     return actor ? actor->GetId() : 0;

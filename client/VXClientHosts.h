@@ -42,6 +42,8 @@ public:
     // The local actor's id in game, 0 out of game.
     uint32_t GetLocalPlayerId() override;
     bool GetLocalPlayerMarker(VXZoneMarker* marker) override;
+    // While walking by keys is on, every key goes to the walk.
+    bool KeysGoToWorld() override;
     // The skill table's icon of a grid slot's skill, and skill errors on the information line.
     uint32_t GetGridSkillIconId(uint32_t packed) override;
     void ShowSkillError(uint32_t code) override;

@@ -109,6 +109,9 @@ public:
 
     // The client's effect animations (the tip's frame pieces); null without a client.
     virtual VXAnimationSource* GetEffectAnimations() { return nullptr; }
+    // The keys go to the world, not to the interface (the client's walking by keys): a text
+    // control then shows no caret, since nothing typed reaches it.
+    virtual bool KeysGoToWorld() { return false; }
 };
 
 // The host of a program without a client: posted events are deleted, there are no strings,

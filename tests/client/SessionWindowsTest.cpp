@@ -29,6 +29,7 @@ namespace {
 // SDL's key codes (SDL_keycode.h) of the keys pressed here.
 constexpr int32_t kSdlReturn = 13;
 constexpr int32_t kSdlRight = 0x4000004F;
+constexpr int32_t kSdlF11 = 0x40000044;
 
 // The character-list request the box's OK sends (on a new link).
 constexpr uint32_t kCharacterListRequest = 0x4100a;
@@ -57,6 +58,40 @@ void CloseRequest(SessionDriver& d) {
     platform::Event close{};
     close.kind = platform::EventKind::CloseRequest;
     d.Harness().system.PushEvent(close);
+}
+
+std::u16string Text(SessionDriver& d, uint32_t id) {
+    VXUIObject* c = d.UI().FindControl(id);
+    const VXChar* t = c ? c->GetText() : nullptr;
+    return t ? t : u"";
+}
+
+// The longest upright run of one colour (5-6-5) inside a rectangle of the last presented frame.
+int LongestRun(SessionDriver& d, const VXUIRect& r, uint16_t colour) {
+    int best = 0;
+    for (int x = r.left; x <= r.right; ++x) {
+        int run = 0;
+        for (int y = r.top; y <= r.bottom; ++y) {
+            run = d.Pixel(x, y) == colour ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+constexpr uint16_t kYellow = 0xFFE0; // the chat line's caret
+constexpr int kCaretRun = 12;        // taller than any glyph without an ascender
+constexpr int kBlinkFrames = 100;    // 1.1 s of the fake clock: more than two blinks
+
+// Over frames covering the blink, how many show the chat line's caret.
+int ChatCaretFrames(SessionDriver& d) {
+    int seen = 0;
+    for (int f = 0; f < kBlinkFrames; ++f) {
+        d.Frame();
+        if (LongestRun(d, d.RectOf(kVXSampleChatEditor), kYellow) >= kCaretRun)
+            ++seen;
+    }
+    return seen;
 }
 
 } // namespace
@@ -145,4 +180,57 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
             EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest));
         }
     }
+}
+
+TEST(SessionWindows, WalkingByKeysTakesEveryKeyAndTheChatLineShowsNoCaretTillF11GivesThemBack) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-windows-walk"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(1));
+    d.Frames(30);
+    VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
+    VXUIObject* leave = d.UI().FindControl(kVXSampleQuitButton);
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(leave, nullptr);
+    auto shown = [&] { return (window->flags & VX_UI_VISIBLE) != 0; };
+
+    ASSERT_TRUE(d.Click(kVXSampleChatEditor));
+    ASSERT_GT(ChatCaretFrames(d), 0) << "the chat line has the keys but no caret";
+
+    // Walking by keys on: no caret, and what is typed goes nowhere near the line or the wire.
+    d.PressWindowKey(kSdlF11);
+    ASSERT_TRUE(d.Client().IsKeyWalkOn());
+    EXPECT_EQ(ChatCaretFrames(d), 0) << "a caret blinks in the chat line while the keys walk";
+    d.Keep("walking");
+    size_t sentBefore = d.World().Sent().size();
+    d.Type("hi");
+    d.PressWindowKey(kSdlReturn);
+    d.Frames(10);
+    EXPECT_EQ(Text(d, kVXSampleChatEditor), u"");
+    EXPECT_FALSE(SentSince(d, sentBefore, 0x20000)) << "a chat line went out while the keys walk";
+
+    // F11 gives the keys back: the caret blinks and typing lands.
+    d.PressWindowKey(kSdlF11);
+    ASSERT_FALSE(d.Client().IsKeyWalkOn());
+    EXPECT_GT(ChatCaretFrames(d), 0) << "no caret once F11 gave the keys back";
+    d.Keep("walking-off");
+    d.Type("q");
+    EXPECT_NE(Text(d, kVXSampleChatEditor).find(u"T = \"q\""), std::u16string::npos) << "typing did not land";
+
+    // The leave window asked while walking by keys: Enter and the arrows walk, not answer.
+    d.PressWindowKey(kSdlF11);
+    ASSERT_TRUE(d.Client().IsKeyWalkOn());
+    CloseRequest(d);
+    ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
+    d.PressWindowKey(kSdlReturn);
+    d.PressWindowKey(kSdlRight);
+    d.Frames(10);
+    EXPECT_TRUE(d.Client().IsRunning()) << "Enter left while the keys walk";
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(d.UI().focus, leave) << "an arrow reached the leave window while the keys walk";
+    // F11 gives them back: Enter leaves.
+    d.PressWindowKey(kSdlF11);
+    ASSERT_FALSE(d.Client().IsKeyWalkOn());
+    d.PressWindowKey(kSdlReturn);
+    EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
 }

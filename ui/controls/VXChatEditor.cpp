@@ -344,7 +344,8 @@ VXResult VXChatEditor::Draw() {
             caretX = x + cell.width;
     }
     lastVisible = static_cast<int16_t>(std::min(i, std::max(count - 1, 0)));
-    if (active && surface) {
+    // While the keys go to the world the line takes no typing, so it shows no caret.
+    if (active && surface && !VXUIGetHost().KeysGoToWorld()) {
         uint32_t now = services.TickCount();
         if (now - blinkTick >= 400) {
             caretShown = !caretShown;
