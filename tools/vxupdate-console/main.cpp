@@ -2,24 +2,38 @@
 // prints what the updater window would show: the status texts, the percent of the current
 // file and of the whole update, the rate and the time left.
 //
-//   vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy]
+//   vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy] [--help]
 //
 // --folder   the installation folder (default: the folder of this program)
-// --server   row of the server in the first zone of server.ini (default: SelectedServer)
+// --server   row of the server in the first zone of server.ini, from 0 (default: SelectedServer)
 // --lock     the single-instance lock file (default: the updater's own)
 // --self-copy  first restart from a ".tmp" copy of this program, as the updater does
+// --help     this list, on standard output
 //
-// Exit status: 0 done or a notice, 1 an error, 2 stopped, 3 another updater is running.
+// Exit status:
+//   0  the installation is current: updated, already up to date, or the new updater started
+//      (with --self-copy the first process ends with 0 once its copy runs; the copy's status
+//      is the update's)
+//   1  the update failed: an error, or a notice that ended the run before anything was current
+//      ("Can not find server info", a version list that could not be fetched)
+//   2  stopped by SIGINT or SIGTERM
+//   3  another updater is running
+//   4  a bad command line: an unknown option, an option without its value, a row that is no
+//      number or that server.ini does not have, a folder that does not exist
+// Updater texts go to standard output; a refused command line is named on standard error.
 
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Utf.h"
 #include "updater/VXIniFile.h"
+#include "updater/VXServerList.h"
 #include "updater/VXUpdateLog.h"
 #include "updater/VXUpdater.h"
 #include "updater/VXUpdaterStartup.h"
 
+#include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +46,9 @@ VXUpdater* g_updater = nullptr;
 std::string g_folder; // host path with a trailing '/'
 bool g_startClient = true;
 bool g_clearTempFiles = false;
+constexpr int kExitFailed = 1, kExitStopped = 2, kExitBusy = 3, kExitUsage = 4;
 int g_exit = 0;
+bool g_done = false; // the run reached its end: everything current, or the new updater
 volatile std::sig_atomic_t g_stop = 0;
 
 enum class Phase { kDownload, kUnpack };
@@ -116,7 +132,7 @@ void OnDownloadFinished() { Say("Download finish"); }
 void OnInfo(const VXChar* text) { Say(Utf8(text)); }
 void OnError(const VXChar* text) {
     Say("Error: " + Utf8(text));
-    g_exit = 1;
+    g_exit = kExitFailed;
 }
 void OnUnpackStart(int32_t) {
     g_phase = Phase::kUnpack;
@@ -147,18 +163,20 @@ void OnConnectionFailed(const VXChar* url, int32_t code) {
 }
 int IsClosing() { return g_stop ? 1 : 0; }
 void OnAllDone() {
+    g_done = true;
     if (g_startClient) {
         int pid = LaunchProgram(g_folder, u"VEXClient.exe");
         Say(pid > 0 ? "Starting the client" : "Error: the client could not be started");
         if (pid <= 0)
-            g_exit = 1;
+            g_exit = kExitFailed;
     }
 }
 void OnToolUpdated() {
+    g_done = true;
     int pid = LaunchProgram(g_folder, u"VEXUpdater.exe");
     Say(pid > 0 ? "Starting the new updater" : "Error: the new updater could not be started");
     if (pid <= 0)
-        g_exit = 1;
+        g_exit = kExitFailed;
 }
 void OnPatchNotes(const VXChar*, const VXChar* localPath) {
     FILE* f = platform::OpenFile(std::u16string_view(localPath), "rb");
@@ -199,26 +217,87 @@ void OnUnpackProgress(uint32_t done, uint32_t start, uint32_t count, uint64_t by
 
 void OnSignal(int) { g_stop = 1; }
 
+constexpr const char* kUsage =
+    "usage: vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy] [--help]\n";
+constexpr const char* kOptions =
+    "Runs one update of an installation folder from its patch server.\n"
+    "  --folder DIR  the installation folder (default: the folder of this program)\n"
+    "  --server N    row of the server in the first zone of server.ini, from 0\n"
+    "                (default: SelectedServer of UpdatetoolConfig.ini, else 0)\n"
+    "  --lock FILE   the single-instance lock file (default: the updater's own)\n"
+    "  --self-copy   first restart from a \".tmp\" copy of this program, as the updater does\n"
+    "  --help        this list\n"
+    "Exit status: 0 the installation is current (updated, up to date, or the new updater started),\n"
+    "1 the update failed, 2 stopped by a signal, 3 another updater is running, 4 a bad command line.\n";
+
+// Names what is wrong with the command line and ends with the usage status.
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "vxupdate-console: %s\n%s", why.c_str(), kUsage);
+    return kExitUsage;
+}
+
+// A row of the server list: decimal digits only, so "abc", "-1" or "2x" never pass as row 0. A
+// row too large for an int is kept as the largest, which no list has.
+bool ParseRow(const std::string& text, int* row) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    uint64_t value = 0;
+    bool fits = std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    *row = fits && value < uint64_t(INT_MAX) ? int(value) : INT_MAX;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string folder, lockPath;
     int server = -1;
+    std::string serverText; // as given, for the line that refuses it
     bool selfCopy = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--folder" && i + 1 < args.size())
-            folder = args[++i];
-        else if (a == "--server" && i + 1 < args.size())
-            server = std::atoi(args[++i].c_str());
-        else if (a == "--lock" && i + 1 < args.size())
-            lockPath = args[++i];
-        else if (a == "--self-copy")
+        if (a.find("*_*") != std::string::npos)
+            continue; // the marker the running copy is started with
+        if (a == "--help" || a == "-h") {
+            std::printf("%s%s", kUsage, kOptions);
+            return 0;
+        }
+        if (a == "--self-copy") {
             selfCopy = true;
-        else if (a.find("*_*") == std::string::npos) {
-            std::fprintf(stderr, "usage: vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy]\n");
-            return 2;
+            continue;
+        }
+        if (a != "--folder" && a != "--server" && a != "--lock")
+            return Refuse("unknown option '" + a + "'");
+        if (i + 1 >= args.size() || args[i + 1].empty())
+            return Refuse(a + " needs a value");
+        const std::string& value = args[++i];
+        if (a == "--folder")
+            folder = value;
+        else if (a == "--lock")
+            lockPath = value;
+        else if (serverText = value; !ParseRow(value, &server))
+            return Refuse("--server '" + value + "' is not a row number (0, 1, ...)");
+    }
+    const bool serverGiven = server >= 0;
+    if (folder.empty())
+        folder = platform::FolderOf(platform::ProgramPath());
+    else if (!platform::IsDirectory(folder))
+        return Refuse("--folder '" + folder + "': " +
+                      (platform::FileExists(folder) ? "not a folder" : "no such folder"));
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    std::u16string wideFolder = platform::FromUtf8(folder);
+    if (serverGiven) {
+        // Refused here, before a copy starts or the lock is taken, naming the row asked for.
+        VXServerList list;
+        list.Load((wideFolder + u"server.ini").c_str());
+        if (!list.GetServer(uint32_t(server))) {
+            const VXServerZone* zone = list.GetZone(0);
+            uint32_t count = zone ? zone->servers.GetCount() : 0;
+            return Refuse("--server " + serverText + ": the first zone of " + folder + "server.ini has " +
+                          (count == 0 ? std::string("no server")
+                                      : "servers 0 to " + std::to_string(count - 1) + " only"));
         }
     }
     if (selfCopy) {
@@ -233,19 +312,14 @@ int main(int argc, char** argv) {
     std::string message;
     if (!TakeUpdaterLock(lock, lockPath, &message)) {
         Say("Info: " + message);
-        return 3;
+        return kExitBusy;
     }
-    if (folder.empty())
-        folder = platform::FolderOf(platform::ProgramPath());
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
     g_folder = folder;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
     static VXUpdater updater;
     g_updater = &updater;
-    std::u16string wideFolder = platform::FromUtf8(folder);
     updater.SetProgramFolder(wideFolder.c_str());
 
     // Options as the window keeps them; a stored 0 is taken as it is.
@@ -253,7 +327,7 @@ int main(int argc, char** argv) {
     VXIniString startClient = config.GetString(u"Main", u"StartClient");
     g_startClient = startClient.View().empty() || IniTextToInt(startClient.View()) != 0;
     g_clearTempFiles = config.GetInt(u"Main", u"ClearTempFiles", 0) != 0;
-    if (server < 0)
+    if (!serverGiven)
         server = config.GetInt(u"Main", u"SelectedServer", 0);
 
     updater.OnDownloadStart = OnDownloadStart;
@@ -275,7 +349,11 @@ int main(int argc, char** argv) {
 
     updater.Init();
     updater.Run(uint32_t(server));
-    if (g_stop && g_exit == 0)
-        g_exit = 2;
-    return g_exit;
+    if (g_exit != 0)
+        return g_exit;
+    // The driver's notices ("Can not find server info", a version list it gave up on) end the
+    // run without an error, yet nothing was brought up to date: only the run's end is success.
+    if (g_done)
+        return 0;
+    return g_stop ? kExitStopped : kExitFailed;
 }
