@@ -4,6 +4,7 @@
 #include "tests/ui/ControlTestKit.h"
 #include "ui/VXUIHost.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,73 @@ TEST_F(Edit, LimitsHoldForTypingAndPaste) {
     VXUserEvent paste(VX_INPUT_KEY_UP, 0, 0, VX_KEY_PASTE);
     EXPECT_EQ(edit.HandleMessage(&paste), 1);
     EXPECT_EQ(Text(), u"kept");
+}
+
+// The typed-character limit holds the characters that stand in the box: whatever a deletion
+// or a new text takes out can be typed again, and the limit never lets more stand in it.
+TEST_F(Edit, TheTypedLimitGivesBackWhatIsDeleted) {
+    struct Case {
+        const char* name;
+        bool multiLine;
+        const char16_t* typed;
+        std::function<void()> remove;
+        const char16_t* then;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {"Backspace", false, u"abcd", [&] { Keys({VX_KEY_BACKSPACE, VX_KEY_BACKSPACE}); }, u"xyz", u"abxy"},
+        {"Delete", false, u"abcd", [&] { Keys({VX_KEY_LEFT, VX_KEY_LEFT, VX_KEY_LEFT, VX_KEY_DELETE}); }, u"xyz",
+         u"axcd"},
+        {"a selection and Backspace", false, u"abcd",
+         [&] {
+             edit.selectionStart = 1;
+             edit.selectionEnd = 4;
+             Keys({VX_KEY_BACKSPACE});
+         },
+         u"xyz", u"axyz"},
+        {"a selection and Delete", false, u"abcd",
+         [&] {
+             edit.selectionStart = 0;
+             edit.selectionEnd = 4;
+             Keys({VX_KEY_DELETE});
+         },
+         u"vwxyz", u"vwxy"},
+        {"the program's empty text", false, u"abcd", [&] { edit.SetText(u""); }, u"vwxyz", u"vwxy"},
+        {"the program's shorter text", false, u"abcd", [&] { edit.SetText(u"ab"); }, u"xyz", u"abxy"},
+        {"a line end in a multi-line box", true, u"ab\rc", [&] { Keys({VX_KEY_LEFT, VX_KEY_BACKSPACE}); }, u"xyz",
+         u"abxc"},
+        // Four wrong tries erased with Backspace, then the right one, whole.
+        {"tries corrected", false, u"",
+         [&] {
+             for (int i = 0; i < 4; ++i) {
+                 Type(u"wxyz");
+                 for (int k = 0; k < 4; ++k)
+                     Keys({VX_KEY_BACKSPACE});
+             }
+         },
+         u"abcdef", u"abcd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.ClearText();
+        edit.multiLine = c.multiLine;
+        edit.typedLimit = 4;
+        for (const char16_t* p = c.typed; *p; ++p)
+            Keys({*p == u'\r' ? VX_KEY_RETURN : uint32_t(*p)});
+        c.remove();
+        Type(c.then);
+        EXPECT_EQ(Text(), c.text);
+    }
+    // Pasting after a correction takes what is free, and no more.
+    edit.ClearText();
+    edit.multiLine = 0;
+    edit.typedLimit = 4;
+    Type(u"abcd");
+    Keys({VX_KEY_BACKSPACE});
+    clipboard.content = u"12345";
+    clipboard.full = true;
+    Keys({VX_KEY_PASTE});
+    EXPECT_EQ(Text(), u"abc1");
 }
 
 TEST_F(Edit, CopyTakesTheSelectionAsPlainTextAndNeverAPassword) {

@@ -527,8 +527,10 @@ bool WriteCursors(const fs::path& folder, std::string* error) {
 } // namespace
 
 std::string VXSamplePageText(uint32_t page) {
-    // Request 10 with the two editors' texts: the client logs on to the door server.
-    static const std::string kLogonEvent = "UIEvent:3,10,$" + N(kVXSampleAccountEditor) + ",$" + N(kVXSamplePasswordEditor);
+    // The two editors' texts to the script, which logs on to the door server (request 10) when
+    // neither is empty.
+    static const std::string kLogonEvent =
+        "UIEvent:1," + N(kVXSampleLogonEvent) + ",$" + N(kVXSampleAccountEditor) + ",$" + N(kVXSamplePasswordEditor);
     switch (page) {
     case 1:
         // Rectangles are screen positions (no page layout): children do not move with a parent.
@@ -612,6 +614,21 @@ std::string VXSampleScriptText() {
            "ELSE\n"
            "[START]\n"
            "ADDEVENT 1,1,4098,1,The server cannot be reached.\n"
+           "[END]\n"
+           "[END]\n"
+           "\n"
+           "// OK or Enter on the logon page: with an empty account name or password say so (a text\n"
+           "// minus itself is the empty text), else log on (request 10).\n"
+           "[EVENT]\n"
+           "1," + N(kVXSampleLogonEvent) + ",account,password\n"
+           "[START]\n"
+           "IF $1 == $1 - $1 || $2 == $2 - $2\n"
+           "[START]\n"
+           "ADDEVENT 1,1," + N(kVXSampleLogonEmptyBox) + ",1,Type your account name and your password.\n"
+           "[END]\n"
+           "ELSE\n"
+           "[START]\n"
+           "ADDEVENT 3,10,$1,$2\n"
            "[END]\n"
            "[END]\n"
            "\n"

@@ -45,6 +45,8 @@ inline constexpr uint32_t kVXSampleServerTable = 5;
 inline constexpr uint32_t kVXSampleLogonRefusedBox = 0x1001;
 inline constexpr uint32_t kVXSampleNoConnectionBox = 0x1002;
 inline constexpr uint32_t kVXSampleLeaveBox = 0x1003;
+// OK or Enter on the logon page with an empty account name or password.
+inline constexpr uint32_t kVXSampleLogonEmptyBox = 0x1004;
 
 // The game page and its controls. 30040 (chat view), 30031-30039 (quick bar), 11014 (loading)
 // and 50050 (leave window) are the numbers the client itself looks for.
@@ -79,6 +81,8 @@ inline constexpr uint32_t kVXSampleQuickBarSkills[9] = {1, 2, 3, 4, 5, 6, 7, 8, 
 inline constexpr const char* kVXSampleQuickBarNames[9] = {
     "Mend", "Firebolt", "Fireball", "Quake", "Blessing", "Cleanse", "Meteor Rain", "Taunt", "Attack"};
 // The script's event ids (kind 1) that the pages post.
+// OK or Enter on the logon page (account name, password): the script checks both, then logs on.
+inline constexpr uint32_t kVXSampleLogonEvent = 5010;
 inline constexpr uint32_t kVXSampleEnterEvent = 5020;
 inline constexpr uint32_t kVXSampleChatEvent = 5100;
 inline constexpr uint32_t kVXSampleSkillEvent = 5300;

@@ -129,6 +129,7 @@ VXResult VXEditControl::SetText(const VXChar* text) {
     firstVisible = 0;
     ClearSelection();
     caretColumn = logMode ? 0 : static_cast<int16_t>(std::min<size_t>(lines[0].size(), INT16_MAX));
+    Recount();
     if (!logMode)
         ScrollToCaret();
     lastKeyTick = VXGetControlServices().TickCount();
@@ -149,6 +150,7 @@ VXResult VXEditControl::AppendLine(const VXChar* text) {
         lines.push_back(std::move(line));
     if (lines.size() > VX_EDIT_MAX_LINES)
         lines.erase(lines.begin());
+    Recount();
     rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
     int32_t count = static_cast<int32_t>(lines.size());
     if (atEnd)
@@ -203,9 +205,17 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width, VX
 
 } // namespace
 
+void VXEditControl::Recount() {
+    size_t held = 0;
+    for (const std::u16string& s : lines)
+        held += s.size();
+    typedCount = static_cast<uint32_t>(std::min<size_t>(held, UINT32_MAX));
+}
+
 bool VXEditControl::Replace(const std::u16string& text, int32_t caretIndex) {
     if (!multiLine) {
         lines.assign(1, text);
+        Recount();
         caretLine = 0;
         caretColumn = static_cast<int16_t>(std::clamp<int32_t>(caretIndex, 0, int32_t(text.size())));
         return true;
@@ -216,6 +226,7 @@ bool VXEditControl::Replace(const std::u16string& text, int32_t caretIndex) {
     if (needed > VX_EDIT_MAX_LINES)
         return false;
     lines = std::move(wrapped);
+    Recount();
     SetCaretByIndex(caretIndex);
     return true;
 }
@@ -226,6 +237,7 @@ void VXEditControl::SetMultiLineText(const VXChar* text) {
     if (wrapped.size() > VX_EDIT_MAX_LINES)
         wrapped.resize(VX_EDIT_MAX_LINES);
     lines = std::move(wrapped);
+    Recount();
     rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
     pageCount = static_cast<int16_t>((int32_t(lines.size()) + rowsPerPage - 1) / rowsPerPage);
     caretLine = static_cast<int16_t>(std::min<int32_t>(caretLine, int32_t(lines.size()) - 1));
@@ -329,7 +341,6 @@ bool VXEditControl::InsertTyped(VXChar c) {
     text.insert(size_t(index), 1, c);
     if (!Replace(text, index + 1))
         return false;
-    ++typedCount;
     ScrollToCaret();
     return true;
 }

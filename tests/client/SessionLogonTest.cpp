@@ -1,0 +1,275 @@
+// The sample's logon page played as a person plays it against the sample servers, the door
+// reached through a relay in this process so that what the client sends it is known:
+//
+// - A password typed wrong and erased again and again (Backspace, Delete, a selection, the soft
+//   keyboard's Backspace) still takes every character of the next one: each try goes out whole,
+//   and the right one at the end logs on, typed on the soft keyboard.
+// - OK or Enter with an empty account name or password shows the sample's message box and asks
+//   the door nothing; with both typed the logon goes on.
+//
+// Keys arrive as SDL's window hands them on (its virtual key, the control character it types).
+// Frames are kept under the test's folder (frames/).
+#include "tests/client/SessionDriver.h"
+
+#include "platform/Utf.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/VXUIManager.h"
+#include "ui/controls/VXCommonMsgBox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using vxtest::Relay;
+using vxtest::SampleServers;
+using vxtest::SentMessage;
+using vxtest::SessionDriver;
+
+namespace {
+
+// SDL's key codes (SDL_keycode.h) of the keys pressed here.
+constexpr int32_t kSdlReturn = 13;
+constexpr int32_t kSdlBackspace = 8;
+constexpr int32_t kSdlLeft = 0x40000050;
+constexpr int32_t kSdlDelete = 0x7F;
+
+// The door's logon frame and its fields (32 UTF-16 units each).
+constexpr uint32_t kLogonFrame = 0x30000;
+constexpr size_t kSlotBytes = 64;
+
+// The sample's text for an empty box.
+constexpr const char16_t* kEmptyText = u"Type your account name and your password.";
+
+std::u16string Text(SessionDriver& d, uint32_t id) {
+    VXUIObject* c = d.UI().FindControl(id);
+    const VXChar* t = c ? c->GetText() : nullptr;
+    return t ? t : u"";
+}
+
+VXCommonMsgBox* Box(SessionDriver& d) {
+    for (const VXUIFloatingEntry& e : d.UI().floating)
+        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
+            return box;
+    return nullptr;
+}
+
+std::string Slot(const SentMessage& m, size_t at) {
+    std::u16string text;
+    for (size_t i = at; i + 1 < at + kSlotBytes && i + 1 < m.body.size(); i += 2) {
+        const char16_t c = char16_t(m.body[i] | m.body[i + 1] << 8);
+        if (!c)
+            break;
+        text.push_back(c);
+    }
+    return platform::ToUtf8(text);
+}
+
+// The sample servers, the door behind a relay pumped after every frame the test waits on, and
+// the client.
+struct Logon {
+    explicit Logon(const std::string& name) {
+        ready = servers.Start(name) && door.Listen(servers.DoorPort()) && d.Open(door.Port(), servers.WorldPort());
+    }
+    // Frames until cond holds, the door pumped at each (bounded by real time: the door answers
+    // on the wall clock).
+    bool WaitFor(const std::function<bool()>& cond) {
+        return d.WaitFor([&] {
+            door.Pump(d.Client().GetFrameCounter());
+            return cond();
+        });
+    }
+    // A few frames, the door pumped at each, for what would have gone out by now.
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            d.Frame();
+            door.Pump(d.Client().GetFrameCounter());
+        }
+    }
+    // The logon frames the door has received, as (account, password).
+    std::vector<std::pair<std::string, std::string>> Logons() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const SentMessage& m : door.Sent())
+            if (m.id == kLogonFrame)
+                out.emplace_back(Slot(m, 0), Slot(m, kSlotBytes));
+        return out;
+    }
+    bool ServerList() {
+        return d.UI().pageId == kVXSampleServerPage && !d.Names(kVXSampleServerList).empty();
+    }
+    // A box emptied with Backspace from its end (more presses than it holds characters).
+    void Empty(uint32_t box) {
+        d.Click(box);
+        for (size_t i = Text(d, box).size() + 2; i > 0; --i)
+            d.PressWindowKey(kSdlBackspace);
+    }
+
+    SampleServers servers;
+    Relay door;
+    SessionDriver d;
+    bool ready = false;
+};
+
+} // namespace
+
+TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
+    Logon logon("session-logon-corrected");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    ASSERT_TRUE(d.Click(kVXSampleAccountEditor));
+    d.Type("demo");
+    ASSERT_TRUE(d.Click(kVXSamplePasswordEditor));
+
+    // Twelve characters a try: the boxes take 31, so the third try would be cut short if what
+    // was erased were not given back.
+    const std::string wrong = "wrongsecret1";
+    const VXUIRect box = d.RectOf(kVXSamplePasswordEditor);
+    // A soft key by its place on the keyboard (20 x 20 keys; Backspace at the top right).
+    auto softKey = [&](int x, int y) {
+        ASSERT_TRUE(d.UI().keyboard && d.UI().keyboardVisible) << "no soft keyboard";
+        VXUIRect k{};
+        d.UI().keyboard->GetScreenRect(&k);
+        d.ClickAt(k.left + x, k.top + y);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> erase;
+    };
+    const Case cases[] = {
+        {"Backspace at the end",
+         [&] {
+             for (size_t i = 0; i < wrong.size(); ++i)
+                 d.PressWindowKey(kSdlBackspace);
+         }},
+        {"Delete from the start",
+         [&] {
+             for (size_t i = 0; i < wrong.size(); ++i)
+                 d.PressWindowKey(kSdlLeft);
+             for (size_t i = 0; i < wrong.size(); ++i)
+                 d.PressWindowKey(kSdlDelete);
+         }},
+        {"a selection dragged over it, then Backspace",
+         [&] {
+             platform::HeadlessWindowSystem& s = d.Harness().system;
+             const int y = (box.top + box.bottom) / 2;
+             s.PushPointer(platform::EventKind::PointerMove, box.right - 4, y);
+             s.PushPointer(platform::EventKind::PointerDown, box.right - 4, y, platform::mk::kLeftButton);
+             d.Frames(1);
+             s.PushPointer(platform::EventKind::PointerMove, box.left + 1, y, platform::mk::kLeftButton);
+             d.Frames(1);
+             s.PushPointer(platform::EventKind::PointerUp, box.left + 1, y);
+             d.Frames(2);
+             d.PressWindowKey(kSdlBackspace);
+         }},
+        {"all of it selected, then Delete",
+         [&] {
+             platform::HeadlessWindowSystem& s = d.Harness().system;
+             const int y = (box.top + box.bottom) / 2;
+             s.PushPointer(platform::EventKind::PointerMove, box.left + 1, y);
+             s.PushPointer(platform::EventKind::PointerDown, box.left + 1, y, platform::mk::kLeftButton);
+             d.Frames(1);
+             s.PushPointer(platform::EventKind::PointerMove, box.right - 4, y, platform::mk::kLeftButton);
+             d.Frames(1);
+             s.PushPointer(platform::EventKind::PointerUp, box.right - 4, y);
+             d.Frames(2);
+             d.PressWindowKey(kSdlDelete);
+         }},
+        {"the soft keyboard's Backspace",
+         [&] {
+             ASSERT_TRUE(d.Click(kVXSampleKeyboardButton));
+             d.Frames(2);
+             ASSERT_TRUE(d.UI().keyboardVisible);
+             for (size_t i = 0; i < wrong.size(); ++i)
+                 softKey(230, 10);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The wrong password goes out whole and is refused; Enter closes the refusal.
+        d.Type(wrong);
+        const size_t before = logon.Logons().size();
+        d.PressWindowKey(kSdlReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return Box(d) != nullptr; })) << "no refusal";
+        ASSERT_EQ(logon.Logons().size(), before + 1);
+        EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), wrong));
+        EXPECT_EQ(Box(d)->id, kVXSampleLogonRefusedBox);
+        d.PressWindowKey(kSdlReturn);
+        ASSERT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+        ASSERT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
+
+        c.erase();
+        ASSERT_EQ(platform::ToUtf8(Text(d, kVXSamplePasswordEditor)), "") << "the box was not emptied";
+    }
+    d.Keep("corrected");
+
+    // The right password on the soft keyboard (v e x m o o r), sent with its Enter.
+    const std::pair<int, int> keys[] = {{110, 70}, {50, 30}, {70, 70}, {170, 70}, {170, 30}, {170, 30}, {70, 30}};
+    for (const auto& [x, y] : keys)
+        softKey(x, y);
+    EXPECT_EQ(platform::ToUtf8(Text(d, kVXSamplePasswordEditor)), "vexmoor");
+    d.Keep("soft-typed");
+    softKey(220, 50);
+    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || Box(d) != nullptr; }));
+    ASSERT_FALSE(logon.Logons().empty());
+    EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), std::string("vexmoor")));
+    EXPECT_TRUE(logon.ServerList()) << "no server list";
+    d.Keep("servers");
+}
+
+TEST(SessionLogon, AnEmptyAccountNameOrPasswordIsNamedAndTheDoorIsNotAsked) {
+    Logon logon("session-logon-empty");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* password;
+        bool enter; // Enter in the password box, else a click on OK
+    };
+    const Case cases[] = {
+        {"OK, no account name", "", "vexmoor", false},
+        {"Enter, no password", "demo", "", true},
+        {"OK, both empty", "", "", false},
+        {"Enter, both empty", "", "", true},
+        {"OK, no password", "demo", "", false},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logon.Empty(kVXSampleAccountEditor);
+        d.Type(c.account);
+        logon.Empty(kVXSamplePasswordEditor);
+        d.Type(c.password);
+        ASSERT_EQ(platform::ToUtf8(Text(d, kVXSampleAccountEditor)), c.account);
+        ASSERT_EQ(platform::ToUtf8(Text(d, kVXSamplePasswordEditor)), c.password);
+        if (c.enter)
+            d.PressWindowKey(kSdlReturn);
+        else
+            ASSERT_TRUE(d.Click(kVXSampleLogonButton));
+        ASSERT_TRUE(logon.WaitFor([&] { return Box(d) != nullptr; })) << "no message box";
+        logon.Settle();
+        EXPECT_EQ(Box(d)->id, kVXSampleLogonEmptyBox);
+        EXPECT_EQ(platform::ToUtf8(Box(d)->label->GetText()), platform::ToUtf8(kEmptyText));
+        d.Keep("empty-" + std::to_string(++kept));
+        // The door was never reached.
+        EXPECT_EQ(logon.door.Links(), 0);
+        EXPECT_TRUE(logon.door.Sent().empty());
+        EXPECT_EQ(logon.servers.Log().find("logged on"), std::string::npos);
+        EXPECT_EQ(logon.servers.Log().find("logon of"), std::string::npos);
+        d.PressWindowKey(kSdlReturn);
+        ASSERT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+        EXPECT_EQ(d.UI().pageId, 1u);
+    }
+
+    // Both typed: the logon goes out and the servers come back.
+    logon.Empty(kVXSampleAccountEditor);
+    d.Type("demo");
+    logon.Empty(kVXSamplePasswordEditor);
+    d.Type("vexmoor");
+    ASSERT_TRUE(d.Click(kVXSampleLogonButton));
+    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || Box(d) != nullptr; }));
+    EXPECT_TRUE(logon.ServerList()) << "no server list";
+    EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
+}
