@@ -7,6 +7,7 @@
 #include "platform/SdlWindow.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
+#include "ui/controls/VXCommonMsgBox.h"
 #include "world/VXClientZone.h"
 #include "world/VXPerformerLife.h"
 #include "world/VXRecordPerformer.h"
@@ -357,6 +358,19 @@ bool SessionDriver::ClickRow(uint32_t listId, int row) {
     const int32_t height = list->rowHeight > 0 ? list->rowHeight : VX_LIST_DEFAULT_ROW_HEIGHT;
     ClickAt(r.left + 40, r.top + height * row + height / 2);
     return true;
+}
+
+std::u16string SessionDriver::TextOf(uint32_t controlId) {
+    VXUIObject* c = UI().FindControl(controlId);
+    const VXChar* t = c ? c->GetText() : nullptr;
+    return t ? t : u"";
+}
+
+VXCommonMsgBox* SessionDriver::ShownMessageBox() {
+    for (const VXUIFloatingEntry& e : UI().floating)
+        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
+            return box;
+    return nullptr;
 }
 
 std::vector<std::u16string> SessionDriver::Names(uint32_t listId) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class VXCommonMsgBox;
 class VXPerformer;
 class VXSimulationObject;
 
@@ -98,6 +99,19 @@ private:
     int links_ = 0;
 };
 
+// SDL's key codes (SDL_keycode.h) of the keys the session tests press through PressWindowKey.
+namespace sdlkey {
+constexpr int32_t kBackspace = 8;
+constexpr int32_t kTab = 9;
+constexpr int32_t kReturn = 13;
+constexpr int32_t kDelete = 0x7F;
+constexpr int32_t kF11 = 0x40000044;
+constexpr int32_t kRight = 0x4000004F;
+constexpr int32_t kLeft = 0x40000050;
+constexpr int32_t kDown = 0x40000051;
+constexpr int32_t kKeypadEnter = 0x40000058;
+} // namespace sdlkey
+
 // A number over a head that the client started, as its effect list held it after a frame.
 struct ShownNumber {
     uint32_t frame = 0;
@@ -144,6 +158,10 @@ public:
     void PressWindowKey(int32_t sdlKey);
     // A row of a list on its first page.
     bool ClickRow(uint32_t listId, int row);
+    // A control's text; empty when it has none or is not on the page.
+    std::u16string TextOf(uint32_t controlId);
+    // The message box standing in the floating windows; null when none.
+    VXCommonMsgBox* ShownMessageBox();
     // The first cell's text of every row of a list.
     std::vector<std::u16string> Names(uint32_t listId);
 

@@ -25,17 +25,9 @@
 using vxtest::SampleServers;
 using vxtest::SentMessage;
 using vxtest::SessionDriver;
+namespace sdlkey = vxtest::sdlkey;
 
 namespace {
-
-// SDL's key codes (SDL_keycode.h) of the keys pressed here.
-constexpr int32_t kSdlReturn = 13;
-constexpr int32_t kSdlBackspace = 8;
-constexpr int32_t kSdlTab = 9;
-constexpr int32_t kSdlRight = 0x4000004F;
-constexpr int32_t kSdlLeft = 0x40000050;
-constexpr int32_t kSdlDown = 0x40000051;
-constexpr int32_t kSdlDelete = 0x7F;
 
 // A letter key as the window hands it on: the virtual key down, the character, the key up.
 void PressLetter(SessionDriver& d, char letter) {
@@ -45,12 +37,6 @@ void PressLetter(SessionDriver& d, char letter) {
     s.PushChar(char16_t(letter));
     s.PushKey(key, false);
     d.Frames(2);
-}
-
-std::u16string Text(SessionDriver& d, uint32_t id) {
-    VXUIObject* c = d.UI().FindControl(id);
-    const VXChar* t = c ? c->GetText() : nullptr;
-    return t ? t : u"";
 }
 
 // The pointer moved through points, a frame at each, as a hand crosses the screen.
@@ -179,12 +165,12 @@ TEST(SessionKeys, BackspaceInTheChatLineRemovesTheCellBeforeTheCaretAndTheLineGo
         ASSERT_TRUE(d.Click(kVXSampleChatEditor));
         d.Type(c.typed);
         for (int i = 0; i < c.lefts; ++i)
-            d.PressWindowKey(kSdlLeft);
+            d.PressWindowKey(sdlkey::kLeft);
         for (int i = 0; i < c.backspaces; ++i)
-            d.PressWindowKey(kSdlBackspace);
+            d.PressWindowKey(sdlkey::kBackspace);
         d.Type(c.then);
         const size_t before = d.World().Sent().size();
-        d.PressWindowKey(kSdlReturn);
+        d.PressWindowKey(sdlkey::kReturn);
         ASSERT_TRUE(d.WaitFor([&] { return !ChatSent(d, before).empty(); })) << "nothing was said";
         EXPECT_EQ(platform::ToUtf8(ChatSent(d, before).front()), platform::ToUtf8(c.sent));
         // Past the client's 500 ms guard against a repeated message.
@@ -205,14 +191,14 @@ TEST(SessionKeys, ACaretShowsInTheLogonBoxThatHasTheKeysAndOnlyThere) {
     EXPECT_GT(seen[0], 0) << "clicked into the account box: no caret there";
     EXPECT_EQ(seen[1], 0) << "a caret in the password box, which has no keys";
 
-    d.PressWindowKey(kSdlTab);
+    d.PressWindowKey(sdlkey::kTab);
     seen = CaretFrames(d, {{kVXSampleAccountEditor, kWhite}, {kVXSamplePasswordEditor, kWhite}});
     d.Keep("tab-to-password");
     EXPECT_EQ(seen[0], 0) << "after TAB the account box still draws a caret";
     EXPECT_GT(seen[1], 0) << "after TAB the password box has the keys but draws no caret";
     d.Type("vex");
-    EXPECT_EQ(Text(d, kVXSampleAccountEditor), u"euro");
-    EXPECT_EQ(Text(d, kVXSamplePasswordEditor), u"vex");
+    EXPECT_EQ(d.TextOf(kVXSampleAccountEditor), u"euro");
+    EXPECT_EQ(d.TextOf(kVXSamplePasswordEditor), u"vex");
 }
 
 TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
@@ -253,9 +239,9 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
             ClickHere(d, c.path.back().first, c.path.back().second);
         const std::vector<int> seen = CaretFrames(d, {{kVXSampleChatEditor, kYellow}});
         d.Keep("chat-caret-" + std::to_string(++kept));
-        const std::u16string before = Text(d, kVXSampleChatEditor);
+        const std::u16string before = d.TextOf(kVXSampleChatEditor);
         d.Type("q");
-        const bool typed = Text(d, kVXSampleChatEditor) != before;
+        const bool typed = d.TextOf(kVXSampleChatEditor) != before;
         EXPECT_EQ(typed, c.keys) << "the chat line " << (typed ? "took" : "did not take") << " the key";
         EXPECT_EQ(seen[0] > 0, c.keys) << "caret frames " << seen[0];
         // Empty the line for the next case (from the start with Delete, which Backspace's
@@ -263,10 +249,10 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
         ASSERT_NO_FATAL_FAILURE(MoveThrough(d, {{line.x, line.y}}));
         ClickHere(d, line.x, line.y);
         for (int i = 0; i < 8; ++i)
-            d.PressWindowKey(kSdlLeft);
+            d.PressWindowKey(sdlkey::kLeft);
         for (int i = 0; i < 8; ++i)
-            d.PressWindowKey(kSdlDelete);
-        ASSERT_EQ(Text(d, kVXSampleChatEditor), u"");
+            d.PressWindowKey(sdlkey::kDelete);
+        ASSERT_EQ(d.TextOf(kVXSampleChatEditor), u"");
     }
 }
 
@@ -288,9 +274,9 @@ TEST(SessionKeys, TheLeaveWindowAnswersEnterAndTheArrowsReachStay) {
     };
     // Leaving ends the session: it comes last.
     const Case cases[] = {
-        {"right arrow, Enter", {kSdlRight}, false, false},
-        {"down arrow, Enter", {kSdlDown}, false, false},
-        {"right, left, right, Enter", {kSdlRight, kSdlLeft, kSdlRight}, false, false},
+        {"right arrow, Enter", {sdlkey::kRight}, false, false},
+        {"down arrow, Enter", {sdlkey::kDown}, false, false},
+        {"right, left, right, Enter", {sdlkey::kRight, sdlkey::kLeft, sdlkey::kRight}, false, false},
         {"a click on Stay", {}, true, false},
         {"Enter", {}, false, true},
     };
@@ -308,7 +294,7 @@ TEST(SessionKeys, TheLeaveWindowAnswersEnterAndTheArrowsReachStay) {
         } else {
             for (int32_t key : c.keys)
                 d.PressWindowKey(key);
-            d.PressWindowKey(kSdlReturn);
+            d.PressWindowKey(sdlkey::kReturn);
         }
         if (c.leaves) {
             EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
@@ -357,11 +343,11 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         MoveThrough(d, {{account.x, account.y}});
         ClickHere(d, account.x, account.y);
         for (int i = 0; i < 8; ++i)
-            d.PressWindowKey(kSdlBackspace);
+            d.PressWindowKey(sdlkey::kBackspace);
         d.Type("de");
         if (c.tab)
-            d.PressWindowKey(kSdlTab);
-        const std::u16string start = Text(d, c.box);
+            d.PressWindowKey(sdlkey::kTab);
+        const std::u16string start = d.TextOf(c.box);
         // The hand goes down over OK to Keyboard, as a person's does.
         MoveThrough(d, {{ok.x, ok.y}, {button.x, button.y}});
         d.Frames(2);
@@ -386,7 +372,7 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         MoveThrough(d, {{button.x, button.y - 20}, {keyboard.left + c.keyX, keyboard.top + c.keyY}});
         ClickHere(d, keyboard.left + c.keyX, keyboard.top + c.keyY);
         d.Frames(2);
-        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + c.softKey);
+        EXPECT_EQ(platform::ToUtf8(d.TextOf(c.box)), platform::ToUtf8(start) + c.softKey);
         EXPECT_TRUE(d.UI().keyboardVisible) << "the keyboard left after a soft key";
 
         // A second click hides it: the picture is as it was.
@@ -405,7 +391,7 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         EXPECT_GT(changed(keyboard), 0.3) << "no keyboard after the third click";
         for (char letter : {'m', 'o'})
             PressLetter(d, letter);
-        EXPECT_EQ(platform::ToUtf8(Text(d, c.box)), platform::ToUtf8(start) + c.softKey + "mo");
+        EXPECT_EQ(platform::ToUtf8(d.TextOf(c.box)), platform::ToUtf8(start) + c.softKey + "mo");
         if (d.Client().GetConfig().softKeyboard)
             ClickHere(d, button.x, button.y);
         ASSERT_EQ(d.Client().GetConfig().softKeyboard, 0u);

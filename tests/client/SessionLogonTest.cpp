@@ -26,14 +26,9 @@ using vxtest::Relay;
 using vxtest::SampleServers;
 using vxtest::SentMessage;
 using vxtest::SessionDriver;
+namespace sdlkey = vxtest::sdlkey;
 
 namespace {
-
-// SDL's key codes (SDL_keycode.h) of the keys pressed here.
-constexpr int32_t kSdlReturn = 13;
-constexpr int32_t kSdlBackspace = 8;
-constexpr int32_t kSdlLeft = 0x40000050;
-constexpr int32_t kSdlDelete = 0x7F;
 
 // The door's logon frame and its fields (32 UTF-16 units each).
 constexpr uint32_t kLogonFrame = 0x30000;
@@ -41,19 +36,6 @@ constexpr size_t kSlotBytes = 64;
 
 // The sample's text for an empty box.
 constexpr const char16_t* kEmptyText = u"Type your account name and your password.";
-
-std::u16string Text(SessionDriver& d, uint32_t id) {
-    VXUIObject* c = d.UI().FindControl(id);
-    const VXChar* t = c ? c->GetText() : nullptr;
-    return t ? t : u"";
-}
-
-VXCommonMsgBox* Box(SessionDriver& d) {
-    for (const VXUIFloatingEntry& e : d.UI().floating)
-        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
-            return box;
-    return nullptr;
-}
 
 std::string Slot(const SentMessage& m, size_t at) {
     std::u16string text;
@@ -101,8 +83,8 @@ struct Logon {
     // A box emptied with Backspace from its end (more presses than it holds characters).
     void Empty(uint32_t box) {
         d.Click(box);
-        for (size_t i = Text(d, box).size() + 2; i > 0; --i)
-            d.PressWindowKey(kSdlBackspace);
+        for (size_t i = d.TextOf(box).size() + 2; i > 0; --i)
+            d.PressWindowKey(sdlkey::kBackspace);
     }
 
     SampleServers servers;
@@ -140,14 +122,14 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
         {"Backspace at the end",
          [&] {
              for (size_t i = 0; i < wrong.size(); ++i)
-                 d.PressWindowKey(kSdlBackspace);
+                 d.PressWindowKey(sdlkey::kBackspace);
          }},
         {"Delete from the start",
          [&] {
              for (size_t i = 0; i < wrong.size(); ++i)
-                 d.PressWindowKey(kSdlLeft);
+                 d.PressWindowKey(sdlkey::kLeft);
              for (size_t i = 0; i < wrong.size(); ++i)
-                 d.PressWindowKey(kSdlDelete);
+                 d.PressWindowKey(sdlkey::kDelete);
          }},
         {"a selection dragged over it, then Backspace",
          [&] {
@@ -160,7 +142,7 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
              d.Frames(1);
              s.PushPointer(platform::EventKind::PointerUp, box.left + 1, y);
              d.Frames(2);
-             d.PressWindowKey(kSdlBackspace);
+             d.PressWindowKey(sdlkey::kBackspace);
          }},
         {"all of it selected, then Delete",
          [&] {
@@ -173,7 +155,7 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
              d.Frames(1);
              s.PushPointer(platform::EventKind::PointerUp, box.right - 4, y);
              d.Frames(2);
-             d.PressWindowKey(kSdlDelete);
+             d.PressWindowKey(sdlkey::kDelete);
          }},
         {"the soft keyboard's Backspace",
          [&] {
@@ -189,17 +171,17 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
         // The wrong password goes out whole and is refused; Enter closes the refusal.
         d.Type(wrong);
         const size_t before = logon.Logons().size();
-        d.PressWindowKey(kSdlReturn);
-        ASSERT_TRUE(logon.WaitFor([&] { return Box(d) != nullptr; })) << "no refusal";
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no refusal";
         ASSERT_EQ(logon.Logons().size(), before + 1);
         EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), wrong));
-        EXPECT_EQ(Box(d)->id, kVXSampleLogonRefusedBox);
-        d.PressWindowKey(kSdlReturn);
-        ASSERT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+        EXPECT_EQ(d.ShownMessageBox()->id, kVXSampleLogonRefusedBox);
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
         ASSERT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
 
         c.erase();
-        ASSERT_EQ(platform::ToUtf8(Text(d, kVXSamplePasswordEditor)), "") << "the box was not emptied";
+        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), "") << "the box was not emptied";
     }
     d.Keep("corrected");
 
@@ -207,10 +189,10 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
     const std::pair<int, int> keys[] = {{110, 70}, {50, 30}, {70, 70}, {170, 70}, {170, 30}, {170, 30}, {70, 30}};
     for (const auto& [x, y] : keys)
         softKey(x, y);
-    EXPECT_EQ(platform::ToUtf8(Text(d, kVXSamplePasswordEditor)), "vexmoor");
+    EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), "vexmoor");
     d.Keep("soft-typed");
     softKey(220, 50);
-    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || Box(d) != nullptr; }));
+    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     ASSERT_FALSE(logon.Logons().empty());
     EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), std::string("vexmoor")));
     EXPECT_TRUE(logon.ServerList()) << "no server list";
@@ -242,24 +224,24 @@ TEST(SessionLogon, AnEmptyAccountNameOrPasswordIsNamedAndTheDoorIsNotAsked) {
         d.Type(c.account);
         logon.Empty(kVXSamplePasswordEditor);
         d.Type(c.password);
-        ASSERT_EQ(platform::ToUtf8(Text(d, kVXSampleAccountEditor)), c.account);
-        ASSERT_EQ(platform::ToUtf8(Text(d, kVXSamplePasswordEditor)), c.password);
+        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSampleAccountEditor)), c.account);
+        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), c.password);
         if (c.enter)
-            d.PressWindowKey(kSdlReturn);
+            d.PressWindowKey(sdlkey::kReturn);
         else
             ASSERT_TRUE(d.Click(kVXSampleLogonButton));
-        ASSERT_TRUE(logon.WaitFor([&] { return Box(d) != nullptr; })) << "no message box";
+        ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no message box";
         logon.Settle();
-        EXPECT_EQ(Box(d)->id, kVXSampleLogonEmptyBox);
-        EXPECT_EQ(platform::ToUtf8(Box(d)->label->GetText()), platform::ToUtf8(kEmptyText));
+        EXPECT_EQ(d.ShownMessageBox()->id, kVXSampleLogonEmptyBox);
+        EXPECT_EQ(platform::ToUtf8(d.ShownMessageBox()->label->GetText()), platform::ToUtf8(kEmptyText));
         d.Keep("empty-" + std::to_string(++kept));
         // The door was never reached.
         EXPECT_EQ(logon.door.Links(), 0);
         EXPECT_TRUE(logon.door.Sent().empty());
         EXPECT_EQ(logon.servers.Log().find("logged on"), std::string::npos);
         EXPECT_EQ(logon.servers.Log().find("logon of"), std::string::npos);
-        d.PressWindowKey(kSdlReturn);
-        ASSERT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
         EXPECT_EQ(d.UI().pageId, 1u);
     }
 
@@ -269,7 +251,7 @@ TEST(SessionLogon, AnEmptyAccountNameOrPasswordIsNamedAndTheDoorIsNotAsked) {
     logon.Empty(kVXSamplePasswordEditor);
     d.Type("vexmoor");
     ASSERT_TRUE(d.Click(kVXSampleLogonButton));
-    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || Box(d) != nullptr; }));
+    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_TRUE(logon.ServerList()) << "no server list";
     EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
 }

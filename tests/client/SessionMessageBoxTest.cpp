@@ -15,27 +15,9 @@
 
 using vxtest::SampleServers;
 using vxtest::SessionDriver;
+namespace sdlkey = vxtest::sdlkey;
 
 namespace {
-
-// SDL's key codes (SDL_keycode.h) of the keys pressed here.
-constexpr int32_t kSdlReturn = 13;
-constexpr int32_t kSdlKeypadEnter = 0x40000058;
-constexpr int32_t kSdlRight = 0x4000004F;
-constexpr int32_t kSdlBackspace = 8;
-
-VXCommonMsgBox* Box(SessionDriver& d) {
-    for (const VXUIFloatingEntry& e : d.UI().floating)
-        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
-            return box;
-    return nullptr;
-}
-
-std::u16string Text(SessionDriver& d, uint32_t id) {
-    VXUIObject* c = d.UI().FindControl(id);
-    const VXChar* t = c ? c->GetText() : nullptr;
-    return t ? t : u"";
-}
 
 } // namespace
 
@@ -51,28 +33,28 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
     ASSERT_TRUE(d.Click(kVXSamplePasswordEditor));
     VXUIObject* password = d.UI().FindControl(kVXSamplePasswordEditor);
     ASSERT_NE(password, nullptr);
-    for (int32_t key : {kSdlReturn, kSdlKeypadEnter}) {
-        SCOPED_TRACE(key == kSdlReturn ? "Enter" : "keypad Enter");
-        for (int i = 0; i < 20 && !Text(d, kVXSamplePasswordEditor).empty(); ++i)
-            d.PressWindowKey(kSdlBackspace);
+    for (int32_t key : {sdlkey::kReturn, sdlkey::kKeypadEnter}) {
+        SCOPED_TRACE(key == sdlkey::kReturn ? "Enter" : "keypad Enter");
+        for (int i = 0; i < 20 && !d.TextOf(kVXSamplePasswordEditor).empty(); ++i)
+            d.PressWindowKey(sdlkey::kBackspace);
         d.Type("wrong");
         d.PressWindowKey(key);
-        ASSERT_TRUE(d.WaitFor([&] { return Box(d) != nullptr; })) << "no refusal";
-        EXPECT_EQ(Box(d)->id, kVXSampleLogonRefusedBox);
-        EXPECT_EQ(std::u16string(Box(d)->label->GetText()), u"The account name or the password is wrong.");
-        d.Keep(key == kSdlReturn ? "refused" : "refused-again");
+        ASSERT_TRUE(d.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no refusal";
+        EXPECT_EQ(d.ShownMessageBox()->id, kVXSampleLogonRefusedBox);
+        EXPECT_EQ(std::u16string(d.ShownMessageBox()->label->GetText()), u"The account name or the password is wrong.");
+        d.Keep(key == sdlkey::kReturn ? "refused" : "refused-again");
         d.PressWindowKey(key);
-        EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+        EXPECT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
         EXPECT_EQ(d.UI().pageId, 1u);
         EXPECT_EQ(d.UI().focus, password);
         EXPECT_EQ(password->active, 1);
     }
     // The right password typed at once goes in.
-    for (int i = 0; i < 20 && !Text(d, kVXSamplePasswordEditor).empty(); ++i)
-        d.PressWindowKey(kSdlBackspace);
-    EXPECT_EQ(Text(d, kVXSamplePasswordEditor), u"");
+    for (int i = 0; i < 20 && !d.TextOf(kVXSamplePasswordEditor).empty(); ++i)
+        d.PressWindowKey(sdlkey::kBackspace);
+    EXPECT_EQ(d.TextOf(kVXSamplePasswordEditor), u"");
     d.Type("vexmoor");
-    d.PressWindowKey(kSdlKeypadEnter);
+    d.PressWindowKey(sdlkey::kKeypadEnter);
     ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleServerPage; }));
 
     ASSERT_TRUE(d.PickServer(1));
@@ -83,22 +65,22 @@ TEST(SessionMessageBox, EnterAndKeypadEnterAnswerTheBoxesAndTheFocusComesBack) {
     // The right arrow moves to Cancel and Enter answers it: the game stays, the button keeps
     // the focus.
     ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
-    ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30));
-    EXPECT_EQ(Box(d)->id, kVXSampleLeaveBox);
-    EXPECT_EQ(std::u16string(Box(d)->label->GetText()), u"Return to the character list?");
+    ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() != nullptr; }, 30));
+    EXPECT_EQ(d.ShownMessageBox()->id, kVXSampleLeaveBox);
+    EXPECT_EQ(std::u16string(d.ShownMessageBox()->label->GetText()), u"Return to the character list?");
     d.Keep("leave-box");
-    d.PressWindowKey(kSdlRight);
-    d.PressWindowKey(kSdlReturn);
-    EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+    d.PressWindowKey(sdlkey::kRight);
+    d.PressWindowKey(sdlkey::kReturn);
+    EXPECT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
     d.Frames(5);
     EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
     EXPECT_EQ(d.UI().focus, leave);
 
     // Keypad Enter on OK goes back to the character list.
     ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
-    ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30));
-    d.PressWindowKey(kSdlKeypadEnter);
-    EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box is still open";
+    ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() != nullptr; }, 30));
+    d.PressWindowKey(sdlkey::kKeypadEnter);
+    EXPECT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
     EXPECT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage; }));
     d.Keep("back-to-characters");
 }

@@ -23,23 +23,12 @@
 
 using vxtest::SampleServers;
 using vxtest::SessionDriver;
+namespace sdlkey = vxtest::sdlkey;
 
 namespace {
 
-// SDL's key codes (SDL_keycode.h) of the keys pressed here.
-constexpr int32_t kSdlReturn = 13;
-constexpr int32_t kSdlRight = 0x4000004F;
-constexpr int32_t kSdlF11 = 0x40000044;
-
 // The character-list request the box's OK sends (on a new link).
 constexpr uint32_t kCharacterListRequest = 0x4100a;
-
-VXCommonMsgBox* Box(SessionDriver& d) {
-    for (const VXUIFloatingEntry& e : d.UI().floating)
-        if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))
-            return box;
-    return nullptr;
-}
 
 // Where a floating control stands in the drawing order: 0 is drawn last, on top.
 size_t DrawPlace(SessionDriver& d, const VXUIObject* control) {
@@ -58,12 +47,6 @@ void CloseRequest(SessionDriver& d) {
     platform::Event close{};
     close.kind = platform::EventKind::CloseRequest;
     d.Harness().system.PushEvent(close);
-}
-
-std::u16string Text(SessionDriver& d, uint32_t id) {
-    VXUIObject* c = d.UI().FindControl(id);
-    const VXChar* t = c ? c->GetText() : nullptr;
-    return t ? t : u"";
 }
 
 // The longest upright run of one colour (5-6-5) inside a rectangle of the last presented frame.
@@ -114,8 +97,8 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
     };
     // Leaving ends the session: it comes last.
     const Case cases[] = {
-        {"right, Enter on the leave window; Enter on the box", {kSdlRight}, false, false, {kSdlReturn}, true},
-        {"a click on Stay; right, Enter on the box", {}, true, false, {kSdlRight, kSdlReturn}, false},
+        {"right, Enter on the leave window; Enter on the box", {sdlkey::kRight}, false, false, {sdlkey::kReturn}, true},
+        {"a click on Stay; right, Enter on the box", {}, true, false, {sdlkey::kRight, sdlkey::kReturn}, false},
         {"Enter on the leave window", {}, false, true, {}, false},
     };
     int kept = 0;
@@ -132,14 +115,14 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
         auto shown = [&] { return (window->flags & VX_UI_VISIBLE) != 0; };
 
         ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
-        ASSERT_TRUE(d.StepUntil([&] { return Box(d) != nullptr; }, 30)) << "no box";
-        VXCommonMsgBox* box = Box(d);
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() != nullptr; }, 30)) << "no box";
+        VXCommonMsgBox* box = d.ShownMessageBox();
         ASSERT_EQ(box->id, kVXSampleLeaveBox);
         CloseRequest(d);
         ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
         d.Frames(2);
         d.Keep("stack-" + std::to_string(++kept));
-        ASSERT_EQ(Box(d), box);
+        ASSERT_EQ(d.ShownMessageBox(), box);
         ASSERT_LT(DrawPlace(d, window), DrawPlace(d, box)) << "the leave window is not drawn over the box";
 
         const size_t sentBefore = d.World().Sent().size();
@@ -149,7 +132,7 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
         } else {
             for (int32_t key : c.keys)
                 d.PressWindowKey(key);
-            d.PressWindowKey(kSdlReturn);
+            d.PressWindowKey(sdlkey::kReturn);
         }
         if (c.leaves) {
             EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
@@ -164,7 +147,7 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
         EXPECT_TRUE(d.Client().IsRunning());
         EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
         EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest)) << "the box beneath took the keys";
-        ASSERT_EQ(Box(d), box) << "the box beneath is gone";
+        ASSERT_EQ(d.ShownMessageBox(), box) << "the box beneath is gone";
         EXPECT_EQ(d.UI().focus, box);
 
         for (int32_t key : c.boxKeys)
@@ -173,7 +156,7 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
             EXPECT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage; })) << "the box did not answer";
             EXPECT_TRUE(d.WaitFor([&] { return SentSince(d, sentBefore, kCharacterListRequest); }));
         } else {
-            EXPECT_TRUE(d.StepUntil([&] { return Box(d) == nullptr; }, 30)) << "the box did not answer";
+            EXPECT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box did not answer";
             d.Frames(5);
             EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
             EXPECT_EQ(d.UI().focus, characters) << "the keys did not go back to the Characters button";
@@ -198,39 +181,39 @@ TEST(SessionWindows, WalkingByKeysTakesEveryKeyAndTheChatLineShowsNoCaretTillF11
     ASSERT_GT(ChatCaretFrames(d), 0) << "the chat line has the keys but no caret";
 
     // Walking by keys on: no caret, and what is typed goes nowhere near the line or the wire.
-    d.PressWindowKey(kSdlF11);
+    d.PressWindowKey(sdlkey::kF11);
     ASSERT_TRUE(d.Client().IsKeyWalkOn());
     EXPECT_EQ(ChatCaretFrames(d), 0) << "a caret blinks in the chat line while the keys walk";
     d.Keep("walking");
     size_t sentBefore = d.World().Sent().size();
     d.Type("hi");
-    d.PressWindowKey(kSdlReturn);
+    d.PressWindowKey(sdlkey::kReturn);
     d.Frames(10);
-    EXPECT_EQ(Text(d, kVXSampleChatEditor), u"");
+    EXPECT_EQ(d.TextOf(kVXSampleChatEditor), u"");
     EXPECT_FALSE(SentSince(d, sentBefore, 0x20000)) << "a chat line went out while the keys walk";
 
     // F11 gives the keys back: the caret blinks and typing lands.
-    d.PressWindowKey(kSdlF11);
+    d.PressWindowKey(sdlkey::kF11);
     ASSERT_FALSE(d.Client().IsKeyWalkOn());
     EXPECT_GT(ChatCaretFrames(d), 0) << "no caret once F11 gave the keys back";
     d.Keep("walking-off");
     d.Type("q");
-    EXPECT_NE(Text(d, kVXSampleChatEditor).find(u"T = \"q\""), std::u16string::npos) << "typing did not land";
+    EXPECT_NE(d.TextOf(kVXSampleChatEditor).find(u"T = \"q\""), std::u16string::npos) << "typing did not land";
 
     // The leave window asked while walking by keys: Enter and the arrows walk, not answer.
-    d.PressWindowKey(kSdlF11);
+    d.PressWindowKey(sdlkey::kF11);
     ASSERT_TRUE(d.Client().IsKeyWalkOn());
     CloseRequest(d);
     ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
-    d.PressWindowKey(kSdlReturn);
-    d.PressWindowKey(kSdlRight);
+    d.PressWindowKey(sdlkey::kReturn);
+    d.PressWindowKey(sdlkey::kRight);
     d.Frames(10);
     EXPECT_TRUE(d.Client().IsRunning()) << "Enter left while the keys walk";
     EXPECT_TRUE(shown());
     EXPECT_EQ(d.UI().focus, leave) << "an arrow reached the leave window while the keys walk";
     // F11 gives them back: Enter leaves.
-    d.PressWindowKey(kSdlF11);
+    d.PressWindowKey(sdlkey::kF11);
     ASSERT_FALSE(d.Client().IsKeyWalkOn());
-    d.PressWindowKey(kSdlReturn);
+    d.PressWindowKey(sdlkey::kReturn);
     EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
 }
