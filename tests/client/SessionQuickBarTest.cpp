@@ -212,7 +212,15 @@ bool Passing(const std::u16string& said) {
            said == u"You do not have enough magic power.";
 }
 
-// Every slot, one after the other, with whatever is targeted now: each shows what it must.
+// Whether the player lies fallen (posture 3), struck down by the monsters her skills provoked.
+bool Fallen(SessionDriver& d) {
+    uint32_t posture = 0;
+    auto* p = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
+    return p && p->GetPosture(&posture) == VX_OK && posture == 3;
+}
+
+// Every slot, one after the other, with whatever is targeted now: each shows what it must. A
+// player struck down meanwhile is waited for (she stands again after 10 s) and the use tried again.
 void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* targeted, const Expect (&expect)[kSlots],
                   const std::function<void()>& ready = [] {}) {
     for (int i = 0; i < kSlots; ++i) {
@@ -221,6 +229,10 @@ void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* ta
         for (int attempt = 0; attempt < 8; ++attempt) {
             ready();
             a = UseSlot(d, servers, i, expect[i]);
+            if (!Meets(a, expect[i]) && Fallen(d)) {
+                d.WaitFor([&] { return !Fallen(d); }, 30000);
+                continue;
+            }
             if (Meets(a, expect[i]) || !Passing(a.said) || a.said == (expect[i].text ? expect[i].text : u""))
                 break;
             if (a.said == u"You do not have enough magic power.")
@@ -369,11 +381,17 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
         {Shows::Acted},            {Shows::Line, warded.c_str()},
         {Shows::Said, sameCamp},
     };
-    // She walks her round: the player keeps beside her and keeps her locked.
+    // She walks her round: the player keeps beside her and keeps her locked (a click that met a
+    // monster's picture on the way locks that instead).
     UseEverySlot(d, servers, "a friend", onFriend, [&] {
-        WalkBeside(d, friendId, 48, 24);
-        if (d.Client().GetLockedTarget() != friendId)
-            d.ClickObject(friendId);
+        d.WaitFor([&] {
+            WalkBeside(d, friendId, 48, 24);
+            if (d.Client().GetLockedTarget() != friendId) {
+                d.ClickObject(friendId);
+                d.Frames(3);
+            }
+            return d.Client().GetLockedTarget() == friendId;
+        });
     });
     d.Keep("friend");
 
@@ -396,6 +414,7 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
     for (int attempt = 0; attempt < 8 && !struck; ++attempt) {
         if (const uint32_t now = d.Client().GetLockedTarget(); now != 0)
             monster = now;
+        d.WaitFor([&] { return !Fallen(d); }, 30000);
         if (d.Life(monster) <= 0 || !WalkBeside(d, monster, 40, 20))
             break;
         const Answer a = UseSlot(d, servers, int(kQuake - 1));
@@ -431,13 +450,8 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
 // Struck down by the monsters she provoked, the player is told that her status forbids a skill
 // (also one aimed at herself, which must not blame a missing target) and the plain attack.
 TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
-    VXSimulationObject* self = d.Object(d.Client().GetLocalPlayerId());
-    ASSERT_TRUE(self);
-    auto fallen = [&] {
-        uint32_t posture = 0;
-        auto* p = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
-        return p && p->GetPosture(&posture) == VX_OK && posture == 3;
-    };
+    ASSERT_TRUE(d.Object(d.Client().GetLocalPlayerId()));
+    auto fallen = [&] { return Fallen(d); };
     // Firebolt on each living monster on the screen in turn: each one hit strikes back every 2 s.
     std::set<uint32_t> provoked;
     const bool fell = d.WaitFor(
