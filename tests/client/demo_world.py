@@ -32,7 +32,8 @@ Then:
   its 0x40018 before the reply. A caster short of power (or fallen) gets, alone, a 0x45001 with
   one result, 0x20005 (or 0x2000b; 0x20012 for the plain attack), and spends nothing. Otherwise
   every client gets 0x45001, whose result for a target that is not there (the plain attack with
-  nothing targeted names 0) is 0x20003, and whose displacement list passes on the charge and
+  nothing targeted names 0) is 0x20003, for the plain attack on a gatherable 0 (the client's way
+  into gathering, answered by 0x4200d), and whose displacement list passes on the charge and
   knock-back moves of the request (flag 1); each hit shows its number (0x45003) and the
   target's life (0x40018); Self Mend and Healing Circle heal a friend (a positive number, the
   whole heal also when less was missing); Blessing, Cleanse and Ward land on a friend with a line
@@ -945,6 +946,8 @@ class DemoWorld:
             return HIT, heal
         if skill in HARMLESS:
             return HIT, 0
+        if skill == PLAIN_ATTACK and target.info[W_KIND] == KIND_GATHERABLE and target.column == records.NPC:
+            return HIT, 0  # the client's way into gathering (0x4200d answers that), no refusal to show
         if target.info[W_KIND] not in MONSTER_KINDS or target.column != records.NPC:
             return WRONG_TARGET, 0
         if self.rng.randrange(MISS_ONE_IN) == 0:

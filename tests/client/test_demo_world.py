@@ -521,8 +521,11 @@ class DemoWorldTest(unittest.TestCase):
                     self.assertEqual(said, [line] if line else [])
 
         # The plain attack with nothing targeted names no one: the reply says there is no target.
+        # On a gatherable it starts the gathering: a plain success, nothing for the client to say.
         _, ids, results = self.cast(a, 102, 9999, [0])
         self.assertEqual((ids, results), ((0,), (0x20003,)))
+        _, ids, results = self.cast(a, 102, 9999, [5201])
+        self.assertEqual((ids, results), ((5201,), (0,)))
 
     def provoke(self, client, player, monster, plain=False):
         """Hits the monster until a hit lands (a firebolt, or the plain attack on the target)."""
