@@ -256,7 +256,7 @@ TEST(SampleSoundClient, PagesPlayTheirMusicAndAPressedButtonItsClick) {
         int32_t variant;
         uint32_t sound;
     } expected[] = {
-        {1101, -1, kVXSampleHealSound}, {1201, -1, kVXSampleFireSound}, {1301, -1, kVXSampleFireSound},
+        {1101, -1, kVXSampleHealSound}, {1201, -1, kVXSampleFireSound}, {1301, -1, kVXSampleHealSound},
         {1401, -1, kVXSampleQuakeSound}, {1701, -1, kVXSampleFireSound}, {1202, 0, 0}, {1202, 7, 0},
     };
     for (const auto& e : expected) {

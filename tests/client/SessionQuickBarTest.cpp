@@ -1,8 +1,10 @@
 // The quick bar as a player uses it on the sample installation against the sample's servers: the
 // pointer over a slot names its skill in the tip box, and a click on a slot's middle, with nothing,
-// the trader or a monster targeted, either uses its skill (the 0x45000 goes out and the servers'
-// log tells the use) or puts a line in the chat view that says why not. A slot that does nothing
-// and says nothing leaves the player guessing.
+// a friend (another player, locked by a click on its picture) or a monster targeted, either uses
+// its skill and shows what it did (a number over a head, a line in the chat view; the 0x45000
+// goes out and the servers' log tells the use) or puts a line in the chat view that says why
+// not; fallen, a skill and the plain attack name that status. A slot that does nothing and says
+// nothing, or whose skill cannot take what its name promises, leaves the player guessing.
 #include "tests/client/SessionDriver.h"
 
 #include "platform/HeadlessWindow.h"
@@ -14,6 +16,7 @@
 #include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXRichTextBox.h"
 #include "ui/controls/VXTipBox.h"
+#include "world/VXPerformer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,9 +36,10 @@ using vxtest::SessionDriver;
 
 namespace {
 
-constexpr uint32_t kTrader = 5101;
 constexpr int kSlots = 9;
-constexpr uint32_t kQuake = 4;
+constexpr uint32_t kFirebolt = 2, kQuake = 4;
+constexpr int kAttackSlot = 8;
+constexpr uint32_t kFriends[] = {9001, 9002}; // the sample world's other players (Wenna, Tobin)
 
 // What the client may say of a skill it does not use (the skill errors that have a text).
 const std::set<std::u16string> kRefusals = {
@@ -57,9 +62,16 @@ const std::set<std::u16string> kRefusals = {
     u"Your current status does not allow you to use physics attack.",
 };
 
-// The chat view's information lines begin so.
-const std::u16string kInfo = u"[Info]: ";
+std::u16string Squeezed(std::u16string text) {
+    text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
+    return text;
+}
 
+// The chat view's information lines begin so (spaces taken out, as ChatLines gives them).
+const std::u16string kInfo = u"[Info]:";
+
+// Each line of the chat view as its runs' text without spaces: a line wrapped in the view loses
+// the space it broke at.
 std::vector<std::u16string> ChatLines(SessionDriver& d) {
     std::vector<std::u16string> lines;
     auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
@@ -69,7 +81,7 @@ std::vector<std::u16string> ChatLines(SessionDriver& d) {
         std::u16string text;
         for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
             text += run.text;
-        lines.push_back(text);
+        lines.push_back(Squeezed(text));
     }
     return lines;
 }
@@ -96,44 +108,79 @@ VXGridItemControl* Slot(SessionDriver& d, int i) {
     return dynamic_cast<VXGridItemControl*>(d.UI().FindControl(kVXSampleQuickSlot + uint32_t(i)));
 }
 
+// What a use of a slot must show.
+enum class Shows {
+    Said,         // an [Info] line with this reason, nothing done
+    OwnNumber,    // a heal's number over the player's own head
+    TargetNumber, // a heal's number over the locked target's head
+    Line,         // this line in the chat view (a blessing, a cleansing, a ward)
+    Acted,        // its use went out and the servers logged it
+    ActedOrSaid,  // either (an area skill that may find no one around)
+};
+struct Expect {
+    Shows shows;
+    const char16_t* text = nullptr; // the reason, or the chat line
+};
+
 // What one use of a slot came to.
 struct Answer {
     bool acted = false;            // its 0x45000 went out and the servers' log tells the use
     std::vector<uint32_t> targets; // the targets of that 0x45000
     std::u16string said;           // the chat view's line of why not
+    bool shown = false;            // the effect expected was seen
     std::string seen;              // what happened, for a failure's message
 };
 
 // A click on the middle of slot i, with the bar at rest first (a veiled slot only says it is
-// not ready yet); then frames until the use went out and the servers logged it, or the chat view
-// got a line that says why not.
-Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i) {
+// not ready yet); then frames until the use went out, the servers logged it and what it must
+// show was seen, or the chat view got a line that says why not.
+Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect expect = {Shows::ActedOrSaid}) {
     Answer answer;
     for (int s = 0; s < kSlots; ++s)
         if (VXGridItemControl* slot = Slot(d, s))
             d.StepUntil([&] { return !slot->IsCooling(); }, 2000);
     const uint32_t skill = kVXSampleQuickBarSkills[i];
+    const uint32_t self = d.Client().GetLocalPlayerId(), target = d.Client().GetLockedTarget();
     const std::string logged = "Brena used skill " + std::to_string(skill);
     const size_t logBefore = Occurrences(servers.Log(), logged);
     const size_t sentBefore = d.World().Sent().size();
+    const size_t numbersBefore = d.Numbers().size();
     const std::vector<std::u16string> linesBefore = ChatLines(d);
     size_t use = SIZE_MAX; // its 0x45000 in what the client sent
     if (!d.Click(kVXSampleQuickSlot + uint32_t(i)))
         return answer;
+    auto healed = [&](uint32_t who) {
+        for (size_t k = numbersBefore; k < d.Numbers().size(); ++k)
+            if (d.Numbers()[k].objectId == who && d.Numbers()[k].value > 0)
+                return true;
+        return false;
+    };
     d.WaitFor(
         [&] {
             const auto& sent = d.World().Sent();
             for (size_t k = sentBefore; k < sent.size() && use == SIZE_MAX; ++k)
                 if (sent[k].id == 0x45000 && sent[k].Word(1) == skill)
                     use = k;
-            if (use != SIZE_MAX && Occurrences(servers.Log(), logged) > logBefore)
-                return answer.acted = true;
-            for (const std::u16string& line : NewLines(linesBefore, ChatLines(d)))
-                if (line.rfind(kInfo, 0) == 0 && kRefusals.count(line.substr(kInfo.size()))) {
-                    answer.said = line;
-                    return true;
-                }
-            return false;
+            answer.acted = use != SIZE_MAX && Occurrences(servers.Log(), logged) > logBefore;
+            const std::vector<std::u16string> lines = NewLines(linesBefore, ChatLines(d));
+            for (const std::u16string& line : lines)
+                if (line.rfind(kInfo, 0) == 0)
+                    for (const std::u16string& refusal : kRefusals)
+                        if (Squeezed(refusal) == line.substr(kInfo.size())) {
+                            answer.said = refusal;
+                            return true;
+                        }
+            switch (expect.shows) {
+            case Shows::OwnNumber: answer.shown = answer.acted && healed(self); break;
+            case Shows::TargetNumber: answer.shown = answer.acted && healed(target); break;
+            case Shows::Line:
+                answer.shown = answer.acted && std::count(lines.begin(), lines.end(), Squeezed(expect.text)) > 0;
+                break;
+            case Shows::Said: break;
+            case Shows::Acted:
+            case Shows::ActedOrSaid: answer.shown = answer.acted; break;
+            }
+            return answer.shown;
         },
         20000);
     if (use != SIZE_MAX) {
@@ -144,16 +191,57 @@ Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i) {
     answer.seen = std::string(use != SIZE_MAX ? "its use went out" : "nothing went out") + ", the servers logged " +
                   std::to_string(Occurrences(servers.Log(), logged) - logBefore) +
                   " use(s), the chat view said \"" + platform::ToUtf8(answer.said) + "\"";
+    for (const std::u16string& line : NewLines(linesBefore, ChatLines(d)))
+        answer.seen += " / \"" + platform::ToUtf8(line) + "\"";
     return answer;
 }
 
-// Every slot, one after the other, with whatever is targeted now.
-void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* targeted) {
+bool Meets(const Answer& a, const Expect& e) {
+    switch (e.shows) {
+    case Shows::Said: return a.said == e.text; // (the plain attack still goes out)
+    case Shows::ActedOrSaid: return a.acted || !a.said.empty();
+    default: return a.shown;
+    }
+}
+
+// Reasons that pass: the target walked out of reach or fell (struck by the last use's area)
+// and was let go, the slot or the plain attack is still cooling, the power is coming back. The
+// use is tried again (after `ready`, which may walk and lock again).
+bool Passing(const std::u16string& said) {
+    return said == u"Too far away." || said == u"Do not have a target." || said == u"The skill has not been prepared." ||
+           said == u"You do not have enough magic power.";
+}
+
+// Whether the player lies fallen (posture 3), struck down by the monsters her skills provoked.
+bool Fallen(SessionDriver& d) {
+    uint32_t posture = 0;
+    auto* p = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
+    return p && p->GetPosture(&posture) == VX_OK && posture == 3;
+}
+
+// Every slot, one after the other, with whatever is targeted now: each shows what it must. A
+// player struck down meanwhile is waited for (she stands again after 10 s) and the use tried again.
+void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* targeted, const Expect (&expect)[kSlots],
+                  const std::function<void()>& ready = [] {}) {
     for (int i = 0; i < kSlots; ++i) {
         SCOPED_TRACE(std::string(kVXSampleQuickBarNames[i]) + " with " + targeted + " targeted");
-        const Answer a = UseSlot(d, servers, i);
-        EXPECT_TRUE(a.acted || !a.said.empty())
-            << "slot " << i + 1 << " neither acted nor said why not: " << a.seen;
+        Answer a;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            ready();
+            a = UseSlot(d, servers, i, expect[i]);
+            if (!Meets(a, expect[i]) && Fallen(d)) {
+                d.WaitFor([&] { return !Fallen(d); }, 30000);
+                continue;
+            }
+            if (Meets(a, expect[i]) || !Passing(a.said) || a.said == (expect[i].text ? expect[i].text : u""))
+                break;
+            if (a.said == u"You do not have enough magic power.")
+                d.WaitFor([] { return false; }, 5000); // a twentieth comes back every 5 s
+            else if (a.said == u"The skill has not been prepared.")
+                d.Frames(300); // the plain attack's 3 s
+        }
+        EXPECT_TRUE(Meets(a, expect[i])) << "slot " << i + 1 << " did not show what it must ("
+                                         << platform::ToUtf8(expect[i].text ? expect[i].text : u"") << "): " << a.seen;
     }
 }
 
@@ -246,24 +334,66 @@ TEST_F(SessionQuickBar, ThePointerOverASlotNamesItsSkill) {
 }
 
 TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
-    // Nothing targeted.
-    ASSERT_EQ(d.Client().GetLockedTarget(), 0u);
-    UseEverySlot(d, servers, "nothing");
+    const char16_t* const noTarget = u"Do not have a target.";
+    const char16_t* const sameCamp = u"You two are in the same camp.";
+    const char16_t* const notThere = u"You cannot use the skill at that target.";
 
-    // The trader selected: beside it, Tab targets the nearest performer.
-    ASSERT_TRUE(WalkBeside(d, kTrader, 48, 24)) << "the player did not reach the trader";
-    const bool selected = d.WaitFor([&] {
-        if (!WalkBeside(d, kTrader, 48, 24))
+    // Nothing targeted: the skills that need a target say so, the plain attack too (the server
+    // answers its use with no one named); what falls back to the player acts on her.
+    ASSERT_EQ(d.Client().GetLockedTarget(), 0u);
+    const Expect onNothing[kSlots] = {
+        {Shows::OwnNumber},      {Shows::Said, noTarget},
+        {Shows::Said, noTarget}, {Shows::ActedOrSaid},
+        {Shows::Line, u"Blessing: Brena is blessed."}, {Shows::Line, u"Cleanse: Brena is cleansed."},
+        {Shows::Said, noTarget}, {Shows::Said, noTarget},
+        {Shows::Said, noTarget},
+    };
+    UseEverySlot(d, servers, "nothing", onNothing);
+
+    // A friend, locked by a click on her picture: the friendly skills land on her, the hostile
+    // ones say she is of the player's camp.
+    uint32_t friendId = 0;
+    const bool befriended = d.WaitFor([&] {
+        int ax = 0, ay = 0, best = INT_MAX;
+        d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
+        friendId = 0;
+        for (uint32_t id : kFriends) {
+            int x = 0, y = 0;
+            if (d.ObjectOnScreen(id, &x, &y) && std::abs(x - ax) + std::abs(y - ay) < best)
+                best = std::abs(x - ax) + std::abs(y - ay), friendId = id;
+        }
+        if (friendId == 0 || !WalkBeside(d, friendId, 48, 24))
             return false;
-        // As the keyboard sends Tab: its key, the control character, the key's release.
-        d.Harness().system.PushKey(platform::vk::kTab, true);
-        d.Harness().system.PushChar(platform::vk::kTab);
-        d.Harness().system.PushKey(platform::vk::kTab, false);
+        d.ClickObject(friendId);
         d.Frames(3);
-        return d.Client().GetLockedTarget() == kTrader;
+        return d.Client().GetLockedTarget() == friendId;
     });
-    ASSERT_TRUE(selected) << "Tab beside the trader selected " << d.Client().GetLockedTarget();
-    UseEverySlot(d, servers, "the trader");
+    ASSERT_TRUE(befriended) << "no other player was locked by a click on its picture ("
+                            << d.Client().GetLockedTarget() << ")";
+    const std::u16string name = friendId == 9001 ? u"Wenna" : u"Tobin";
+    const std::u16string blessed = u"Blessing: " + name + u" is blessed by Brena.";
+    const std::u16string cleansed = u"Cleanse: " + name + u" is cleansed by Brena.";
+    const std::u16string warded = u"Ward: " + name + u" is warded by Brena.";
+    const Expect onFriend[kSlots] = {
+        {Shows::OwnNumber},        {Shows::Said, sameCamp},
+        {Shows::TargetNumber},     {Shows::ActedOrSaid},
+        {Shows::Line, blessed.c_str()}, {Shows::Line, cleansed.c_str()},
+        {Shows::Acted},            {Shows::Line, warded.c_str()},
+        {Shows::Said, sameCamp},
+    };
+    // She walks her round: the player keeps beside her and keeps her locked (a click that met a
+    // monster's picture on the way locks that instead).
+    UseEverySlot(d, servers, "a friend", onFriend, [&] {
+        d.WaitFor([&] {
+            WalkBeside(d, friendId, 48, 24);
+            if (d.Client().GetLockedTarget() != friendId) {
+                d.ClickObject(friendId);
+                d.Frames(3);
+            }
+            return d.Client().GetLockedTarget() == friendId;
+        });
+    });
+    d.Keep("friend");
 
     // A monster locked by a click on its picture, the player beside it.
     uint32_t monster = 0;
@@ -276,25 +406,98 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
     });
     ASSERT_TRUE(locked) << "no monster was locked";
 
-    // Quake strikes what stands around the player: beside the monster it goes out with the monster
-    // among its targets. Monsters walk; the player follows until one use took it.
+    // Quake strikes what stands around the player: beside the monster it goes out with a monster
+    // among its targets (one: the one it found last, which may be another of a pack). Monsters
+    // walk; the player follows until one use took one.
     bool struck = false;
     std::string seen;
     for (int attempt = 0; attempt < 8 && !struck; ++attempt) {
         if (const uint32_t now = d.Client().GetLockedTarget(); now != 0)
             monster = now;
+        d.WaitFor([&] { return !Fallen(d); }, 30000);
         if (d.Life(monster) <= 0 || !WalkBeside(d, monster, 40, 20))
             break;
         const Answer a = UseSlot(d, servers, int(kQuake - 1));
-        struck = a.acted && std::count(a.targets.begin(), a.targets.end(), monster) == 1;
+        struck = a.acted && std::any_of(a.targets.begin(), a.targets.end(),
+                                        [](uint32_t t) { return t >= 5001 && t <= 5020; });
         seen = a.seen;
     }
     EXPECT_TRUE(struck) << "Quake beside monster " << monster << " did not strike it: " << seen;
     d.Keep("quake");
 
-    if (d.Life(monster) > 0 && d.Client().GetLockedTarget() == monster)
+    // The monster: the friendly skills refuse it or fall back to the player, the others strike.
+    const Expect onMonster[kSlots] = {
+        {Shows::OwnNumber},      {Shows::Acted},
+        {Shows::Said, notThere}, {Shows::ActedOrSaid},
+        {Shows::Line, u"Blessing: Brena is blessed."}, {Shows::Line, u"Cleanse: Brena is cleansed."},
+        {Shows::Acted},          {Shows::Said, notThere},
+        {Shows::Acted},
+    };
+    // Struck down, the monster is let go: the next one near is locked in its place.
+    UseEverySlot(d, servers, "a monster", onMonster, [&] {
+        d.WaitFor([&] {
+            if (d.Life(monster) <= 0 || d.Client().GetLockedTarget() != monster) {
+                monster = d.NearestMonsterOnScreen(true);
+                if (monster != 0)
+                    d.ClickObject(monster);
+            }
+            return monster != 0 && d.Client().GetLockedTarget() == monster;
+        });
         WalkBeside(d, monster, 40, 20);
-    UseEverySlot(d, servers, "a monster");
+    });
+}
+
+// Struck down by the monsters she provoked, the player is told that her status forbids a skill
+// (also one aimed at herself, which must not blame a missing target) and the plain attack.
+TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
+    ASSERT_TRUE(d.Object(d.Client().GetLocalPlayerId()));
+    auto fallen = [&] { return Fallen(d); };
+    // Firebolt on each living monster on the screen in turn: each one hit strikes back every 2 s.
+    std::set<uint32_t> provoked;
+    const bool fell = d.WaitFor(
+        [&] {
+            if (fallen())
+                return true;
+            int ax = 0, ay = 0, best = INT_MAX;
+            uint32_t next = 0;
+            d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
+            for (uint32_t id = 5001; id <= 5020; ++id) {
+                int x = 0, y = 0;
+                if (provoked.count(id) || d.Life(id) <= 0 || !d.ObjectOnScreen(id, &x, &y) || x < 120 || x > 900 ||
+                    y < 150 || y > 520)
+                    continue;
+                if (std::abs(x - ax) + std::abs(y - ay) < best)
+                    best = std::abs(x - ax) + std::abs(y - ay), next = id;
+            }
+            if (next != 0 && provoked.size() < 4) {
+                d.ClickObject(next);
+                if (d.Client().GetLockedTarget() == next) {
+                    const Answer a = UseSlot(d, servers, int(kFirebolt - 1));
+                    if (a.acted)
+                        provoked.insert(next);
+                }
+            }
+            d.Frames(20);
+            return fallen();
+        },
+        240000);
+    ASSERT_TRUE(fell) << "the player did not fall (" << provoked.size() << " monsters provoked, life "
+                      << d.Life(d.Client().GetLocalPlayerId()) << ")";
+    d.Keep("fallen");
+
+    const char16_t* const magic = u"Your current status does not allow you to use this magic skill.";
+    const char16_t* const physical = u"Your current status does not allow you to use physics attack.";
+    const struct {
+        int slot;
+        const char16_t* said;
+    } uses[] = {{0, magic}, {int(kFirebolt - 1), magic}, {kAttackSlot, physical}};
+    for (const auto& use : uses) {
+        SCOPED_TRACE(kVXSampleQuickBarNames[use.slot]);
+        const Answer a = UseSlot(d, servers, use.slot, {Shows::Said, use.said});
+        EXPECT_EQ(platform::ToUtf8(a.said), platform::ToUtf8(use.said)) << a.seen;
+        EXPECT_FALSE(a.acted) << a.seen;
+    }
+    EXPECT_TRUE(fallen()) << "she stood again before every use was tried";
 }
 
 } // namespace

@@ -30,10 +30,17 @@ Then:
   or was refused; a skill use costs the caster the ConsumeMP of the skill's level in the sample's
   skill set (read from the text vxres builds it from); the caster's new power goes to every client in
   its 0x40018 before the reply. A caster short of power (or fallen) gets, alone, a 0x45001 with
-  one result, 0x20005 (or 0x2000b), and spends nothing. Otherwise every client gets 0x45001,
-  whose displacement list passes on the charge and knock-back moves of the request (flag 1);
-  each hit shows its number (0x45003) and the target's life (0x40018); Mend heals a player (a
-  positive number); a monster at 0 falls: every client gets its 0x40005 (posture 3) and a 0x42007
+  one result, 0x20005 (or 0x2000b; 0x20012 for the plain attack), and spends nothing. Otherwise
+  every client gets 0x45001, whose result for a target that is not there (the plain attack with
+  nothing targeted names 0) is 0x20003, for the plain attack on a gatherable 0 (the client's way
+  into gathering, answered by 0x4200d), and whose displacement list passes on the charge and
+  knock-back moves of the request (flag 1); each hit shows its number (0x45003) and the
+  target's life (0x40018); Self Mend and Healing Circle heal a friend (a positive number, the
+  whole heal also when less was missing); Blessing, Cleanse and Ward land on a friend with a line
+  in the chat view (0x20000 channel 0, from the skill's name: "Wenna is blessed by Brena.") for
+  the caster and the player they land on; friends are performers whose camp shares a bit with
+  the caster's ally mask, as the client decides (players and the trader): on a foe these do
+  nothing; a monster at 0 falls: every client gets its 0x40005 (posture 3) and a 0x42007
   with the fallen action (13); it lies there 4 s, then leaves the world (0x42005: neither a client
   entering nor a state frame brings it back meanwhile), and 10 s after its fall comes back at
   home with full life (0x40000); the plain attack (0x4200c) hurts the target named by the last
@@ -122,7 +129,7 @@ BUBBLE_MS = 5000
 
 # Skill results of the reply.
 HIT, MISSED, NO_TARGET, WRONG_TARGET = 0, 0x20007, 0x20003, 0x2000A
-NO_POWER, NOT_NOW = 0x20005, 0x2000B
+NO_POWER, NOT_NOW, NO_STRIKE = 0x20005, 0x2000B, 0x20012
 PLAIN_ATTACK = 9999
 LIFE_PROPERTY = 3007  # a skill whose first attribute is life and whose value is above 0 heals
 
@@ -165,11 +172,14 @@ FIRST_GATHER_KIND = 14
 STEPS = [(0, -1), (0, 1), (-1, 0), (1, 0), (1, -1), (-1, 1), (-1, -1), (1, 1)]
 
 # Damage (least, most) by skill; a skill missing here hits for DEFAULT_DAMAGE. Skills in HARMLESS
-# (heals, blessings, states, taunts) are answered with a plain success.
-DAMAGE = {PLAIN_ATTACK: (8, 14), 2: (24, 36), 3: (18, 30), 4: (14, 24), 7: (28, 42), 9: (10, 18),
+# (heals, blessings, states, wards) are answered with a plain success.
+DAMAGE = {PLAIN_ATTACK: (8, 14), 2: (24, 36), 4: (14, 24), 7: (28, 42), 9: (10, 18),
           10: (12, 20), 11: (12, 20), 28: (30, 45), 29: (10, 16)}
 DEFAULT_DAMAGE = (6, 12)
-HARMLESS = {1, 5, 6, 8, 12, 13, 14, 15, 16, 17, 22, 23, 24, 25}
+HARMLESS = {1, 3, 5, 6, 8, 12, 13, 14, 15, 16, 17, 22, 23, 24, 25}
+# The quick bar's friendly skills that change no life: what each does, told in the chat view of
+# the caster and of the player it lands on, under the skill's name.
+BUFF_WORDS = {5: "blessed", 6: "cleansed", 8: "warded"}
 MISS_ONE_IN = 8
 # The quick bar's skills 1-8 first, then a few more of the default set.
 CHARACTER_SKILLS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 28]
@@ -296,7 +306,13 @@ class SkillTable:
         try:
             return int(text, 16) if text.lower().startswith("0x") else int(text, 10)
         except ValueError:
-            return None  # a text value (names, descriptions)
+            return None
+
+    @classmethod
+    def _value(cls, text):
+        """A number, or the text itself (names, descriptions)."""
+        number = cls._number(text)
+        return text.strip() if number is None else number
 
     @classmethod
     def parse(cls, text):
@@ -310,7 +326,7 @@ class SkillTable:
                 if keys is None:
                     raise ValueError("line %d: a key before any skill" % number)
                 key, value = line.split("=", 1)
-                keys[key.strip().lower()] = cls._number(value)
+                keys[key.strip().lower()] = cls._value(value)
             elif words[0] == "skill" and len(words) == 2 and cls._number(words[1]) is not None:
                 keys = {}
                 skills[cls._number(words[1])] = (keys, [])
@@ -349,6 +365,12 @@ class SkillTable:
         if value < -10000:
             return -(((-(value + 10000)) * power) >> 10)
         return value
+
+    def name(self, skill):
+        """The skill's ScreenName ("" for an unknown skill)."""
+        entry = self.skills.get(skill)
+        name = entry[0].get("screenname") if entry else None
+        return name if isinstance(name, str) else ""
 
     def heal(self, skill, level):
         """The life a skill's level gives back (0 for a skill that does not heal)."""
@@ -476,6 +498,11 @@ def _u32(v):
 def _signed(v):
     v &= 0xFFFFFFFF
     return v - (1 << 32) if v & 0x80000000 else v
+
+
+def hostile(caster, target):
+    """As the client decides it: the target's camp shares no bit with the caster's ally mask."""
+    return (target.info[W_CAMP] & caster.info[W_ALLIES]) == 0
 
 
 def cells_apart(a, b):
@@ -912,11 +939,15 @@ class DemoWorld:
             return NO_TARGET, 0
         heal = self.skills.heal(skill, level)
         if heal > 0:
-            if target.column != records.PLAYER:
+            if hostile(caster, target):
                 return HIT, 0
-            return HIT, min(heal, target.info[W_LIFE_MAX] - target.info[W_LIFE])
+            # The whole heal shows over the head, also when less was missing (the life record
+            # then says how much came back).
+            return HIT, heal
         if skill in HARMLESS:
             return HIT, 0
+        if skill == PLAIN_ATTACK and target.info[W_KIND] == KIND_GATHERABLE and target.column == records.NPC:
+            return HIT, 0  # the client's way into gathering (0x4200d answers that), no refusal to show
         if target.info[W_KIND] not in MONSTER_KINDS or target.column != records.NPC:
             return WRONG_TARGET, 0
         if self.rng.randrange(MISS_ONE_IN) == 0:
@@ -1053,7 +1084,8 @@ class DemoWorld:
                 break
         power = _signed(p.info[W_POWER])
         cost = 0 if skill == PLAIN_ATTACK else self.skills.cost(skill, level, power)
-        refusal = NOT_NOW if not p.alive else NO_POWER if power < cost else None
+        fallen = NO_STRIKE if skill == PLAIN_ATTACK else NOT_NOW
+        refusal = fallen if not p.alive else NO_POWER if power < cost else None
         if refusal is not None:
             self.log("%s used skill %d: refused, 0x%x" % (p.name, skill, refusal))
             # To the caster alone: one result, so its client shows the reason once, stops the
@@ -1080,6 +1112,22 @@ class DemoWorld:
             target = self._find(t)
             if result == HIT and change and target is not None and target.alive:
                 self._change_life(p, target, change)
+            if result == HIT and skill in BUFF_WORDS and target is not None and not hostile(p, target):
+                self._tell_buff(session, p, target, skill)
+
+    def _tell_buff(self, session, caster, target, skill):
+        """A blessing, cleansing or ward changes nothing the client shows by itself: the caster
+        and the player it lands on read it in their chat views."""
+        if target is caster:
+            line = "%s is %s." % (target.name, BUFF_WORDS[skill])
+        else:
+            line = "%s is %s by %s." % (target.name, BUFF_WORDS[skill], caster.name)
+        frame = chat_frame(0, 0, self.skills.name(skill), line)
+        session.send(frame)
+        for s in self._in_world():
+            if s.player is target and s is not session:
+                s.send(frame)
+        self.log(line)
 
     def _displacements(self, caster, extra):
         """The moves a caster's client made for a charge ({1, x, y}) or a knock-back ({2, id, x,

@@ -436,7 +436,7 @@ class DemoWorldTest(unittest.TestCase):
         b, _ = self.enter(101)
         self.appear(b, 29)
         power = 300
-        # (skill, targets, power spent, results): a heal on oneself at full life, a taunt, a
+        # (skill, targets, power spent, results): a heal on oneself at full life, a ward, a
         # firebolt on a gatherable and on players (refused by the target: nothing spent), a rain
         # of meteors on no one, the plain attack.
         cases = [(1, [102], COSTS[1], (0,)), (8, [5001], COSTS[8], (0,)), (2, [5201], 0, (0x2000A,)),
@@ -450,9 +450,10 @@ class DemoWorldTest(unittest.TestCase):
                 seen = b.until(about(0x45001, 102))
                 for got in (frames, seen):  # the caster's client and the other one
                     self.assertEqual([words(r, 4, 2) for r in of(got, 0x40018, 102)], [(270, power)] if spent else [])
+                self.sync(a, b)  # (a heal's life record follows its reply)
         self.assertEqual(power, 5)
 
-        # Short of power: one result, 0x20005, to the caster alone; a taunt (5) still goes out.
+        # Short of power: one result, 0x20005, to the caster alone; a ward (5) still goes out.
         for skill, targets, want in [(7, [], 0x20005), (2, [5001], 0x20005), (8, [5002], 0)]:
             with self.subTest(skill=skill):
                 frames, ids, results = self.cast(a, 102, skill, targets)
@@ -475,7 +476,7 @@ class DemoWorldTest(unittest.TestCase):
         self.appear(a, 28)
         # (skill, targets, what the log says): on a target, on no one, and refused once the
         # power is spent (300 - 10 - 25 leaves six meteor rains of 40).
-        cases = [(1, [102], "Brena used skill 1 on 102: hit, life +0"),
+        cases = [(1, [102], "Brena used skill 1 on 102: hit, life +40"),
                  (4, [], "Brena used skill 4 on no one (around 102)"),
                  (9999, [0], "Brena used skill 9999 on 0: no target, life +0")]
         cases += [(7, [], "Brena used skill 7 on no one (around 102)")] * 6
@@ -485,6 +486,46 @@ class DemoWorldTest(unittest.TestCase):
                 del logged[:]
                 self.cast(a, 102, skill, targets, centre_id=targets[0] if targets else 102)
                 self.assertEqual([t for t in logged if " used skill " in t], [line])
+
+    def test_friendly_skills_show_what_they_do(self):
+        a, _ = self.enter(102)
+        self.appear(a, 28)
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        self.sync(a, b)
+        # (skill, target, the number over its head, the chat line (name, text) each client reads):
+        # the heals show their whole value also at full life; the buffs are told to the caster
+        # and to the player they land on, under the skill's name.
+        blessed = ("Blessing", "Wenna is blessed by Brena.")
+        cleansed = ("Cleanse", "Brena is cleansed.")
+        warded = ("Ward", "Aldric is warded by Brena.")
+        full = {102: 270, 101: 320, 9001: 300, 5101: 240}
+        cases = [(1, 102, 40, None, None), (3, 9001, 30, None, None), (3, 101, 30, None, None),
+                 (3, 5101, 30, None, None), (5, 9001, None, blessed, None), (6, 102, None, cleansed, None),
+                 (8, 101, None, warded, warded), (5, 5101, None, ("Blessing", "Merrit the Trader is blessed by Brena."), None),
+                 (3, 5001, None, None, None), (8, 5002, None, None, None)]  # foes: nothing
+        for skill, target, value, line_a, line_b in cases:
+            with self.subTest(skill=skill, target=target):
+                frames, ids, results = self.cast(a, 102, skill, [target])
+                self.assertEqual((ids, results), ((target,), (0,)))
+                seen_a, seen_b = self.sync(a, b)
+                seen_a = frames + seen_a
+                for seen in (seen_a, seen_b):
+                    shown = [number(body) for body in of(seen, 0x45003, target)]
+                    self.assertEqual(shown, [(target, value, 102)] if value else [])
+                    if value:  # then the life record: all of it, as nobody was hurt
+                        self.assertEqual(words(of(seen, 0x40018, target)[-1], 4, 1)[0], full[target])
+                for seen, line in ((seen_a, line_a), (seen_b, line_b)):
+                    said = [(text_at(body, 12), text_at(body, 76)) for i, _, body in seen
+                            if i == 0x20000 and not text_at(body, 76).startswith("sync ")]
+                    self.assertEqual(said, [line] if line else [])
+
+        # The plain attack with nothing targeted names no one: the reply says there is no target.
+        # On a gatherable it starts the gathering: a plain success, nothing for the client to say.
+        _, ids, results = self.cast(a, 102, 9999, [0])
+        self.assertEqual((ids, results), ((0,), (0x20003,)))
+        _, ids, results = self.cast(a, 102, 9999, [5201])
+        self.assertEqual((ids, results), ((5201,), (0,)))
 
     def provoke(self, client, player, monster, plain=False):
         """Hits the monster until a hit lands (a firebolt, or the plain attack on the target)."""
@@ -592,6 +633,8 @@ class DemoWorldTest(unittest.TestCase):
         # the monster strikes no more.
         _, _, results = self.cast(a, 102, 2, [monster])
         self.assertEqual(results, (0x2000B,))
+        _, _, results = self.cast(a, 102, 9999, [monster])
+        self.assertEqual(results, (0x20012,))  # the plain attack's own status text
         for msg_id, body in [(0x42004, struct.pack("<3I", 102, 800, 300)), (0x4200C, struct.pack("<2I", 102, 0)),
                              (0x4200D, struct.pack("<I", 102)), (0x42009, struct.pack("<3I", 102, 800, 300))]:
             a.send(msg_id, body)

@@ -19,7 +19,7 @@ namespace {
 
 // Skills of the default table by identifier.
 enum : uint32_t {
-    kMend = 1, kFirebolt = 2, kFireball = 3, kQuake = 4, kBlessing = 5, kCleanse = 6, kMeteor = 7, kTaunt = 8,
+    kMend = 1, kFirebolt = 2, kHealingCircle = 3, kQuake = 4, kBlessing = 5, kCleanse = 6, kMeteor = 7, kWard = 8,
     kChain = 9, kCharge = 10, kBash = 11, kManaShield = 12, kSilence = 16, kPassive = 17, kCleave = 18,
     kPiercing = 19, kEmptyHands = 20, kArrowStorm = 21, kAuraBelow = 22, kAuraFront = 25, kDrain = 26,
     kOverflow = 27, kStarfall = 28,
@@ -134,9 +134,9 @@ TEST_F(SkillWorld, CheckSkillTargetByAimAndHostility) {
         VXResult onFriend, onEnemy;
     } rows[] = {
         {kMend, VX_OK, VX_OK}, // aim 0 takes the caster whatever is named
-        {kFirebolt, 0x20009, VX_OK},   {kFireball, VX_OK, 0x2000a}, {kQuake, 0x20009, VX_OK},
+        {kFirebolt, 0x20009, VX_OK},   {kHealingCircle, VX_OK, 0x2000a}, {kQuake, 0x20009, VX_OK},
         {kBlessing, VX_OK, 0x2000a},   {kCleanse, VX_OK, 0x2000a},  {kMeteor, 0x20009, VX_OK},
-        {kTaunt, VX_OK, 0x2000a},      {kChain, 0x20009, VX_OK},
+        {kWard, VX_OK, 0x2000a},      {kChain, 0x20009, VX_OK},
     };
     for (const Row& row : rows) {
         const VXSkillRecord* skill = table.FindSkill(row.skill);
@@ -213,8 +213,8 @@ TEST_F(SkillWorld, LowLevelPlayersAndUntouchableCreatures) {
     EXPECT_EQ(check(kFirebolt, 3), 0x2000a) << "the caster below 10";
     Set(ally, 3000, 5);
     EXPECT_EQ(check(kBlessing, 2), VX_OK) << "GoodBad 1";
-    EXPECT_EQ(check(kFireball, 2), VX_OK) << "aim 2, GoodBad 0";
-    EXPECT_EQ(check(kTaunt, 2), 0x2000a) << "aim 7, GoodBad 0";
+    EXPECT_EQ(check(kHealingCircle, 2), VX_OK) << "aim 2, GoodBad 0";
+    EXPECT_EQ(check(kWard, 2), VX_OK) << "aim 7, GoodBad 1";
     EXPECT_EQ(check(kMend, 2), VX_OK) << "aim 0 is the caster";
     // Creatures have no level rule; state 4 cannot be a skill's target.
     Set(creature, 3000, 1);
@@ -459,6 +459,36 @@ TEST_F(ClientUseSkillTest, TargetRefusalSetsTheResult) {
     EXPECT_TRUE(client.cooldownStarts.empty());
 }
 
+// A fallen player (posture 3) is told its status, for a skill whatever it aims at and for the
+// plain attack, and nothing is sent; a self-aimed skill must not blame a missing target.
+TEST_F(ClientUseSkillTest, TheFallenAreToldTheirStatus) {
+    AddActor(3, 1010, 1000, kEnemy);
+    Set(player, 5201, 9999);
+    const std::u16string magic = u"Your current status does not allow you to use this magic skill.";
+    const std::u16string physical = u"Your current status does not allow you to use physics attack.";
+    struct Row {
+        uint32_t skill;
+        uint32_t locked;
+        VXResult result;
+        const std::u16string& said;
+    } rows[] = {
+        {kMend, 0, 0x2000b, magic},     {kFirebolt, 3, 0x2000b, magic}, {kQuake, 0, 0x2000b, magic},
+        {kBlessing, 3, 0x2000b, magic}, {9999, 0, 0x20012, physical},   {9999, 3, 0x20012, physical},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.skill);
+        clock.Advance(10000);
+        Learn(row.skill, 1);
+        Set(player, 1021, 3);
+        client.requests.clear();
+        client.info.clear();
+        client.locked = row.locked;
+        EXPECT_EQ(Use(int32_t(row.skill)), row.result);
+        EXPECT_EQ(client.info, std::vector<std::u16string>{row.said});
+        EXPECT_TRUE(client.requests.empty());
+    }
+}
+
 TEST_F(ClientUseSkillTest, ReservedSlotsAreNeverStarted) {
     AddActor(3, 1010, 1000, kEnemy);
     client.locked = 3;
@@ -481,7 +511,7 @@ TEST_F(ClientUseSkillTest, AreaSkillsWithoutTargets) {
         VXResult result;
         bool sends;
     } rows[] = {
-        {kFireball, 0, 0x20003, false},         // its centre must pass the target check
+        {kHealingCircle, 0, 0x20003, false},         // its centre must pass the target check
         {kQuake, 0, 0x20003, false},            // no one around: said, nothing sent
         {kMeteor, 0, 0x20003, false},           // no centre to strike around: said
         {kMeteor, 2, VX_OK, true},
@@ -770,6 +800,35 @@ TEST_F(UseSkillTest, ErrorsOfTheLocalPlayerOnly) {
     EXPECT_TRUE(client.info.empty());
     EXPECT_EQ(client.cooldownStops.size(), 2u);
     EXPECT_TRUE(client.cooldownStarts.empty());
+}
+
+// The plain attack has no skill record, but the local player's refused attack still says why:
+// nothing to strike, a status that forbids it. Its hits and misses say nothing; another's
+// refusals are not ours.
+TEST_F(UseSkillTest, ThePlainAttacksRefusalsAreSaid) {
+    struct Row {
+        const char* what;
+        Reply reply;
+        std::vector<std::u16string> said;
+    } rows[] = {
+        {"nothing targeted", {.skill = 9999, .centre = 0, .targets = {0}, .results = {0x20003}},
+         {u"Do not have a target."}},
+        {"refused while fallen", {.skill = 9999, .targets = {3}, .results = {0x20012}},
+         {u"Your current status does not allow you to use physics attack."}},
+        {"a hit", {.skill = 9999, .targets = {3}, .results = {0}}, {}},
+        {"a miss", {.skill = 9999, .targets = {3}, .results = {0x20007}}, {}},
+        {"another's", {.caster = 4, .skill = 9999, .targets = {0}, .results = {0x20003}}, {}},
+        {"an unknown skill", {.skill = 9000, .targets = {0}, .results = {0x20003}}, {}},
+    };
+    for (const Row& row : rows) {
+        client.info.clear();
+        client.players.clear();
+        EXPECT_EQ(Handle(row.reply), 0x20001u) << row.what;
+        EXPECT_EQ(client.info, row.said) << row.what;
+        EXPECT_TRUE(client.players.empty()) << row.what;
+    }
+    EXPECT_TRUE(client.cooldownStarts.empty());
+    EXPECT_TRUE(client.cooldownStops.empty());
 }
 
 TEST_F(UseSkillTest, RefusedReplies) {
@@ -1152,7 +1211,7 @@ TEST_F(SkillWorld, DrawStyle) {
 TEST_F(SkillWorld, IconsErrorTextsAndRandom) {
     EXPECT_EQ(GetGridSkillIconId(Packed(kMend, 1)), 10001u);
     EXPECT_EQ(GetGridSkillIconId(Packed(kFirebolt, 7)), 10002u);
-    EXPECT_EQ(GetGridSkillIconId(Packed(kFireball, 1)), 10000u) << "ItemIconId 0";
+    EXPECT_EQ(GetGridSkillIconId(Packed(kHealingCircle, 1)), 10000u) << "ItemIconId 0";
     EXPECT_EQ(GetGridSkillIconId(Packed(9000, 1)), 0u);
     EXPECT_EQ(GetGridSkillIconId(0), 0u);
     struct Row {

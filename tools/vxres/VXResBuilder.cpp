@@ -331,11 +331,12 @@ private:
 // 1-9 MagicAim 0-8; 10 charge, 11 knock-back; 12-14 shield, absorb and reflect states
 // (StateControl 1), 15 a state operation (2), 16 a blocking state (3); 17 passive; 18-21
 // weapon types; 22-25 buffs at positions 0-3; 26-27 relative costs; 28 Effect1-5 with
-// EffectEight; 29 ten levels.
+// EffectEight; 29 ten levels. The sample's quick bar holds 1-8, so each of them is named for the
+// targets its aim takes: aims 0, 2, 4, 5 and 7 friends (0 only the caster), the rest foes.
 const char kDefaultSkills[] = R"(
 skill 1
-  ScreenName = Mend
-  MagicShow = Heals a friend or yourself.
+  ScreenName = Self Mend
+  MagicShow = Heals yourself.
   MagicAim = 0
   GoodBad = 1
   MagicAttributeType01 = 3007
@@ -368,7 +369,8 @@ level
   Effect3 = 1201
   Effect5 = 1202
 skill 3
-  ScreenName = Fireball
+  ScreenName = Healing Circle
+  MagicShow = Heals a friend you target and the friends around them.
   MagicAim = 2
   MagicAttributeType01 = 3007
 level
@@ -377,7 +379,7 @@ level
   Cooldown = 4000
   Bound = 3
   AttackNub = 5
-  MagicAttributeValue01 = -25
+  MagicAttributeValue01 = 30
   Effect3 = 1301
 skill 4
   ScreenName = Quake
@@ -393,6 +395,7 @@ level
   Effect2 = 1401
 skill 5
   ScreenName = Blessing
+  MagicShow = Strengthens a friend you target, or yourself.
   MagicAim = 4
   GoodBad = 1
   MagicAttributeType01 = 3027
@@ -404,6 +407,7 @@ level
   MagicAttributeValue01 = 10
 skill 6
   ScreenName = Cleanse
+  MagicShow = Frees a friend you target, or yourself, of stuns.
   MagicAim = 5
   GoodBad = 1
   StateRemove = 0x11
@@ -424,8 +428,10 @@ level
   MagicAttributeValue01 = -35
   Effect3 = 1701
 skill 8
-  ScreenName = Taunt
+  ScreenName = Ward
+  MagicShow = Wards a friend you target.
   MagicAim = 7
+  GoodBad = 1
 level
   ConsumeMP = 5
   Assault = 5

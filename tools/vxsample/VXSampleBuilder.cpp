@@ -134,7 +134,7 @@ const std::vector<Picture>& Pictures() {
         // Quick-bar icons: a skill's icon is its ItemIconId + 10000; the script binds the slots.
         {10001, 36, 36, {80, 200, 120}, {30, 110, 60}, {230, 255, 230}, Mark::Diamond, 0, 0, 0, 0, "icon"},
         {10002, 36, 36, {240, 120, 50}, {160, 50, 20}, {255, 230, 200}, Mark::Diamond, 0, 0, 0, 0, "icon"},
-        {10003, 36, 36, {250, 80, 40}, {140, 20, 10}, {255, 220, 120}, Mark::Diamond, 0, 0, 0, 0, "icon"},
+        {10003, 36, 36, {90, 220, 190}, {30, 120, 100}, {230, 255, 245}, Mark::Diamond, 0, 0, 0, 0, "icon"},
         {10004, 36, 36, {150, 110, 70}, {80, 56, 30}, {240, 220, 180}, Mark::Diamond, 0, 0, 0, 0, "icon"},
         {10005, 36, 36, {250, 230, 120}, {170, 140, 40}, {255, 255, 230}, Mark::Diamond, 0, 0, 0, 0, "icon"},
         {10006, 36, 36, {120, 220, 240}, {40, 130, 170}, {230, 250, 255}, Mark::Diamond, 0, 0, 0, 0, "icon"},
@@ -383,7 +383,7 @@ const SkillEffect kSkillEffects[] = {
     {1101, {200, 255, 200}, {60, 200, 90}, kVXSampleHealSound, 4, 56, false},  // Mend
     {1201, {255, 240, 140}, {240, 90, 20}, kVXSampleFireSound, 3, 48, false},  // Firebolt's hit
     {1202, {255, 250, 200}, {250, 120, 30}, 0, 2, 16, true},                   // Firebolt's missile
-    {1301, {255, 220, 120}, {220, 60, 10}, kVXSampleFireSound, 4, 64, false},  // Fireball
+    {1301, {220, 255, 230}, {40, 180, 150}, kVXSampleHealSound, 4, 64, false}, // Healing Circle
     {1401, {210, 180, 130}, {120, 90, 50}, kVXSampleQuakeSound, 4, 96, false}, // Quake
     {1701, {255, 200, 160}, {200, 40, 40}, kVXSampleFireSound, 4, 64, false},  // Meteor Rain
 };

@@ -78,8 +78,11 @@ inline constexpr uint32_t kVXSamplePerformerMenu = 7001;
 // The skills of the quick bar's nine slots: skills 1-8 and the plain attack.
 inline constexpr uint32_t kVXSampleQuickBarSkills[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9999};
 // Each slot's tip: its skill's name (as the default skill table names it), and the plain attack.
+// The names say whom each takes: Self Mend the player; Healing Circle, Blessing, Cleanse and Ward
+// a friend (Blessing and Cleanse the player when no friend is targeted); Firebolt, Meteor Rain and
+// Attack a monster; Quake the monsters around the player.
 inline constexpr const char* kVXSampleQuickBarNames[9] = {
-    "Mend", "Firebolt", "Fireball", "Quake", "Blessing", "Cleanse", "Meteor Rain", "Taunt", "Attack"};
+    "Self Mend", "Firebolt", "Healing Circle", "Quake", "Blessing", "Cleanse", "Meteor Rain", "Ward", "Attack"};
 // The script's event ids (kind 1) that the pages post.
 // OK or Enter on the logon page (account name, password): the script checks both, then logs on.
 inline constexpr uint32_t kVXSampleLogonEvent = 5010;

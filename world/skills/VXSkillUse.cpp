@@ -306,7 +306,8 @@ uint32_t PhysicalAttack() {
     const uint32_t targetId = Host().GetLockedTargetId();
     if (VXPerformer* player = FindPerformer(playerId)) {
         const uint32_t flags = uint32_t(Prop(player, kPropFlags));
-        if (flags & kFlagNoPhysical) {
+        // The fallen strike nothing either.
+        if ((flags & kFlagNoPhysical) || Prop(player, kPropPosture) == VX_POSTURE_DEAD) {
             SkillErrorMessage(VX_E_SKILL_NO_PHYSICAL);
             return VX_E_SKILL_NO_PHYSICAL;
         }
@@ -480,7 +481,9 @@ VXResult CanUseSkill(uint32_t casterId, uint32_t skillId, VXPerformer** casterOu
             return VX_E_SKILL_NOT_READY;
     }
     const uint32_t flags = uint32_t(Prop(caster, kPropFlags));
-    if (!IsMagicAllowed(flags))
+    // A fallen caster casts nothing; said as its status, before a self-aimed skill would blame
+    // the missing target.
+    if (!IsMagicAllowed(flags) || Prop(caster, kPropPosture) == VX_POSTURE_DEAD)
         return VX_E_SKILL_STATUS;
     const int32_t power = Prop(caster, kPropPower);
     int32_t cost = ScaleCost(level->ConsumeMP(), power);
@@ -671,15 +674,23 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
         return VX_E_SKILL_NO_USER;
     if (levelNumber < 1 || levelNumber > kMaxLevel)
         return VX_E_SKILL_BAD_LEVEL;
-    const SkillTable* table = GetSkillTable();
-    const VXSkillRecord* skill = table ? table->FindSkill(skillId) : nullptr;
-    const VXSkillLevel* level = skill ? skill->GetLevel(levelNumber) : nullptr;
-    if (!level)
-        return VX_E_SKILL_UNKNOWN;
     uint32_t local = 0;
     if (host.GetLocalActorId(&local) != VX_OK)
         local = 0;
     const bool byLocal = local != 0 && casterId == local;
+    const SkillTable* table = GetSkillTable();
+    const VXSkillRecord* skill = table ? table->FindSkill(skillId) : nullptr;
+    const VXSkillLevel* level = skill ? skill->GetLevel(levelNumber) : nullptr;
+    if (!level) {
+        // The plain attack has no skill record, but a refusal of it (nothing to strike, a status
+        // that forbids it) is said like any skill's, or the player's click does nothing visible.
+        if (byLocal && skillId == VX_SKILL_PHYSICAL_ATTACK)
+            for (uint32_t i = 0; i < n; ++i)
+                if (const VXResult code = VXLoadLE32(results + 4ull * i);
+                    code != VX_OK && code != VX_E_SKILL_MISSED && code != VX_E_SKILL_EVADED)
+                    SkillErrorMessage(code);
+        return VX_E_SKILL_UNKNOWN;
+    }
     const int32_t aim = skill->MagicAim();
     const bool targetsMustExist = aim >= 1 && aim <= 8;
 
