@@ -509,4 +509,22 @@ uint16_t SessionDriver::Pixel(int x, int y) {
     return f.pixels[size_t(y) * size_t(f.width) + size_t(x)];
 }
 
+int SessionDriver::LongestRun(const VXUIRect& rect, uint16_t colour) {
+    int best = 0;
+    for (int x = rect.left; x <= rect.right; ++x) {
+        int run = 0;
+        for (int y = rect.top; y <= rect.bottom; ++y) {
+            run = Pixel(x, y) == colour ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    }
+    return best;
+}
+
+void SessionDriver::RequestClose() {
+    platform::Event close{};
+    close.kind = platform::EventKind::CloseRequest;
+    harness_->system.PushEvent(close);
+}
+
 } // namespace vxtest

@@ -205,6 +205,11 @@ public:
     std::string Keep(const std::string& name);
     // The presented pixel (5-6-5) at a screen point; 0 outside.
     uint16_t Pixel(int x, int y);
+    // The longest upright run of one colour (5-6-5) inside a rectangle of the last presented
+    // frame (a caret is such a run).
+    int LongestRun(const VXUIRect& rect, uint16_t colour);
+    // The window's close request, as the window manager's close button sends it.
+    void RequestClose();
 
     ClientHarness& Harness() { return *harness_; }
     VXSimulationClientManager& Client() { return harness_->Client(); }

@@ -94,19 +94,6 @@ std::vector<std::u16string> ChatSent(SessionDriver& d, size_t from) {
     return out;
 }
 
-// The longest upright run of one colour (5-6-5) inside a rectangle of the last presented frame.
-int LongestRun(SessionDriver& d, const VXUIRect& r, uint16_t colour) {
-    int best = 0;
-    for (int x = r.left; x <= r.right; ++x) {
-        int run = 0;
-        for (int y = r.top; y <= r.bottom; ++y) {
-            run = d.Pixel(x, y) == colour ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-    }
-    return best;
-}
-
 constexpr uint16_t kWhite = 0xFFFF;       // the editors' caret: their text colour
 constexpr uint16_t kYellow = 0xFFE0;      // the chat line's caret
 constexpr int kCaretRun = 12;             // taller than any glyph without an ascender
@@ -119,7 +106,7 @@ std::vector<int> CaretFrames(SessionDriver& d, const std::vector<std::pair<uint3
     for (int f = 0; f < kBlinkFrames; ++f) {
         d.Frame();
         for (size_t i = 0; i < controls.size(); ++i)
-            if (LongestRun(d, d.RectOf(controls[i].first), controls[i].second) >= kCaretRun)
+            if (d.LongestRun(d.RectOf(controls[i].first), controls[i].second) >= kCaretRun)
                 ++seen[i];
     }
     return seen;
@@ -283,9 +270,7 @@ TEST(SessionKeys, TheLeaveWindowAnswersEnterAndTheArrowsReachStay) {
     int kept = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::Event close{};
-        close.kind = platform::EventKind::CloseRequest;
-        d.Harness().system.PushEvent(close);
+        d.RequestClose();
         ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
         d.Frames(2);
         d.Keep("leave-" + std::to_string(++kept));

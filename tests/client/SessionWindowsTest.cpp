@@ -43,25 +43,6 @@ bool SentSince(SessionDriver& d, size_t from, uint32_t id) {
                        [&](const vxtest::SentMessage& m) { return m.id == id; });
 }
 
-void CloseRequest(SessionDriver& d) {
-    platform::Event close{};
-    close.kind = platform::EventKind::CloseRequest;
-    d.Harness().system.PushEvent(close);
-}
-
-// The longest upright run of one colour (5-6-5) inside a rectangle of the last presented frame.
-int LongestRun(SessionDriver& d, const VXUIRect& r, uint16_t colour) {
-    int best = 0;
-    for (int x = r.left; x <= r.right; ++x) {
-        int run = 0;
-        for (int y = r.top; y <= r.bottom; ++y) {
-            run = d.Pixel(x, y) == colour ? run + 1 : 0;
-            best = std::max(best, run);
-        }
-    }
-    return best;
-}
-
 constexpr uint16_t kYellow = 0xFFE0; // the chat line's caret
 constexpr int kCaretRun = 12;        // taller than any glyph without an ascender
 constexpr int kBlinkFrames = 100;    // 1.1 s of the fake clock: more than two blinks
@@ -71,7 +52,7 @@ int ChatCaretFrames(SessionDriver& d) {
     int seen = 0;
     for (int f = 0; f < kBlinkFrames; ++f) {
         d.Frame();
-        if (LongestRun(d, d.RectOf(kVXSampleChatEditor), kYellow) >= kCaretRun)
+        if (d.LongestRun(d.RectOf(kVXSampleChatEditor), kYellow) >= kCaretRun)
             ++seen;
     }
     return seen;
@@ -118,7 +99,7 @@ TEST(SessionWindows, TheQuestionOnTopHasTheKeysAndTheOneBeneathHasThemBackWhenIt
         ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() != nullptr; }, 30)) << "no box";
         VXCommonMsgBox* box = d.ShownMessageBox();
         ASSERT_EQ(box->id, kVXSampleLeaveBox);
-        CloseRequest(d);
+        d.RequestClose();
         ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
         d.Frames(2);
         d.Keep("stack-" + std::to_string(++kept));
@@ -203,7 +184,7 @@ TEST(SessionWindows, WalkingByKeysTakesEveryKeyAndTheChatLineShowsNoCaretTillF11
     // The leave window asked while walking by keys: Enter and the arrows walk, not answer.
     d.PressWindowKey(sdlkey::kF11);
     ASSERT_TRUE(d.Client().IsKeyWalkOn());
-    CloseRequest(d);
+    d.RequestClose();
     ASSERT_TRUE(d.StepUntil(shown, 60)) << "no leave window";
     d.PressWindowKey(sdlkey::kReturn);
     d.PressWindowKey(sdlkey::kRight);
