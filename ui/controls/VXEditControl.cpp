@@ -129,7 +129,6 @@ VXResult VXEditControl::SetText(const VXChar* text) {
     firstVisible = 0;
     ClearSelection();
     caretColumn = logMode ? 0 : static_cast<int16_t>(std::min<size_t>(lines[0].size(), INT16_MAX));
-    Recount();
     if (!logMode)
         ScrollToCaret();
     lastKeyTick = VXGetControlServices().TickCount();
@@ -150,7 +149,6 @@ VXResult VXEditControl::AppendLine(const VXChar* text) {
         lines.push_back(std::move(line));
     if (lines.size() > VX_EDIT_MAX_LINES)
         lines.erase(lines.begin());
-    Recount();
     rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
     int32_t count = static_cast<int32_t>(lines.size());
     if (atEnd)
@@ -167,7 +165,6 @@ void VXEditControl::ClearText() {
     selecting = 0;
     currentPage = 0;
     pageCount = 1;
-    typedCount = 0;
 }
 
 namespace {
@@ -205,17 +202,16 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width, VX
 
 } // namespace
 
-void VXEditControl::Recount() {
+size_t VXEditControl::HeldCount() const {
     size_t held = 0;
     for (const std::u16string& s : lines)
         held += s.size();
-    typedCount = static_cast<uint32_t>(std::min<size_t>(held, UINT32_MAX));
+    return held;
 }
 
 bool VXEditControl::Replace(const std::u16string& text, int32_t caretIndex) {
     if (!multiLine) {
         lines.assign(1, text);
-        Recount();
         caretLine = 0;
         caretColumn = static_cast<int16_t>(std::clamp<int32_t>(caretIndex, 0, int32_t(text.size())));
         return true;
@@ -226,7 +222,6 @@ bool VXEditControl::Replace(const std::u16string& text, int32_t caretIndex) {
     if (needed > VX_EDIT_MAX_LINES)
         return false;
     lines = std::move(wrapped);
-    Recount();
     SetCaretByIndex(caretIndex);
     return true;
 }
@@ -237,7 +232,6 @@ void VXEditControl::SetMultiLineText(const VXChar* text) {
     if (wrapped.size() > VX_EDIT_MAX_LINES)
         wrapped.resize(VX_EDIT_MAX_LINES);
     lines = std::move(wrapped);
-    Recount();
     rowsPerPage = static_cast<int16_t>(std::max<int32_t>(1, (bottom - top + 1) / FontHeight()));
     pageCount = static_cast<int16_t>((int32_t(lines.size()) + rowsPerPage - 1) / rowsPerPage);
     caretLine = static_cast<int16_t>(std::min<int32_t>(caretLine, int32_t(lines.size()) - 1));
@@ -319,7 +313,7 @@ void VXEditControl::LineDown() {
 void VXEditControl::PageUp() { firstVisible = static_cast<int16_t>(std::max<int32_t>(0, firstVisible - rowsPerPage)); }
 
 bool VXEditControl::Accepts(VXChar c) const {
-    if (typedLimit && typedCount >= typedLimit)
+    if (typedLimit && HeldCount() >= typedLimit)
         return false;
     if (c == u'\r')
         return multiLine != 0;

@@ -66,10 +66,9 @@ public:
     uint8_t upperFirst = 0;
     uint8_t multiLine = 0;
     uint16_t maxLength = VX_EDIT_DEFAULT_LENGTH;
-    // The limit (0 for none) on the characters that stand in the box, and their count: whatever
-    // leaves the box, by any deletion or a new text, is given back to what can be typed.
+    // The limit (0 for none) on the characters that stand in the box: counted from the text
+    // itself, so whatever leaves it, by any deletion or a new text, can be typed again.
     uint32_t typedLimit = 0;
-    uint32_t typedCount = 0;
     uint16_t idleTimeout = 0;
     uint32_t lastKeyTick = 0, lastToggleTick = 0;
     uint16_t caretShown = 0;
@@ -100,8 +99,8 @@ private:
     bool DeleteSelection();
     // Where a row's text starts: the alignment places text narrower than the box.
     int32_t TextLeft(std::u16string_view visible, const VXUIRect& screen);
-    // typedCount from the lines held.
-    void Recount();
+    // The characters the box holds, over every line.
+    size_t HeldCount() const;
     // Replaces the text; false (nothing changed) when it would need more than 80 lines.
     bool Replace(const std::u16string& text, int32_t caretIndex);
     // The characters of a line the caret can stand between (a trailing CR or LF excluded).

@@ -87,6 +87,15 @@ int32_t Prop(VXSimulationObject* object, uint32_t propertyId) {
     return at ? int32_t(*at) : 0;
 }
 
+// The fallen (posture 3) lie still: they neither strike nor cast, nor can they be struck.
+bool IsFallen(VXSimulationObject* performer) { return Prop(performer, kPropPosture) == VX_POSTURE_DEAD; }
+
+// A use's result that reached its target (a hit, or a miss or evasion the target shows); any other
+// result is a refusal to be said.
+bool ReachedTarget(VXResult code) {
+    return code == VX_OK || code == VX_E_SKILL_MISSED || code == VX_E_SKILL_EVADED;
+}
+
 bool SetProp(VXSimulationObject* object, uint32_t propertyId, int32_t value) {
     uint32_t* at = Field(object, propertyId);
     if (!at)
@@ -307,7 +316,7 @@ uint32_t PhysicalAttack() {
     if (VXPerformer* player = FindPerformer(playerId)) {
         const uint32_t flags = uint32_t(Prop(player, kPropFlags));
         // The fallen strike nothing either.
-        if ((flags & kFlagNoPhysical) || Prop(player, kPropPosture) == VX_POSTURE_DEAD) {
+        if ((flags & kFlagNoPhysical) || IsFallen(player)) {
             SkillErrorMessage(VX_E_SKILL_NO_PHYSICAL);
             return VX_E_SKILL_NO_PHYSICAL;
         }
@@ -318,7 +327,7 @@ uint32_t PhysicalAttack() {
                 SkillErrorMessage(r); // the check's own reason: the answer's text would blame the status
                 return VX_E_SKILL_NO_PHYSICAL;
             }
-            if (Prop(target, kPropPosture) != VX_POSTURE_DEAD && IsHostile(player, target)) {
+            if (!IsFallen(target) && IsHostile(player, target)) {
                 player->SetPosture(Prop(target, kPropNpcState) == kNpcUntouchable ? kPostureGathering
                                                                                    : VX_POSTURE_ATTACKING);
                 SetProp(player, kPropTarget, int32_t(targetId));
@@ -435,7 +444,7 @@ void VXResetSkillUse() { gLastPhysicalTick = 0; }
 bool IsMagicAllowed(uint32_t flags) { return flags == 0 || (flags & kFlagNoMagic) == 0; }
 
 bool IsTargetAlive(VXPerformer* performer) {
-    return performer && Prop(performer, kPropLife) >= 1 && Prop(performer, kPropPosture) != VX_POSTURE_DEAD;
+    return performer && Prop(performer, kPropLife) >= 1 && !IsFallen(performer);
 }
 
 int32_t ScaleCost(int32_t value, int32_t base) {
@@ -483,7 +492,7 @@ VXResult CanUseSkill(uint32_t casterId, uint32_t skillId, VXPerformer** casterOu
     const uint32_t flags = uint32_t(Prop(caster, kPropFlags));
     // A fallen caster casts nothing; said as its status, before a self-aimed skill would blame
     // the missing target.
-    if (!IsMagicAllowed(flags) || Prop(caster, kPropPosture) == VX_POSTURE_DEAD)
+    if (!IsMagicAllowed(flags) || IsFallen(caster))
         return VX_E_SKILL_STATUS;
     const int32_t power = Prop(caster, kPropPower);
     int32_t cost = ScaleCost(level->ConsumeMP(), power);
@@ -507,7 +516,7 @@ VXResult CheckSkillTarget(VXPerformer* caster, const VXSkillRecord* skill, const
         return VX_E_SKILL_NO_USER;
     const int32_t aim = skill->MagicAim();
     VXPerformer* target = aim == 0 ? caster : FindPerformer(targetId);
-    if (!target || Prop(target, kPropLife) <= 0 || Prop(target, kPropPosture) == VX_POSTURE_DEAD)
+    if (!target || Prop(target, kPropLife) <= 0 || IsFallen(target))
         return VX_E_SKILL_NO_TARGET;
     const bool hostile = IsHostile(caster, target);
     switch (aim) {
@@ -686,8 +695,7 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
         // that forbids it) is said like any skill's, or the player's click does nothing visible.
         if (byLocal && skillId == VX_SKILL_PHYSICAL_ATTACK)
             for (uint32_t i = 0; i < n; ++i)
-                if (const VXResult code = VXLoadLE32(results + 4ull * i);
-                    code != VX_OK && code != VX_E_SKILL_MISSED && code != VX_E_SKILL_EVADED)
+                if (const VXResult code = VXLoadLE32(results + 4ull * i); !ReachedTarget(code))
                     SkillErrorMessage(code);
         return VX_E_SKILL_UNKNOWN;
     }
@@ -697,7 +705,7 @@ VXResult UseSkill(const uint8_t* body, size_t length) {
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t targetId = VXLoadLE32(targets + 4ull * i);
         const VXResult code = VXLoadLE32(results + 4ull * i);
-        if (code == VX_OK || code == VX_E_SKILL_MISSED || code == VX_E_SKILL_EVADED) {
+        if (ReachedTarget(code)) {
             if (targetsMustExist && !FindObjectIn(objects, targetId))
                 return VX_E_SKILL_NO_USER;
             if (code != VX_OK)
