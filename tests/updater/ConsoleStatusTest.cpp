@@ -81,6 +81,11 @@ TEST(ConsoleStatus, AFailureEndsNonZeroAndABadCommandLineIsNamed) {
          {"vxupdate-console: --folder '{folder}server.ini': not a folder"}},
         {"a folder without server.ini", nullptr, {"--folder", "{folder}"}, 1, kOut, {"Can not find server info"}},
         {"an empty server list", kNoServer.c_str(), {"--folder", "{folder}"}, 1, kOut, {"Can not find server info"}},
+        // No server.ini: no server information, whatever row the command line names.
+        {"--server 0 without server.ini", nullptr, {"--folder", "{folder}", "--server", "0"}, 1, kOut,
+         {"Can not find server info"}},
+        {"--server 7 without server.ini", nullptr, {"--folder", "{folder}", "--server", "7"}, 1, kOut,
+         {"Can not find server info"}},
         {"--help", kOneServer.c_str(), {"--folder", "{folder}", "--help"}, 0, kOut,
          {kUsage, "  --folder DIR  the installation folder (default: the folder of this program)",
           "  --server N    row of the server in the first zone of server.ini, from 0",

@@ -38,7 +38,7 @@ const char* NginxProgram() {
 
 } // namespace
 
-bool Nginx::Start(const std::string& root) {
+bool Nginx::Start(const std::string& root, const std::string& rateLimit) {
     Stop();
     const char* program = NginxProgram();
     if (!program) {
@@ -61,7 +61,10 @@ bool Nginx::Start(const std::string& root) {
             conf += std::string("  ") + t + "_temp_path " + w + t + ";\n";
         conf += "  sendfile on;\n  keepalive_timeout 30;\n";
         conf += "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n";
-        conf += "    root " + root + ";\n    location / { }\n  }\n}\n";
+        conf += "    root " + root + ";\n    location / {";
+        if (!rateLimit.empty())
+            conf += " limit_rate " + rateLimit + "; limit_rate_after 0;";
+        conf += " }\n  }\n}\n";
         WriteFile(w + "nginx.conf", conf);
         WriteFile(w + "access.log", "");
         if (!server_.Start(program, {"-e", w + "error.log", "-p", w, "-c", w + "nginx.conf"})) {

@@ -16,8 +16,9 @@ public:
     Nginx(const Nginx&) = delete;
     Nginx& operator=(const Nginx&) = delete;
 
-    // False (with the reason in Error()) when nginx is missing or did not come up.
-    bool Start(const std::string& root);
+    // False (with the reason in Error()) when nginx is missing or did not come up. A rate such as
+    // "256k" sends every reply at most that many bytes a second (a slow patch server).
+    bool Start(const std::string& root, const std::string& rateLimit = "");
     void Stop();
     int Port() const { return port_; }
     std::string Url(const std::string& path) const;

@@ -175,3 +175,43 @@ TEST(UpdaterOptionsWindow, OkKeepsStartClientZeroAndTheChosenServerForTheNextSta
         EXPECT_NE(ReadFile(inst.Config()).find("StartClient=0"), std::string::npos);
     }
 }
+
+// Both options read whole, checked or not: on the picture, the white of a caption's letters lies
+// right of its box (16 pixels from x 190), and there is a line of it there.
+TEST(UpdaterOptionsWindow, BothCaptionsReadWholeBesideTheirBoxes) {
+    ThreeServers inst;
+    Session s(inst.folder.Path());
+    struct Line {
+        const char* name;
+        int top; // of the check box's row
+    };
+    const Line lines[] = {{"Delete packs after installing", 170}, {"Start the game when done", 200}};
+    struct Seen {
+        int underBox = 0, beside = 0;
+    };
+    std::map<std::string, Seen> seen;
+    auto look = [&](const std::string& state) {
+        const platform::CapturedFrame& frame = s.system.LastFrame();
+        for (const Line& line : lines) {
+            Seen& v = seen[state + ": " + line.name];
+            for (int y = line.top - 2; y < line.top + 22; ++y)
+                for (int x = 186; x < 460; ++x)
+                    if (frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] == 0xFFFF)
+                        ++(x < 190 + 16 ? v.underBox : v.beside);
+        }
+    };
+    s.Run({
+        {4, [&] { s.Click(kOptions); }},
+        {6, [&] { look("as opened"); }}, // Delete packs unchecked, Start the game checked
+        {7, [&] {
+             s.Click(kStartClient);
+             s.Click(kClearTemp);
+         }},
+        {9, [&] { look("both switched"); }},
+    });
+    ASSERT_EQ(seen.size(), 4u);
+    for (const auto& [what, v] : seen) {
+        EXPECT_EQ(v.underBox, 0) << what << ": letters under the box";
+        EXPECT_GE(v.beside, 30) << what << ": no caption beside the box";
+    }
+}

@@ -7,6 +7,7 @@
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
 
 #include "core/VXEvent.h"
+#include "gfx/CGfxImageCodec.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Utf.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -67,6 +69,7 @@ public:
         VXUpdaterApp::Get().SetTextObserver([this](uint32_t id, const VXChar* text) {
             std::string t = Utf8(text);
             if (id == VXUPD_STATUS) {
+                clock.Advance(statusStepMs);
                 status.push_back(t);
                 statusTicks.push_back(clock.TickCount());
                 if (auto* bar = dynamic_cast<VXAniProgressControl*>(VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_TOTAL_BAR)))
@@ -88,6 +91,8 @@ public:
         system.onPresent = [this, frameLimit](uint64_t frame) {
             if (script.count(frame))
                 script[frame]();
+            if (onFrame)
+                onFrame();
             if (frame == frameLimit) {
                 timedOut = true;
                 platform::Event close;
@@ -108,6 +113,9 @@ public:
     platform::ScopedWindowSystem useSystem{system};
     std::unique_ptr<ProbeApp> app;
     std::map<uint64_t, std::function<void()>> script;
+    std::function<void()> onFrame; // after every picture shown, the update's own included
+    // Time that passes with each status line: on a slow link the window redraws between them.
+    uint32_t statusStepMs = 0;
     std::vector<std::string> status, detail;
     std::vector<uint32_t> statusTicks;
     std::map<std::string, int32_t> totalAtStatus;
@@ -208,6 +216,86 @@ TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses
         lists += line.rfind("/patch/versionlist.htm ", 0) == 0;
     EXPECT_EQ(lists, 1) << "one update for three presses";
     EXPECT_FALSE(VXUpdaterApp::Get().IsBuilt()); // everything released with the window
+}
+
+// Both bars as a person sees them part-way through a slow download: on each picture shown while
+// the status line reads "Downloading 00.00.00.01.vxp (NN%)...", the file bar is filled over NN% of
+// its width and the total bar over that pack's share of the whole update (every pack counts once
+// downloaded and once unpacked). The total bar is set after the status line that draws the
+// picture, so a picture shows the total of the line before. One picture is kept as
+// build/.../updater_bars.png.
+TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
+    PatchTree tree;
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www(), "512k")) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+    WindowRun run(inst.Path());
+    run.statusStepMs = 60; // more than the pause between redraws: every status line is drawn
+    const double pack1 = double(tree.versions[0].summary.packSize);
+    const double all = 2 * (pack1 + double(tree.versions[1].summary.packSize));
+    // Pixels of the total bar for NN% of the first pack downloaded.
+    auto totalPixels = [&](double percent) { return 600 * (percent * pack1 / 100) / all; };
+
+    // Green pixels (the fill picture) along the middle row of a bar; the empty frame is dark blue.
+    auto filled = [&](const platform::CapturedFrame& frame, int barTop) {
+        int count = 0;
+        for (int x = 20; x < 620; ++x) {
+            uint16_t p = frame.pixels[size_t(barTop + 7) * size_t(frame.width) + size_t(x)];
+            int r = (p >> 11) << 3, g = (p >> 5 & 0x3F) << 2, b = (p & 0x1F) << 3;
+            count += g >= 100 && g > r + 40 && g > b + 40;
+        }
+        return count;
+    };
+    struct Sample {
+        int percent, before, fileFill, totalFill;
+    };
+    std::vector<Sample> samples;
+    int before = -1; // the percent of the picture before, while it showed the same pack
+    bool kept = false;
+    run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
+    run.onFrame = [&] {
+        VXUIManager* ui = VXUpdaterApp::Get().GetUIManager();
+        VXUIObject* status = ui ? ui->FindControl(VXUPD_STATUS) : nullptr;
+        int percent = -1;
+        if (!status || std::sscanf(Utf8(status->GetText()).c_str(), "Downloading 00.00.00.01.vxp (%d%%)", &percent) != 1) {
+            before = -1;
+            return;
+        }
+        const platform::CapturedFrame& frame = run.system.LastFrame();
+        const bool midway = before >= 0 && percent >= 10 && percent <= 90;
+        if (midway)
+            samples.push_back({percent, before, filled(frame, 302), filled(frame, 346)});
+        before = percent;
+        if (!kept && midway && percent >= 40) {
+            kept = true;
+            CGfxImage shot;
+            shot.width = frame.width;
+            shot.height = frame.height;
+            shot.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
+            for (size_t i = 0; i < frame.pixels.size() && i * 4 < shot.rgba.size(); ++i) {
+                uint16_t p = frame.pixels[i];
+                uint8_t* o = &shot.rgba[i * 4];
+                o[0] = uint8_t((p >> 11) << 3), o[1] = uint8_t((p >> 5 & 0x3F) << 2), o[2] = uint8_t((p & 0x1F) << 3), o[3] = 255;
+            }
+            std::vector<uint8_t> png;
+            if (EncodePngImage(shot, png) == 0)
+                WriteImageFile(std::string(VX_BINARY_DIR) + "/updater_bars.png", png);
+        }
+    };
+    ASSERT_EQ(run.Run(), 0);
+    nginx.Stop();
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_NE(Find(run.status, "All finish"), std::string::npos);
+    ASSERT_GE(samples.size(), 3u) << "too few pictures part-way through the first pack";
+    for (const Sample& s : samples) {
+        SCOPED_TRACE("status at " + std::to_string(s.percent) + "%, before it " + std::to_string(s.before) + "%");
+        // 600 pixels wide; a percent is cut down to a whole one, so allow one percent and a pixel.
+        EXPECT_GE(s.fileFill, 6 * s.percent - 1);
+        EXPECT_LE(s.fileFill, 6 * (s.percent + 1) + 1);
+        EXPECT_GE(s.totalFill, totalPixels(s.before) - 7);
+        EXPECT_LE(s.totalFill, totalPixels(s.before + 1) + 1);
+    }
 }
 
 TEST(UpdaterWindow, WithoutServerIniEnterReportsItAndTheWindowStaysUntilExit) {

@@ -19,7 +19,7 @@
 //   2  stopped by SIGINT or SIGTERM
 //   3  another updater is running
 //   4  a bad command line: an unknown option, an option without its value, a row that is no
-//      number or that server.ini does not have, a folder that does not exist
+//      number or that an existing server.ini does not have, a folder that does not exist
 // Updater texts go to standard output; a refused command line is named on standard error.
 
 #include "platform/Clock.h"
@@ -288,8 +288,10 @@ int main(int argc, char** argv) {
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::u16string wideFolder = platform::FromUtf8(folder);
-    if (serverGiven) {
-        // Refused here, before a copy starts or the lock is taken, naming the row asked for.
+    if (serverGiven && platform::FileExists(platform::HostPath(wideFolder + u"server.ini"))) {
+        // Refused here, before a copy starts or the lock is taken, naming the row asked for. A
+        // folder without server.ini has no server information at all, whatever the row: the run
+        // says so as it does without --server.
         VXServerList list;
         list.Load((wideFolder + u"server.ini").c_str());
         if (!list.GetServer(uint32_t(server))) {
