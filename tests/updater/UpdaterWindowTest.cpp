@@ -298,6 +298,50 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
     }
 }
 
+// Only a click on the Enter button starts the update: keys, after Tab or a click on the server list
+// too, leave the prompt standing, the button enabled and timer 800 unset.
+TEST(UpdaterWindow, NoKeyStartsTheUpdateOnlyAClickOnEnter) {
+    struct Case {
+        const char* name;
+        bool clickList;
+        std::vector<uint32_t> keys; // pressed and released in order
+    };
+    using namespace platform::vk;
+    const Case cases[] = {
+        {"Enter", false, {kReturn}},
+        {"Tab, Enter", false, {kTab, kReturn}},
+        {"Tab three times, Enter", false, {kTab, kTab, kTab, kReturn}},
+        {"Space", false, {kSpace}},
+        {"a server clicked, Enter", true, {kReturn}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst("http://127.0.0.1:9");
+        WindowRun run(inst.Path());
+        bool timerSet = true, enabled = false;
+        run.script[2] = [&] {
+            if (c.clickList)
+                run.Click(60, 50);
+            for (uint32_t key : c.keys) {
+                run.system.PushKey(key, true);
+                run.system.PushKey(key, false);
+            }
+        };
+        run.script[30] = [&] {
+            timerSet = run.system.CurrentWindow()->Timers().Has(VXUPD_TIMER_UPDATE);
+            VXUIObject* enter = VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_ENTER);
+            enabled = enter && (enter->flags & VX_UI_ENABLED);
+            run.Click(80, 435); // Exit
+        };
+        ASSERT_EQ(run.Run(200), 0);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(timerSet);
+        EXPECT_TRUE(enabled);
+        ASSERT_FALSE(run.status.empty());
+        EXPECT_EQ(run.status.back(), "Please select a sever then press 'Enter' button.");
+    }
+}
+
 TEST(UpdaterWindow, WithoutServerIniEnterReportsItAndTheWindowStaysUntilExit) {
     TempFolder inst;
     WindowRun run(inst.Path());
