@@ -177,7 +177,8 @@ TEST(UpdaterOptionsWindow, OkKeepsStartClientZeroAndTheChosenServerForTheNextSta
 }
 
 // Both options read whole, checked or not: on the picture, the white of a caption's letters lies
-// right of its box (16 pixels from x 190), and there is a line of it there.
+// right of its box (16 pixels from x 190), and there is a line of it there. A click on the words
+// switches the option, as one on the box does.
 TEST(UpdaterOptionsWindow, BothCaptionsReadWholeBesideTheirBoxes) {
     ThreeServers inst;
     Session s(inst.folder.Path());
@@ -190,6 +191,7 @@ TEST(UpdaterOptionsWindow, BothCaptionsReadWholeBesideTheirBoxes) {
         int underBox = 0, beside = 0;
     };
     std::map<std::string, Seen> seen;
+    uint32_t clearTemp = 0, startClient = 1;
     auto look = [&](const std::string& state) {
         const platform::CapturedFrame& frame = s.system.LastFrame();
         for (const Line& line : lines) {
@@ -204,11 +206,17 @@ TEST(UpdaterOptionsWindow, BothCaptionsReadWholeBesideTheirBoxes) {
         {4, [&] { s.Click(kOptions); }},
         {6, [&] { look("as opened"); }}, // Delete packs unchecked, Start the game checked
         {7, [&] {
-             s.Click(kStartClient);
-             s.Click(kClearTemp);
+             s.Click({300, kStartClient.y}); // on the words
+             s.Click({300, kClearTemp.y});
          }},
-        {9, [&] { look("both switched"); }},
+        {9, [&] {
+             look("both switched");
+             clearTemp = Session::Box(VXUPD_CLEAR_TEMP)->IsChecked();
+             startClient = Session::Box(VXUPD_START_CLIENT)->IsChecked();
+         }},
     });
+    EXPECT_EQ(clearTemp, 1u);
+    EXPECT_EQ(startClient, 0u);
     ASSERT_EQ(seen.size(), 4u);
     for (const auto& [what, v] : seen) {
         EXPECT_EQ(v.underBox, 0) << what << ": letters under the box";

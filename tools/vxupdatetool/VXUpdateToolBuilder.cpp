@@ -149,9 +149,10 @@ std::string VXUpdateToolPageText() {
            "\t\tLabel:90015;20,458,120,16;Attr:3;TxtColor:(150,165,205);\n"
            "\tAnimation:90100;170,140,300,180;Attr:0;\n"
            "\t.bgAnimation:90050\n"
-           // A check box draws its caption from its own left edge while its unchecked picture is
-           // the one loaded, under the box: each caption is a label of its own beside the box. The
-           // box comes after its label, so it is on top and a click on the words toggles it.
+           // A check box starts its caption after the width of its checked picture, which is 0
+           // until that picture has been drawn, so an unchecked box wrote its caption over itself.
+           // Each caption is a label of its own beside the box; the box, 260 wide, comes after its
+           // label, so it is on top and a click on the words still toggles it.
            "\t\tLabel:90103;214,170,236,18;Attr:3;TxtColor:(255,255,255);\n"
            "\t\t.Title:Delete packs after installing\n"
            "\t\tCheckBox:90101;190,170,260,18;Attr:3;\n"
