@@ -6,6 +6,8 @@
 //   and the right one at the end logs on, typed on the soft keyboard.
 // - OK or Enter with an empty account name or password shows the sample's message box and asks
 //   the door nothing; with both typed the logon goes on.
+// - TAB goes round the page (password box, OK, Keyboard, account box) and the focus frame shows
+//   where it stands, while the keys stay in the password box until TAB reaches the account box.
 //
 // Keys arrive as SDL's window hands them on (its virtual key, the control character it types).
 // Frames are kept under the test's folder (frames/).
@@ -33,6 +35,9 @@ namespace {
 // The door's logon frame and its fields (32 UTF-16 units each).
 constexpr uint32_t kLogonFrame = 0x30000;
 constexpr size_t kSlotBytes = 64;
+
+// The focus frame's colour (0x80C0, red 0xC0 and green 0x80) as the 5-6-5 frame shows it.
+constexpr uint16_t kFrameColour = (0xC0 >> 3) << 11 | (0x80 >> 2) << 5;
 
 // The sample's text for an empty box.
 constexpr const char16_t* kEmptyText = u"Type your account name and your password.";
@@ -79,6 +84,15 @@ struct Logon {
     }
     bool ServerList() {
         return d.UI().pageId == kVXSampleServerPage && !d.Names(kVXSampleServerList).empty();
+    }
+    // Pixels of the frame's colour on a control in the last presented picture.
+    int FramePixels(uint32_t control) {
+        const VXUIRect r = d.RectOf(control);
+        int n = 0;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                n += d.Pixel(x, y) == kFrameColour;
+        return n;
     }
     // A box emptied with Backspace from its end (more presses than it holds characters).
     void Empty(uint32_t box) {
@@ -253,5 +267,54 @@ TEST(SessionLogon, AnEmptyAccountNameOrPasswordIsNamedAndTheDoorIsNotAsked) {
     ASSERT_TRUE(d.Click(kVXSampleLogonButton));
     EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_TRUE(logon.ServerList()) << "no server list";
+    EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
+}
+
+TEST(SessionLogon, TabGoesRoundThePageAndTheFrameShowsWhereItStands) {
+    Logon logon("session-logon-tab");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    d.Frames(5);
+    VXUIObject* account = d.UI().FindControl(kVXSampleAccountEditor);
+    VXUIObject* password = d.UI().FindControl(kVXSamplePasswordEditor);
+    ASSERT_EQ(d.UI().focus, account) << "the page opens with the keys elsewhere";
+    d.Type("demo");
+
+    // Each TAB from the account box: where the frame stands (0: on no button, the editor shows
+    // its caret instead), where the keys are, and what a letter typed there does.
+    struct Step {
+        const char* name;
+        uint32_t framed;
+        VXUIObject* keys;
+    };
+    const Step steps[] = {
+        {"the password box", 0, password},
+        {"OK", kVXSampleLogonButton, password},
+        {"Keyboard", kVXSampleKeyboardButton, password},
+        {"the account box", 0, account},
+        {"the password box again", 0, password},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        d.PressWindowKey(sdlkey::kTab);
+        d.Frames(2);
+        d.Keep(std::string("tab-") + s.name);
+        EXPECT_EQ(d.UI().focus, s.keys);
+        for (uint32_t button : {kVXSampleLogonButton, kVXSampleKeyboardButton}) {
+            const VXUIRect r = d.RectOf(button);
+            if (button == s.framed)
+                EXPECT_GE(logon.FramePixels(button), (r.right - r.left) + (r.bottom - r.top)) << "no frame on " << button;
+            else
+                EXPECT_EQ(logon.FramePixels(button), 0) << "a frame on " << button;
+        }
+    }
+    EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSampleAccountEditor)), "demo");
+    // The keys stayed in the password box while the frame went round the buttons.
+    d.Type("vexmoor");
+    d.PressWindowKey(sdlkey::kTab);
+    d.Frames(2);
+    ASSERT_GT(logon.FramePixels(kVXSampleLogonButton), 0);
+    d.PressWindowKey(sdlkey::kReturn);
+    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
 }
