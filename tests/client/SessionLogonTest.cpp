@@ -6,6 +6,9 @@
 //   and the right one at the end logs on, typed on the soft keyboard.
 // - OK or Enter with an empty account name or password shows the sample's message box and asks
 //   the door nothing; with both typed the logon goes on.
+// - Once a logon message closes (however the logon was sent and the message closed), the keys
+//   are in the box to correct: the password box after a refusal, the empty box when one is.
+//   What is typed then, by keys alone, is what the door receives next.
 // - TAB goes round the page (password box, OK, Keyboard, account box) and the focus frame shows
 //   where it stands, while the keys stay in the password box until TAB reaches the account box.
 //
@@ -268,6 +271,94 @@ TEST(SessionLogon, AnEmptyAccountNameOrPasswordIsNamedAndTheDoorIsNotAsked) {
     EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_TRUE(logon.ServerList()) << "no server list";
     EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
+}
+
+TEST(SessionLogon, AfterALogonMessageTheKeysAreInTheBoxToCorrect) {
+    Logon logon("session-logon-keys-back");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+
+    // Each case fills the boxes by clicks, sends, closes the message, then corrects by keys
+    // alone. The last case logs on.
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* password;
+        bool sendWithOk;  // else Enter in the password box
+        bool closeByClick; // on the message's OK, else Enter
+        uint32_t message;
+        uint32_t keysIn; // the box that must have the keys once the message closes
+        const char* account2;
+        const char* password2;
+    };
+    const Case cases[] = {
+        {"a wrong password sent with OK, the refusal closed with Enter", "demo", "wrong1", true, false,
+         kVXSampleLogonRefusedBox, kVXSamplePasswordEditor, "demo", "wrong2"},
+        {"a wrong password sent with OK, the refusal closed with a click", "demo", "wrong3", true, true,
+         kVXSampleLogonRefusedBox, kVXSamplePasswordEditor, "demo", "wrong4"},
+        {"a wrong password sent with Enter, the refusal closed with a click", "demo", "wrong5", false, true,
+         kVXSampleLogonRefusedBox, kVXSamplePasswordEditor, "demo", "wrong6"},
+        {"no password, OK", "demo", "", true, false, kVXSampleLogonEmptyBox, kVXSamplePasswordEditor, "demo",
+         "wrong7"},
+        {"no account name, OK, closed with a click", "", "wrong8", true, true, kVXSampleLogonEmptyBox,
+         kVXSampleAccountEditor, "demo", "wrong8"},
+        {"both empty, Enter", "", "", false, false, kVXSampleLogonEmptyBox, kVXSampleAccountEditor, "demo",
+         "wrong9"},
+        {"no account name, OK; then the right one", "", "vexmoor", true, false, kVXSampleLogonEmptyBox,
+         kVXSampleAccountEditor, "demo", "vexmoor"},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logon.Empty(kVXSampleAccountEditor);
+        d.Type(c.account);
+        logon.Empty(kVXSamplePasswordEditor);
+        d.Type(c.password);
+        if (c.sendWithOk)
+            ASSERT_TRUE(d.Click(kVXSampleLogonButton));
+        else
+            d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no message";
+        ASSERT_EQ(d.ShownMessageBox()->id, c.message);
+        if (c.closeByClick) {
+            VXUIRect ok{};
+            d.ShownMessageBox()->okButton->GetScreenRect(&ok);
+            d.ClickAt((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        } else {
+            d.PressWindowKey(sdlkey::kReturn);
+        }
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the message is still open";
+        d.Frames(5);
+        d.Keep(std::to_string(++kept) + "-closed");
+        VXUIObject* box = d.UI().FindControl(c.keysIn);
+        EXPECT_EQ(d.UI().focus, box) << "the keys are not in the box to correct";
+
+        // Corrected by keys alone: the account name first when it was wanted, Tab to the
+        // password box, the password, Enter.
+        const size_t before = logon.Logons().size();
+        auto retype = [&](uint32_t editor, const char* text) {
+            for (size_t i = d.TextOf(editor).size(); i > 0; --i)
+                d.PressWindowKey(sdlkey::kBackspace);
+            d.Type(text);
+        };
+        if (c.keysIn == kVXSampleAccountEditor) {
+            retype(kVXSampleAccountEditor, c.account2);
+            d.PressWindowKey(sdlkey::kTab);
+        }
+        retype(kVXSamplePasswordEditor, c.password2);
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return logon.Logons().size() > before; })) << "nothing went to the door";
+        EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string(c.account2), std::string(c.password2)));
+        const bool right = std::string(c.password2) == "vexmoor";
+        ASSERT_TRUE(logon.WaitFor([&] { return right ? logon.ServerList() : d.ShownMessageBox() != nullptr; }));
+        if (!right) {
+            // The second refusal closes as the first did; the next case starts from there.
+            d.PressWindowKey(sdlkey::kReturn);
+            ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30));
+            EXPECT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
+        }
+    }
+    d.Keep("servers");
 }
 
 TEST(SessionLogon, TabGoesRoundThePageAndTheFrameShowsWhereItStands) {
