@@ -393,6 +393,8 @@ void VXUIManager::Update() {
             if (generation_ == generation)
                 DrawControlTree(child);
         }
+        if (generation_ == generation)
+            DrawFocusFrameIn(root);
     }
     // Index 0 ends on top.
     const std::vector<VXUIFloatingEntry> windows = floating;
@@ -403,6 +405,8 @@ void VXUIManager::Update() {
         control->Draw();
         if (generation_ == generation)
             DrawControlTree(control);
+        if (generation_ == generation)
+            DrawFocusFrameIn(control);
     }
     // Only the first open menu is drawn, above the page and its windows.
     for (VXUIPopupMenuState& entry : menus)
@@ -425,6 +429,14 @@ void VXUIManager::Update() {
     }
     keyboardOptionSeen = keyboardOption;
     RunTimers();
+}
+
+void VXUIManager::DrawFocusFrameIn(VXUIObject* layer) {
+    // The highlighted control shows where TAB and the arrows stand (Enter presses it on a
+    // question). Its frame is drawn once its layer is, so a window above covers it as it covers
+    // the control; a message box frames its highlighted button.
+    if (highlight && IsInSubtree(highlight, layer) && IsShownOnPage(highlight))
+        highlight->DrawFocusFrame();
 }
 
 void VXUIManager::DrawDrag() {

@@ -272,6 +272,9 @@ private:
     void ShowPopupMenu(uint32_t menuId, uint32_t anchorId);
     void PageCommand(VXMsgParamList* params, uint32_t command);
     void CloseWindowCommand(VXUIObject* control, int depth, uint32_t generation);
+    // The highlighted control's focus frame, when it lies in the layer (the page root or a
+    // floating window) and is shown.
+    void DrawFocusFrameIn(VXUIObject* layer);
     void DrawDrag();
     void DrawTip();
     int RouteInput(VXUserEvent* input);

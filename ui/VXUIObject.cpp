@@ -94,9 +94,11 @@ VXResult VXUIObject::DrawFocusFrame() {
     default:
         break;
     }
-    // The surface's rectangles end before their right and bottom, so the far edges clamp to the
-    // surface's size.
-    VXRect frame{left + 2, top + 2, right - 2, bottom - 2};
+    // Where the control is drawn (a child placed from its parent included). The surface's
+    // rectangles end before their right and bottom, so the far edges clamp to the surface's size.
+    VXUIRect screen;
+    GetScreenRect(&screen);
+    VXRect frame{screen.left + 2, screen.top + 2, screen.right - 2, screen.bottom - 2};
     if (frame.left < 0)
         frame.left = 0;
     if (frame.top < 0)

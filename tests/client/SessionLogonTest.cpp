@@ -6,6 +6,11 @@
 //   and the right one at the end logs on, typed on the soft keyboard.
 // - OK or Enter with an empty account name or password shows the sample's message box and asks
 //   the door nothing; with both typed the logon goes on.
+// - Once a logon message closes (however the logon was sent and the message closed), the keys
+//   are in the box to correct: the password box after a refusal, the empty box when one is.
+//   What is typed then, by keys alone, is what the door receives next.
+// - TAB goes round the page (password box, OK, Keyboard, account box) and the focus frame shows
+//   where it stands, while the keys stay in the password box until TAB reaches the account box.
 //
 // Keys arrive as SDL's window hands them on (its virtual key, the control character it types).
 // Frames are kept under the test's folder (frames/).
@@ -33,6 +38,9 @@ namespace {
 // The door's logon frame and its fields (32 UTF-16 units each).
 constexpr uint32_t kLogonFrame = 0x30000;
 constexpr size_t kSlotBytes = 64;
+
+// The focus frame's colour (0x80C0, red 0xC0 and green 0x80) as the 5-6-5 frame shows it.
+constexpr uint16_t kFrameColour = (0xC0 >> 3) << 11 | (0x80 >> 2) << 5;
 
 // The sample's text for an empty box.
 constexpr const char16_t* kEmptyText = u"Type your account name and your password.";
@@ -79,6 +87,15 @@ struct Logon {
     }
     bool ServerList() {
         return d.UI().pageId == kVXSampleServerPage && !d.Names(kVXSampleServerList).empty();
+    }
+    // Pixels of the frame's colour on a control in the last presented picture.
+    int FramePixels(uint32_t control) {
+        const VXUIRect r = d.RectOf(control);
+        int n = 0;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (int x = r.left; x <= r.right; ++x)
+                n += d.Pixel(x, y) == kFrameColour;
+        return n;
     }
     // A box emptied with Backspace from its end (more presses than it holds characters).
     void Empty(uint32_t box) {
@@ -253,5 +270,142 @@ TEST(SessionLogon, AnEmptyAccountNameOrPasswordIsNamedAndTheDoorIsNotAsked) {
     ASSERT_TRUE(d.Click(kVXSampleLogonButton));
     EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_TRUE(logon.ServerList()) << "no server list";
+    EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
+}
+
+TEST(SessionLogon, AfterALogonMessageTheKeysAreInTheBoxToCorrect) {
+    Logon logon("session-logon-keys-back");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+
+    // Each case fills the boxes by clicks, sends, closes the message, then corrects by keys
+    // alone. The last case logs on.
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* password;
+        bool sendWithOk;  // else Enter in the password box
+        bool closeByClick; // on the message's OK, else Enter
+        uint32_t message;
+        uint32_t keysIn; // the box that must have the keys once the message closes
+        const char* account2;
+        const char* password2;
+    };
+    const Case cases[] = {
+        {"a wrong password sent with OK, the refusal closed with Enter", "demo", "wrong1", true, false,
+         kVXSampleLogonRefusedBox, kVXSamplePasswordEditor, "demo", "wrong2"},
+        {"a wrong password sent with OK, the refusal closed with a click", "demo", "wrong3", true, true,
+         kVXSampleLogonRefusedBox, kVXSamplePasswordEditor, "demo", "wrong4"},
+        {"a wrong password sent with Enter, the refusal closed with a click", "demo", "wrong5", false, true,
+         kVXSampleLogonRefusedBox, kVXSamplePasswordEditor, "demo", "wrong6"},
+        {"no password, OK", "demo", "", true, false, kVXSampleLogonEmptyBox, kVXSamplePasswordEditor, "demo",
+         "wrong7"},
+        {"no account name, OK, closed with a click", "", "wrong8", true, true, kVXSampleLogonEmptyBox,
+         kVXSampleAccountEditor, "demo", "wrong8"},
+        {"both empty, Enter", "", "", false, false, kVXSampleLogonEmptyBox, kVXSampleAccountEditor, "demo",
+         "wrong9"},
+        {"no account name, OK; then the right one", "", "vexmoor", true, false, kVXSampleLogonEmptyBox,
+         kVXSampleAccountEditor, "demo", "vexmoor"},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logon.Empty(kVXSampleAccountEditor);
+        d.Type(c.account);
+        logon.Empty(kVXSamplePasswordEditor);
+        d.Type(c.password);
+        if (c.sendWithOk)
+            ASSERT_TRUE(d.Click(kVXSampleLogonButton));
+        else
+            d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no message";
+        ASSERT_EQ(d.ShownMessageBox()->id, c.message);
+        if (c.closeByClick) {
+            VXUIRect ok{};
+            d.ShownMessageBox()->okButton->GetScreenRect(&ok);
+            d.ClickAt((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+        } else {
+            d.PressWindowKey(sdlkey::kReturn);
+        }
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the message is still open";
+        d.Frames(5);
+        d.Keep(std::to_string(++kept) + "-closed");
+        VXUIObject* box = d.UI().FindControl(c.keysIn);
+        EXPECT_EQ(d.UI().focus, box) << "the keys are not in the box to correct";
+
+        // Corrected by keys alone: the account name first when it was wanted, Tab to the
+        // password box, the password, Enter.
+        const size_t before = logon.Logons().size();
+        auto retype = [&](uint32_t editor, const char* text) {
+            for (size_t i = d.TextOf(editor).size(); i > 0; --i)
+                d.PressWindowKey(sdlkey::kBackspace);
+            d.Type(text);
+        };
+        if (c.keysIn == kVXSampleAccountEditor) {
+            retype(kVXSampleAccountEditor, c.account2);
+            d.PressWindowKey(sdlkey::kTab);
+        }
+        retype(kVXSamplePasswordEditor, c.password2);
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return logon.Logons().size() > before; })) << "nothing went to the door";
+        EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string(c.account2), std::string(c.password2)));
+        const bool right = std::string(c.password2) == "vexmoor";
+        ASSERT_TRUE(logon.WaitFor([&] { return right ? logon.ServerList() : d.ShownMessageBox() != nullptr; }));
+        if (!right) {
+            // The second refusal closes as the first did; the next case starts from there.
+            d.PressWindowKey(sdlkey::kReturn);
+            ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30));
+            EXPECT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
+        }
+    }
+    d.Keep("servers");
+}
+
+TEST(SessionLogon, TabGoesRoundThePageAndTheFrameShowsWhereItStands) {
+    Logon logon("session-logon-tab");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    d.Frames(5);
+    VXUIObject* account = d.UI().FindControl(kVXSampleAccountEditor);
+    VXUIObject* password = d.UI().FindControl(kVXSamplePasswordEditor);
+    ASSERT_EQ(d.UI().focus, account) << "the page opens with the keys elsewhere";
+    d.Type("demo");
+
+    // Each TAB from the account box: where the frame stands (0: on no button, the editor shows
+    // its caret instead), where the keys are, and what a letter typed there does.
+    struct Step {
+        const char* name;
+        uint32_t framed;
+        VXUIObject* keys;
+    };
+    const Step steps[] = {
+        {"the password box", 0, password},
+        {"OK", kVXSampleLogonButton, password},
+        {"Keyboard", kVXSampleKeyboardButton, password},
+        {"the account box", 0, account},
+        {"the password box again", 0, password},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        d.PressWindowKey(sdlkey::kTab);
+        d.Frames(2);
+        d.Keep(std::string("tab-") + s.name);
+        EXPECT_EQ(d.UI().focus, s.keys);
+        for (uint32_t button : {kVXSampleLogonButton, kVXSampleKeyboardButton}) {
+            const VXUIRect r = d.RectOf(button);
+            if (button == s.framed)
+                EXPECT_GE(logon.FramePixels(button), (r.right - r.left) + (r.bottom - r.top)) << "no frame on " << button;
+            else
+                EXPECT_EQ(logon.FramePixels(button), 0) << "a frame on " << button;
+        }
+    }
+    EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSampleAccountEditor)), "demo");
+    // The keys stayed in the password box while the frame went round the buttons.
+    d.Type("vexmoor");
+    d.PressWindowKey(sdlkey::kTab);
+    d.Frames(2);
+    ASSERT_GT(logon.FramePixels(kVXSampleLogonButton), 0);
+    d.PressWindowKey(sdlkey::kReturn);
+    EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
 }

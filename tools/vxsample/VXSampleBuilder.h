@@ -47,6 +47,9 @@ inline constexpr uint32_t kVXSampleNoConnectionBox = 0x1002;
 inline constexpr uint32_t kVXSampleLeaveBox = 0x1003;
 // OK or Enter on the logon page with an empty account name or password.
 inline constexpr uint32_t kVXSampleLogonEmptyBox = 0x1004;
+// The callback the logon page's messages carry: once one is answered, the keys go to the box its
+// value names (the password box after a refusal, the empty box when one is empty).
+inline constexpr uint32_t kVXSampleLogonMessageCallback = 5011;
 
 // The game page and its controls. 30040 (chat view), 30031-30039 (quick bar), 11014 (loading)
 // and 50050 (leave window) are the numbers the client itself looks for.
@@ -93,7 +96,7 @@ inline constexpr uint32_t kVXSampleSkillEvent = 5300;
 inline constexpr uint32_t kVXSampleQuickBarEvent = 5301;
 // The logon page's keyboard button: the soft keyboard on or off.
 inline constexpr uint32_t kVXSampleKeyboardEvent = 5500;
-// Gives the keys to the control it names (the leave window's arrows).
+// Gives the keys to the control it names (the leave window's arrows, a closed logon message).
 inline constexpr uint32_t kVXSampleFocusEvent = 5600;
 // The chat channel whose lines go to the system bulletin instead of the chat view.
 inline constexpr uint32_t kVXSampleSystemChannel = 7;
