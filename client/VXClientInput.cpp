@@ -150,6 +150,7 @@ void VXSimulationClientManager::KeyWalkStop() {
                                : int32_t(VX_ACTION_STAND));
     int32_t x = 0, y = 0;
     localActor_->GetMapPosition(&x, &y);
+    // Where the keys left the actor: the server's walk ends there (an order, never thinned).
     SendWorldMessage(0x42004, uint32_t(x), uint32_t(y), 0);
 }
 
