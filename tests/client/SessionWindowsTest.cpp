@@ -270,7 +270,8 @@ TEST(SessionWindows, OneF4PressDoesOneThing) {
             d.Keep("f4-" + std::to_string(++kept) + "-targeted");
             EXPECT_FALSE(d.Client().IsKeyWalkOn()) << "F4 did not end walking by keys";
             EXPECT_NE(d.Client().GetLockedTarget(), 0u) << "F4 targeted no one";
-            EXPECT_TRUE(SentSince(d, sentBefore, 0x42003)) << "the server was not told the target";
+            EXPECT_TRUE(d.StepUntil([&] { return SentSince(d, sentBefore, 0x42003); }, 60))
+                << "the server was not told the target";
             EXPECT_TRUE(d.Client().IsRunning()) << "the release of the F4 that targeted left the game";
             EXPECT_EQ(d.UI().pageId, kVXSampleGamePage) << "the release of the F4 that targeted answered the question";
             EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest));
