@@ -60,6 +60,17 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
         // or the walk would be ordered again every second until the next release on the ground.
         if (input->code == VX_INPUT_POINTER_UP)
             pointerHeld_ = 0;
+        // The press that targeted and ended walking by keys has done its one thing: its release
+        // reaches no window, where it would answer the question standing. A new press of that
+        // key means its release was lost.
+        if (spentKey_ != 0 && input->key == spentKey_) {
+            if (input->code == VX_INPUT_KEY_UP) {
+                spentKey_ = 0;
+                return VX_OK;
+            }
+            if (input->code == VX_INPUT_KEY_DOWN)
+                spentKey_ = 0;
+        }
     }
 
     int consumed = 0;
@@ -93,6 +104,7 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
         else if ((input->key == VX_KEY_ACTION || input->key == VX_KEY_RETURN) && nearestId_ != 0) {
             HandleTargetMessage(nearestId_);
             keyWalk_ = 0;
+            spentKey_ = input->key;
             SendWorldMessage(0x42003, 0, 0, 0);
         }
         break;
@@ -138,6 +150,7 @@ void VXSimulationClientManager::KeyWalkStop() {
                                : int32_t(VX_ACTION_STAND));
     int32_t x = 0, y = 0;
     localActor_->GetMapPosition(&x, &y);
+    // Where the keys left the actor: the server's walk ends there (an order, never thinned).
     SendWorldMessage(0x42004, uint32_t(x), uint32_t(y), 0);
 }
 

@@ -95,24 +95,101 @@ VXResult VXSimulationClientManager::SuppressRepeat(uint32_t id, uint32_t* suppre
 }
 
 VXResult VXSimulationClientManager::SendFrame(uint32_t channel, uint32_t id, const std::vector<uint8_t>& body,
-                                              bool suppress) {
+                                              VXRepeatRule rule, std::function<void()> onSent) {
     if (body.size() > VX_NET_MAX_FRAME - VX_NET_HEADER_SIZE)
         return VX_E_NETWORK;
-    if (suppress) {
-        uint32_t suppressed = 0;
-        SuppressRepeat(id, &suppressed);
-        if (suppressed)
-            return VX_OK;
-    }
     std::vector<uint8_t> frame(VX_NET_HEADER_SIZE + body.size());
     VXNetWriteHeader(frame.data(), static_cast<uint32_t>(frame.size()), channel, id);
     std::copy(body.begin(), body.end(), frame.begin() + VX_NET_HEADER_SIZE);
-    if (!connection_)
-        return VX_E_NETWORK;
-    return connection_->Send(frame.data(), frame.size(), VX_NET_SEND_TIMEOUT);
+    return SendUnderWindow(std::move(frame), rule, std::move(onSent));
 }
 
-VXResult VXSimulationClientManager::SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+VXResult VXSimulationClientManager::SendNow(std::vector<uint8_t>& frame, const std::function<void()>& onSent,
+                                            bool windowed) {
+    if (!connection_)
+        return VX_E_NETWORK;
+    if (windowed) {
+        const uint32_t id = VXLoadLE32(frame.data() + 12);
+        uint32_t suppressed = 0;
+        SuppressRepeat(id, &suppressed); // the last sent pair moves on to this frame
+        std::erase_if(recent_, [&](const SentFrame& f) { return f.id == id; });
+        // Kept before Send seals the frame in place, so a later copy of it compares equal.
+        recent_.push_back({id, platform::TickCount(), frame});
+    }
+    const VXResult r = connection_->Send(frame.data(), frame.size(), VX_NET_SEND_TIMEOUT);
+    if (r == VX_OK && onSent)
+        onSent();
+    return r;
+}
+
+const std::vector<uint8_t>* VXSimulationClientManager::RecentFrame(uint32_t id) {
+    const uint32_t now = platform::TickCount();
+    std::erase_if(recent_, [&](const SentFrame& f) { return now - f.tick >= kRepeatWindowMs; });
+    auto it = std::find_if(recent_.begin(), recent_.end(), [&](const SentFrame& f) { return f.id == id; });
+    return it == recent_.end() ? nullptr : &it->frame;
+}
+
+VXResult VXSimulationClientManager::SendUnderWindow(std::vector<uint8_t> frame, VXRepeatRule rule,
+                                                    std::function<void()> onSent) {
+    if (!connection_)
+        return VX_E_NETWORK;
+    if (rule == VXRepeatRule::None)
+        return SendNow(frame, onSent, false);
+    const uint32_t id = VXLoadLE32(frame.data() + 12);
+    const uint32_t link = connection_->GetLinkSerial();
+    std::erase_if(held_, [&](const HeldFrame& h) { return h.link != link; });
+    auto waiting = std::find_if(held_.rbegin(), held_.rend(), [&](const HeldFrame& h) { return h.id == id; });
+    if (rule == VXRepeatRule::Thin) {
+        // A report is dropped within the window of the last frame sent, and behind an order of
+        // its identifier still waiting, which it would overtake.
+        const bool repeat = id == lastSentId_ && platform::TickCount() - lastSentTick_ < kRepeatWindowMs;
+        return repeat || waiting != held_.rend() ? VX_OK : SendNow(frame, onSent, true);
+    }
+    // A request waits while one of its identifier waits (they go in the order they were made)
+    // or went out less than 500 ms ago.
+    const std::vector<uint8_t>* last = waiting != held_.rend() ? &waiting->frame : RecentFrame(id);
+    if (!last)
+        return SendNow(frame, onSent, true);
+    // The very frame the server has had, or will have, is a repeat, not a new request.
+    if (rule != VXRepeatRule::KeepEvery && *last == frame)
+        return VX_OK;
+    if (rule == VXRepeatRule::KeepLatest && waiting != held_.rend()) {
+        // Only the latest walk order or lock counts: it takes the waiting one's place.
+        waiting->frame = std::move(frame);
+        waiting->onSent = std::move(onSent);
+        return VX_OK;
+    }
+    held_.push_back({id, link, rule, std::move(frame), std::move(onSent)});
+    return VX_OK;
+}
+
+void VXSimulationClientManager::SendHeldFrames() {
+    if (held_.empty())
+        return;
+    if (!connection_ || !connection_->IsOpen()) {
+        held_.clear();
+        return;
+    }
+    const uint32_t link = connection_->GetLinkSerial();
+    std::erase_if(held_, [&](const HeldFrame& h) { return h.link != link; });
+    for (auto it = held_.begin(); it != held_.end();) {
+        const uint32_t id = it->id;
+        const bool behind = std::any_of(held_.begin(), it, [&](const HeldFrame& h) { return h.id == id; });
+        if (behind || RecentFrame(id)) {
+            ++it;
+            continue;
+        }
+        HeldFrame next = std::move(*it);
+        it = held_.erase(it);
+        SendNow(next.frame, next.onSent, true);
+        // What the send did (a lost link) is the next frame's to see; the rest keep their turn.
+        if (!connection_->IsOpen())
+            break;
+    }
+}
+
+VXResult VXSimulationClientManager::SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c,
+                                                     VXRepeatRule rule) {
     VXByteWriter w;
     w.Bytes().reserve(256); // the largest logon body is 132 bytes
     uint32_t channel = VX_NET_CHANNEL_GAME;
@@ -152,10 +229,11 @@ VXResult VXSimulationClientManager::SendLogonMessage(uint32_t id, uint32_t a, ui
     default:
         return VX_E_BAD_ARG;
     }
-    return SendFrame(channel, id, w.Bytes(), true);
+    return SendFrame(channel, id, w.Bytes(), rule);
 }
 
-VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c) {
+VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c,
+                                                     VXRepeatRule rule) {
     VXByteWriter w;
     w.Bytes().reserve(64);
     switch (id) {
@@ -175,8 +253,18 @@ VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, ui
     case 0x42003:
         w.U32(localPlayerId_);
         w.U32(lockedTargetId_);
+        // The lock is a state: only the latest one counts.
+        if (rule == VXRepeatRule::Keep)
+            rule = VXRepeatRule::KeepLatest;
         break;
     case 0x42004:
+        w.U32(localPlayerId_);
+        w.U32(a);
+        w.U32(b);
+        // A walk order: the server walks the player to the latest one.
+        if (rule == VXRepeatRule::Keep)
+            rule = VXRepeatRule::KeepLatest;
+        break;
     case 0x42009:
         w.U32(localPlayerId_);
         w.U32(a);
@@ -195,7 +283,7 @@ VXResult VXSimulationClientManager::SendWorldMessage(uint32_t id, uint32_t a, ui
     default:
         return VX_E_BAD_ARG;
     }
-    return SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), true);
+    return SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), rule);
 }
 
 VXResult VXSimulationClientManager::SendGameMessage(uint32_t id) {
@@ -207,16 +295,11 @@ VXResult VXSimulationClientManager::SendGameMessage(uint32_t id) {
     if (VXResult r = VXSerializeGameMessage(objects_, localActor_->GetId(), frame, sizeof frame, id, &length);
         r != VX_OK)
         return r;
-    uint32_t suppressed = 0;
-    SuppressRepeat(id, &suppressed);
-    if (suppressed)
-        return VX_OK;
-    return connection_->Send(frame, length, VX_NET_SEND_TIMEOUT);
+    return SendUnderWindow(std::vector<uint8_t>(frame, frame + length), VXRepeatRule::Keep, {});
 }
 
-VXResult VXSimulationClientManager::SendChat(uint32_t first, uint32_t second, std::u16string_view text, bool* sent) {
-    if (sent)
-        *sent = false;
+VXResult VXSimulationClientManager::SendChat(uint32_t first, uint32_t second, std::u16string_view text,
+                                             std::function<void()> onSent) {
     if (text.empty())
         return VX_OK;
     if (!localActor_)
@@ -242,14 +325,9 @@ VXResult VXSimulationClientManager::SendChat(uint32_t first, uint32_t second, st
         w.U16(c);
     for (size_t i = 0; i < kChatTail; ++i)
         w.U8(0);
-    uint32_t suppressed = 0;
-    SuppressRepeat(kChatMessage, &suppressed);
-    if (suppressed)
-        return VX_OK;
-    VXResult r = SendFrame(VX_NET_CHANNEL_CHAT, kChatMessage, w.Bytes(), false);
-    if (sent)
-        *sent = r == VX_OK;
-    return r;
+    // Every line the player sent is said, in order: one the window holds back waits its turn.
+    return SendFrame(VX_NET_CHANNEL_CHAT, kChatMessage, w.Bytes(), VXRepeatRule::KeepEvery,
+                     std::move(onSent));
 }
 
 VXResult VXSimulationClientManager::SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count,
@@ -282,7 +360,7 @@ VXResult VXSimulationClientManager::SendScriptRecords(uint32_t messageId, uint32
         if (w.Size() > VX_NET_MAX_FRAME - VX_NET_HEADER_SIZE)
             return VX_E_NETWORK; // refused whole rather than cut inside a record
     }
-    return SendFrame(VX_NET_CHANNEL_GAME, messageId, w.Bytes(), false);
+    return SendFrame(VX_NET_CHANNEL_GAME, messageId, w.Bytes(), VXRepeatRule::None);
 }
 
 VXResult VXSimulationClientManager::SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources,
@@ -312,7 +390,8 @@ VXResult VXSimulationClientManager::SendMessage45000(uint32_t id, const VXSkillU
     for (uint32_t i = 0; i < n; ++i)
         w.U32(request.targets[i]);
     w.Bytes().insert(w.Bytes().end(), request.extra, request.extra + m);
-    SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), true);
+    // The skill code has started the use (cooldown, cast): the request must reach the server.
+    SendFrame(VX_NET_CHANNEL_GAME, id, w.Bytes(), VXRepeatRule::KeepEvery);
     return VX_OK;
 }
 
@@ -327,8 +406,12 @@ VXResult VXSimulationClientManager::ConnectTo(const std::u16string& address, uin
     std::copy(address.begin(), address.end(), endpoint.address);
     endpoint.port = static_cast<uint16_t>(port);
     VXResult r = connection_->Connect(endpoint);
-    if (r == VX_OK)
-        lastSentId_ = lastSentTick_ = 0; // a new link owes nothing to what the old one was sent
+    if (r == VX_OK) {
+        // A new link owes nothing to what the old one was sent, nor carries what it held back.
+        lastSentId_ = lastSentTick_ = 0;
+        recent_.clear();
+        held_.clear();
+    }
     return r;
 }
 
@@ -414,14 +497,14 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
             return VX_OK;
         const std::u16string_view wire(escaped.data());
         line->SetString(escaped.data());
-        bool sent = false;
-        SendChat(uint32_t(first), uint32_t(second), wire, &sent);
-        if (!sent)
-            return VX_OK; // a line the server never got is not shown as said
         std::vector<VXChar> shown(plain.begin(), plain.end());
         shown.push_back(0);
         StripMarkup(shown.data());
-        ShowChatBubble(localPlayerId_, kChatBubbleMs, shown.data());
+        // Shown as said once the server has it, which may be a few frames on.
+        SendChat(uint32_t(first), uint32_t(second), wire, [this, shown = std::move(shown)] {
+            if (localActor_)
+                ShowChatBubble(localPlayerId_, kChatBubbleMs, shown.data());
+        });
         return VX_OK;
     }
     case kRequestQuit:

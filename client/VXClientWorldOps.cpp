@@ -400,7 +400,7 @@ VXResult VXSimulationClientManager::SendStateFrame() {
     w.U32(uint32_t(ids.size()));
     for (uint32_t id : ids)
         w.U32(id);
-    return SendFrame(VX_NET_CHANNEL_GAME, 0x42008, w.Bytes(), true);
+    return SendFrame(VX_NET_CHANNEL_GAME, 0x42008, w.Bytes(), VXRepeatRule::Thin);
 }
 
 // ---- the world's part of a frame ----
@@ -543,11 +543,12 @@ void VXSimulationClientManager::SendWorldState() {
     if (moving && frameCounter_ % 10 == 0) {
         int32_t x = 0, y = 0;
         localActor_->GetMapPosition(&x, &y);
-        SendWorldMessage(0x42004, uint32_t(x), uint32_t(y), 0);
+        // Progress on the way: the next report, or the state frame, says the same and more.
+        SendWorldMessage(0x42004, uint32_t(x), uint32_t(y), 0, VXRepeatRule::Thin);
     }
     if (frameTick_ - lastStateTick_ > 1000) {
         if (config_.clientType == 3)
-            SendLogonMessage(0x41012, 0, 0, 0);
+            SendLogonMessage(0x41012, 0, 0, 0, VXRepeatRule::Thin);
         SendStateFrame();
         lastStateTick_ = frameTick_;
     }

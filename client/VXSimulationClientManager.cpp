@@ -256,6 +256,8 @@ VXResult VXSimulationClientManager::Update() {
     }
 
     HandleEvents();
+    // Before this frame's reports: what waited was asked for first.
+    SendHeldFrames();
 
     if (InWorld())
         SendWorldState();

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +66,18 @@ inline constexpr uint32_t VX_CLIENT_TARGET_REPEAT_MS = 300;
 // Skill use: the request and the world server's reply.
 inline constexpr uint32_t VX_MSG_SKILL_USE = 0x45000;
 inline constexpr uint32_t VX_MSG_SKILL_REPLY = 0x45001;
+
+// The repeat window: no two frames of one identifier go out within 500 ms. What becomes of a
+// frame the window holds back depends on what it carries.
+enum class VXRepeatRule : uint8_t {
+    None,       // not under the window (script messages)
+    // A report the next one makes stale (walking progress, the state frame): dropped when the
+    // last frame sent has its identifier and is less than 500 ms old.
+    Thin,
+    Keep,       // a request: held until the window lets it go; the same frame again is dropped
+    KeepEvery,  // every one counts, the same twice included (chat lines, skill uses): held
+    KeepLatest, // a walk order, the target lock: held; a newer one takes a waiting one's place
+};
 
 class VXSimulationClientManager : public VXObject {
 public:
@@ -106,16 +119,25 @@ public:
     // ---- outgoing messages (VXClientSend.cpp) ----
     // 1 when id equals the last sent identifier and fewer than 500 ms passed; else remembers (id, now).
     VXResult SuppressRepeat(uint32_t id, uint32_t* suppressed);
-    VXResult SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
-    VXResult SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c);
+    // A frame the window holds back goes out later as the rule says (0 when held or dropped);
+    // the sender itself makes a walk order (0x42004) and the target lock (0x42003) KeepLatest.
+    VXResult SendLogonMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c,
+                              VXRepeatRule rule = VXRepeatRule::Keep);
+    VXResult SendWorldMessage(uint32_t id, uint32_t a, uint32_t b, uint32_t c,
+                              VXRepeatRule rule = VXRepeatRule::Keep);
     // A game record of the local actor. Nothing is sent, and the repeat window is left alone,
     // when the record cannot be made (no actor, an id the client does not send).
     VXResult SendGameMessage(uint32_t id);
     // Script value records of globals #source[i] under destination numbers; not suppressed.
-    // A chat line of the local actor (channel 3). 0 and nothing sent for an empty text or a
-    // repeat within 500 ms; VX_E_NOT_FOUND without a local actor; VX_E_RANGE for a text over
-    // 8,138 characters. sent tells whether the line went out.
-    VXResult SendChat(uint32_t first, uint32_t second, std::u16string_view text, bool* sent = nullptr);
+    // A chat line of the local actor (channel 3). 0 and nothing sent for an empty text;
+    // VX_E_NOT_FOUND without a local actor; VX_E_RANGE for a text over 8,138 characters. A line
+    // within 500 ms of the last chat frame waits its turn; onSent runs once the line went out.
+    VXResult SendChat(uint32_t first, uint32_t second, std::u16string_view text,
+                      std::function<void()> onSent = {});
+    // Sends what the repeat window held back, in order, as far as the window now allows; held
+    // frames of a link that is gone are dropped. Once a frame.
+    void SendHeldFrames();
+    size_t HeldFrameCount() const { return held_.size(); }
     VXResult SendScriptMessage(uint32_t scriptId, uint32_t count, const uint32_t* sources, const uint32_t* destinations);
     VXResult SendScriptMessage2(uint32_t scriptId, uint32_t count, const uint32_t* sources,
                                 const uint32_t* destinations);
@@ -340,7 +362,28 @@ private:
     VXClientUIHost uiHost_;
     VXClientScriptHost scriptHost_;
     VXClientDataHost dataHost_;
-    VXResult SendFrame(uint32_t channel, uint32_t id, const std::vector<uint8_t>& body, bool suppress);
+    VXResult SendFrame(uint32_t channel, uint32_t id, const std::vector<uint8_t>& body, VXRepeatRule rule,
+                       std::function<void()> onSent = {});
+    // A whole frame (header written, sums not yet) through the repeat window.
+    VXResult SendUnderWindow(std::vector<uint8_t> frame, VXRepeatRule rule, std::function<void()> onSent);
+    // Sends at once; a windowed frame becomes the last sent one (of all, and of its identifier).
+    VXResult SendNow(std::vector<uint8_t>& frame, const std::function<void()>& onSent, bool windowed);
+    // The frame of this identifier that went out less than 500 ms ago; null when none.
+    const std::vector<uint8_t>* RecentFrame(uint32_t id);
+    struct HeldFrame {
+        uint32_t id = 0;
+        uint32_t link = 0; // the connection's link serial when it was held
+        VXRepeatRule rule = VXRepeatRule::Keep;
+        std::vector<uint8_t> frame;
+        std::function<void()> onSent;
+    };
+    std::deque<HeldFrame> held_;
+    struct SentFrame {
+        uint32_t id = 0;
+        uint32_t tick = 0;
+        std::vector<uint8_t> frame; // as built, before the sums
+    };
+    std::vector<SentFrame> recent_; // windowed frames sent in the last 500 ms, one an identifier
     VXResult SendScriptRecords(uint32_t messageId, uint32_t scriptId, uint32_t count, const uint32_t* sources,
                                const uint32_t* destinations);
     VXResult ConnectTo(const std::u16string& address, uint32_t port, uint32_t timeoutMs);
@@ -406,6 +449,7 @@ private:
     // The frame's repeat of a held pointer's walk.
     void RepeatPointerWalk();
     uint32_t keyWalk_ = 0;
+    uint32_t spentKey_ = 0; // the key whose press ended walking by keys, until its release
     uint32_t pointerHeld_ = 0;
     uint32_t walkTick_ = 0;             // the last walk ordered by the pointer
     int32_t pointerX_ = 0, pointerY_ = 0; // the last pointer position, in window pixels

@@ -46,6 +46,7 @@ VXResult VXNetConnection::Connect(const VXNetEndpoint& endpoint) {
         return VX_E_NETWORK;
     socket_ = std::move(socket);
     ++openCount_;
+    ++linkSerial_;
     return VX_OK;
 }
 

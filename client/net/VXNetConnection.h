@@ -69,6 +69,8 @@ public:
 
     bool IsOpen() const { return socket_ != nullptr; }
     uint32_t GetOpenCount() const { return openCount_; }
+    // Counts the links made: a frame meant for one link never goes out on the next.
+    uint32_t GetLinkSerial() const { return linkSerial_; }
     VXBuffer& GetReceiveBuffer() { return receive_; }
     uint32_t GetLastSendTick() const { return lastSendTick_; }
     uint32_t GetLastReceiveTick() const { return lastReceiveTick_; }
@@ -79,6 +81,7 @@ private:
 
     std::unique_ptr<VXClientSocket> socket_;
     uint32_t openCount_ = 0;
+    uint32_t linkSerial_ = 0;
     VXBuffer receive_;
     uint32_t lastSendTick_ = 0;
     uint32_t lastReceiveTick_ = 0;

@@ -105,6 +105,7 @@ constexpr int32_t kBackspace = 8;
 constexpr int32_t kTab = 9;
 constexpr int32_t kReturn = 13;
 constexpr int32_t kDelete = 0x7F;
+constexpr int32_t kF4 = 0x4000003D;
 constexpr int32_t kF11 = 0x40000044;
 constexpr int32_t kRight = 0x4000004F;
 constexpr int32_t kLeft = 0x40000050;

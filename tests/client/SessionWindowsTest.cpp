@@ -7,6 +7,9 @@
 //   answers Enter and the arrows; once it closes, the box beneath answers them again.
 // - Walking by keys (F11) takes every key: the chat line takes no typing and shows no caret, the
 //   leave window ignores Enter; F11 gives the keys back.
+// - One F4 press does one thing: while walking by keys it targets the nearest performer and ends
+//   the walking, and its release answers no question; with walking by keys off it answers the
+//   questions (and the logon page's refusal) as Enter does.
 #include "tests/client/SessionDriver.h"
 
 #include "client/VXSimulationClientManager.h"
@@ -197,4 +200,93 @@ TEST(SessionWindows, WalkingByKeysTakesEveryKeyAndTheChatLineShowsNoCaretTillF11
     ASSERT_FALSE(d.Client().IsKeyWalkOn());
     d.PressWindowKey(sdlkey::kReturn);
     EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
+}
+
+TEST(SessionWindows, OneF4PressDoesOneThing) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-windows-f4"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+
+    // The logon page's refusal closes on F4 as on Enter, and the password box has the keys again.
+    ASSERT_TRUE(d.Click(kVXSampleAccountEditor));
+    d.Type("demo");
+    ASSERT_TRUE(d.Click(kVXSamplePasswordEditor));
+    d.Type("wrong");
+    d.PressWindowKey(sdlkey::kReturn);
+    ASSERT_TRUE(d.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no refusal";
+    ASSERT_EQ(d.ShownMessageBox()->id, kVXSampleLogonRefusedBox);
+    d.PressWindowKey(sdlkey::kF4);
+    EXPECT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "F4 did not close the refusal";
+    EXPECT_EQ(d.UI().pageId, 1u);
+    EXPECT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
+    for (int i = 0; i < 5; ++i)
+        d.PressWindowKey(sdlkey::kBackspace);
+    d.Type("vexmoor");
+    d.PressWindowKey(sdlkey::kReturn);
+    ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleServerPage; })) << "the corrected logon failed";
+    ASSERT_TRUE(d.PickServer(1));
+
+    enum class Question { CharacterList, Leave };
+    struct Case {
+        const char* name;
+        Question question;
+        // F11 first: the first F4 targets and ends walking by keys; the second answers.
+        bool walking;
+    };
+    // Leaving ends the session: it comes last.
+    const Case cases[] = {
+        {"Return to the character list?, walking by keys", Question::CharacterList, true},
+        {"Return to the character list?, keys to the windows", Question::CharacterList, false},
+        {"Leave Vexmoor?, walking by keys", Question::Leave, true},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (d.UI().pageId != kVXSampleGamePage) {
+            ASSERT_TRUE(d.EnterWith(1));
+        }
+        // The nearest performer is found every tenth frame.
+        ASSERT_TRUE(d.StepUntil([&] { return d.Client().GetNearestObjectId() != 0; }, 100)) << "no one near";
+        VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
+        ASSERT_NE(window, nullptr);
+        auto standing = [&] {
+            return c.question == Question::Leave ? (window->flags & VX_UI_VISIBLE) != 0
+                                                 : d.ShownMessageBox() != nullptr &&
+                                                       d.ShownMessageBox()->id == kVXSampleLeaveBox;
+        };
+        if (c.question == Question::Leave)
+            d.RequestClose();
+        else
+            ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
+        ASSERT_TRUE(d.StepUntil(standing, 60)) << "no question";
+
+        if (c.walking) {
+            d.PressWindowKey(sdlkey::kF11);
+            ASSERT_TRUE(d.Client().IsKeyWalkOn());
+            const size_t sentBefore = d.World().Sent().size();
+            d.PressWindowKey(sdlkey::kF4);
+            d.Frames(10);
+            d.Keep("f4-" + std::to_string(++kept) + "-targeted");
+            EXPECT_FALSE(d.Client().IsKeyWalkOn()) << "F4 did not end walking by keys";
+            EXPECT_NE(d.Client().GetLockedTarget(), 0u) << "F4 targeted no one";
+            EXPECT_TRUE(d.StepUntil([&] { return SentSince(d, sentBefore, 0x42003); }, 60))
+                << "the server was not told the target";
+            EXPECT_TRUE(d.Client().IsRunning()) << "the release of the F4 that targeted left the game";
+            EXPECT_EQ(d.UI().pageId, kVXSampleGamePage) << "the release of the F4 that targeted answered the question";
+            EXPECT_FALSE(SentSince(d, sentBefore, kCharacterListRequest));
+            EXPECT_TRUE(standing()) << "the release of the F4 that targeted answered the question";
+            if (!d.Client().IsRunning() || !standing())
+                return;
+        }
+        // Walking by keys off: F4 answers the question as Enter does, on the button that has the keys.
+        const size_t sentBefore = d.World().Sent().size();
+        d.PressWindowKey(sdlkey::kF4);
+        if (c.question == Question::Leave) {
+            EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "F4 did not leave";
+            continue;
+        }
+        EXPECT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage; })) << "F4 did not answer";
+        EXPECT_TRUE(SentSince(d, sentBefore, kCharacterListRequest));
+    }
 }

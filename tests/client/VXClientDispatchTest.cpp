@@ -451,7 +451,7 @@ TEST(ClientInGameDispatch, ChatLinesReachTheScript) {
 }
 
 // Chat lines out (request 5): escaped on the wire, checked by the server's own decoder; the
-// bubble shows only over a line that was sent.
+// bubble shows only over a line that was sent, and a line said again at once waits its turn.
 TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
     GameServer server;
     ASSERT_TRUE(server.Start("client-dispatch-chat-out", R"({"connections": [[]]})"));
@@ -461,7 +461,8 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
     VXSimulationClientManager& c = h.Client();
     ASSERT_EQ(c.GetConnection()->Connect(Loopback(server.Port())), VX_OK);
     auto request = [&](std::vector<std::u16string> params) {
-        h.clock.Advance(600); // past the repeat window
+        h.clock.Advance(600); // past the repeat window: what waited goes out, as the frame sends it
+        c.SendHeldFrames();
         VXEvent* event = ChatRequest(std::move(params));
         c.OnScriptRequest(event);
         delete event;
@@ -479,16 +480,17 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
     EXPECT_EQ(bubbles(), 0u);
     request({u"12", u"-3", u"a<b>c"});
     EXPECT_EQ(bubbles(), 1u);
-    // The same line at once again is held back as a repeat, and shows nothing.
+    // The same line at once again waits for the repeat window, and shows once it went out.
     VXEvent* again = ChatRequest({u"12", u"-3", u"a<b>c"});
     c.OnScriptRequest(again);
     delete again;
     EXPECT_EQ(bubbles(), 1u);
     request({u"", u"", u"x"});   // one character: a frame of 110 bytes
+    EXPECT_EQ(bubbles(), 2u);    // the line said again went out; this one waits its turn
     request({u"0", u"0", std::u16string(8138, u'y')}); // the longest line
     request({u"0", u"0", std::u16string(8137, u'z') + u"<"}); // escapes to 8,139: not sent
     request({u"0", u"0", std::u16string(9000, u'w')});
-    EXPECT_EQ(bubbles(), 3u);
+    EXPECT_EQ(bubbles(), 4u);
     // A name that fills its 32 units is sent terminated inside the slot (31 of them).
     for (uint32_t w = 2; w <= 17; ++w)
         c.GetLocalActor()->Words()[w] = 0x00420042u;
@@ -502,13 +504,15 @@ TEST(ClientInGameDispatch, ChatRequestsSendAndShowOnlyWhatWentOut) {
                 out.push_back(e);
         return out;
     };
-    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return lines().size() >= 4; }));
+    ASSERT_TRUE(server.WaitFor([&](const ServerEvent&) { return lines().size() >= 5; }));
     h.Frames(3);
     std::vector<ServerEvent> seen = lines();
-    ASSERT_EQ(seen.size(), 4u);
-    EXPECT_NE(seen[3].json.find("\"name\": \"" + std::string(31, 'B') + "\", \"text\": \"named\""), std::string::npos)
-        << seen[3].json;
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_NE(seen[4].json.find("\"name\": \"" + std::string(31, 'B') + "\", \"text\": \"named\""), std::string::npos)
+        << seen[4].json;
     seen.pop_back();
+    EXPECT_EQ(seen[1].body, seen[0].body) << "the line said again";
+    seen.erase(seen.begin() + 1);
     for (const ServerEvent& f : seen) {
         EXPECT_TRUE(f.ok);
         EXPECT_EQ(f.id, 0x20000);

@@ -409,7 +409,8 @@ TEST_F(ClientInputTest, KeysByKeyWalkMode) {
 }
 
 // With an object nearest, Tab targets it whatever the mode; the action key and Enter target it
-// in key-walk mode and end the mode.
+// in key-walk mode and end the mode, and that press does nothing more: its release reaches no
+// window (a question standing would take it as its confirm key).
 TEST_F(ClientInputTest, KeysTargetTheNearestObject) {
     Add(kNpcId, 1, kActorX + 200, kActorY);
     ASSERT_TRUE(h->StepUntil([&] { return C().GetNearestObjectId() == kNpcId; }, 20));
@@ -421,6 +422,12 @@ TEST_F(ClientInputTest, KeysTargetTheNearestObject) {
             {"tab up, mode on", true, 0, U, Tab, false, 1, 0, false, true, aimed},
             // The second 0x42003 follows the target's own within the sender's repeat window.
             {"action down", true, 0, D, Act, false, 1, 0, false, false, aimed},
+            {"action up, that press's release", false, 0, U, Act, false, 1, 0, false, false, none},
+            {"action up, another", false, 0, U, Act, true, 1, 0, false, false, none},
+            // A press whose release was lost: the next press of the key is a press of its own.
+            {"action down again", true, 0, D, Act, false, 1, 0, false, false, aimed},
+            {"action down, its release lost", false, 0, D, Act, false, 1, 0, false, false, none},
+            {"action up, the new press's", false, 0, U, Act, true, 1, 0, false, false, none},
             {"enter down", true, 0, D, Enter, false, 1, 0, false, false, aimed},
         },
         kNpcId);
