@@ -197,9 +197,10 @@ TEST(SessionGather, AWalkGatheringOnTheWayEndsWhereItWasOrdered) {
         uint32_t attribute = 1;
         d.Client().GetZone()->GetCellAttribute(tx * 16 + 8, ty * 8 + 4, &attribute);
         int sx = 0, sy = 0;
-        if ((attribute & 1) || !d.CellToScreen(tx, ty, &sx, &sy))
-            continue;
+        if ((attribute & 1) || !d.CellToScreen(tx, ty, &sx, &sy) || d.PictureAt(sx, sy) != 0)
+            continue; // a click on a picture would take that performer, not walk
         ASSERT_TRUE(d.ClickCell(tx, ty));
+        ASSERT_EQ(d.Client().GetLockedTarget(), kTarget);
         ASSERT_TRUE(d.Click(kPlainAttackSlot));
         // Every step stays within the box of the walk (a cell of slack), and it ends there.
         const int32_t left = std::min(ax, tx) - 1, right = std::max(ax, tx) + 1;

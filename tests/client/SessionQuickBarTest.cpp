@@ -272,23 +272,6 @@ bool Near(SessionDriver& d, uint32_t id, int dx, int dy) {
            std::abs(x - ax) < dx && std::abs(y - ay) < dy;
 }
 
-// Whether a screen point lies on a performer's picture, the player's own included: a click
-// there takes that performer instead of walking.
-bool OnAPicture(SessionDriver& d, int x, int y) {
-    VXClientZone* zone = d.Client().GetZone();
-    uint32_t count = 0;
-    if (zone)
-        zone->GetChildCount(&count);
-    for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = 0;
-        VXRect r{};
-        if (zone->GetChild(i, &id) == VX_OK && d.DrawnRect(id, &r) && x >= r.left && x < r.right && y >= r.top &&
-            y < r.bottom)
-            return true;
-    }
-    return false;
-}
-
 // Walks up beside a performer (a click on the ground next to where it stands, clear of every
 // picture) until the player stands within the given pixels of it.
 bool WalkBeside(SessionDriver& d, uint32_t id, int dx, int dy) {
@@ -301,7 +284,7 @@ bool WalkBeside(SessionDriver& d, uint32_t id, int dx, int dy) {
             return false;
         int cx = x + kSpots[0][0], cy = y + kSpots[0][1];
         for (const auto& spot : kSpots)
-            if (!OnAPicture(d, x + spot[0], y + spot[1])) {
+            if (!d.PictureAt(x + spot[0], y + spot[1]) != 0) {
                 cx = x + spot[0], cy = y + spot[1];
                 break;
             }
@@ -568,7 +551,7 @@ TEST_F(SessionQuickBar, MeteorRainStrikesTheTargetedMonsterOrSaysWhyNot) {
             int sx = 0, sy = 0;
             if (!d.CellToScreen(ax + away * step, ay, &sx, &sy))
                 break;
-            if (OnAPicture(d, sx, sy))
+            if (d.PictureAt(sx, sy) != 0)
                 continue; // a click there would lock another performer
             d.ClickAt(sx, sy);
             d.StepUntil([&] { return CellsBetween(d, self, monster) > 14; }, 400);
@@ -684,7 +667,7 @@ TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
         if (ax == px && ay == py)
             return true;
         int sx = 0, sy = 0;
-        if (d.CellToScreen(px, py, &sx, &sy))
+        if (d.CellToScreen(px, py, &sx, &sy) && d.PictureAt(sx, sy) == 0)
             d.ClickAt(sx, sy);
         d.StepUntil([&] { return d.ActorCell(&ax, &ay) && ax == px && ay == py; }, 300);
         return ax == px && ay == py;
