@@ -265,7 +265,15 @@ void VXPerformer::FollowPath() {
     const bool passed = ((d == 0 || d == 4 || d == 6) && y < py + 4) || ((d == 1 || d == 5 || d == 7) && y > py + 4) ||
                         ((d == 3 || d == 4 || d == 7) && x > px + 8) || ((d == 2 || d == 5 || d == 6) && x < px + 8);
     const bool reached = px <= x && x <= px + 16 && py <= y && y <= py + 8;
-    if (!passed && !reached) return;
+    if (!passed && !reached) {
+        // On a path the performer heads along it. A turn made meanwhile (a gatherer turning
+        // to what it gathers) would carry it on that way, never to pass this point, through the
+        // cells a path does not ask about, to the edge of the map.
+        int32_t direction = -1;
+        GetDirection(&direction);
+        if (direction != d) SetDirection(d);
+        return;
+    }
     SetMapPosition(int32_t(px + 8), int32_t(py + 4));
     pathX_.RemoveAt(0);
     pathY_.RemoveAt(0);

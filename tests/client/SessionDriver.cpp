@@ -479,6 +479,21 @@ bool SessionDriver::ClickObject(uint32_t id, int frames) {
     return true;
 }
 
+uint32_t SessionDriver::PictureAt(int x, int y) {
+    VXClientZone* zone = Client().GetZone();
+    uint32_t count = 0;
+    if (zone)
+        zone->GetChildCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        VXRect r{};
+        if (zone->GetChild(i, &id) == VX_OK && DrawnRect(id, &r) && x >= r.left && x < r.right && y >= r.top &&
+            y < r.bottom)
+            return id;
+    }
+    return 0;
+}
+
 int32_t SessionDriver::Life(uint32_t id) {
     auto* performer = dynamic_cast<VXRecordPerformer*>(Object(id));
     return performer ? int32_t(performer->Words()[VXLifeWord::kLife]) : -1;

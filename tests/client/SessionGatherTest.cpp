@@ -70,6 +70,35 @@ bool BulletinHas(SessionDriver& d, const std::u16string& part) {
     return false;
 }
 
+// Walks the actor to within 4 cells of the cell (gx, gy), which lies `best` cells away.
+void WalkUpTo(SessionDriver& d, int32_t gx, int32_t gy, int32_t best) {
+    int32_t ax = 0, ay = 0;
+    if (best > 4) {
+        VXClientZone* zone = d.Client().GetZone();
+        const int32_t around[][2] = {{0, 4}, {-3, 0}, {3, 0}, {0, 6}, {-3, 4}, {3, 4}, {0, -4}};
+        bool walked = false;
+        for (const auto& offset : around) {
+            const int32_t cx = gx + offset[0], cy = gy + offset[1];
+            uint32_t attribute = 1;
+            zone->GetCellAttribute(cx * 16 + 8, cy * 8 + 4, &attribute);
+            int sx = 0, sy = 0;
+            if ((attribute & 1) || !d.CellToScreen(cx, cy, &sx, &sy))
+                continue;
+            ASSERT_TRUE(d.ClickCell(cx, cy));
+            walked = d.StepUntil(
+                [&] {
+                    d.ActorCell(&ax, &ay);
+                    return CellsApart(ax, ay, gx, gy) <= 4;
+                },
+                3000);
+            break;
+        }
+        ASSERT_TRUE(walked) << "the actor stopped at (" << ax << ", " << ay << "), the gatherable is at (" << gx
+                            << ", " << gy << ")";
+        d.Frames(30);
+    }
+}
+
 } // namespace
 
 TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
@@ -103,30 +132,7 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
     ASSERT_NE(target, 0u);
 
     // Walk up to it: gathering reaches 8 cells, and the gathering tick does not walk.
-    if (best > 4) {
-        VXClientZone* zone = d.Client().GetZone();
-        const int32_t around[][2] = {{0, 4}, {-3, 0}, {3, 0}, {0, 6}, {-3, 4}, {3, 4}, {0, -4}};
-        bool walked = false;
-        for (const auto& offset : around) {
-            const int32_t cx = gx + offset[0], cy = gy + offset[1];
-            uint32_t attribute = 1;
-            zone->GetCellAttribute(cx * 16 + 8, cy * 8 + 4, &attribute);
-            int sx = 0, sy = 0;
-            if ((attribute & 1) || !d.CellToScreen(cx, cy, &sx, &sy))
-                continue;
-            ASSERT_TRUE(d.ClickCell(cx, cy));
-            walked = d.StepUntil(
-                [&] {
-                    d.ActorCell(&ax, &ay);
-                    return CellsApart(ax, ay, gx, gy) <= 4;
-                },
-                3000);
-            break;
-        }
-        ASSERT_TRUE(walked) << "the actor stopped at (" << ax << ", " << ay << "), the gatherable is at (" << gx
-                            << ", " << gy << ")";
-        d.Frames(30);
-    }
+    ASSERT_NO_FATAL_FAILURE(WalkUpTo(d, gx, gy, best));
 
     // A click on the middle of its picture locks it (again, should a performer walk in front).
     for (int click = 0; click < 4 && d.Client().GetLockedTarget() != target; ++click) {
@@ -146,4 +152,72 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
     EXPECT_FALSE(BulletinHas(d, u"too far away"));
     d.Frames(5);
     d.Keep("gathered");
+}
+
+// A gatherable locked, a click on the ground a few cells off it, and the plain attack at once:
+// the player walks to the clicked cell and stays there, gathering. Turned toward the gatherable
+// by each gathering while it walked, it used to leave its path and wander (or run on through
+// walls to the map's edge). The demo's own seed: gatherable 5205 stands at (35, 37).
+TEST(SessionGather, AWalkGatheringOnTheWayEndsWhereItWasOrdered) {
+    constexpr uint32_t kTarget = 5205;
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-gather-walk", {"--seed", "1"}));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    ASSERT_TRUE(d.LogOn());
+    ASSERT_TRUE(d.PickServer(1));
+    ASSERT_TRUE(d.EnterWith(1));
+    ASSERT_TRUE(d.StepUntil([&] { return d.Object(kTarget) != nullptr; }));
+    d.Frames(30);
+    int32_t ax = 0, ay = 0, gx = 0, gy = 0;
+    ASSERT_TRUE(d.ActorCell(&ax, &ay));
+    ASSERT_TRUE(Cell(d, kTarget, &gx, &gy));
+    // Walked up in legs that stay on the screen.
+    for (int leg = 0; leg < 8 && CellsApart(ax, ay, gx, gy) > 4; ++leg) {
+        const int32_t cx = ax + std::clamp(gx - ax, -12, 12), cy = ay + std::clamp(gy + 3 - ay, -20, 20);
+        ASSERT_TRUE(d.ClickCell(cx, cy));
+        d.StepUntil([&] { return d.ActorCell(&ax, &ay) && ax == cx && ay == cy; }, 600);
+    }
+    ASSERT_LE(CellsApart(ax, ay, gx, gy), 4) << "the actor stopped at (" << ax << ", " << ay << ")";
+    d.Frames(30);
+    for (int click = 0; click < 4 && d.Client().GetLockedTarget() != kTarget; ++click) {
+        ASSERT_TRUE(d.ClickObject(kTarget));
+        d.Frames(10);
+    }
+    ASSERT_EQ(d.Client().GetLockedTarget(), kTarget);
+
+    // Cells off the gatherable, within its 8 cells, each a walk that does not head for it.
+    struct Case {
+        int32_t dx, dy;
+    } cases[] = {{5, 7}, {-5, 7}, {6, 2}, {-6, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ordered to (" << gx + c.dx << ", " << gy + c.dy << ")");
+        d.ActorCell(&ax, &ay);
+        const int32_t tx = gx + c.dx, ty = gy + c.dy;
+        uint32_t attribute = 1;
+        d.Client().GetZone()->GetCellAttribute(tx * 16 + 8, ty * 8 + 4, &attribute);
+        int sx = 0, sy = 0;
+        if ((attribute & 1) || !d.CellToScreen(tx, ty, &sx, &sy) || d.PictureAt(sx, sy) != 0)
+            continue; // a click on a picture would take that performer, not walk
+        ASSERT_TRUE(d.ClickCell(tx, ty));
+        ASSERT_EQ(d.Client().GetLockedTarget(), kTarget);
+        ASSERT_TRUE(d.Click(kPlainAttackSlot));
+        // Every step stays within the box of the walk (a cell of slack), and it ends there.
+        const int32_t left = std::min(ax, tx) - 1, right = std::max(ax, tx) + 1;
+        const int32_t top = std::min(ay, ty) - 1, bottom = std::max(ay, ty) + 1;
+        int32_t x = 0, y = 0, strayX = 0, strayY = 0;
+        bool strayed = false;
+        for (int frame = 0; frame < 400; ++frame) {
+            d.Frame();
+            d.ActorCell(&x, &y);
+            if (!strayed && (x < left || x > right || y < top || y > bottom))
+                strayed = true, strayX = x, strayY = y;
+        }
+        EXPECT_FALSE(strayed) << "the actor strayed to (" << strayX << ", " << strayY << ") walking from (" << ax << ", "
+                              << ay << ")";
+        EXPECT_LE(CellsApart(x, y, tx, ty), 1) << "the actor ended at (" << x << ", " << y << ")";
+        d.Keep("walked-" + std::to_string(c.dx) + "-" + std::to_string(c.dy));
+        if (HasFailure())
+            break;
+    }
 }

@@ -191,29 +191,39 @@ std::u16string ChatText(SessionDriver& d) {
     return text;
 }
 
-// Clicks the middle of the nearest monster's picture, again where it stands now, until one is
-// locked; the locked monster, or 0 when none was locked within a minute.
+bool IsMonster(uint32_t id) { return id >= 5001 && id <= 5020; }
+
+// Clicks the middle of the nearest monster's picture, again where it stands now, until a monster
+// is locked (another performer's picture in front may take the click); the locked monster, or 0
+// when none was locked within a minute.
 uint32_t LockAMonster(SessionDriver& d) {
     d.WaitFor([&] {
         const uint32_t monster = d.NearestMonsterOnScreen();
         if (monster == 0 || !d.ClickObject(monster))
             return false;
-        return d.Client().GetLockedTarget() != 0;
+        return IsMonster(d.Client().GetLockedTarget());
     });
-    return d.Client().GetLockedTarget();
+    return IsMonster(d.Client().GetLockedTarget()) ? d.Client().GetLockedTarget() : 0;
 }
 
 // The quick bar's second slot (Firebolt) on the locked monster, until a use is sent and answered.
 // Out of the skill's reach the client refuses it: the player walks up beside the monster and
 // clicks its picture again. Locking again on the way may take a monster that walked in front:
-// *monster follows what is locked; aiming runs before each use. The reply's index in what
-// the server sent, or SIZE_MAX.
+// *monster follows what is locked; a click that locked anything else (a friend walking by) is
+// undone by a click on the monster before the use. aiming runs before each use. The reply's
+// index in what the server sent, or SIZE_MAX.
 size_t UseFirebolt(SessionDriver& d, uint32_t* monster, const std::function<void()>& aiming = nullptr) {
     const auto& received = d.World().Received();
     const uint32_t me = d.Client().GetLocalPlayerId();
     for (int attempt = 0; attempt < 6; ++attempt) {
-        if (const uint32_t locked = d.Client().GetLockedTarget(); locked != 0)
+        if (const uint32_t locked = d.Client().GetLockedTarget(); IsMonster(locked)) {
             *monster = locked;
+        } else {
+            d.ClickObject(*monster);
+            d.Frames(2);
+            if (d.Client().GetLockedTarget() != *monster)
+                continue;
+        }
         if (aiming)
             aiming();
         const size_t sent = SentOf(d, 0x45000).size();

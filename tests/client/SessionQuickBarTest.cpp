@@ -16,7 +16,10 @@
 #include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXRichTextBox.h"
 #include "ui/controls/VXTipBox.h"
+#include "world/VXClientZone.h"
 #include "world/VXPerformer.h"
+#include "world/VXPerformerLife.h"
+#include "world/VXRecordPerformer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +40,7 @@ using vxtest::SessionDriver;
 namespace {
 
 constexpr int kSlots = 9;
-constexpr uint32_t kFirebolt = 2, kQuake = 4;
+constexpr uint32_t kFirebolt = 2, kQuake = 4, kMeteorRain = 7;
 constexpr int kAttackSlot = 8;
 constexpr uint32_t kFriends[] = {9001, 9002}; // the sample world's other players (Wenna, Tobin)
 
@@ -124,6 +127,7 @@ struct Expect {
 
 // What one use of a slot came to.
 struct Answer {
+    bool unready = false;          // not used: the performer that must be locked was not
     bool acted = false;            // its 0x45000 went out and the servers' log tells the use
     std::vector<uint32_t> targets; // the targets of that 0x45000
     std::u16string said;           // the chat view's line of why not
@@ -131,14 +135,27 @@ struct Answer {
     std::string seen;              // what happened, for a failure's message
 };
 
+// Any lock will do for the use.
+constexpr uint32_t kAnyLock = UINT32_MAX;
+
 // A click on the middle of slot i, with the bar at rest first (a veiled slot only says it is
-// not ready yet); then frames until the use went out, the servers logged it and what it must
-// show was seen, or the chat view got a line that says why not.
-Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect expect = {Shows::ActedOrSaid}) {
+// not ready yet) and, when asked, the given performer locked right before it (0: nothing); then
+// frames until the use went out, the servers logged it and what it must show was seen, or the
+// chat view got a line that says why not.
+Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect expect = {Shows::ActedOrSaid},
+               uint32_t lock = kAnyLock) {
     Answer answer;
     for (int s = 0; s < kSlots; ++s)
         if (VXGridItemControl* slot = Slot(d, s))
             d.StepUntil([&] { return !slot->IsCooling(); }, 2000);
+    // A lock can change hands while the bar rests: a walk's click may meet another performer's
+    // picture, a target that falls or walks out of the loaded map is let go.
+    if (lock != kAnyLock && d.Client().GetLockedTarget() != lock) {
+        answer.unready = true;
+        answer.seen = "performer " + std::to_string(d.Client().GetLockedTarget()) + " was locked, not " +
+                      std::to_string(lock);
+        return answer;
+    }
     const uint32_t skill = kVXSampleQuickBarSkills[i];
     const uint32_t self = d.Client().GetLocalPlayerId(), target = d.Client().GetLockedTarget();
     const std::string logged = "Brena used skill " + std::to_string(skill);
@@ -219,16 +236,20 @@ bool Fallen(SessionDriver& d) {
     return p && p->GetPosture(&posture) == VX_OK && posture == 3;
 }
 
-// Every slot, one after the other, with whatever is targeted now: each shows what it must. A
-// player struck down meanwhile is waited for (she stands again after 10 s) and the use tried again.
+// Every slot, one after the other, with the performer `locked` names locked (0: nothing): each
+// shows what it must. `ready` makes it so again before each use (it may walk and lock); a use
+// whose performer is not locked when its slot is clicked is tried again, as is one made while
+// the player was struck down (she stands again after 10 s).
 void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* targeted, const Expect (&expect)[kSlots],
-                  const std::function<void()>& ready = [] {}) {
+                  const std::function<uint32_t()>& locked, const std::function<void()>& ready = [] {}) {
     for (int i = 0; i < kSlots; ++i) {
         SCOPED_TRACE(std::string(kVXSampleQuickBarNames[i]) + " with " + targeted + " targeted");
         Answer a;
         for (int attempt = 0; attempt < 8; ++attempt) {
             ready();
-            a = UseSlot(d, servers, i, expect[i]);
+            a = UseSlot(d, servers, i, expect[i], locked());
+            if (a.unready)
+                continue;
             if (!Meets(a, expect[i]) && Fallen(d)) {
                 d.WaitFor([&] { return !Fallen(d); }, 30000);
                 continue;
@@ -251,16 +272,23 @@ bool Near(SessionDriver& d, uint32_t id, int dx, int dy) {
            std::abs(x - ax) < dx && std::abs(y - ay) < dy;
 }
 
-// Walks up beside a performer (a click on the ground just right of where it stands) until the
-// player stands within the given pixels of it.
+// Walks up beside a performer (a click on the ground next to where it stands, clear of every
+// picture) until the player stands within the given pixels of it.
 bool WalkBeside(SessionDriver& d, uint32_t id, int dx, int dy) {
+    static constexpr int kSpots[][2] = {{32, 2}, {-32, 2}, {0, 12}, {32, 10}, {-32, 10}, {48, 4}, {-48, 4}, {16, 14}};
     return d.WaitFor([&] {
         if (Near(d, id, dx, dy))
             return true;
         int x = 0, y = 0;
         if (!d.ObjectOnScreen(id, &x, &y))
             return false;
-        d.ClickAt(x + 32, y + 2, 2); // clear of its picture, which a click would take
+        int cx = x + kSpots[0][0], cy = y + kSpots[0][1];
+        for (const auto& spot : kSpots)
+            if (!d.PictureAt(x + spot[0], y + spot[1]) != 0) {
+                cx = x + spot[0], cy = y + spot[1];
+                break;
+            }
+        d.ClickAt(cx, cy, 2);
         d.StepUntil([&] { return Near(d, id, dx, dy); }, 150);
         return Near(d, id, dx, dy);
     });
@@ -348,7 +376,7 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
         {Shows::Said, noTarget}, {Shows::Said, noTarget},
         {Shows::Said, noTarget},
     };
-    UseEverySlot(d, servers, "nothing", onNothing);
+    UseEverySlot(d, servers, "nothing", onNothing, [] { return 0u; });
 
     // A friend, locked by a click on her picture: the friendly skills land on her, the hostile
     // ones say she is of the player's camp.
@@ -378,12 +406,12 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
         {Shows::OwnNumber},        {Shows::Said, sameCamp},
         {Shows::TargetNumber},     {Shows::ActedOrSaid},
         {Shows::Line, blessed.c_str()}, {Shows::Line, cleansed.c_str()},
-        {Shows::Acted},            {Shows::Line, warded.c_str()},
+        {Shows::Said, sameCamp},   {Shows::Line, warded.c_str()},
         {Shows::Said, sameCamp},
     };
     // She walks her round: the player keeps beside her and keeps her locked (a click that met a
     // monster's picture on the way locks that instead).
-    UseEverySlot(d, servers, "a friend", onFriend, [&] {
+    UseEverySlot(d, servers, "a friend", onFriend, [&] { return friendId; }, [&] {
         d.WaitFor([&] {
             WalkBeside(d, friendId, 48, 24);
             if (d.Client().GetLockedTarget() != friendId) {
@@ -433,18 +461,240 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
         {Shows::Acted},          {Shows::Said, notThere},
         {Shows::Acted},
     };
-    // Struck down, the monster is let go: the next one near is locked in its place.
-    UseEverySlot(d, servers, "a monster", onMonster, [&] {
+    // Struck down, the monster is let go: the next one near is locked in its place. The walk
+    // beside it comes first: its click may meet a friend's picture and lock her instead.
+    UseEverySlot(d, servers, "a monster", onMonster, [&] { return monster; }, [&] {
         d.WaitFor([&] {
-            if (d.Life(monster) <= 0 || d.Client().GetLockedTarget() != monster) {
+            if (d.Life(monster) <= 0 || d.Object(monster) == nullptr)
                 monster = d.NearestMonsterOnScreen(true);
-                if (monster != 0)
-                    d.ClickObject(monster);
-            }
-            return monster != 0 && d.Client().GetLockedTarget() == monster;
+            if (monster == 0)
+                return false;
+            WalkBeside(d, monster, 40, 20);
+            if (d.Client().GetLockedTarget() != monster)
+                d.ClickObject(monster);
+            return d.Client().GetLockedTarget() == monster;
         });
-        WalkBeside(d, monster, 40, 20);
     });
+}
+
+// The player's power (record word 60).
+int32_t Power(SessionDriver& d) {
+    auto* p = dynamic_cast<VXRecordPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
+    return p ? int32_t(p->Words()[VXLifeWord::kPower]) : -1;
+}
+
+size_t SkillUses(SessionDriver& d, uint32_t skill) {
+    size_t n = 0;
+    for (const SentMessage& m : d.World().Sent())
+        n += m.id == 0x45000 && m.Word(1) == skill;
+    return n;
+}
+
+int32_t CellsBetween(SessionDriver& d, uint32_t a, uint32_t b) {
+    VXSimulationObject* x = d.Object(a);
+    VXSimulationObject* y = d.Object(b);
+    if (!x || !y)
+        return INT_MAX;
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    x->GetMapPosition(&ax, &ay);
+    y->GetMapPosition(&bx, &by);
+    return std::max(std::abs(ax - bx) / 16, std::abs(ay - by) / 8);
+}
+
+// Meteor Rain strikes the monster the player targets and the monsters around it. Aimed at
+// anything else (nothing, a friend, a gatherable, a monster out of its reach of 10 cells) it
+// sends nothing, spends no power and says why, as Firebolt and Attack do there.
+TEST_F(SessionQuickBar, MeteorRainStrikesTheTargetedMonsterOrSaysWhyNot) {
+    const int meteor = int(kMeteorRain - 1);
+    const uint32_t self = d.Client().GetLocalPlayerId();
+    // The performer of first to last nearest the player among those well inside the screen
+    // (pictures near its edges lie under the panels, which take the click); 0 when none.
+    auto nearest = [&](uint32_t first, uint32_t last) {
+        uint32_t best = 0;
+        int32_t cells = INT_MAX;
+        for (uint32_t id = first; id <= last; ++id) {
+            int x = 0, y = 0;
+            if (d.ObjectOnScreen(id, &x, &y) && x >= 40 && x <= 800 && y >= 120 && y <= 520 && d.Life(id) > 0 &&
+                CellsBetween(d, self, id) < cells)
+                best = id, cells = CellsBetween(d, self, id);
+        }
+        return best;
+    };
+    // Locks the nearest of first to last by a click on its picture, walking up beside it first
+    // when asked; the performer locked, or UINT32_MAX.
+    auto lockNearest = [&](uint32_t first, uint32_t last, bool beside) {
+        uint32_t locked = UINT32_MAX;
+        d.WaitFor([&] {
+            const uint32_t id = nearest(first, last);
+            if (id == 0 || (beside && !WalkBeside(d, id, 48, 24)))
+                return false;
+            if (d.Client().GetLockedTarget() != id)
+                d.ClickObject(id);
+            d.Frames(3);
+            if (d.Client().GetLockedTarget() == id)
+                locked = id;
+            return locked == id;
+        });
+        return locked;
+    };
+    // A monster locked, then the player walks away from it until it is well out of reach.
+    auto lockFarMonster = [&]() -> uint32_t {
+        const uint32_t monster = lockNearest(5001, 5020, false);
+        if (monster == UINT32_MAX)
+            return monster;
+        int32_t ax = 0, ay = 0;
+        d.ActorCell(&ax, &ay);
+        int32_t mx = 0, my = 0;
+        d.Object(monster)->GetMapPosition(&mx, &my);
+        const int32_t away = (mx >> 4) < ax ? 1 : -1;
+        for (int32_t step = 8; step <= 24 && CellsBetween(d, self, monster) <= 14; step += 4) {
+            int sx = 0, sy = 0;
+            if (!d.CellToScreen(ax + away * step, ay, &sx, &sy))
+                break;
+            if (d.PictureAt(sx, sy) != 0)
+                continue; // a click there would lock another performer
+            d.ClickAt(sx, sy);
+            d.StepUntil([&] { return CellsBetween(d, self, monster) > 14; }, 400);
+        }
+        return CellsBetween(d, self, monster) > 14 ? monster : UINT32_MAX;
+    };
+    const struct {
+        const char* what;
+        std::function<uint32_t()> lock; // locks the performer and gives it (0: nothing)
+        const char16_t* said;
+    } cases[] = {
+        {"nothing", [] { return 0u; }, u"Do not have a target."},
+        {"another player", [&] { return lockNearest(9001, 9002, true); }, u"You two are in the same camp."},
+        {"a gatherable beside", [&] { return lockNearest(5201, 5205, true); }, u"You cannot use the skill at that target."},
+        {"a monster out of reach", lockFarMonster, u"Too far away."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer a;
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            const uint32_t lock = c.lock();
+            ASSERT_NE(lock, UINT32_MAX) << "could not lock " << c.what;
+            const int32_t power = Power(d);
+            const size_t uses = SkillUses(d, kMeteorRain);
+            a = UseSlot(d, servers, meteor, {Shows::Said, c.said}, lock);
+            if (a.unready)
+                continue;
+            EXPECT_EQ(SkillUses(d, kMeteorRain), uses) << "a use went out: " << a.seen;
+            EXPECT_GE(Power(d), power) << "power was spent: " << a.seen;
+            break;
+        }
+        EXPECT_EQ(platform::ToUtf8(a.said), platform::ToUtf8(c.said)) << a.seen;
+        EXPECT_FALSE(a.acted) << a.seen;
+        d.Keep(std::string("meteor-") + c.what);
+    }
+
+    // A monster beside the player, locked: the rain strikes it (and those around it).
+    bool struck = false;
+    std::string seen;
+    for (int attempt = 0; attempt < 6 && !struck; ++attempt) {
+        d.WaitFor([&] { return !Fallen(d); }, 30000);
+        const uint32_t monster = lockNearest(5001, 5020, true);
+        if (monster == UINT32_MAX)
+            continue;
+        const Answer a = UseSlot(d, servers, meteor, {Shows::Acted}, monster);
+        struck = a.acted && std::count(a.targets.begin(), a.targets.end(), monster) == 1;
+        seen = a.seen;
+    }
+    EXPECT_TRUE(struck) << "Meteor Rain on a monster beside the player did not strike it: " << seen;
+    d.Keep("meteor-monster");
+}
+
+// Quake at the start, beside the trader, with a monster there that the zone lists after him (one
+// that fell and came back is listed last): it strikes the monster. The search around the player
+// meets the performers in the zone's order whatever their side, so a level that searched one
+// found the trader, dropped him as a friend and said "Do not have a target.". With seed 27 the
+// demo world puts monster 5013's home at cell (24, 25), beside the trader (22, 24).
+TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
+    constexpr uint32_t kMonster = 5013, kTrader = 5101;
+    constexpr int32_t kHomeX = 24, kHomeY = 25;
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-quake", {"--seed", "27"}));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    ASSERT_TRUE(d.LogOn());
+    ASSERT_TRUE(d.PickServer(1));
+    ASSERT_TRUE(d.EnterWith(1)); // Brena
+    ASSERT_TRUE(d.StepUntil([&] { return d.Object(kMonster) && d.Object(kTrader); }, 2000));
+    const uint32_t self = d.Client().GetLocalPlayerId();
+    auto cell = [&](uint32_t id, int32_t* x, int32_t* y) {
+        int32_t mx = 0, my = 0;
+        d.Object(id)->GetMapPosition(&mx, &my);
+        *x = mx >> 4;
+        *y = my >> 3;
+    };
+    int32_t tx = 0, ty = 0;
+    cell(kTrader, &tx, &ty);
+
+    // Firebolt on the monster until it falls (struck, it stops walking and strikes back).
+    const bool felled = d.WaitFor(
+        [&] {
+            if (!d.Object(kMonster) || d.Life(kMonster) <= 0)
+                return true;
+            if (!WalkBeside(d, kMonster, 96, 48))
+                return false;
+            if (d.Client().GetLockedTarget() != kMonster)
+                d.ClickObject(kMonster);
+            UseSlot(d, servers, int(kFirebolt - 1), {Shows::ActedOrSaid}, kMonster);
+            return !d.Object(kMonster) || d.Life(kMonster) <= 0;
+        },
+        120000);
+    ASSERT_TRUE(felled) << "monster " << kMonster << " did not fall (life " << d.Life(kMonster) << ")";
+
+    // Stand where Quake reaches both the trader and the monster's home (strictly within 4 cells
+    // across and 4 rows down: 64 x 32 pixels), below the trader's row so that the click on the
+    // cell does not meet his picture (a click on the trader talks to him).
+    int32_t px = 0, py = 0;
+    bool chosen = false;
+    VXClientZone* zone = d.Client().GetZone();
+    for (int32_t y = ty + 1; y <= ty + 3 && !chosen; ++y)
+        for (int32_t x = kHomeX - 3; x <= tx + 3 && !chosen; ++x) {
+            uint32_t attribute = 1;
+            zone->GetCellAttribute(x * 16 + 8, y * 8 + 4, &attribute);
+            const bool reaches = std::abs(x - tx) <= 3 && std::abs(y - ty) <= 3 && std::abs(x - kHomeX) <= 3 &&
+                                 std::abs(y - kHomeY) <= 3;
+            if (reaches && !(attribute & 1) && !(x == tx && y == ty) && !(x == kHomeX && y == kHomeY))
+                px = x, py = y, chosen = true;
+        }
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(d.WaitFor([&] {
+        int32_t ax = 0, ay = 0;
+        d.ActorCell(&ax, &ay);
+        if (ax == px && ay == py)
+            return true;
+        int sx = 0, sy = 0;
+        if (d.CellToScreen(px, py, &sx, &sy) && d.PictureAt(sx, sy) == 0)
+            d.ClickAt(sx, sy);
+        d.StepUntil([&] { return d.ActorCell(&ax, &ay) && ax == px && ay == py; }, 300);
+        return ax == px && ay == py;
+    })) << "the player did not reach cell (" << px << ", " << py << ")";
+
+    // It comes back at home, listed after the trader.
+    ASSERT_TRUE(d.WaitFor([&] { return d.Object(kMonster) == nullptr; }, 30000)) << "it never left";
+    ASSERT_TRUE(d.WaitFor([&] { return d.Object(kMonster) && d.Life(kMonster) > 0; }, 30000)) << "it never came back";
+    int32_t mx = 0, my = 0;
+    cell(kMonster, &mx, &my);
+    ASSERT_EQ(std::make_pair(mx, my), std::make_pair(kHomeX, kHomeY)) << "the demo world's homes moved";
+    uint32_t count = 0, traderAt = UINT32_MAX, monsterAt = UINT32_MAX;
+    zone->GetChildCount(&count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        zone->GetChild(i, &id);
+        traderAt = id == kTrader ? i : traderAt;
+        monsterAt = id == kMonster ? i : monsterAt;
+    }
+    ASSERT_LT(traderAt, monsterAt) << "the zone lists the trader after the monster";
+
+    const Answer a = UseSlot(d, servers, int(kQuake - 1), {Shows::Acted});
+    d.Keep("quake-beside-the-trader");
+    EXPECT_TRUE(a.acted && std::count(a.targets.begin(), a.targets.end(), kMonster) == 1)
+        << "Quake beside monster " << kMonster << " and the trader did not strike it: " << a.seen;
+    EXPECT_EQ(std::count(a.targets.begin(), a.targets.end(), kTrader), 0) << a.seen;
+    EXPECT_EQ(std::count(a.targets.begin(), a.targets.end(), self), 0) << a.seen;
 }
 
 // Struck down by the monsters she provoked, the player is told that her status forbids a skill

@@ -30,7 +30,9 @@ Then:
   or was refused; a skill use costs the caster the ConsumeMP of the skill's level in the sample's
   skill set (read from the text vxres builds it from); the caster's new power goes to every client in
   its 0x40018 before the reply. A caster short of power (or fallen) gets, alone, a 0x45001 with
-  one result, 0x20005 (or 0x2000b; 0x20012 for the plain attack), and spends nothing. Otherwise
+  one result, 0x20005 (or 0x2000b; 0x20012 for the plain attack), and spends nothing; so does a
+  Meteor Rain (MagicAim 6) that is not aimed at a living monster (0x20003 nothing or fallen,
+  0x20009 a friend, 0x2000a a gatherable) or names no one (0x20003). Otherwise
   every client gets 0x45001, whose result for a target that is not there (the plain attack with
   nothing targeted names 0) is 0x20003, for the plain attack on a gatherable 0 (the client's way
   into gathering, answered by 0x4200d), and whose displacement list passes on the charge and
@@ -128,10 +130,12 @@ RESEND_AFTER_MS = 3000
 BUBBLE_MS = 5000
 
 # Skill results of the reply.
-HIT, MISSED, NO_TARGET, WRONG_TARGET = 0, 0x20007, 0x20003, 0x2000A
+HIT, MISSED, NO_TARGET, SAME_CAMP, WRONG_TARGET = 0, 0x20007, 0x20003, 0x20009, 0x2000A
 NO_POWER, NOT_NOW, NO_STRIKE = 0x20005, 0x2000B, 0x20012
 PLAIN_ATTACK = 9999
 LIFE_PROPERTY = 3007  # a skill whose first attribute is life and whose value is above 0 heals
+# MagicAim of a skill that strikes the foe its caster targets and the foes around it (Meteor Rain).
+AIM_AROUND_FOE = 6
 
 # A monster hit by a player strikes back at it every STRIKE_EVERY_MS while the player stays within
 # STRIKE_REACH cells; a fallen player comes back at the start cell after RESPAWN_MS.
@@ -365,6 +369,12 @@ class SkillTable:
         if value < -10000:
             return -(((-(value + 10000)) * power) >> 10)
         return value
+
+    def aim(self, skill):
+        """The skill's MagicAim (None for an unknown skill or one without it)."""
+        entry = self.skills.get(skill)
+        aim = entry[0].get("magicaim") if entry else None
+        return aim if isinstance(aim, int) else None
 
     def name(self, skill):
         """The skill's ScreenName ("" for an unknown skill)."""
@@ -1085,7 +1095,7 @@ class DemoWorld:
         power = _signed(p.info[W_POWER])
         cost = 0 if skill == PLAIN_ATTACK else self.skills.cost(skill, level, power)
         fallen = NO_STRIKE if skill == PLAIN_ATTACK else NOT_NOW
-        refusal = fallen if not p.alive else NO_POWER if power < cost else None
+        refusal = fallen if not p.alive else NO_POWER if power < cost else self._aim_refusal(p, skill, centre, targets)
         if refusal is not None:
             self.log("%s used skill %d: refused, 0x%x" % (p.name, skill, refusal))
             # To the caster alone: one result, so its client shows the reason once, stops the
@@ -1114,6 +1124,21 @@ class DemoWorld:
                 self._change_life(p, target, change)
             if result == HIT and skill in BUFF_WORDS and target is not None and not hostile(p, target):
                 self._tell_buff(session, p, target, skill)
+
+    def _aim_refusal(self, caster, skill, centre, targets):
+        """Why a use around a foe (Meteor Rain) is refused, or None: it is aimed at a living
+        monster, as the client aims it, and strikes someone (a use that reaches no one costs
+        nothing). The other aims take what the client sends."""
+        if self.skills.aim(skill) != AIM_AROUND_FOE:
+            return None
+        target = self._find(centre)
+        if target is None or not target.alive:
+            return NO_TARGET
+        if not hostile(caster, target):
+            return SAME_CAMP
+        if target.info[W_KIND] not in MONSTER_KINDS or target.column != records.NPC:
+            return WRONG_TARGET
+        return None if targets else NO_TARGET
 
     def _tell_buff(self, session, caster, target, skill):
         """A blessing, cleansing or ward changes nothing the client shows by itself: the caster

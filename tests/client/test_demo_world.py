@@ -160,7 +160,7 @@ def free_cell_near(cell, least=1):
 
 
 # Level 1 costs of the sample's skill set (its ConsumeMP lines), written here apart from the server.
-COSTS = {1: 10, 2: 8, 7: 40, 8: 5, 9999: 0}
+COSTS = {1: 10, 2: 8, 4: 25, 7: 40, 8: 5, 9999: 0}
 
 
 class DemoWorldTest(unittest.TestCase):
@@ -437,11 +437,11 @@ class DemoWorldTest(unittest.TestCase):
         self.appear(b, 29)
         power = 300
         # (skill, targets, power spent, results): a heal on oneself at full life, a ward, a
-        # firebolt on a gatherable and on players (refused by the target: nothing spent), a rain
-        # of meteors on no one, the plain attack.
+        # firebolt on a gatherable and on players (refused by the target: nothing spent), a quake
+        # on no one, the plain attack.
         cases = [(1, [102], COSTS[1], (0,)), (8, [5001], COSTS[8], (0,)), (2, [5201], 0, (0x2000A,)),
-                 (2, [101, 9001], 0, (0x2000A, 0x2000A)), (7, [], COSTS[7], ()), (9999, [5101], 0, (0x2000A,))]
-        cases += [(7, [], COSTS[7], ())] * 6  # down to 5: short of a meteor rain
+                 (2, [101, 9001], 0, (0x2000A, 0x2000A)), (4, [], COSTS[4], ()), (9999, [5101], 0, (0x2000A,))]
+        cases += [(4, [], COSTS[4], ())] * 10 + [(8, [5002], COSTS[8], (0,))]  # down to 5: short of a meteor rain
         for skill, targets, spent, want in cases:
             with self.subTest(skill=skill, targets=targets, power=power):
                 frames, _, results = self.cast(a, 102, skill, targets)
@@ -454,7 +454,7 @@ class DemoWorldTest(unittest.TestCase):
         self.assertEqual(power, 5)
 
         # Short of power: one result, 0x20005, to the caster alone; a ward (5) still goes out.
-        for skill, targets, want in [(7, [], 0x20005), (2, [5001], 0x20005), (8, [5002], 0)]:
+        for skill, targets, want in [(7, [5001], 0x20005), (2, [5001], 0x20005), (8, [5002], 0)]:
             with self.subTest(skill=skill):
                 frames, ids, results = self.cast(a, 102, skill, targets)
                 self.assertEqual(results, (want,))
@@ -469,18 +469,46 @@ class DemoWorldTest(unittest.TestCase):
         got = self.step(5000, a)[0]
         self.assertEqual([words(r, 8, 1)[0] for r in of(got, 0x40018, 102)], [15])
 
+    def test_meteor_rain_is_aimed_at_a_monster_and_strikes_someone(self):
+        logged = []
+        self.world.log = logged.append
+        a, _ = self.enter(102)
+        self.appear(a, 28)
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        self.sync(a, b)
+        # (centre, targets, result): aimed at a friend (another player, a walker, the trader), a
+        # gatherable or nothing, or naming no one, it is refused to the caster alone, who spends
+        # nothing; around a monster it strikes.
+        cases = [(101, [5001], 0x20009), (9001, [5001], 0x20009), (5101, [5001, 5002], 0x20009),
+                 (5201, [5001], 0x2000A), (0, [], 0x20003), (4242, [5001], 0x20003), (5001, [], 0x20003)]
+        for centre_id, targets, want in cases:
+            with self.subTest(centre=centre_id, targets=targets):
+                del logged[:]
+                frames, ids, results = self.cast(a, 102, 7, targets, centre_id=centre_id)
+                self.assertEqual((ids, results), ((centre_id or 102,), (want,)))
+                self.assertEqual(of(frames, 0x40018, 102), [])
+                self.assertEqual([t for t in logged if " used skill " in t], ["Brena used skill 7: refused, 0x%x" % want])
+                seen_a, seen_b = self.sync(a, b)
+                self.assertEqual([i for i, _, _ in seen_a + seen_b if i in (0x45001, 0x45003, 0x40018)], [])
+        frames, ids, results = self.cast(a, 102, 7, [5002, 5001], centre_id=5001)
+        self.assertEqual(ids, (5002, 5001))
+        self.assertTrue(set(results) <= {0, 0x20007}, results)
+        self.assertEqual([words(r, 4, 2) for r in of(frames, 0x40018, 102)], [(270, 300 - COSTS[7])])
+        self.assertEqual(words(b.until(about(0x45001, 102))[-1][2], 28, 2), (5002, 5001))  # every client sees it
+
     def test_every_skill_use_is_logged(self):
         logged = []
         self.world.log = logged.append
         a, _ = self.enter(102)
         self.appear(a, 28)
         # (skill, targets, what the log says): on a target, on no one, and refused once the
-        # power is spent (300 - 10 - 25 leaves six meteor rains of 40).
+        # power is spent (300 - 10 leaves eleven quakes of 25).
         cases = [(1, [102], "Brena used skill 1 on 102: hit, life +40"),
                  (4, [], "Brena used skill 4 on no one (around 102)"),
                  (9999, [0], "Brena used skill 9999 on 0: no target, life +0")]
-        cases += [(7, [], "Brena used skill 7 on no one (around 102)")] * 6
-        cases += [(7, [], "Brena used skill 7: refused, 0x20005")]
+        cases += [(4, [], "Brena used skill 4 on no one (around 102)")] * 10
+        cases += [(4, [], "Brena used skill 4: refused, 0x20005")]
         for skill, targets, line in cases:
             with self.subTest(skill=skill, targets=targets):
                 del logged[:]

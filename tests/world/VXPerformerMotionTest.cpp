@@ -170,6 +170,35 @@ TEST_F(PerformerMotionTest, WalksTheLCorridor) {
     }
 }
 
+// A walker turned aside on its way (a gatherer turning to what it gathers, which queues its
+// action in that direction) still walks its path to the end, on free cells only.
+TEST_F(PerformerMotionTest, ATurnOnTheWayKeepsToThePath) {
+    const struct {
+        int32_t afterFrames;
+        int32_t turn; // a direction into the corridor's walls
+    } cases[] = {{5, 0}, {5, 1}, {40, 2}, {40, 3}, {120, 6}, {120, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "turned to " << c.turn << " after " << c.afterFrames << " frames");
+        VXActor* a = Enter(20, CentreX(5), CentreY(11));
+        Ready();
+        ASSERT_EQ(a->WalkTo(CentreX(39), CentreY(48), kNoLimit, 1), VX_OK);
+        for (int i = 0; i < 3000 && a->GetPathLength(); ++i) {
+            if (i == c.afterFrames) {
+                a->SetDirection(c.turn);
+                a->AddPendingAction(11, c.turn, 1);
+            }
+            Frame(16);
+            const auto [x, y] = Position(a);
+            ASSERT_EQ(Attribute(x, y) & 1, 0u) << "walked into a wall at cell " << (x >> 4) << "," << (y >> 3);
+        }
+        EXPECT_EQ(a->GetPathLength(), 0u);
+        EXPECT_EQ(Position(a), std::make_pair(CentreX(39), CentreY(48)));
+        objects.Remove(a->GetId());
+        zone->RemovePlayerId(a->GetId());
+        delete a;
+    }
+}
+
 TEST_F(PerformerMotionTest, StopPathIgnoresItsOwnMarkButNotTheMap) {
     VXActor* a = Enter(1, CentreX(70), CentreY(30));
     Ready(); // the grid now marks its cell

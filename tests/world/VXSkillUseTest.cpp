@@ -503,49 +503,65 @@ TEST_F(ClientUseSkillTest, ReservedSlotsAreNeverStarted) {
 }
 
 TEST_F(ClientUseSkillTest, AreaSkillsWithoutTargets) {
-    AddActor(2, 1010, 1000, kFriend); // no hostile target anywhere
-    Set(player, 1063, 20);
+    AddActor(2, 1010, 1000, kFriend); // no hostile target within anyone's reach
+    Set(AddNpc(3, 1020, 1000, kEnemy), 1006, 4); // a gatherable: a foe no skill strikes
+    AddNpc(4, 1000 + 16 * 11, 1000, kEnemy);     // a monster beyond Meteor Rain's Assault 10
+    // A use that would reach no one sends nothing, spends nothing and says why; around a target,
+    // that target's own refusal is the reason, as the single-target skills give it.
     struct Row {
         uint32_t skill;
         uint32_t locked;
         VXResult result;
-        bool sends;
+        const char16_t* said; // nullptr: sent (empty) and nothing said
     } rows[] = {
-        {kHealingCircle, 0, 0x20003, false},         // its centre must pass the target check
-        {kQuake, 0, 0x20003, false},            // no one around: said, nothing sent
-        {kMeteor, 0, 0x20003, false},           // no centre to strike around: said
-        {kMeteor, 2, VX_OK, true},
-        {kChain, 0, VX_OK, true},
+        {kHealingCircle, 0, 0x20003, u"Do not have a target."}, // its centre must pass the target check
+        {kQuake, 0, 0x20003, u"Do not have a target."},         // no one around: said, nothing sent
+        {kMeteor, 0, 0x20003, u"Do not have a target."},        // no centre to strike around
+        {kMeteor, 2, 0x20009, u"You two are in the same camp."},
+        {kMeteor, 3, 0x2000a, u"You cannot use the skill at that target."},
+        {kMeteor, 4, 0x20004, u"Too far away."},
+        {kChain, 0, VX_OK, nullptr},
     };
     for (const Row& row : rows) {
         client.requests.clear();
         client.info.clear();
+        client.cooldownStarts.clear();
         client.locked = row.locked;
         clock.Advance(10000);
         Learn(row.skill, 1);
-        EXPECT_EQ(Use(row.skill), row.result) << row.skill;
-        ASSERT_EQ(client.requests.size(), row.sends ? 1u : 0u) << row.skill;
-        EXPECT_EQ(client.info.size(), row.result == 0x20003 ? 1u : 0u) << row.skill;
-        if (row.sends) {
+        Set(player, 3010, 200);
+        EXPECT_EQ(Use(row.skill), row.result) << row.skill << " on " << row.locked;
+        ASSERT_EQ(client.requests.size(), row.said ? 0u : 1u) << row.skill << " on " << row.locked;
+        EXPECT_EQ(client.info, row.said ? std::vector<std::u16string>{row.said} : std::vector<std::u16string>{})
+            << row.skill << " on " << row.locked;
+        EXPECT_EQ(client.cooldownStarts.size(), row.said ? 0u : 1u) << "only a use that went out starts its veil";
+        EXPECT_EQ(Get(player, 4135), row.said ? 0 : int32_t(platform::TickCount())) << "nor counts as used";
+        Set(player, 4135, 0);
+        if (!row.said) {
             EXPECT_TRUE(client.requests[0].targets.empty());
-            EXPECT_EQ(client.requests[0].centre, row.skill == kMeteor ? 2u : 1u);
+            EXPECT_EQ(client.requests[0].centre, 1u);
         }
     }
 }
 
 TEST_F(ClientUseSkillTest, AreaSkillTakesTargetsFromTheLastFound) {
-    // Quake (aim 3): around the caster, Bound 4 (strictly within 64 across, 32 down), AttackNub 0.
-    Learn(kQuake, 1);
-    Set(player, 1063, 20); // the area skills' Assault 0 reaches only with the caster's reach
-    AddActor(3, 1000 + 10, 1000, kEnemy);
-    AddActor(4, 1000 + 20, 1000, kEnemy);
-    EXPECT_EQ(Use(kQuake), VX_OK);
-    ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].targets, std::vector<uint32_t>{3}) << "AttackNub 0 searches one";
-    EXPECT_EQ(table.GetLevel(kQuake, 1)->AttackNub(), 1);
+    {
+        // Around the caster (aim 3), Bound 4 (strictly within 64 across, 32 down), AttackNub 0.
+        SkillTable own;
+        actortest::MakeSkillTable(own, {{60, {{u"MagicAim", u"3"}},
+                                         {{{u"Assault", u"4"}, {u"Bound", u"4"}, {u"AttackNub", u"0"}}}}});
+        SkillTableScope scope(&own);
+        Learn(60, 1);
+        AddActor(3, 1000 + 10, 1000, kEnemy);
+        AddActor(4, 1000 + 20, 1000, kEnemy);
+        EXPECT_EQ(Use(60), VX_OK);
+        ASSERT_EQ(client.requests.size(), 1u);
+        EXPECT_EQ(client.requests[0].targets, std::vector<uint32_t>{3}) << "AttackNub 0 searches one";
+        EXPECT_EQ(own.GetLevel(60, 1)->AttackNub(), 1);
+    }
 
     // Meteor Rain (aim 6): around the locked target (4), hostile ones; Bound 5 (strictly within
-    // 80 x 40), AttackNub 8.
+    // 80 x 40).
     clock.Advance(10000);
     Learn(kMeteor, 1);
     AddActor(5, 1000 + 99, 1000, kEnemy);  // 79 from the target
@@ -559,6 +575,34 @@ TEST_F(ClientUseSkillTest, AreaSkillTakesTargetsFromTheLastFound) {
     EXPECT_EQ(client.requests[0].targets, (std::vector<uint32_t>{5, 4, 3}));
     EXPECT_EQ(client.requests[0].centre, 4u);
     EXPECT_EQ(client.cooldownStarts.back(), (std::pair<uint32_t, uint32_t>{kMeteor, 8000}));
+}
+
+TEST_F(ClientUseSkillTest, QuakeAndMeteorRainStrikeTheMonstersWhateverStandsFirst) {
+    // The zone lists a crowd before two monsters, all within Quake's area around the player and
+    // Meteor Rain's around the first monster: another player, the trader, a gatherable, a fallen
+    // monster and eight more friends. The search takes performers in the zone's order whatever
+    // their side, so the sample's levels must search past the crowd.
+    AddActor(2, 1008, 1000, kFriend);
+    Set(AddNpc(3, 992, 1000, kFriend), 1006, 7);
+    Set(AddNpc(4, 1000, 1008, kEnemy), 1006, 4);
+    Set(AddNpc(5, 1000, 992, kEnemy), 1021, 3);
+    for (uint32_t id = 6; id < 14; ++id) AddActor(id, 1000 + int32_t(id), 1000 - int32_t(id), kFriend);
+    AddNpc(20, 1016, 1000, kEnemy);
+    AddNpc(21, 968, 1008, kEnemy);
+    const struct {
+        uint32_t skill, locked;
+    } rows[] = {{kQuake, 0}, {kMeteor, 20}};
+    for (const auto& row : rows) {
+        client.requests.clear();
+        client.info.clear();
+        clock.Advance(10000);
+        Learn(row.skill, 1);
+        client.locked = row.locked;
+        EXPECT_EQ(Use(row.skill), VX_OK) << row.skill;
+        EXPECT_TRUE(client.info.empty()) << row.skill << ": " << platform::ToUtf8(client.info.empty() ? u"" : client.info[0]);
+        ASSERT_EQ(client.requests.size(), 1u) << row.skill;
+        EXPECT_EQ(client.requests[0].targets, (std::vector<uint32_t>{21, 20})) << row.skill;
+    }
 }
 
 TEST_F(ClientUseSkillTest, ChainedSearchMovesThePoint) {

@@ -333,6 +333,9 @@ private:
 // weapon types; 22-25 buffs at positions 0-3; 26-27 relative costs; 28 Effect1-5 with
 // EffectEight; 29 ten levels. The sample's quick bar holds 1-8, so each of them is named for the
 // targets its aim takes: aims 0, 2, 4, 5 and 7 friends (0 only the caster), the rest foes.
+// An area search takes the first AttackNub performers it meets, friend or foe, before the side
+// is checked: Quake and Meteor Rain search 64, more than stand around anyone in the sample's
+// world, so a friend or a gatherable nearby never uses up a strike meant for a monster.
 const char kDefaultSkills[] = R"(
 skill 1
   ScreenName = Self Mend
@@ -390,7 +393,7 @@ level
   Assault = 4
   Cooldown = 6000
   Bound = 4
-  AttackNub = 0
+  AttackNub = 64
   MagicAttributeValue01 = -20
   Effect2 = 1401
 skill 5
@@ -424,7 +427,7 @@ level
   Assault = 10
   Cooldown = 8000
   Bound = 5
-  AttackNub = 8
+  AttackNub = 64
   MagicAttributeValue01 = -35
   Effect3 = 1701
 skill 8

@@ -378,16 +378,10 @@ uint32_t UseArea(VXPerformer* caster, const VXSkillRecord* skill, const VXSkillL
     VXPerformer* centre = nullptr;
     if (aim == 3 || aim == 8) {
         centre = caster;
-    } else if (aim == 6) {
-        VXSimulationObjectManager* objects = Host().GetObjectManager();
-        VXSimulationObject* object = nullptr;
-        const VXResult found = objects ? objects->Find(Host().GetLockedTargetId(), &object) : VX_E_NOT_FOUND;
-        centre = found == VX_OK ? dynamic_cast<VXPerformer*>(object) : nullptr;
-        if (!centre) {
-            SkillErrorMessage(VX_E_SKILL_NO_TARGET);
-            return VX_E_SKILL_NO_TARGET;
-        }
     } else if (VXResult r = CheckSkillTarget(caster, skill, level, Host().GetLockedTargetId(), &centre); r != VX_OK) {
+        // Around a target (2 a friend, 6 a foe) the target itself must be one the skill may take,
+        // and its refusal is said as a single target's is: rain aimed at a friend would strike
+        // the monsters beside them unasked.
         SkillErrorMessage(r);
         return r;
     }
@@ -422,7 +416,9 @@ uint32_t UseArea(VXPerformer* caster, const VXSkillRecord* skill, const VXSkillL
         }
         request.targets[request.targetCount++] = target->GetId();
     }
-    if (request.targetCount == 0 && (aim == 2 || aim == 3)) {
+    // A use that reaches no one sends nothing, costs nothing and says why; only aim 8 around the
+    // caster goes out with an empty list.
+    if (request.targetCount == 0 && aim != 8) {
         SkillErrorMessage(VX_E_SKILL_NO_TARGET);
         return VX_E_SKILL_NO_TARGET;
     }
