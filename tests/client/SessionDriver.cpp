@@ -366,6 +366,38 @@ std::u16string SessionDriver::TextOf(uint32_t controlId) {
     return t ? t : u"";
 }
 
+// The characters of the chat lines the client sent since message `from`: the text after the
+// record's name (from byte 76), UTF-16 up to its terminator, with the runs' markup taken off
+// (the text of every T = "..." run, joined; the wire writes the tags' brackets as \[ and \]).
+std::vector<std::u16string> SessionDriver::ChatSent(size_t from) {
+    std::vector<std::u16string> out;
+    const std::vector<SentMessage>& sent = World().Sent();
+    for (size_t i = from; i < sent.size(); ++i) {
+        if (sent[i].id != 0x20000)
+            continue;
+        std::u16string wire;
+        for (size_t at = 76; at + 1 < sent[i].body.size(); at += 2) {
+            const char16_t c = char16_t(sent[i].body[at] | sent[i].body[at + 1] << 8);
+            if (!c)
+                break;
+            wire.push_back(c);
+        }
+        std::u16string plain;
+        for (size_t at = wire.find(u"T = \""); at != std::u16string::npos; at = wire.find(u"T = \"", at)) {
+            at += 5;
+            // A run ends with a quote and the tag's end, which the wire writes as \].
+            size_t end = at;
+            while (end < wire.size() && !(wire[end] == u'"' && (wire.compare(end, 3, u"\"\\]") == 0 ||
+                                                                 wire.compare(end, 2, u"\">") == 0)))
+                ++end;
+            plain += wire.substr(at, end - at);
+            at = end;
+        }
+        out.push_back(plain);
+    }
+    return out;
+}
+
 VXCommonMsgBox* SessionDriver::ShownMessageBox() {
     for (const VXUIFloatingEntry& e : UI().floating)
         if (auto* box = dynamic_cast<VXCommonMsgBox*>(e.control))

@@ -165,6 +165,9 @@ public:
     VXCommonMsgBox* ShownMessageBox();
     // The first cell's text of every row of a list.
     std::vector<std::u16string> Names(uint32_t listId);
+    // The characters of the chat lines the client sent since message `from` of World().Sent(),
+    // the runs' markup taken off.
+    std::vector<std::u16string> ChatSent(size_t from);
 
     // ---- the road into the game ----
     bool LogOn(const std::string& account = "demo", const std::string& password = "vexmoor");

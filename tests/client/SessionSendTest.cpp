@@ -48,22 +48,8 @@ std::vector<const SentMessage*> SentSince(SessionDriver& d, size_t from, uint32_
 // The text of each chat line sent since `from`, with the runs' markup taken off.
 std::vector<std::string> ChatSaid(SessionDriver& d, size_t from) {
     std::vector<std::string> out;
-    for (const SentMessage* m : SentSince(d, from, kChat)) {
-        std::u16string wire;
-        for (size_t at = 76; at + 1 < m->body.size(); at += 2) {
-            const char16_t c = char16_t(m->body[at] | m->body[at + 1] << 8);
-            if (!c)
-                break;
-            wire.push_back(c);
-        }
-        std::u16string plain;
-        for (size_t at = wire.find(u"T = \""); at != std::u16string::npos; at = wire.find(u"T = \"", at)) {
-            at += 5;
-            const size_t end = wire.find(u'"', at);
-            plain += wire.substr(at, end - at);
-        }
-        out.push_back(platform::ToUtf8(plain.empty() ? wire : plain));
-    }
+    for (const std::u16string& line : d.ChatSent(from))
+        out.push_back(platform::ToUtf8(line));
     return out;
 }
 
