@@ -2,8 +2,8 @@
 // this build, copied into the sample installation, started on a private Xvfb (whose OpenGL is
 // Mesa's, on the processor, as on virtual machines and remote desktops) and left at the logon
 // page. Its processor time over 10 s of real time is printed as
-//   ratio client.present.idle_core <share of one core>
-// where, unlike the other ratio lines, SMALLER IS BETTER (the aim is 0.15 or less).
+//   figure client.present.idle_core_share <share of one core>
+// where SMALLER IS BETTER (the aim is 0.15 or less).
 #include "bench/common/BenchRatio.h"
 #include "tests/support/XvfbServer.h"
 #include "tools/vxsample/VXSampleBuilder.h"
@@ -123,7 +123,7 @@ void BM_IdleCore(benchmark::State& state) {
         }
         const double share = (cpu1 - cpu0) / wall;
         state.counters["idle_core"] = share;
-        vxbench::ReportRatio("client.present.idle_core", share);
+        vxbench::ReportFigure("client.present.idle_core_share", share);
     }
 }
 

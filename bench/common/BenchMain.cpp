@@ -46,7 +46,7 @@ bool RegisterRatio(const std::string& name, const std::string& ours, const std::
     return true;
 }
 
-void ReportRatio(const std::string& name, double value) { Extras().emplace_back(name, value); }
+void ReportFigure(const std::string& name, double value) { Extras().emplace_back(name, value); }
 
 } // namespace vxbench
 
@@ -70,6 +70,6 @@ int main(int argc, char** argv) {
         std::printf("ratio %s %.3f\n", r.name.c_str(), ref->second / ours->second);
     }
     for (const auto& [name, value] : vxbench::Extras())
-        std::printf("ratio %s %.3f\n", name.c_str(), value);
+        std::printf("figure %s %.3f\n", name.c_str(), value);
     return 0;
 }

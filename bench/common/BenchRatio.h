@@ -10,8 +10,9 @@ namespace vxbench {
 // Registers a comparison; call at static-initialisation time (see VX_BENCH_RATIO).
 bool RegisterRatio(const std::string& name, const std::string& ours, const std::string& reference);
 
-// Records an extra figure printed as "ratio <name> <value>" (for example throughput against real time).
-void ReportRatio(const std::string& name, double value);
+// Records a measured figure that is no comparison (a time, a share of a core), printed as
+// "figure <name> <value>"; the name ends with its unit.
+void ReportFigure(const std::string& name, double value);
 
 } // namespace vxbench
 

@@ -99,7 +99,7 @@ void BM_FramePacing(benchmark::State& state) {
     }
     double mean = frames ? error / frames : 0;
     state.counters["pacing_error_ms"] = mean;
-    vxbench::ReportRatio("gfx.present.pacing_error_ms", mean);
+    vxbench::ReportFigure("gfx.present.pacing_error_ms", mean);
 }
 
 } // namespace
