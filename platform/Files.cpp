@@ -186,8 +186,11 @@ bool AtomicFile::Commit() {
     stream_ = nullptr;
     if (ok)
         ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok)
+    if (!ok) {
+        const int error = errno; // the failure's, for the caller's message
         ::unlink(temp_.c_str());
+        errno = error;
+    }
     temp_.clear();
     return ok;
 }

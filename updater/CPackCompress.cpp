@@ -7,6 +7,7 @@
 #include "updater/VXUpdateLog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <zlib.h>
 
 namespace {
@@ -141,6 +142,7 @@ VXString CPackCompress::HostProgramName(const VXString& rootName, bool* isProgra
 }
 
 void CPackCompress::Fail(PackError error, const VXString& file) {
+    lastErrorNumber_ = errno; // first: the log below may change it
     lastError_ = error;
     lastErrorFile_ = file;
     VXString line;
@@ -150,6 +152,7 @@ void CPackCompress::Fail(PackError error, const VXString& file) {
 
 int CPackCompress::ReadIndex() {
     lastError_ = kPackOk;
+    lastErrorNumber_ = 0;
     lastErrorFile_.Clear();
     ClearEntries();
     dataEnd_ = packSize_ = 0;
@@ -232,6 +235,7 @@ PackError CPackCompress::WriteEntry(PackStream& pack, const VXString& path, int3
 
 int CPackCompress::ExtractAll(const VXChar* baseFolder, uint32_t* startIndex) {
     lastError_ = kPackOk;
+    lastErrorNumber_ = 0;
     lastErrorFile_.Clear();
     uint32_t total = FileCount();
     if (onStart)

@@ -51,6 +51,8 @@ public:
     // The fault of the last ReadIndex or ExtractAll (kPackOk after an abort or a success).
     PackError GetLastError() const { return lastError_; }
     const VXString& GetLastErrorFile() const { return lastErrorFile_; }
+    // The system's error number when that fault was met (a file that cannot be written: why).
+    int GetLastErrorNumber() const { return lastErrorNumber_; }
     uint64_t UnpackedBytes() const { return unpackBytes_; }
     uint32_t UnpackMilliseconds() const { return unpackTime_; }
 
@@ -80,6 +82,7 @@ private:
     uint64_t packSize_ = 0;
     PackError lastError_ = kPackOk;
     VXString lastErrorFile_;
+    int lastErrorNumber_ = 0;
     uint64_t unpackBytes_ = 0;
     uint32_t unpackTime_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -279,6 +280,11 @@ int32_t VXHttpDownloader::Begin(const VXChar* url, int32_t start, int32_t end, i
     return result;
 }
 
+void VXHttpDownloader::NoteLocalFailure(const VXChar* localPath) {
+    localFailureError_ = errno; // before anything else can change it
+    localFailurePath_ = localPath ? localPath : u"";
+}
+
 int32_t VXHttpDownloader::DownloadFile(const VXChar* url, const VXChar* localPath) {
     int64_t length = -1;
     int32_t r = Begin(url, -1, -1, &length);
@@ -288,6 +294,7 @@ int32_t VXHttpDownloader::DownloadFile(const VXChar* url, const VXChar* localPat
         onStart(ClampToInt32(length));
     VXFile file;
     if (!file.Open(localPath, 0xB001)) {
+        NoteLocalFailure(localPath);
         CloseSocket();
         return VXHTTP_LOCAL_FILE;
     }
@@ -310,6 +317,7 @@ int32_t VXHttpDownloader::DownloadFile(const VXChar* url, const VXChar* localPat
             return VXHTTP_BODY;
         }
         if (file.Write(block.data(), static_cast<uint32_t>(n)) != static_cast<uint32_t>(n)) {
+            NoteLocalFailure(localPath);
             CloseSocket();
             return VXHTTP_LOCAL_FILE;
         }

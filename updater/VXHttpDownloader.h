@@ -67,6 +67,10 @@ public:
     // Closes the connection and forgets the last reply head; returns 1.
     int Close();
 
+    // The local file of the last VXHTTP_LOCAL_FILE and the system's error number then.
+    const std::u16string& LocalFailurePath() const { return localFailurePath_; }
+    int LocalFailureError() const { return localFailureError_; }
+
     // The last reply head (or the request while it is being sent).
     const std::string& Text() const { return text_; }
 
@@ -97,11 +101,14 @@ private:
     // Up to n bytes (held-back bytes after the head first); 0 with *why set when none came.
     long Receive(void* buffer, size_t n, Wait* why);
     void CloseSocket();
+    void NoteLocalFailure(const VXChar* localPath);
 
     platform::TcpSocket socket_;
     std::string text_;
     std::vector<uint8_t> pending_; // bytes that came with the head
     size_t pendingAt_ = 0;
+    std::u16string localFailurePath_;
+    int localFailureError_ = 0;
     uint64_t byteCount_ = 0;
     uint64_t timeCount_ = 0;
 };

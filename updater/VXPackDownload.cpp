@@ -9,6 +9,7 @@
 #include "updater/VXUpdateLog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -34,15 +35,18 @@ VXString Joined(const VXChar* a, const VXChar* b) {
 }
 
 // Reads the blocks already on disk and keeps the run of blocks that match the list; anything
-// after the first missing, short or wrong block is cut off. Returns the blocks kept, or -1 when
-// the file cannot be read or cut.
-int32_t KeepCheckedBlocks(const std::string& hostPack, const std::vector<uint32_t>& crcs, uint8_t* buffer) {
+// after the first missing, short or wrong block is cut off. Returns the blocks kept, or -1 (with
+// *error, the system's error number) when the file cannot be read or cut.
+int32_t KeepCheckedBlocks(const std::string& hostPack, const std::vector<uint32_t>& crcs, uint8_t* buffer,
+                          int* error) {
     int64_t size = platform::FileSize(hostPack);
     if (size <= 0)
         return 0;
     FILE* f = std::fopen(hostPack.c_str(), "rb");
-    if (!f)
+    if (!f) {
+        *error = errno;
         return -1;
+    }
     int32_t kept = 0;
     uint64_t keptBytes = 0;
     while (size_t(kept) < crcs.size() && keptBytes < uint64_t(size)) {
@@ -59,8 +63,10 @@ int32_t KeepCheckedBlocks(const std::string& hostPack, const std::vector<uint32_
     if (keptBytes != uint64_t(size)) {
         std::error_code ec;
         std::filesystem::resize_file(hostPack, keptBytes, ec);
-        if (ec)
+        if (ec) {
+            *error = ec.value();
             return -1;
+        }
     }
     return kept;
 }
@@ -84,6 +90,10 @@ int32_t VXUpdater::DownloadPack(const VXChar* localBase, const VXChar* remoteBas
     for (;;) {
         platform::RemoveFile(hostList);
         int32_t r = http.DownloadFile(remoteList.GetBuffer(), localList.GetBuffer());
+        if (r == VXHTTP_LOCAL_FILE) {
+            NoteLocalFailure(); // the server answered: no retry makes the file writable
+            return VXPACK_LOCAL_FILE;
+        }
         if (r != VXHTTP_OK) {
             if (OnConnectionFailed)
                 OnConnectionFailed(remoteList.GetBuffer(), r);
@@ -112,18 +122,25 @@ int32_t VXUpdater::DownloadPack(const VXChar* localBase, const VXChar* remoteBas
         return VXPACK_BLOCK_LIST;
 
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[VXHttpDownloader::kRangeBufferSize]);
-    if (!buffer)
+    if (!buffer) {
+        NoteWriteFailure(localPack.GetBuffer(), ENOMEM);
         return VXPACK_LOCAL_FILE;
+    }
     // Blocks on disk are trusted only after they are checked again.
-    int32_t first = KeepCheckedBlocks(hostPack, crcs, buffer.get());
-    if (first < 0)
+    int error = 0;
+    int32_t first = KeepCheckedBlocks(hostPack, crcs, buffer.get(), &error);
+    if (first < 0) {
+        NoteWriteFailure(localPack.GetBuffer(), error);
         return VXPACK_LOCAL_FILE;
+    }
     if (size_t(first) == crcs.size())
         return VXPACK_OK;
 
     FILE* pack = platform::OpenFile(localPack.View(), "ab");
-    if (!pack)
+    if (!pack) {
+        NoteWriteFailure(localPack.GetBuffer(), errno);
         return VXPACK_LOCAL_FILE;
+    }
     for (size_t i = size_t(first); i < crcs.size();) {
         const int32_t start = static_cast<int32_t>(i * kBlock);
         int32_t received = 0;

@@ -54,6 +54,16 @@ uint32_t PackIndex::FileCount() const {
     return count;
 }
 
+uint64_t PackIndex::ByteFigureTotal() const {
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < rootFiles.GetCount(); ++i)
+        total += uint32_t(rootFiles[i]->g);
+    for (uint32_t d = 0; d < dirs.GetCount(); ++d)
+        for (uint32_t i = 0; i < dirs[d]->files.GetCount(); ++i)
+            total += uint32_t(dirs[d]->files[i]->g);
+    return total;
+}
+
 PackError DecodePackTrailer(const uint8_t* tail, uint64_t packSize, PackTrailer* trailer) {
     if (packSize < kPackTrailerSize)
         return kPackBadMagic;

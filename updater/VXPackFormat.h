@@ -79,6 +79,8 @@ struct PackIndex {
     ~PackIndex() { Clear(); }
     void Clear();
     uint32_t FileCount() const;
+    // Sum of the files' byte figures, as the unpacking adds them up for its progress.
+    uint64_t ByteFigureTotal() const;
 };
 
 struct PackTrailer {

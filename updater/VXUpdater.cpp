@@ -3,8 +3,13 @@
 #include "platform/Clock.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/Utf.h"
 #include "updater/VXIniFile.h"
 #include "updater/VXUpdateLog.h"
+#include "updater/VXUpdaterProgress.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +20,13 @@ VXString Joined(const VXString& a, const VXChar* b) {
     VXString s(a);
     s += b;
     return s;
+}
+
+// A local path as the system names it, for the texts that name a file.
+VXString Shown(std::u16string_view path) { return VXString(platform::FromUtf8(platform::HostPath(path)).c_str()); }
+
+VXString Reason(int error) {
+    return VXString(platform::FromUtf8(error ? std::strerror(error) : "unknown error").c_str());
 }
 
 } // namespace
@@ -61,13 +73,27 @@ void VXUpdater::SaveUnpackCheckpoint(uint32_t filesDone) {
         record.Save(entry->baseName.GetBuffer(), entry->crc.GetBuffer(), filesDone);
 }
 
+void VXUpdater::NoteWriteFailure(const VXChar* path, int error) {
+    writeFailure_.Format(u"Can not write %s: %s", Shown(path ? path : u"").GetBuffer(), Reason(error).GetBuffer());
+}
+
+uint64_t VXUpdater::UnpackShare(uint32_t filesPassed, uint32_t fileCount, uint64_t bytes) const {
+    const VXVersionEntry* entry = currentIndex >= 0 ? versions.GetEntry(uint32_t(currentIndex)) : nullptr;
+    if (!entry)
+        return bytes;
+    return VXUpdaterProgress::UnpackShare(uint32_t(entry->zipSize), bytes, packFigureTotal_, filesPassed, fileCount);
+}
+
 bool VXUpdater::SaveVersion() {
     VXIniFile file(Path(u"version.ver").GetBuffer());
     file.SetInt(u"Main", u"MainVer", local.a);
     file.SetInt(u"Main", u"SubVer", local.b);
     file.SetInt(u"Main", u"MicroVer", local.c);
     file.SetInt(u"Main", u"AttachVer", local.d);
-    return file.Save();
+    if (file.Save())
+        return true;
+    NoteWriteFailure(Path(u"version.ver").GetBuffer(), errno);
+    return false;
 }
 
 bool VXUpdater::CheckDiskSpace(uint64_t bytes) const {
@@ -88,6 +114,11 @@ int32_t VXUpdater::DownloadVersionList(const VXChar* url, const VXChar* localPat
         // any failure instead of going on with an empty list ("up to date" with an old client).
         if (r == VXHTTP_OK)
             return 0;
+        // The server answered; asking it again cannot make the file writable.
+        if (r == VXHTTP_LOCAL_FILE) {
+            NoteLocalFailure();
+            return r;
+        }
         if (OnConnectionFailed)
             OnConnectionFailed(url, r);
         if (BackOff(&delay))
@@ -107,16 +138,25 @@ int32_t VXUpdater::DownloadPatchNotes(const VXVersionEntry& entry, const VXServe
     if (OnDownloadStart)
         OnDownloadStart(title.GetBuffer());
     int32_t r = VXHTTP_CONNECT;
+    notesPhase = 1;
     for (int attempt = 0; attempt < 2; ++attempt) {
         platform::RemoveFile(platform::HostPath(localPath.View()));
         r = http.DownloadFile(url.GetBuffer(), localPath.GetBuffer());
         if (r == VXHTTP_OK || r == VXHTTP_NOT_SATISFIABLE)
             break;
+        if (r == VXHTTP_LOCAL_FILE) {
+            notesPhase = 0;
+            NoteLocalFailure();
+            return r;
+        }
         if (OnConnectionFailed)
             OnConnectionFailed(url.GetBuffer(), r);
-        if (Closing())
+        if (Closing()) {
+            notesPhase = 0;
             return r;
+        }
     }
+    notesPhase = 0;
     if (r == VXHTTP_OK && OnPatchNotes)
         OnPatchNotes(url.GetBuffer(), localPath.GetBuffer());
     // Once per MainVer.SubVer.MicroVer and run, also when both attempts failed.
@@ -134,11 +174,15 @@ bool VXUpdater::Unpack(const VXString& packPath, const VXChar* baseName, const V
         Error(text.GetBuffer());
         return false;
     }
+    packFigureTotal_ = unpacker.GetIndex().ByteFigureTotal();
     uint32_t start = useCheckpoint ? record.StartIndex(baseName, crc, unpacker.FileCount()) : 0;
     if (!unpacker.ExtractAll(programFolder_.GetBuffer(), &start)) {
-        if (unpacker.GetLastError() != kPackOk) {
-            text.Format(u"Can not unpack %s: %s %s", baseName, PackErrorText(unpacker.GetLastError()),
-                        unpacker.GetLastErrorFile().GetBuffer());
+        const PackError e = unpacker.GetLastError();
+        if (e == kPackCannotCreate || e == kPackWriteFailed) {
+            NoteWriteFailure(unpacker.GetLastErrorFile().GetBuffer(), unpacker.GetLastErrorNumber());
+            Error(writeFailure_.GetBuffer());
+        } else if (e != kPackOk) {
+            text.Format(u"Can not unpack %s: %s %s", baseName, PackErrorText(e), unpacker.GetLastErrorFile().GetBuffer());
             Error(text.GetBuffer());
         }
         return false; // stopped by the user, or reported above
@@ -162,6 +206,8 @@ void VXUpdater::UpdateTool(const VXServerInfo& server) {
         VXString text;
         if (r == VXPACK_DISK_FULL)
             text = u"Disk space is not enough.";
+        else if (r == VXPACK_LOCAL_FILE)
+            text = writeFailure_;
         else
             text.Format(u"Download of the pack %s failed (#%d)", u"updatertool", r);
         Error(text.GetBuffer());
@@ -186,10 +232,22 @@ void VXUpdater::Run(uint32_t row) {
     const VXString listUrl = Joined(server->serverAddr, u"versionlist.htm");
     if (OnDownloadStart)
         OnDownloadStart(listUrl.GetBuffer());
-    platform::MakeDirectories(platform::HostPath(Path(u"packs").View()));
+    const std::string packs = platform::HostPath(Path(u"packs").View());
+    errno = 0;
+    if (!platform::MakeDirectories(packs)) {
+        const bool inTheWay = platform::FileExists(packs);
+        text.Format(u"Can not make the folder %s: %s", Shown(Path(u"packs").View()).GetBuffer(),
+                    inTheWay ? u"a file of that name is in the way" : Reason(errno).GetBuffer());
+        Error(text.GetBuffer());
+        return;
+    }
     const VXString listPath = Path(u"packs/versionlist.htm");
     currentIndex = -2; // no entry yet: the texts speak of the version list
     int32_t r = DownloadVersionList(listUrl.GetBuffer(), listPath.GetBuffer());
+    if (r == VXHTTP_LOCAL_FILE) {
+        Error(writeFailure_.GetBuffer());
+        return;
+    }
     if (r != 0) {
         text.Format(u"Download the version-list-file faild(#%d)", r);
         Info(text.GetBuffer());
@@ -245,7 +303,10 @@ void VXUpdater::Run(uint32_t row) {
         const VXString remoteBase = Joined(server->serverAddr, entry->baseName.GetBuffer());
         if (OnDownloadStart)
             OnDownloadStart(Joined(remoteBase, u".vxp").GetBuffer());
-        DownloadPatchNotes(*entry, *server);
+        if (DownloadPatchNotes(*entry, *server) == VXHTTP_LOCAL_FILE) {
+            Error(writeFailure_.GetBuffer());
+            return;
+        }
         VXString localBase = Path(u"packs/");
         localBase += entry->baseName;
         r = Closing() ? VXPACK_OK : DownloadPack(localBase.GetBuffer(), remoteBase.GetBuffer(), entry->crc.GetBuffer());
@@ -257,6 +318,8 @@ void VXUpdater::Run(uint32_t row) {
         if (r != VXPACK_OK) {
             if (r == VXPACK_DISK_FULL)
                 text = u"Disk space is not enough.";
+            else if (r == VXPACK_LOCAL_FILE)
+                text = writeFailure_;
             else
                 text.Format(u"Download of the pack %s failed (#%d)", entry->baseName.GetBuffer(), r);
             Error(text.GetBuffer());
@@ -268,7 +331,7 @@ void VXUpdater::Run(uint32_t row) {
             return;
         local.SetVersion(entry->a, entry->b, entry->c, entry->d);
         if (!SaveVersion()) {
-            Error(u"Can not write version.ver");
+            Error(writeFailure_.GetBuffer());
             return;
         }
         if (OnUnpackDone)

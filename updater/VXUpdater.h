@@ -60,6 +60,10 @@ public:
     const VXChar* GetEntryName() const;
     // The unpacker's progress hands over the files written so far; saved at most once a minute.
     void SaveUnpackCheckpoint(uint32_t filesDone);
+    // For the total percent: the part of the current version's ZipSize that its unpacking has
+    // covered once filesPassed files (bytes: their byte figures) are passed; the whole ZipSize
+    // at the last file. The bytes as they are while no version entry is current.
+    uint64_t UnpackShare(uint32_t filesPassed, uint32_t fileCount, uint64_t bytes) const;
 
     // Steps of Run, open for the window and for tests.
     bool SaveVersion();
@@ -78,6 +82,7 @@ public:
     VXVersionEntry local;      // the installed version and the base name of its pack
     int32_t currentIndex = 0;  // -1 while the updater's own pack is handled
     int32_t blockListPhase = 0; // 1 while a pack's block list is fetched
+    int32_t notesPhase = 0;     // 1 while a version's patch notes are fetched
     VXUnpackCheckpoint record;
 
 private:
@@ -93,12 +98,18 @@ private:
         if (OnError)
             OnError(text);
     }
+    // Keeps "Can not write <path>: <reason>" for the error that ends the run (error: errno).
+    void NoteWriteFailure(const VXChar* path, int error);
+    // The same for the downloader's last local file.
+    void NoteLocalFailure() { NoteWriteFailure(http.LocalFailurePath().c_str(), http.LocalFailureError()); }
     // Reads the pack's index and unpacks it from the checkpoint; false (reported) on failure.
     bool Unpack(const VXString& packPath, const VXChar* baseName, const VXChar* crc, bool useCheckpoint);
     VXString Path(const VXChar* relative) const;
 
     VXString programFolder_;
     int32_t notesVersion_[3] = {-1, -1, -1};
+    uint64_t packFigureTotal_ = 0; // the byte figures of the pack being unpacked
+    VXString writeFailure_;        // the local file that could not be written, and why
     uint32_t lastCheckpointTick_ = 0;
     bool checkpointClockStarted_ = false;
 };

@@ -682,10 +682,13 @@ void VXUpdaterApp::OnUnpackBegin(uint32_t fileCount) {
 
 void VXUpdaterApp::OnUnpackProgress(uint32_t filesDone, uint32_t startIndex, uint32_t fileCount, uint64_t bytes) {
     VXUpdaterApp& app = Get();
-    if (filesDone < startIndex) {
-        app.ShowTotalPercent(VXPHASE_UNPACK, bytes); // files the checkpoint skips
-        return;
-    }
+    // Every file passed moves the total, written or skipped by the checkpoint, so the lower bar is
+    // full when the last file of the last version is unpacked. Set before the status line, whose
+    // redraw then shows it.
+    if (app.updater_)
+        app.ShowTotalPercent(VXPHASE_UNPACK, app.updater_->UnpackShare(filesDone, fileCount, bytes));
+    if (filesDone < startIndex)
+        return; // files the checkpoint skips
     if (app.updater_)
         app.updater_->SaveUnpackCheckpoint(filesDone);
     VXString name = app.EntryName();

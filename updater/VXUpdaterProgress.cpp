@@ -69,6 +69,18 @@ int32_t VXUpdaterProgress::TotalPercent(const uint64_t* zipSizes, size_t count, 
     return int32_t(static_cast<unsigned __int128>(done) * 100 / total);
 }
 
+uint64_t VXUpdaterProgress::UnpackShare(uint64_t zipSize, uint64_t figurePassed, uint64_t figureTotal,
+                                        uint32_t filesPassed, uint32_t fileCount) {
+    uint64_t part = figurePassed, whole = figureTotal;
+    if (whole == 0) {
+        part = filesPassed;
+        whole = fileCount;
+    }
+    if (whole == 0 || part >= whole)
+        return zipSize;
+    return uint64_t(static_cast<unsigned __int128>(zipSize) * part / whole);
+}
+
 VXUpdaterProgress::Download VXUpdaterProgress::DownloadPercent(int32_t position, int32_t total) {
     Download d{position >> 10, total >> 10, 0};
     if (total <= 0 || position <= 0)

@@ -44,6 +44,12 @@ public:
     // or past the list (no entry: counts 0).
     static int32_t TotalPercent(const uint64_t* zipSizes, size_t count, int32_t index, int32_t phase,
                                 uint64_t bytes);
+    // The part of a pack's ZipSize that its unpacking has covered, for TotalPercent's unpack
+    // bytes: the files' byte figures passed over the pack's whole figure, or the files passed
+    // over the file count when the pack gives no figures. So the share is the whole ZipSize
+    // once the last file is unpacked, whatever the figures count.
+    static uint64_t UnpackShare(uint64_t zipSize, uint64_t figurePassed, uint64_t figureTotal, uint32_t filesPassed,
+                                uint32_t fileCount);
     // A download at position of total: the bar in KiB (position >> 10 of total >> 10) and the
     // percent in 0..100 (0 for a total of 0 or less).
     struct Download {

@@ -5,11 +5,16 @@
 #include "PatchServer.h"
 #include "PatchTree.h"
 
+#include <csignal>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vxtest;
@@ -44,6 +49,16 @@ ConsoleRun RunConsole(const std::string& work, const std::vector<std::string>& a
 bool HasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
 // "{folder}" in a text stands for the case's installation folder (with its trailing '/').
 std::string Filled(std::string text, const std::string& folder) {
@@ -139,4 +154,122 @@ TEST(ConsoleStatus, AFinishedUpdateEndsWithZero) {
     EXPECT_TRUE(HasLine(run.out, "All finish")) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(ReadFile(inst.Path() + "readme.txt"), "version two\n");
+
+    // While only the patch notes come, the progress line names them, and the total has not moved;
+    // the pack's own line comes with its bytes. The last version's last file unpacked completes
+    // the total.
+    const std::vector<std::string> lines = Lines(run.out);
+    size_t notes = lines.size(), blockList = lines.size(), lastUnpack = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (notes == lines.size() && StartsWith(lines[i], "Downloading Patch Notes of 0.0.0 (100%)...  0% of total, "))
+            notes = i;
+        if (blockList == lines.size() && StartsWith(lines[i], "Downloading 00.00.00.01.vxs"))
+            blockList = i;
+        if (StartsWith(lines[i], "Unpacking 00.00.00.02 (100%)...  "))
+            lastUnpack = i;
+    }
+    ASSERT_LT(notes, lines.size()) << run.out;
+    ASSERT_LT(blockList, lines.size()) << run.out;
+    EXPECT_LT(notes, blockList);
+    for (size_t i = 0; i < blockList; ++i)
+        EXPECT_FALSE(StartsWith(lines[i], "Downloading 00.00.00.01.vxp")) << "before any byte of the pack: " << lines[i];
+    ASSERT_LT(lastUnpack, lines.size()) << run.out;
+    EXPECT_TRUE(StartsWith(lines[lastUnpack], "Unpacking 00.00.00.02 (100%)...  100% of total, ")) << lines[lastUnpack];
+}
+
+// Ctrl+C or SIGTERM while a block of the first pack is on its way: the console says once that the
+// update was stopped, claims neither a retry nor a finished download, and ends with status 2.
+TEST(ConsoleStatus, AStopMidDownloadIsSaidOnceAndNothingElse) {
+    PatchTree tree;
+    PatchServer server;
+    ASSERT_TRUE(server.Start(tree.Www()));
+    const std::string block1 = "/patch/00.00.00.01.vxp.txt 1048576";
+    server.SetFaults(
+        R"([{"path":"/patch/00.00.00.01.vxp.txt","start":1048576,"fault":"stall","after":300000,"seconds":60,"times":-1}])");
+    for (int signal : {SIGINT, SIGTERM}) {
+        const std::string name = signal == SIGINT ? "SIGINT" : "SIGTERM";
+        SCOPED_TRACE(name);
+        Installation inst(server.Url(""));
+        WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+        server.ClearLog();
+        ChildProcess console;
+        ChildOptions options;
+        options.output = inst.Path() + "out.txt";
+        ASSERT_TRUE(console.Start(Console(), {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock"}, options));
+        bool asked = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!asked && std::chrono::steady_clock::now() < until) {
+            for (const std::string& l : server.LogLines())
+                asked = asked || StartsWith(l, block1);
+            if (!asked)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(asked) << ReadFile(inst.Path() + "out.txt");
+        ASSERT_EQ(::kill(console.Pid(), signal), 0);
+        int status = 0;
+        ASSERT_TRUE(console.Wait(60000, &status)) << "it did not stop";
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        const std::string out = ReadFile(inst.Path() + "out.txt");
+        const std::vector<std::string> lines = Lines(out);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "The update was stopped by " + name + ".") << out;
+        int stopLines = 0;
+        for (const std::string& l : lines) {
+            stopLines += StartsWith(l, "The update was stopped");
+            EXPECT_EQ(l.find("retrying"), std::string::npos) << l;
+            EXPECT_NE(l, "Download finish");
+        }
+        EXPECT_EQ(stopLines, 1) << out;
+    }
+}
+
+// A local file that the updater cannot write is named with the reason, and the run ends with
+// status 1 at once: the server answered, and asking it again changes nothing. Tests run as root,
+// so each case puts something in the way that root cannot write through either: a file where a
+// folder goes, or a folder where a file goes.
+TEST(ConsoleStatus, AFileThatCannotBeWrittenIsNamedAndEndsTheRun) {
+    PatchTree tree;
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    struct Blocked {
+        const char* name;
+        std::string path;  // in the installation
+        bool folder;       // a folder stands there, else a file
+        std::string line;  // the error, whole
+    };
+    // clang-format off
+    const Blocked cases[] = {
+        {"the packs folder is a file", "packs", false,
+         "Error: Can not make the folder {folder}packs: a file of that name is in the way"},
+        {"the version list is a folder", "packs/versionlist.htm", true,
+         "Error: Can not write {folder}packs/versionlist.htm: Is a directory"},
+        {"the patch notes are a folder", "PatchNotes.txt", true,
+         "Error: Can not write {folder}PatchNotes.txt: Is a directory"},
+        {"a block list is a folder", "packs/00.00.00.01.vxs", true,
+         "Error: Can not write {folder}packs/00.00.00.01.vxs: Is a directory"},
+        {"a pack is a folder", "packs/00.00.00.01.vxp", true,
+         "Error: Can not write {folder}packs/00.00.00.01.vxp: Is a directory"},
+        {"a folder of the installation is a file", "resource", false,
+         "Error: Can not write {folder}resource/big.bin: Not a directory"},
+        {"version.ver is a folder", "version.ver", true,
+         "Error: Can not write {folder}version.ver: Is a directory"},
+    };
+    // clang-format on
+    for (const Blocked& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst(nginx.Url(""));
+        WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+        std::error_code ec;
+        std::filesystem::remove_all(inst.Path() + c.path, ec);
+        if (c.folder)
+            platform::MakeDirectories(inst.Path() + c.path);
+        else
+            WriteFile(inst.Path() + c.path, "in the way");
+        ConsoleRun run = RunConsole(inst.Path(), {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock"});
+        EXPECT_EQ(run.status, 1) << "out:\n" << run.out;
+        EXPECT_TRUE(HasLine(run.out, Filled(c.line, inst.Path()))) << run.out;
+        EXPECT_EQ(run.out.find("retrying"), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
 }

@@ -138,27 +138,12 @@ public:
         Version v2{"0.0.0.2", "00.00.00.02", {}, {}};
         v2.files = {{"readme.txt", "version two\n"}, {"resource/new.txt", "new in two"}};
         versions = {v1, v2};
-        tool.files = {{"VEXUpdater.exe", kUpdaterStub}};
-        std::string www = root.Path() + "www/";
-        platform::MakeDirectories(www + "patch");
-        WriteTree(www, {{"PatchNotes/0.0.0.txt", "Notes of 0.0.0: new readme.\n"}});
-        for (Version& v : versions)
-            Build(v.files, www + "patch/" + v.base, &v.summary);
-        Build(tool.files, www + "patch/updatertool", &tool.summary);
-
-        std::string list = "[Main]\r\nLastVer=2\r\n";
-        for (size_t i = 0; i < versions.size(); ++i) {
-            std::string n = std::to_string(i + 1);
-            char crc[16];
-            snprintf(crc, sizeof crc, "%08X", versions[i].summary.blockListCrc);
-            list += n + "=" + versions[i].text + "\r\ncrc_" + n + "=" + crc + "\r\nZipSize_" + n + "=" +
-                    std::to_string(versions[i].summary.packSize) + "\r\nUnzipSize_" + n + "=" +
-                    std::to_string(versions[i].summary.plainSize) + "\r\n";
-        }
-        char crc[16];
-        snprintf(crc, sizeof crc, "%08X", tool.summary.blockListCrc);
-        list += "[ToolVersion]\r\nMainVer=0\r\nSubVer=" + std::to_string(toolSubVer) + "\r\nCRC=" + crc + "\r\n";
-        vxtest::WriteFile(www + "patch/versionlist.htm", list);
+        Serve(toolSubVer);
+    }
+    // A server of these versions only (text, base name and files filled in), in their order.
+    explicit PatchTree(std::vector<Version> only) {
+        versions = std::move(only);
+        Serve(0);
     }
     std::string Www() const { return root.Path() + "www/"; }
     // Every file of the installation after version count versions.
@@ -175,6 +160,29 @@ public:
     Version tool;
 
 private:
+    void Serve(int toolSubVer) {
+        tool.files = {{"VEXUpdater.exe", kUpdaterStub}};
+        std::string www = root.Path() + "www/";
+        platform::MakeDirectories(www + "patch");
+        WriteTree(www, {{"PatchNotes/0.0.0.txt", "Notes of 0.0.0: new readme.\n"}});
+        for (Version& v : versions)
+            Build(v.files, www + "patch/" + v.base, &v.summary);
+        Build(tool.files, www + "patch/updatertool", &tool.summary);
+
+        std::string list = "[Main]\r\nLastVer=" + std::to_string(versions.size()) + "\r\n";
+        for (size_t i = 0; i < versions.size(); ++i) {
+            std::string n = std::to_string(i + 1);
+            char crc[16];
+            snprintf(crc, sizeof crc, "%08X", versions[i].summary.blockListCrc);
+            list += n + "=" + versions[i].text + "\r\ncrc_" + n + "=" + crc + "\r\nZipSize_" + n + "=" +
+                    std::to_string(versions[i].summary.packSize) + "\r\nUnzipSize_" + n + "=" +
+                    std::to_string(versions[i].summary.plainSize) + "\r\n";
+        }
+        char crc[16];
+        snprintf(crc, sizeof crc, "%08X", tool.summary.blockListCrc);
+        list += "[ToolVersion]\r\nMainVer=0\r\nSubVer=" + std::to_string(toolSubVer) + "\r\nCRC=" + crc + "\r\n";
+        vxtest::WriteFile(www + "patch/versionlist.htm", list);
+    }
     void Build(const std::map<std::string, std::string>& files, const std::string& outBase, vxpack::Summary* s) {
         vxtest::TempFolder src;
         WriteTree(src.Path(), files);

@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -296,6 +297,167 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
         EXPECT_GE(s.totalFill, totalPixels(s.before) - 7);
         EXPECT_LE(s.totalFill, totalPixels(s.before + 1) + 1);
     }
+}
+
+// The lower bar through an unpacking, as a person sees it: one version of six files of equal size,
+// so each file unpacked adds a sixth of the pack's unpacking share (the other half of the whole
+// update, its download, is done by then). On each picture shown while the status line reads
+// "Unpacking 00.00.00.01 (NN%)..." the total bar covers 50% + NN/2 % of its width, and on the
+// picture of "All finish" all of it.
+TEST(UpdaterWindow, TheLowerBarFillsThroughTheUnpackingAndIsFullAtItsEnd) {
+    Version v{"0.0.0.1", "00.00.00.01", {}, {}};
+    for (int i = 0; i < 6; ++i)
+        v.files["data/part" + std::to_string(i) + ".bin"] = PatternBytes(200 * 1024, uint32_t(11 + i));
+    PatchTree tree({v});
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+    WindowRun run(inst.Path());
+    run.statusStepMs = 60; // more than the pause between redraws: every status line is drawn
+
+    auto totalFill = [](const platform::CapturedFrame& frame) {
+        int count = 0;
+        for (int x = 20; x < 620; ++x) {
+            uint16_t p = frame.pixels[size_t(346 + 7) * size_t(frame.width) + size_t(x)];
+            int r = (p >> 11) << 3, g = (p >> 5 & 0x3F) << 2, b = (p & 0x1F) << 3;
+            count += g >= 100 && g > r + 40 && g > b + 40;
+        }
+        return count;
+    };
+    std::map<int, int> fillAtPercent; // unpack percent on the status line -> lower bar pixels
+    int fillAtEnd = -1;
+    run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
+    run.onFrame = [&] {
+        VXUIManager* ui = VXUpdaterApp::Get().GetUIManager();
+        VXUIObject* status = ui ? ui->FindControl(VXUPD_STATUS) : nullptr;
+        if (!status)
+            return;
+        const std::string text = Utf8(status->GetText());
+        int percent = -1;
+        if (std::sscanf(text.c_str(), "Unpacking 00.00.00.01 (%d%%)", &percent) == 1)
+            fillAtPercent[percent] = totalFill(run.system.LastFrame());
+        else if (text == "All finish")
+            fillAtEnd = totalFill(run.system.LastFrame());
+    };
+    ASSERT_EQ(run.Run(), 0);
+    nginx.Stop();
+    ASSERT_FALSE(run.timedOut);
+    // Files 1 to 5 of 6 part-way; each percent is cut down to a whole one.
+    for (int percent : {16, 33, 50, 66, 83}) {
+        SCOPED_TRACE("unpacked " + std::to_string(percent) + "%");
+        ASSERT_TRUE(fillAtPercent.count(percent)) << "no picture at this percent";
+        const double expected = 600 * (50 + percent / 2.0) / 100;
+        EXPECT_GE(fillAtPercent[percent], expected - 7);
+        EXPECT_LE(fillAtPercent[percent], expected + 7);
+    }
+    EXPECT_EQ(fillAtEnd, 600) << "the lower bar at the end of the update";
+}
+
+// An installation whose version list cannot be written (a folder stands where the file goes, which
+// root cannot write through either): the server answers, so asking it again changes nothing. The
+// status line names the file and the reason, and the window closes by itself as after any error.
+TEST(UpdaterWindow, AFileThatCannotBeWrittenIsNamedAndTheWindowCloses) {
+    PatchTree tree;
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    platform::MakeDirectories(inst.Path() + "packs/versionlist.htm");
+    WindowRun run(inst.Path());
+    run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
+    ASSERT_EQ(run.Run(), 0);
+    nginx.Stop();
+    EXPECT_FALSE(run.timedOut) << "the window did not close by itself";
+    ASSERT_FALSE(run.status.empty());
+    EXPECT_EQ(run.status.back(), "Can not write " + inst.Path() + "packs/versionlist.htm: Is a directory");
+    EXPECT_EQ(Find(run.status, "Connection failed"), std::string::npos);
+    int lists = 0;
+    for (const std::string& line : nginx.AccessLines())
+        lists += line.rfind("/patch/versionlist.htm ", 0) == 0;
+    EXPECT_EQ(lists, 1) << "the server was asked again";
+}
+
+// Patch notes in Chinese, Japanese and Korean are drawn in their own letters: the notes panel with
+// one letter differs from the panel with any other (a font without them draws one box for all).
+TEST(UpdaterWindow, PatchNotesInChineseJapaneseAndKoreanShowTheirLetters) {
+    Installation inst("http://127.0.0.1:9");
+    WindowRun run(inst.Path());
+    const std::vector<std::string> letters = {"\u4E2D", "\u6587", "\u3042", "\u30AB", "\uD55C", "\uAE00"};
+    const std::string notes = inst.Path() + "notes.txt";
+    std::vector<std::vector<uint16_t>> panels(letters.size());
+    for (size_t i = 0; i < letters.size(); ++i) {
+        run.script[3 + 2 * i] = [&, i] {
+            WriteFile(notes, letters[i] + letters[i] + letters[i]);
+            VXUpdaterApp::OnPatchNotes(u"", platform::FromUtf8(notes).c_str());
+        };
+        run.script[4 + 2 * i] = [&, i] {
+            const platform::CapturedFrame& frame = run.system.LastFrame();
+            for (int y = 40; y < 236; ++y)
+                for (int x = 236; x < 620; ++x)
+                    panels[i].push_back(frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)]);
+        };
+    }
+    run.script[4 + 2 * letters.size()] = [&] {
+        platform::Event close;
+        close.kind = EventKind::CloseRequest;
+        run.system.PushEvent(close);
+    };
+    ASSERT_EQ(run.Run(100), 0);
+    for (size_t i = 0; i < letters.size(); ++i) {
+        ASSERT_FALSE(panels[i].empty());
+        for (size_t j = i + 1; j < letters.size(); ++j)
+            EXPECT_NE(panels[i], panels[j]) << letters[i] << " and " << letters[j] << " are drawn alike";
+    }
+}
+
+// Tab walks the focus over the page's buttons; wherever it stands, its frame lies on the button's
+// own picture, never on the page's background beside it (a control wider than its picture).
+TEST(UpdaterWindow, TheFocusFrameStaysOnEachButtonsPicture) {
+    Installation inst("http://127.0.0.1:9");
+    WindowRun run(inst.Path());
+    std::vector<uint16_t> plain; // the page before any focus
+    std::map<uint32_t, std::string> faults;
+    std::map<uint32_t, int> framePixels; // per button, pixels its frame changed
+    const int kTabs = 20;
+    run.script[3] = [&] { plain = run.system.LastFrame().pixels; };
+    for (int k = 0; k < kTabs; ++k) {
+        run.script[4 + 2 * k] = [&] {
+            // Tab as the window system gives it: the key, and its character.
+            run.system.PushKey(platform::vk::kTab, true);
+            run.system.PushChar(u'\t');
+            run.system.PushKey(platform::vk::kTab, false);
+        };
+        run.script[5 + 2 * k] = [&] {
+            VXUIObject* h = VXUpdaterApp::Get().GetUIManager()->highlight;
+            if (!h || h->GetClassId() != VX_CLASS_UI_BUTTON)
+                return;
+            const platform::CapturedFrame& frame = run.system.LastFrame();
+            VXUIRect r;
+            h->GetScreenRect(&r);
+            int changed = 0;
+            for (int y = std::max(r.top, 24); y <= std::min(r.bottom, 479); ++y)
+                for (int x = std::max(r.left, 0); x <= std::min(r.right, 639); ++x) {
+                    const size_t at = size_t(y) * 640 + size_t(x);
+                    if (frame.pixels[at] == plain[at])
+                        continue;
+                    ++changed;
+                    // Column 10 is the page's background on every row below the strip.
+                    if (plain[at] == plain[size_t(y) * 640 + 10] && !faults.count(h->id))
+                        faults[h->id] = "frame over the background at " + std::to_string(x) + "," + std::to_string(y);
+                }
+            framePixels[h->id] = std::max(framePixels[h->id], changed);
+        };
+    }
+    run.script[5 + 2 * kTabs] = [&] {
+        platform::Event close;
+        close.kind = EventKind::CloseRequest;
+        run.system.PushEvent(close);
+    };
+    ASSERT_EQ(run.Run(100), 0);
+    for (uint32_t id : {VXUPD_SERVER_UP, VXUPD_SERVER_DOWN, VXUPD_NOTES_UP, VXUPD_ENTER})
+        EXPECT_GT(framePixels[id], 0) << "no focus frame seen on " << id;
+    for (const auto& [id, fault] : faults)
+        ADD_FAILURE() << "button " << id << ": " << fault;
 }
 
 // Only a click on the Enter button starts the update: keys, after Tab or a click on the server list

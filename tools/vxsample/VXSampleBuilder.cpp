@@ -958,7 +958,7 @@ bool VXBuildSample(const VXSampleOptions& options, std::string* error) {
         return false;
     }
 
-    if (!VXBuildUpdateTool(root.string(), options.fontFolder, error))
+    if (!VXBuildUpdateTool(root.string(), options.fontFolder, error, options.textFont))
         return false;
     if (!options.clientProgram.empty() && !CopyProgram(options.clientProgram, root / "VEXClient", error))
         return false;

@@ -30,6 +30,7 @@
 #include "updater/VXServerList.h"
 #include "updater/VXUpdateLog.h"
 #include "updater/VXUpdater.h"
+#include "updater/VXUpdaterProgress.h"
 #include "updater/VXUpdaterStartup.h"
 
 #include <charconv>
@@ -73,22 +74,15 @@ uint64_t ZipTotal() {
     return total;
 }
 
-// Every pack counts twice: once downloaded, once unpacked, both by its size.
+// Every pack counts twice: once downloaded, once unpacked, both by its size. In the unpack phase
+// bytes is the current pack's unpacked share of its size (VXUpdater::UnpackShare).
 int TotalPercent(uint64_t bytes) {
-    uint64_t total = 2 * ZipTotal();
-    if (total == 0)
-        return 0;
-    uint64_t done = 0;
-    int32_t current = g_updater->currentIndex;
-    for (int32_t i = 0; i < current && i < int32_t(g_updater->versions.GetCount()); ++i)
-        done += 2 * uint64_t(uint32_t(g_updater->versions.GetEntry(uint32_t(i))->zipSize));
-    if (g_phase == Phase::kUnpack) {
-        const VXVersionEntry* e = current >= 0 ? g_updater->versions.GetEntry(uint32_t(current)) : nullptr;
-        done += e ? uint32_t(e->zipSize) : 0;
-    }
-    done += bytes;
-    uint64_t percent = done * 100 / total;
-    return int(percent > 100 ? 100 : percent);
+    std::vector<uint64_t> sizes;
+    for (uint32_t i = 0; i < g_updater->versions.GetCount(); ++i)
+        sizes.push_back(uint32_t(g_updater->versions.GetEntry(i)->zipSize));
+    int percent = VXUpdaterProgress::TotalPercent(sizes.data(), sizes.size(), g_updater->currentIndex,
+                                                  g_phase == Phase::kUnpack ? VXPHASE_UNPACK : VXPHASE_DOWNLOAD, bytes);
+    return percent < 0 ? 0 : percent;
 }
 
 // "<n>% of total, Download rate: ..., Time left: hh:mm:ss"; figures below zero count as zero.
@@ -128,8 +122,16 @@ void OnDownloadStart(const VXChar* text) {
     g_lastPercent = -1;
     Say("Fetching " + Utf8(text));
 }
-void OnDownloadFinished() { Say("Download finish"); }
-void OnInfo(const VXChar* text) { Say(Utf8(text)); }
+// After a stop the driver still closes the download and gives up the version list: neither is
+// said, the stop is (at the end of main).
+void OnDownloadFinished() {
+    if (!g_stop)
+        Say("Download finish");
+}
+void OnInfo(const VXChar* text) {
+    if (!g_stop)
+        Say(Utf8(text));
+}
 void OnError(const VXChar* text) {
     Say("Error: " + Utf8(text));
     g_exit = kExitFailed;
@@ -150,6 +152,8 @@ void OnUnpackDone(int32_t index) {
         Say("All finish");
 }
 void OnConnectionFailed(const VXChar* url, int32_t code) {
+    if (g_stop)
+        return; // the request ended because of the stop: no failure, and no retry follows
     std::string name = EntryName();
     Say(name.empty() ? "Connection failed while downloading version list, retrying..."
                      : "Connection failed while downloading " + name + ", retrying...");
@@ -197,6 +201,15 @@ void OnHttpProgress(int32_t position, int32_t total) {
     }
     std::string name = EntryName();
     char status[160];
+    const VXVersionEntry* entry =
+        g_updater->currentIndex >= 0 ? g_updater->versions.GetEntry(uint32_t(g_updater->currentIndex)) : nullptr;
+    if (g_updater->notesPhase && entry) {
+        // Not a byte of the pack yet: the notes are named, and the total stays where it was.
+        std::snprintf(status, sizeof status, "Downloading Patch Notes of %d.%d.%d (%2d%%)...", entry->a, entry->b,
+                      entry->c, percent);
+        Progress(percent, status, 0);
+        return;
+    }
     if (name.empty())
         std::snprintf(status, sizeof status, "Downloading Version List...");
     else
@@ -212,10 +225,10 @@ void OnUnpackProgress(uint32_t done, uint32_t start, uint32_t count, uint64_t by
     std::string name = EntryName();
     char status[160];
     std::snprintf(status, sizeof status, "Unpacking %s (%2d%%)...", name.c_str(), percent > 100 ? 100 : percent);
-    Progress(percent, status, bytes);
+    Progress(percent, status, g_updater->UnpackShare(done, count, bytes));
 }
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int signal) { g_stop = signal; }
 
 constexpr const char* kUsage =
     "usage: vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy] [--help]\n";
@@ -357,5 +370,9 @@ int main(int argc, char** argv) {
     // run without an error, yet nothing was brought up to date: only the run's end is success.
     if (g_done)
         return 0;
-    return g_stop ? kExitStopped : kExitFailed;
+    if (g_stop) {
+        Say(std::string("The update was stopped by ") + (g_stop == SIGINT ? "SIGINT." : "SIGTERM."));
+        return kExitStopped;
+    }
+    return kExitFailed;
 }

@@ -68,6 +68,7 @@ const std::vector<Picture>& Pictures() {
         {90001, 638, 21, {52, 74, 128}, {34, 50, 92}, {52, 74, 128}},   // drag strip
         {90020, 120, 30, {84, 108, 164}, {46, 62, 104}, {160, 180, 230}}, // button
         {90021, 60, 22, {84, 108, 164}, {46, 62, 104}, {160, 180, 230}},  // small button
+        {90023, 96, 22, {84, 108, 164}, {46, 62, 104}, {160, 180, 230}},  // page button (Previous, Next)
         {90022, 18, 18, {150, 50, 50}, {110, 30, 30}, {240, 200, 200}, 2}, // close
         {90030, 200, 196, {18, 26, 52}, {18, 26, 52}, {90, 120, 190}},  // server list
         {90031, 384, 196, {18, 26, 52}, {18, 26, 52}, {90, 120, 190}},  // patch notes
@@ -106,11 +107,12 @@ std::string VXUpdateToolPageText() {
            "\t\t.AniItemHeight:20\n"
            "\t\t.CommonColor:(220,226,245)\n"
            "\t\t.SelectColor:(255,255,255)\n"
+           // A button is as large as its picture, so its focus frame stays on it.
            "\t\tAniButton:90016;20,242,96,22;Attr:3;TxtColor:(255,255,255);\n"
-           "\t\t.bgAnimation:90021\n"
+           "\t\t.bgAnimation:90023\n"
            "\t\t.Title:Previous\n"
            "\t\tAniButton:90017;124,242,96,22;Attr:3;TxtColor:(255,255,255);\n"
-           "\t\t.bgAnimation:90021\n"
+           "\t\t.bgAnimation:90023\n"
            "\t\t.Title:Next\n"
            "\t\tLabel:90004;236,40,384,196;Attr:3;TxtColor:(220,226,245);\n"
            "\t\t.bgAnimation:90031\n"
@@ -171,7 +173,8 @@ std::string VXUpdateToolPageText() {
            "\t\t.Title:Cancel\n";
 }
 
-bool VXBuildUpdateTool(const std::string& installFolder, const std::string& fontFolder, std::string* error) {
+bool VXBuildUpdateTool(const std::string& installFolder, const std::string& fontFolder, std::string* error,
+                       const std::string& textFont) {
     std::string scratchError;
     if (!error)
         error = &scratchError;
@@ -221,10 +224,12 @@ bool VXBuildUpdateTool(const std::string& installFolder, const std::string& font
     if (!VXPageBuild(VXUpdateToolPageText(), VXPageForm::Enciphered, (ui / "00009.s02").string(), error))
         return false;
 
-    static const char* const kFonts[4] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
-                                          "DejaVuSerif.ttf"};
+    // Fonts 1 and 2 draw the patch notes and the server names, which may be in any language, so
+    // they are the client's text font, which covers CJK as well as Latin.
+    const fs::path kFonts[4] = {textFont, textFont, fs::path(fontFolder) / "DejaVuSansMono.ttf",
+                                fs::path(fontFolder) / "DejaVuSerif.ttf"};
     for (int i = 0; i < 4; ++i) {
-        const fs::path from = fs::path(fontFolder) / kFonts[i];
+        const fs::path& from = kFonts[i];
         const fs::path to = fonts / ("0000" + std::to_string(i + 1) + ".fnt");
         if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
             *error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
