@@ -406,7 +406,7 @@ TEST(UpdaterWindow, PatchNotesInChineseJapaneseAndKoreanShowTheirLetters) {
     for (size_t i = 0; i < letters.size(); ++i) {
         ASSERT_FALSE(panels[i].empty());
         for (size_t j = i + 1; j < letters.size(); ++j)
-            EXPECT_NE(panels[i], panels[j]) << letters[i] << " and " << letters[j] << " are drawn alike";
+            EXPECT_TRUE(panels[i] != panels[j]) << letters[i] << " and " << letters[j] << " are drawn alike";
     }
 }
 

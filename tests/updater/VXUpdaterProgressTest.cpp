@@ -122,6 +122,29 @@ TEST(VXUpdaterProgress, TotalPercentCountsEachPackTwice) {
     EXPECT_EQ(Text(p.totalText), u"100% of total");
 }
 
+// An unpacking's share of its pack's ZipSize: by the files' byte figures, whatever they count
+// (here plain bytes, five times the packed size), by files when the pack gives no figures, and
+// the whole size once the last file is passed.
+TEST(VXUpdaterProgress, AnUnpackingCoversItsPackSizeByItsEnd) {
+    struct Case {
+        uint64_t figurePassed, figureTotal;
+        uint32_t files, fileCount;
+        uint64_t share;
+    };
+    const Case cases[] = {
+        {0, 5000, 0, 4, 0},
+        {1250, 5000, 1, 4, 250},
+        {5000, 5000, 4, 4, 1000},
+        {6000, 5000, 4, 4, 1000}, // figures past their total: held at the size
+        {0, 0, 1, 4, 250},        // no figures: by files
+        {0, 0, 4, 4, 1000},
+        {0, 0, 0, 0, 1000},       // an empty pack is unpacked at once
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VXUpdaterProgress::UnpackShare(1000, c.figurePassed, c.figureTotal, c.files, c.fileCount), c.share)
+            << c.figurePassed << "/" << c.figureTotal << ", " << c.files << "/" << c.fileCount;
+}
+
 TEST(VXUpdaterProgress, DownloadPercentNeverDividesByZero) {
     struct Case {
         int32_t position, total, bar, max, percent;
