@@ -127,6 +127,22 @@ private:
     std::string folder_;
 };
 
+// Keeps a picture shown as build/.../<name> for a person to look at.
+void KeepPicture(const platform::CapturedFrame& frame, const std::string& name) {
+    CGfxImage shot;
+    shot.width = frame.width;
+    shot.height = frame.height;
+    shot.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
+    for (size_t i = 0; i < frame.pixels.size() && i * 4 < shot.rgba.size(); ++i) {
+        uint16_t p = frame.pixels[i];
+        uint8_t* o = &shot.rgba[i * 4];
+        o[0] = uint8_t((p >> 11) << 3), o[1] = uint8_t((p >> 5 & 0x3F) << 2), o[2] = uint8_t((p & 0x1F) << 3), o[3] = 255;
+    }
+    std::vector<uint8_t> png;
+    if (EncodePngImage(shot, png) == 0)
+        WriteImageFile(std::string(VX_BINARY_DIR) + "/" + name, png);
+}
+
 size_t Find(const std::vector<std::string>& lines, const std::string& prefix, size_t from = 0) {
     for (size_t i = from; i < lines.size(); ++i)
         if (lines[i].rfind(prefix, 0) == 0)
@@ -270,18 +286,7 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
         before = percent;
         if (!kept && midway && percent >= 40) {
             kept = true;
-            CGfxImage shot;
-            shot.width = frame.width;
-            shot.height = frame.height;
-            shot.rgba.resize(size_t(frame.width) * size_t(frame.height) * 4);
-            for (size_t i = 0; i < frame.pixels.size() && i * 4 < shot.rgba.size(); ++i) {
-                uint16_t p = frame.pixels[i];
-                uint8_t* o = &shot.rgba[i * 4];
-                o[0] = uint8_t((p >> 11) << 3), o[1] = uint8_t((p >> 5 & 0x3F) << 2), o[2] = uint8_t((p & 0x1F) << 3), o[3] = 255;
-            }
-            std::vector<uint8_t> png;
-            if (EncodePngImage(shot, png) == 0)
-                WriteImageFile(std::string(VX_BINARY_DIR) + "/updater_bars.png", png);
+            KeepPicture(frame, "updater_bars.png");
         }
     };
     ASSERT_EQ(run.Run(), 0);
@@ -303,7 +308,8 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
 // so each file unpacked adds a sixth of the pack's unpacking share (the other half of the whole
 // update, its download, is done by then). On each picture shown while the status line reads
 // "Unpacking 00.00.00.01 (NN%)..." the total bar covers 50% + NN/2 % of its width, and on the
-// picture of "All finish" all of it.
+// picture of "All finish" all of it. The pictures at 50% and at the end are kept as
+// build/.../updater_unpacking.png and updater_done.png.
 TEST(UpdaterWindow, TheLowerBarFillsThroughTheUnpackingAndIsFullAtItsEnd) {
     Version v{"0.0.0.1", "00.00.00.01", {}, {}};
     for (int i = 0; i < 6; ++i)
@@ -335,10 +341,15 @@ TEST(UpdaterWindow, TheLowerBarFillsThroughTheUnpackingAndIsFullAtItsEnd) {
             return;
         const std::string text = Utf8(status->GetText());
         int percent = -1;
-        if (std::sscanf(text.c_str(), "Unpacking 00.00.00.01 (%d%%)", &percent) == 1)
-            fillAtPercent[percent] = totalFill(run.system.LastFrame());
-        else if (text == "All finish")
-            fillAtEnd = totalFill(run.system.LastFrame());
+        const platform::CapturedFrame& frame = run.system.LastFrame();
+        if (std::sscanf(text.c_str(), "Unpacking 00.00.00.01 (%d%%)", &percent) == 1) {
+            if (!fillAtPercent.count(percent) && percent == 50)
+                KeepPicture(frame, "updater_unpacking.png");
+            fillAtPercent[percent] = totalFill(frame);
+        } else if (text == "All finish" && fillAtEnd < 0) {
+            KeepPicture(frame, "updater_done.png");
+            fillAtEnd = totalFill(frame);
+        }
     };
     ASSERT_EQ(run.Run(), 0);
     nginx.Stop();
@@ -392,6 +403,8 @@ TEST(UpdaterWindow, PatchNotesInChineseJapaneseAndKoreanShowTheirLetters) {
         };
         run.script[4 + 2 * i] = [&, i] {
             const platform::CapturedFrame& frame = run.system.LastFrame();
+            if (i == 0)
+                KeepPicture(frame, "updater_notes_cjk.png");
             for (int y = 40; y < 236; ++y)
                 for (int x = 236; x < 620; ++x)
                     panels[i].push_back(frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)]);
