@@ -1258,15 +1258,33 @@ def frames_of(sock):
         reader.feed(data)
 
 
+def refusing_what_cannot_be_read(log, who, msg_id, act):
+    """Runs act(), the handling of one message of a client. A message whose fields cannot be read
+    (a text that is no UTF-16, such as half a letter outside the first plane) is refused alone and
+    logged: the client keeps its connection and the rest of what it sends is served. False when
+    it was refused."""
+    try:
+        act()
+        return True
+    except (ValueError, struct.error) as e:
+        log("%s: message 0x%x refused, it cannot be read (%s: %s)" % (who, msg_id, type(e).__name__, e))
+        return False
+
+
 def serve_connection(world, sock, other=None, name="client"):
     """Serves one client until it closes: world frames to the world, the rest to other(session,
     id, body) when given."""
     session = Session(sock, name)
     world.open_session(session)
+
+    def act(msg_id, body):
+        if not world.handle(session, msg_id, body) and other is not None:
+            other(session, msg_id, body)
+
     try:
         for msg_id, body in frames_of(sock):
-            if not world.handle(session, msg_id, body) and other is not None:
-                other(session, msg_id, body)
+            who = session.player.name if session.player is not None else session.name
+            refusing_what_cannot_be_read(world.log, who, msg_id, lambda: act(msg_id, body))
     finally:
         world.close_session(session)
 

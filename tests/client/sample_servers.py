@@ -10,7 +10,8 @@ list request with three characters; choosing one enters the demo world of demo_w
 blocked cells come from --map (the sample's tools/vxsample/world.vxmap by default, else the
 default tools/vxmap map) and whose every random choice comes from --seed. Every connection is
 served on a thread of its own until the client closes it; one line is printed for each step of
-the road. Frames are made and checked by tests/servers/game_server.py (written from the wire
+the road. A message either server cannot read (a text that is no UTF-16) is refused alone, with a
+line that says so, and the connection is served on; the door answers such a logon as a wrong one. Frames are made and checked by tests/servers/game_server.py (written from the wire
 format).
 """
 
@@ -44,15 +45,23 @@ def say(text):
         print("sample servers: " + text, flush=True)
 
 
+def answer_logon(sock, body, account, password):
+    name, secret, _ = wire.logon_fields(body)
+    if name == account and secret == password:
+        say("%s logged on; two world servers sent" % name)
+        sock.sendall(wire.frame(wire.MSG_SERVER_LIST, wire.server_list_body(SERVERS)))
+    else:
+        say("logon of %r refused" % name)
+        sock.sendall(wire.frame(wire.MSG_SERVER_LIST, wire.server_list_body([], LOGON_REFUSED)))
+
+
 def serve_door(sock, account, password):
     for msg_id, body in demo_world.frames_of(sock):
         if msg_id == wire.MSG_LOGON and len(body) >= 132:
-            name, secret, _ = wire.logon_fields(body)
-            if name == account and secret == password:
-                say("%s logged on; two world servers sent" % name)
-                sock.sendall(wire.frame(wire.MSG_SERVER_LIST, wire.server_list_body(SERVERS)))
-            else:
-                say("logon of %r refused" % name)
+            # A logon whose name or password cannot be read is refused as a wrong one is, so the
+            # person is told and may try again on the same connection.
+            if not demo_world.refusing_what_cannot_be_read(
+                    say, "door", msg_id, lambda: answer_logon(sock, body, account, password)):
                 sock.sendall(wire.frame(wire.MSG_SERVER_LIST, wire.server_list_body([], LOGON_REFUSED)))
 
 
