@@ -15,8 +15,10 @@
 #include "world/VXSimulationMapResourceManager.h"
 #include "world/effects/VXClientEffects.h"
 #include "world/effects/VXEffectFactory.h"
+#include "ui/VXUIManager.h"
 #include "ui/controls/VXAniProgressControl.h"
 #include "ui/controls/VXChatBulletin.h"
+#include "ui/controls/VXCommonMsgBox.h"
 #include "world/VXPerformer.h"
 #include "world/effects/VXOverheadEffects.h"
 
@@ -397,6 +399,99 @@ TEST(SessionPlay, AQuickBarSkillOnAMonsterShowsTheHit) {
 
 namespace {
 
+// The pure ink of a number over a head in the presented frame: its white digits tinted by the
+// number's colour, a heal's green (no red, no blue) or a hit's dark red (no green, no blue).
+// Nothing else of the sample world is drawn in either.
+struct NumberInk {
+    int heal = 0, hit = 0;
+};
+
+NumberInk InkAround(SessionDriver& d, uint32_t id) {
+    NumberInk ink;
+    int x = 0, y = 0;
+    if (!d.ObjectOnScreen(id, &x, &y))
+        return ink;
+    for (int py = y - 200; py <= y + 40; ++py)
+        for (int px = x - 80; px <= x + 80; ++px) {
+            const uint16_t p = d.Pixel(px, py);
+            const int r = p >> 11, g = p >> 5 & 63, b = p & 31;
+            ink.heal += r <= 1 && b <= 1 && g >= 40;
+            ink.hit += r >= 11 && r <= 22 && g <= 2 && b <= 1;
+        }
+    return ink;
+}
+
+// Frames until the first number over the object started after `from` in d.Numbers() (a heal when
+// asked, else a hit) has shown its ink or ended; the most ink seen around the object meanwhile.
+NumberInk WatchNumber(SessionDriver& d, uint32_t id, bool heal, size_t from) {
+    NumberInk most;
+    d.WaitFor([&] {
+        const auto& numbers = d.Numbers();
+        size_t k = from;
+        while (k < numbers.size() && !(numbers[k].objectId == id && (numbers[k].value > 0) == heal))
+            ++k;
+        if (k == numbers.size())
+            return false;
+        const NumberInk now = InkAround(d, id);
+        most.heal = std::max(most.heal, now.heal);
+        most.hit = std::max(most.hit, now.hit);
+        return most.heal + most.hit >= 24 || !d.Client().GetEffects().Find(numbers[k].effectId);
+    });
+    return most;
+}
+
+} // namespace
+
+// A heal and a hit read apart over the heads: Self Mend's number over the player in the heal's
+// green, Firebolt's over the monster in the hit's dark red.
+TEST(SessionPlay, HealsAndHitsShowInTheirColours) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-number-colours", SeededArguments()));
+    Player p(servers);
+    ASSERT_TRUE(p.ready);
+    ASSERT_TRUE(p.Enter(1));
+    SessionDriver& d = p.d;
+    ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
+    const uint32_t me = d.Client().GetLocalPlayerId();
+
+    // Each case: how the number comes, over whom, and whether it is a heal.
+    struct Case {
+        const char* name;
+        std::function<uint32_t()> act; // the object the number stands over; 0 when it failed
+        bool heal;
+    };
+    const Case cases[] = {
+        {"Self Mend heals the player",
+         [&]() -> uint32_t { return d.Click(kVXSampleQuickSlot) ? me : 0; }, true},
+        {"Firebolt hits a monster",
+         [&]() -> uint32_t {
+             uint32_t monster = LockAMonster(d);
+             for (int attempt = 0; monster != 0 && attempt < 12; ++attempt) {
+                 const size_t at = UseFirebolt(d, &monster);
+                 if (at == SIZE_MAX)
+                     return 0;
+                 if (d.World().Received()[at].Word(8) == 0) // hit, not missed
+                     return monster;
+                 d.Frames(100);
+             }
+             return 0;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t from = d.Numbers().size();
+        const uint32_t over = c.act();
+        ASSERT_NE(over, 0u);
+        const NumberInk ink = WatchNumber(d, over, c.heal, from);
+        d.Keep(c.heal ? "heal" : "hit");
+        EXPECT_GE(c.heal ? ink.heal : ink.hit, 12) << "heal ink " << ink.heal << ", hit ink " << ink.hit;
+        EXPECT_EQ(c.heal ? ink.hit : ink.heal, 0) << "heal ink " << ink.heal << ", hit ink " << ink.hit;
+    }
+}
+
+namespace {
+
 constexpr uint32_t kTrader = 5101;
 
 // Whether a speech bubble follows the object: its followed point on the screen is the object's.
@@ -559,21 +654,59 @@ TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
     d.Keep("chat");
 }
 
-TEST(SessionPlay, ALostLinkGoesBackToTheLogonPage) {
-    SampleServers servers;
-    ASSERT_TRUE(servers.Start("session-lost", SeededArguments()));
-    Player p(servers);
-    ASSERT_TRUE(p.ready);
-    ASSERT_TRUE(p.Enter(1));
-    SessionDriver& d = p.d;
-    ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
-    d.World().Drop();
-    ASSERT_TRUE(d.StepUntil([&] { return !d.Client().IsInGame() && d.UI().pageId == 1; }));
-    EXPECT_EQ(d.Client().GetZone(), nullptr);
-    EXPECT_EQ(d.Client().GetLocalActor(), nullptr);
-    EXPECT_EQ(d.Client().GetObjectManager().GetCount(), 0u);
-    d.Frames(3);
-    d.Keep("link-lost");
+// However the link goes (the world server's link cut, or the servers ended) and wherever the
+// player stands (the server list, the character list, the world), the client drops the world and
+// shows the logon page with a message that says why; the message's Enter gives the keys to the
+// account name.
+TEST(SessionPlay, ALostLinkGoesBackToTheLogonPageAndSaysSo) {
+    enum class Where { ServerList, CharacterList, World };
+    struct Case {
+        const char* name;
+        Where where;
+        bool serversEnd; // else the relay cuts the world server's link
+    };
+    const Case cases[] = {
+        {"in the world, the link cut", Where::World, false},
+        {"in the world, the servers ended", Where::World, true},
+        {"on the server list, the servers ended", Where::ServerList, true},
+        {"on the character list, the link cut", Where::CharacterList, false},
+        {"on the character list, the servers ended", Where::CharacterList, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = "lost-" + std::to_string(n++);
+        SampleServers servers;
+        ASSERT_TRUE(servers.Start("session-" + tag, SeededArguments()));
+        SessionDriver d(tag);
+        ASSERT_TRUE(d.Open(servers) && d.LogOn());
+        if (c.where != Where::ServerList)
+            ASSERT_TRUE(d.PickServer(1));
+        if (c.where == Where::World) {
+            ASSERT_TRUE(d.EnterWith(1));
+            ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
+        }
+        ASSERT_EQ(d.ShownMessageBox(), nullptr);
+
+        if (c.serversEnd)
+            servers.Stop();
+        else
+            d.World().Drop();
+        ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == 1; })) << "still on page " << d.UI().pageId;
+        EXPECT_FALSE(d.Client().IsInGame());
+        EXPECT_EQ(d.Client().GetZone(), nullptr);
+        EXPECT_EQ(d.Client().GetLocalActor(), nullptr);
+        EXPECT_EQ(d.Client().GetObjectManager().GetCount(), 0u);
+        // The client's own steps bring the message: the page's event, then the script's box.
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() != nullptr; }, 200)) << "the logon page says nothing";
+        EXPECT_EQ(d.ShownMessageBox()->id, kVXSampleConnectionLostBox);
+        EXPECT_EQ(platform::ToUtf8(d.ShownMessageBox()->label->GetText()), "The connection to the server was lost.");
+        d.Frames(3);
+        d.Keep("link-lost");
+        d.PressWindowKey(vxtest::sdlkey::kReturn);
+        ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
+        EXPECT_EQ(d.UI().focus, d.UI().FindControl(kVXSampleAccountEditor));
+    }
 }
 
 // The second client of the two-client test, in a process of its own (the client's window
@@ -617,6 +750,7 @@ namespace {
 
 // What the second client last reported: the cell it sees the watched object on, its chat view.
 struct SecondClientReport {
+    uint32_t self = 0; // the character it plays
     bool sees = false;
     int32_t cellX = 0, cellY = 0;
     std::string chat;
@@ -626,7 +760,9 @@ SecondClientReport ReadReport(const std::string& path) {
     SecondClientReport r;
     std::istringstream in(vxtest::ReadFile(path));
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("seen ", 0) == 0)
+        if (line.rfind("self ", 0) == 0)
+            r.self = uint32_t(std::strtoul(line.c_str() + 5, nullptr, 10));
+        else if (line.rfind("seen ", 0) == 0)
             r.sees = std::sscanf(line.c_str(), "seen %d %d", &r.cellX, &r.cellY) == 2;
         else if (line.rfind("chat ", 0) == 0)
             r.chat = line.substr(5);
@@ -687,4 +823,47 @@ TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     ASSERT_TRUE(d.WaitFor([&] { return ReadReport(report).chat.find("hello Corvin") != std::string::npos; }))
         << "Corvin's chat view: " << ReadReport(report).chat;
     d.Keep("aldric-spoke");
+}
+
+// The same character entered from a second client: the world takes it over there and sends the
+// first client back to its character list, where a message says why.
+TEST(SessionPlay, TheSameCharacterEnteredElsewhereSendsTheFirstBackSayingWhy) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-twice", SeededArguments()));
+    Player a(servers);
+    ASSERT_TRUE(a.ready);
+    ASSERT_TRUE(a.Enter(1));
+    SessionDriver& d = a.d;
+    ASSERT_EQ(d.Client().GetLocalPlayerId(), 102u);
+
+    // Brena again, from a second client in a process of its own.
+    const std::string folder = vxtest::ScratchFolder("session-twice-report");
+    const std::string report = folder + "brena";
+    const std::string ports = std::to_string(servers.DoorPort()) + " " + std::to_string(servers.WorldPort());
+    ::setenv("VX_SESSION_PORTS", ports.c_str(), 1);
+    ::setenv("VX_SESSION_REPORT", report.c_str(), 1);
+    ::setenv("VX_SESSION_ROW", "1", 1);
+    ::setenv("VX_SESSION_WATCH", "0", 1);
+    vxtest::ChildProcess second;
+    ASSERT_TRUE(second.Start(platform::ProgramPath(), {"--gtest_also_run_disabled_tests",
+                                                       "--gtest_filter=SessionPlay.DISABLED_SecondClientReports"}));
+    struct Ending {
+        std::string stop;
+        vxtest::ChildProcess& child;
+        ~Ending() {
+            vxtest::WriteFile(stop, "stop");
+            child.Wait(60000);
+        }
+    } ending{report + ".stop", second};
+
+    ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage && d.ShownMessageBox() != nullptr; }))
+        << "on page " << d.UI().pageId << ", in game " << d.Client().IsInGame();
+    EXPECT_FALSE(d.Client().IsInGame());
+    EXPECT_EQ(d.ShownMessageBox()->id, kVXSampleSentBackBox);
+    EXPECT_EQ(platform::ToUtf8(d.ShownMessageBox()->label->GetText()),
+              "Brena has entered the world from another client.");
+    EXPECT_TRUE(d.WaitFor([&] { return !d.Names(kVXSampleCharacterList).empty(); })) << "no character list";
+    d.Frames(3);
+    d.Keep("sent-back");
+    EXPECT_TRUE(d.WaitFor([&] { return ReadReport(report).self == 102; })) << "the second client is not Brena";
 }

@@ -13,6 +13,9 @@ What a client meets after choosing a character (0x41008):
   whose word 432 is its gathering kind, 14-18), two other players (9001, 9002, animation 1000)
   walking their routes and chatting, and every other character in the world;
 - the weather of the moment (0x4100e, sub-kind 3) when it is not clear.
+A character that another client holds in the world is taken over: that client gets a script
+message (0x44000, event 5004, its global #214 the reason: "Brena has entered the world from another
+client.") and 0x4100d, which send it back to its character list.
 Then:
 - a move (0x42004) is passed on to the other clients as 0x42004 {id, from x, from y, to x, to y}.
   The server keeps each player's destination, the point of its last walk order: a client sends
@@ -37,8 +40,8 @@ Then:
   nothing targeted names 0) is 0x20003, for the plain attack on a gatherable 0 (the client's way
   into gathering, answered by 0x4200d), and whose displacement list passes on the charge and
   knock-back moves of the request (flag 1); each hit shows its number (0x45003) and the
-  target's life (0x40018); Self Mend and Healing Circle heal a friend (a positive number, the
-  whole heal also when less was missing); Blessing, Cleanse and Ward land on a friend with a line
+  target's life (0x40018); Self Mend and Healing Circle heal a friend (a positive number in
+  style 1, which the client draws in the heal colour, the whole heal also when less was missing); Blessing, Cleanse and Ward land on a friend with a line
   in the chat view (0x20000 channel 0, from the skill's name: "Wenna is blessed by Brena.") for
   the caster and the player they land on; friends are performers whose camp shares a bit with
   the caster's ally mask, as the client decides (players and the trader): on a foe these do
@@ -118,6 +121,12 @@ MSG_BUBBLE = 0x43000
 MSG_SKILL_USE = 0x45000
 MSG_SKILL_REPLY = 0x45001
 MSG_NUMBERS = 0x45003
+MSG_SCRIPT_MESSAGE = 0x44000
+
+# The sample client script's event and global for the reason a player is sent back to the
+# character list (tools/vxsample/VXSampleBuilder.h).
+SENT_BACK_EVENT = 5004
+SENT_BACK_REASON = 214
 
 CHANNEL_SYSTEM = 7
 WEATHER_CLEAR, WEATHER_SNOW, WEATHER_RAIN = 0, 1, 2
@@ -783,8 +792,11 @@ class DemoWorld:
         for other in self._in_world():
             if other is not session and other.player.id == char_id:
                 # The same character again (a second window, or a link that died quietly): the
-                # newer client takes it over.
+                # newer client takes it over. The older is told why before it is sent back to
+                # its character list.
+                name = other.player.name
                 self._leave(other)
+                other.send(sent_back_frame("%s has entered the world from another client." % name))
                 other.send(wire.frame(MSG_LEAVE_WORLD))
         self._leave(session)
         p = self._character(char_id)
@@ -1223,6 +1235,14 @@ def bubble_frame(obj_id, text):
     return wire.frame(MSG_BUBBLE, struct.pack("<2I", obj_id, BUBBLE_MS) + data)
 
 
+def sent_back_frame(reason):
+    """0x44000 to the sample's client script: the reason it is sent back to the character list
+    goes into its global SENT_BACK_REASON, then its event SENT_BACK_EVENT runs; the script says the
+    reason once the list shows."""
+    return wire.frame(MSG_SCRIPT_MESSAGE,
+                      wire.script_message_body(SENT_BACK_EVENT, [(SENT_BACK_REASON, reason)]))
+
+
 def weather_frame(weather):
     return wire.frame(MSG_WORLD_EFFECT, struct.pack("<6I", 0, 3, weather, 0, 0, 0))
 
@@ -1235,9 +1255,15 @@ def actions_frame(obj_id, entries):
     return wire.frame(MSG_ACTIONS, body)
 
 
+# Styles of a number over a head: the client draws a hit (style 0) in dark red and a heal
+# (style 1, a value above 0) in green.
+STYLE_HIT, STYLE_HEAL = 0, 1
+
+
 def numbers_frame(obj_id, value, source):
-    # One piece, mode 0 (the value as given), style 0.
-    return wire.frame(MSG_NUMBERS, struct.pack("<3IbbbB", obj_id, _u32(value), source, 1, 0, 0, 0))
+    # One piece, mode 0 (the value as given); a heal in the heal style, so it reads as one.
+    style = STYLE_HEAL if value > 0 else STYLE_HIT
+    return wire.frame(MSG_NUMBERS, struct.pack("<3IbbbB", obj_id, _u32(value), source, 1, 0, style, 0))
 
 
 def frames_of(sock):

@@ -699,6 +699,18 @@ class DemoWorldTest(unittest.TestCase):
         seen = self.step(10000, a, b)[1]
         self.assertEqual([i for i, _, body in seen if words(body, 0, 1)[0] == 102 and i in (0x40005, 0x40013)], [])
 
+    def test_a_character_entered_again_elsewhere_sends_the_first_client_back_saying_why(self):
+        a, _ = self.enter(102)
+        self.appear(a, 28)
+        b, _ = self.enter(102)
+        taken = a.until(lambda i, body: i == 0x4100D)
+        # Before the leave message, the script message: event 5004 with global #214, the reason.
+        said = [body for i, _, body in taken if i == 0x44000]
+        self.assertEqual(len(said), 1)
+        self.assertEqual(words(said[0], 0, 2), (5004, 1))
+        self.assertEqual(words(said[0], 8, 2), (3, 214))
+        self.assertEqual(text_at(said[0], 20), "Brena has entered the world from another client.")
+
     def test_gathering_is_answered_on_the_system_channel(self):
         a, _ = self.enter(102)
         frames = a.until(about(0x40000, 9002))

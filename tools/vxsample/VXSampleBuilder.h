@@ -47,6 +47,10 @@ inline constexpr uint32_t kVXSampleNoConnectionBox = 0x1002;
 inline constexpr uint32_t kVXSampleLeaveBox = 0x1003;
 // OK or Enter on the logon page with an empty account name or password.
 inline constexpr uint32_t kVXSampleLogonEmptyBox = 0x1004;
+// The logon page opened because the link to the door or world server was lost.
+inline constexpr uint32_t kVXSampleConnectionLostBox = 0x1005;
+// The character list opened because the world sent the player back to it, saying why.
+inline constexpr uint32_t kVXSampleSentBackBox = 0x1006;
 // The callback the logon page's messages carry: once one is answered, the keys go to the box its
 // value names (the password box after a refusal, the empty box when one is empty).
 inline constexpr uint32_t kVXSampleLogonMessageCallback = 5011;
@@ -94,6 +98,12 @@ inline constexpr uint32_t kVXSampleChatEvent = 5100;
 inline constexpr uint32_t kVXSampleSkillEvent = 5300;
 // What a quick-bar slot posts after it has used its skill through the client.
 inline constexpr uint32_t kVXSampleQuickBarEvent = 5301;
+// The logon page opened (its init event): says that a link was lost when one was.
+inline constexpr uint32_t kVXSampleLogonPageEvent = 5003;
+// Posted by the world server's script message before it sends the player back to the character
+// list: the reason is in global #kVXSampleSentBackReason.
+inline constexpr uint32_t kVXSampleSentBackEvent = 5004;
+inline constexpr uint32_t kVXSampleSentBackReason = 214;
 // The logon page's keyboard button: the soft keyboard on or off.
 inline constexpr uint32_t kVXSampleKeyboardEvent = 5500;
 // Gives the keys to the control it names (the leave window's arrows, a closed logon message).
