@@ -680,8 +680,9 @@ TEST(SessionPlay, ALostLinkGoesBackToTheLogonPageAndSaysSo) {
         ASSERT_TRUE(servers.Start("session-" + tag, SeededArguments()));
         SessionDriver d(tag);
         ASSERT_TRUE(d.Open(servers) && d.LogOn());
-        if (c.where != Where::ServerList)
+        if (c.where != Where::ServerList) {
             ASSERT_TRUE(d.PickServer(1));
+        }
         if (c.where == Where::World) {
             ASSERT_TRUE(d.EnterWith(1));
             ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
