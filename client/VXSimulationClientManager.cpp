@@ -19,6 +19,7 @@
 #include "world/VXSimulationAnimationResourceManager.h"
 #include "world/skills/VXSkillUse.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -224,6 +225,10 @@ VXResult VXSimulationClientManager::Start(platform::Window* window) {
     if (!script || script->events.empty())
         NoteStartProblem("The client script", GetBasePath() + u"resource\\script\\VEXClient.s13",
                          script ? "it holds no event" : "not a script file");
+    // The page opens on the first frame; a file that is not there at all is named now, with the rest.
+    const std::u16string logonPage = GetBasePath() + u"resource\\ui\\00001.s02";
+    if (!platform::WhyUnreadable(platform::HostPath(logonPage)).empty())
+        NoteStartProblem("The logon page", logonPage, "");
     r = sound_ ? sound_->Open() : VX_E_SOUND_NOT_OPEN;
     if (r != VX_OK)
         std::fprintf(stderr, "VEXClient: no sound output (0x%x); playing on silently\n", unsigned(r));
@@ -256,7 +261,9 @@ void VXSimulationClientManager::NoteStartProblem(const char* what, const std::u1
     std::string why = platform::WhyUnreadable(host);
     if (why.empty())
         why = notLoaded; // the bytes are there, but they are not what the client reads
-    startProblems_.push_back(std::string(what) + " cannot be read: " + host + ": " + why + ".");
+    std::string problem = std::string(what) + " cannot be read: " + host + ": " + why + ".";
+    if (std::find(startProblems_.begin(), startProblems_.end(), problem) == startProblems_.end())
+        startProblems_.push_back(std::move(problem));
 }
 
 // ---- the frame ----
