@@ -6,6 +6,7 @@
 #include "gfx/CGfxDisplay.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/Utf.h"
 #include "resources/VXClientServices.h"
 #include "resources/VXFontManager.h"
 #include "resources/VXSurfaceHolder.h"
@@ -62,6 +63,8 @@ GfxResult CMyApplication::InitInstance() {
     client_->SetBackBuffer(backBuffer_.get());
     client_->Resize(VX_CLIENT_WIDTH, VX_CLIENT_HEIGHT);
     client_->Start(GetWindow());
+    if (GfxResult r = FailOnStartProblems(); r != 0)
+        return r;
     // Read once, before a page or a message can name a skill.
     GetSkillTable()->Load((client_->GetBasePath() + u"resource\\skill\\").c_str());
     return 0;
@@ -82,6 +85,9 @@ GfxResult CMyApplication::ProcessNextFrame(CGfxSurface* backBuffer, uint32_t fra
             if (CGfxDisplay* display = GetDisplay())
                 g_largeFont = std::make_unique<VXBitmapFont>(display->GetSystemFontLarge());
             client_->StartUserInterface(0);
+            // Ends before the frame is shown: a window without its page shows nothing useful.
+            if (GfxResult r = FailOnStartProblems(); r != 0)
+                return r;
             LoadCursorAni(0);
         }
     }
@@ -93,6 +99,17 @@ GfxResult CMyApplication::ProcessNextFrame(CGfxSurface* backBuffer, uint32_t fra
     platform::UpdateCursor(platform::TickCount()); // an animated cursor steps at its own rates
     platform::Sleep(5);
     return 0;
+}
+
+GfxResult CMyApplication::FailOnStartProblems() {
+    if (!requireWholeInstallation_ || client_->StartProblems().empty())
+        return 0;
+    std::string text;
+    for (const std::string& problem : client_->StartProblems())
+        text += (text.empty() ? "" : "\n") + problem;
+    SetErrorText(platform::FromUtf8(text).c_str(), 0);
+    startFailed_ = true;
+    return GFX_E_FAIL;
 }
 
 GfxResult CMyApplication::ExitInstance() {
@@ -142,7 +159,10 @@ int RunClient(const void* instance) {
         delete client;
         return -1;
     }
+    app->SetRequireWholeInstallation(true);
     int result = app->Run();
+    if (app->StartFailed())
+        result = -1;
     delete app;
     return result;
 }

@@ -44,22 +44,34 @@ public:
     uint32_t OnCloseRequest() override;
     void PostMenuCommandEvent(uint32_t command) override;
 
+    // On, a start that finds the installation missing or damaged (StartProblems) ends the program
+    // with the "Error" box naming each fault, instead of running on half made. The program turns
+    // it on; tests' tiny installations hold only what each test needs, so it is off by default.
+    void SetRequireWholeInstallation(bool on) { requireWholeInstallation_ = on; }
+    // True once the start failed: the program ends with a failure status.
+    bool StartFailed() const { return startFailed_; }
+
     VXSimulationClientManager* GetClient() const { return client_.get(); }
     VXSurfaceHolder* GetBackBufferHolder() const { return backBuffer_.get(); }
     uint32_t GetFrameCounter() const { return frameCounter_; }
 
 private:
     GfxResult PostInput(uint32_t code, int32_t x, int32_t y, uint32_t key);
+    // With the check on and a fault found: the error text, and the failure InitInstance or the
+    // first frame returns. 0 otherwise.
+    GfxResult FailOnStartProblems();
 
     std::unique_ptr<VXSimulationClientManager> client_;
     std::unique_ptr<VXSurfaceHolder> backBuffer_;
     uint32_t frameCounter_ = 0;
+    bool requireWholeInstallation_ = false;
+    bool startFailed_ = false;
 };
 
 // The application configuration the client runs with.
 CGfxApplicationConfig VXClientApplicationConfig(const void* instance);
 // The display's large system font, kept from the first frame on (null before).
 VXBitmapFont* VXClientGetLargeFont();
-// Creates the client manager, reads the configuration and runs the application: Run's result,
-// or -1 when the objects cannot be had.
+// Creates the client manager, reads the configuration and runs the application with the whole
+// installation required: Run's result, or -1 when the objects cannot be had or the start failed.
 int RunClient(const void* instance);

@@ -2,8 +2,12 @@
 
 #include "core/RecordTable.h"
 #include "core/VXText.h"
+#include "platform/FileProblem.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Utf.h"
+
+#include <utility>
 
 namespace {
 
@@ -128,14 +132,35 @@ void VXClientConfig::ApplyField(const VXChar* key, const VXChar* value) {
 
 VXResult VXClientConfig::ReadConfig() {
     InitBasePath();
+    installProblem_.clear();
+    optionalProblems_.clear();
+    bool installFile = true;
     for (const VXChar* name : {VX_CONFIG_INSTALL_FILE, VX_CONFIG_USER_FILE, VX_CONFIG_OPTIONS_FILE}) {
         RecordTable table;
         const std::u16string path = basePath_ + name;
-        if (table.Load(path.c_str()) != VX_OK)
+        const bool required = std::exchange(installFile, false);
+        if (table.Load(path.c_str()) != VX_OK) {
+            const std::string host = platform::HostPath(path);
+            std::string why = platform::WhyUnreadable(host);
+            if (why.empty())
+                why = "not a settings file";
+            if (required)
+                installProblem_ = "The configuration cannot be read: " + host + ": " + why + ".";
+            else if (platform::FileExists(host) || platform::IsDirectory(host))
+                optionalProblems_.push_back(host + ": " + why);
             continue;
+        }
         for (RecordTableRecord* record = table.FirstRecord(); record; record = table.NextRecord())
             for (RecordTableField* field = table.FirstField(record); field; field = table.NextField(record))
                 ApplyField(field->key, field->Value());
+    }
+    // Without the door nothing can be done; said here rather than as an unreachable server.
+    if (installProblem_.empty() && (doorServerAddress.empty() || doorServerPort == 0 || doorServerPort > 65535)) {
+        const std::string host = platform::HostPath(basePath_ + VX_CONFIG_INSTALL_FILE);
+        std::string why = platform::WhyUnreadable(host);
+        installProblem_ = why.empty() ? "The configuration " + host +
+                                            " names no door server (DOORSERVERADDRESS and DOORSERVERPORT)."
+                                      : "The configuration cannot be read: " + host + ": " + why + ".";
     }
     return VX_OK;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr const VXChar* VX_CONFIG_INSTALL_FILE = u"VEXClient.s04";
 inline constexpr const VXChar* VX_CONFIG_USER_FILE = u"VEXClientUser.s04";
@@ -61,6 +62,12 @@ public:
 
     // Reads the three files in order; missing or unreadable files are skipped. Always 0.
     VXResult ReadConfig();
+    // What the last ReadConfig found wrong, for the start to name: the installation's file that
+    // cannot be read or names no door server ("" when it is sound), and the user's or options
+    // files that exist but cannot be read (a missing one is only a first start). UTF-8, each
+    // with its path and reason.
+    const std::string& InstallProblem() const { return installProblem_; }
+    const std::vector<std::string>& OptionalProblems() const { return optionalProblems_; }
     // Writes the user file (enciphered) and the options file (plain text); a file that cannot be
     // written is skipped. Always 0.
     VXResult SaveConfig();
@@ -72,4 +79,6 @@ private:
     VXMsgParam* globals_ = nullptr;
     std::u16string basePath_;
     bool basePathSet_ = false;
+    std::string installProblem_;
+    std::vector<std::string> optionalProblems_;
 };

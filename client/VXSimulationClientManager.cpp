@@ -6,6 +6,7 @@
 #include "client/net/VXNetConnection.h"
 #include "core/VXText.h"
 #include "platform/Clock.h"
+#include "platform/FileProblem.h"
 #include "platform/Files.h"
 #include "platform/Utf.h"
 #include "resources/VXClientServices.h"
@@ -18,6 +19,7 @@
 #include "world/VXSimulationAnimationResourceManager.h"
 #include "world/skills/VXSkillUse.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -195,11 +197,38 @@ VXResult VXSimulationClientManager::Start(platform::Window* window) {
     fonts_.LoadFonts(root.c_str());
     // Init reset the globals the first reading set.
     ReadConfig();
+    startProblems_.clear();
+    if (!config_.InstallProblem().empty())
+        startProblems_.push_back(config_.InstallProblem());
+    for (const std::string& problem : config_.OptionalProblems())
+        std::fprintf(stderr, "VEXClient: %s; its settings are not used\n", problem.c_str());
+    // Every page's text may be in the first font; the others only where a page names them.
+    for (int i = 0; i < VXFontManager::kFonts; ++i) {
+        if (fonts_.GetFont(i))
+            continue;
+        VXChar name[32];
+        FormatWide(name, 32, u"resource\\font\\%05d.fnt", i + 1);
+        if (i == 0) {
+            NoteStartProblem("The text font", base + name, "not a font file");
+        } else {
+            const std::string host = platform::HostPath(base + name);
+            const std::string why = platform::WhyUnreadable(host);
+            std::fprintf(stderr, "VEXClient: no font %s: %s; text in it is not drawn\n", host.c_str(),
+                         why.empty() ? "not a font file" : why.c_str());
+        }
+    }
 
     VXResult r = connection_ ? connection_->Start() : VX_E_NOTHING;
     if (r != VX_OK)
         return r;
-    LoadClientScript();
+    const VXScript* script = LoadClientScript() == VX_OK ? script_.GetScript() : nullptr;
+    if (!script || script->events.empty())
+        NoteStartProblem("The client script", GetBasePath() + u"resource\\script\\VEXClient.s13",
+                         script ? "it holds no event" : "not a script file");
+    // The page opens on the first frame; a file that is not there at all is named now, with the rest.
+    const std::u16string logonPage = GetBasePath() + u"resource\\ui\\00001.s02";
+    if (!platform::WhyUnreadable(platform::HostPath(logonPage)).empty())
+        NoteStartProblem("The logon page", logonPage, "");
     r = sound_ ? sound_->Open() : VX_E_SOUND_NOT_OPEN;
     if (r != VX_OK)
         std::fprintf(stderr, "VEXClient: no sound output (0x%x); playing on silently\n", unsigned(r));
@@ -218,8 +247,23 @@ VXResult VXSimulationClientManager::StartUserInterface(uint32_t alternative) {
     ui_.LoadWordFilter(root.c_str());
     ui_.surface = backBuffer_;
     ui_.fonts = &fonts_;
-    ui_.LoadPage(alternative ? 4 : 1);
+    const uint32_t page = alternative ? 4 : 1;
+    if (ui_.LoadPage(page) != VX_OK) {
+        VXChar name[32];
+        FormatWide(name, 32, u"resource\\ui\\%05u.s02", page);
+        NoteStartProblem(page == 1 ? "The logon page" : "The first page", GetBasePath() + name, "not a page file");
+    }
     return VX_OK;
+}
+
+void VXSimulationClientManager::NoteStartProblem(const char* what, const std::u16string& path, const char* notLoaded) {
+    const std::string host = platform::HostPath(path);
+    std::string why = platform::WhyUnreadable(host);
+    if (why.empty())
+        why = notLoaded; // the bytes are there, but they are not what the client reads
+    std::string problem = std::string(what) + " cannot be read: " + host + ": " + why + ".";
+    if (std::find(startProblems_.begin(), startProblems_.end(), problem) == startProblems_.end())
+        startProblems_.push_back(std::move(problem));
 }
 
 // ---- the frame ----

@@ -99,6 +99,11 @@ public:
     VXResult Start(platform::Window* window);
     // Word filter, back buffer and fonts for the user interface, then page 1 (or 4).
     VXResult StartUserInterface(uint32_t alternative);
+    // What Start and StartUserInterface found missing or damaged that the client cannot run
+    // without (the configuration, the text font, the client script, the first page), each with
+    // its path and reason (UTF-8); empty when the installation is whole. Lesser faults (a user
+    // or options file that cannot be read, another font) are said on standard error only.
+    const std::vector<std::string>& StartProblems() const { return startProblems_; }
     // One frame.
     VXResult Update();
 
@@ -325,6 +330,8 @@ public:
 
 private:
     void MixSound();
+    // Adds "<what> cannot be read: <path>: <why>." for a file that did not load.
+    void NoteStartProblem(const char* what, const std::u16string& path, const char* notLoaded);
     void HandleEvents();
     void DispatchEvent(VXEvent* event);
     void ReadFrames();
@@ -338,6 +345,7 @@ private:
     uint32_t running_ = 1;
     std::unique_ptr<VXEffectResourceManager> effectResources_;
     VXFontManager fonts_;
+    std::vector<std::string> startProblems_;
     VXSEDEL script_;
     VXUIManager ui_;
     uint32_t protocol_ = VX_CLIENT_PROTOCOL;

@@ -14,10 +14,10 @@ platform::Window* CGfxApplication::s_mainWindow = nullptr;
 
 namespace {
 
-// Copies text into a buffer of kTextSize characters from position at, cut to fit; answers
-// the new length.
-size_t CopyBounded(VXChar* buffer, size_t at, const VXChar* text) {
-    while (text && *text && at + 1 < CGfxApplication::kTextSize) buffer[at++] = *text++;
+// Copies text into a buffer of size characters from position at, cut to fit; answers the new
+// length.
+template <size_t size> size_t CopyBounded(VXChar (&buffer)[size], size_t at, const VXChar* text) {
+    while (text && *text && at + 1 < size) buffer[at++] = *text++;
     buffer[at] = 0;
     return at;
 }

@@ -61,6 +61,8 @@ struct CGfxApplicationConfig {
 class CGfxApplication {
 public:
     static constexpr size_t kTextSize = 260;
+    // An error text names whole paths, so it has room for several.
+    static constexpr size_t kErrorTextSize = 1024;
 
     explicit CGfxApplication(const CGfxApplicationConfig& config);
     virtual ~CGfxApplication();
@@ -136,7 +138,7 @@ protected:
     uint32_t m_quit = 0;
     uint32_t m_minimizeRequest = 0;
     uint32_t m_wasInactive = 0;
-    VXChar m_errorText[kTextSize] = {};
+    VXChar m_errorText[kErrorTextSize] = {};
     VXChar m_className[kTextSize] = {};
     uint32_t m_frameFlags = 0;
     uint32_t m_displayPacesFrames = 0;

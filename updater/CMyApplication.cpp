@@ -3,6 +3,7 @@
 #include "core/VXEvent.h"
 #include "gfx/CGfxDisplay.h"
 #include "gfx/CGfxWindowPresenter.h"
+#include "platform/Utf.h"
 #include "resources/VXClientServices.h"
 #include "ui/VXUIManager.h"
 #include "updater/VXUpdaterApp.h"
@@ -63,6 +64,11 @@ GfxResult CMyApplication::InitInstance() {
     VXUpdaterApp& app = VXUpdaterApp::Get();
     app.SetWindowProc([this](const platform::Event& event) { WindowProc(event); });
     app.BuildPage(backBuffer, display, GetWindow(), &m_quit);
+    if (!app.StartProblem().empty()) {
+        SetErrorText(platform::FromUtf8(app.StartProblem()).c_str(), 0);
+        startFailed_ = true;
+        return GFX_E_FAIL;
+    }
     return 0;
 }
 

@@ -40,8 +40,12 @@ public:
 
     // The single-instance lock, released by ExitInstance (not owned).
     void SetInstanceLock(platform::InstanceLock* lock) { lock_ = lock; }
+    // True once InitInstance found no page to show: the "Error" box named why, and the program
+    // ends with a failure status.
+    bool StartFailed() const { return startFailed_; }
 
 private:
     GfxResult SendInput(uint32_t code, int32_t x, int32_t y, uint32_t key);
     platform::InstanceLock* lock_ = nullptr;
+    bool startFailed_ = false;
 };

@@ -5,6 +5,7 @@
 #include "gfx/CGfxDisplay.h"
 #include "gfx/CGfxSurface.h"
 #include "platform/Clock.h"
+#include "platform/FileProblem.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Utf.h"
@@ -69,6 +70,20 @@ std::u16string VXWidenPatchNotes(const char* bytes, size_t length, bool cutAtLim
     return platform::FromUtf8(std::string_view(bytes, length));
 }
 
+std::string VXUpdaterPageProblem(const std::u16string& programFolder) {
+    std::u16string folder = programFolder;
+    if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\')
+        folder += u'/';
+    const std::string tool = platform::HostPath(folder + u"UpdateTool");
+    if (!platform::IsDirectory(tool)) {
+        const std::string why = platform::WhyUnreadable(tool);
+        return "The updater's folder cannot be read: " + tool + ": " + (why.empty() ? "not a folder" : why) + ".";
+    }
+    const std::string page = platform::HostPath(folder + u"UpdateTool\\resource\\ui\\00009.s02");
+    const std::string why = platform::WhyUnreadable(page);
+    return why.empty() ? std::string() : "The updater's page cannot be read: " + page + ": " + why + ".";
+}
+
 VXUpdaterApp& VXUpdaterApp::Get() {
     // Nothing is freed at exit: Shutdown has released it all while the window still existed.
     static VXUpdaterApp* instance = new VXUpdaterApp();
@@ -97,9 +112,9 @@ void VXUpdaterApp::BuildPage(CGfxSurface* backBuffer, CGfxDisplay* display, plat
     CGfxContext* context = VXClientGetGfxContext();
     holder_.reset(new (std::nothrow) VXSurfaceHolder(context));
     // The page draws into a surface of the window's size that the back buffer takes whole at
-    // each redraw.
+    // each redraw; cleared, so that what the page leaves undrawn is black, not old memory.
     if (holder_ && backBuffer)
-        holder_->CreateSurface(0, backBuffer->GetWidth(), backBuffer->GetHeight());
+        holder_->CreateSurface(GFX_SURF_CLEAR, backBuffer->GetWidth(), backBuffer->GetHeight());
     objectMap_ = std::make_unique<VXUIObjectMananger>();
     objectMap_->Init();
     registry_ = std::make_unique<VXResourceObjectManager>();
@@ -119,11 +134,18 @@ void VXUpdaterApp::BuildPage(CGfxSurface* backBuffer, CGfxDisplay* display, plat
         ui_->surface = holder_.get();
     }
 
+    startProblem_.clear();
     if (ui_) {
         // 3. The root folder and word list.
         ui_->LoadWordFilter(baseFolder_.GetBuffer());
-        // 4. Page 9.
-        ui_->LoadPage(9);
+        // 4. Page 9. Without it the window would show nothing to press: the start fails.
+        if (ui_->LoadPage(9) != VX_OK) {
+            startProblem_ = VXUpdaterPageProblem(programFolder_.GetBuffer());
+            if (startProblem_.empty())
+                startProblem_ = "The updater's page cannot be read: " +
+                                platform::HostPath(std::u16string(baseFolder_.GetBuffer()) + u"resource\\ui\\00009.s02") +
+                                ": not a page file.";
+        }
     }
     PumpMessages();
 

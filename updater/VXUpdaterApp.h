@@ -67,6 +67,11 @@ inline constexpr const char* kVXUpdaterWebSite = "https://vexmoor.example.org/";
 // is dropped, a byte that is no UTF-8 shows as U+FFFD.
 std::u16string VXWidenPatchNotes(const char* bytes, size_t length, bool cutAtLimit);
 
+// Why the updater's page cannot be had from the installation in programFolder (a trailing
+// separator or none): its "UpdateTool" folder or the page file "resource\ui\00009.s02" in it
+// missing, unreadable or empty, with the path (UTF-8); "" when the file is there to be read.
+std::string VXUpdaterPageProblem(const std::u16string& programFolder);
+
 class VXUpdaterApp {
 public:
     static constexpr size_t kNotesLimit = 2047;
@@ -78,6 +83,9 @@ public:
     // Builds the UI engine on "<program folder>UpdateTool\", opens page 9 and wires it; called once
     // by the application's InitInstance. The window procedure is what the pumps hand events to.
     void BuildPage(CGfxSurface* backBuffer, CGfxDisplay* display, platform::Window* window, uint32_t* quitFlag);
+    // Why the last BuildPage found no page 9 to show (the folder or the page, its path and the
+    // reason, UTF-8); "" when the page opened.
+    const std::string& StartProblem() const { return startProblem_; }
     // Releases everything BuildPage made, the driver's connection and files included.
     void Shutdown();
     // Sets the quit flag and asks the window to close.
@@ -200,6 +208,7 @@ private:
     VXUpdaterProgress progress_;
     VXString programFolder_;
     VXString baseFolder_;
+    std::string startProblem_;
     uint32_t lastRedraw_ = 0;
     bool redrawClockStarted_ = false;
     uint64_t redraws_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/Utf.h"
 #include "platform/Window.h"
 #include "updater/CMyApplication.h"
+#include "updater/VXUpdaterApp.h"
 #include "updater/VXUpdaterStartup.h"
 
 #include <cstdio>
@@ -22,7 +23,8 @@ int RunUpdater(const void* instance, const std::string& lockPath) {
     if (!app)
         return 0;
     app->SetInstanceLock(&lock);
-    return app->Run() < 0 ? 1 : 0;
+    const GfxResult result = app->Run();
+    return result < 0 || app->StartFailed() ? 1 : 0;
 }
 
 int UpdaterWinMain(const std::vector<std::string>& arguments) {
@@ -33,6 +35,16 @@ int UpdaterWinMain(const std::vector<std::string>& arguments) {
         std::fprintf(stderr, "Vexmoor Updater: %s; no window can be shown (tools/vxupdate-console updates from a "
                              "terminal).\n", message.c_str());
         return 1;
+    }
+    if (!HasUpdaterCopyMarker(arguments)) {
+        // Asked here as well as by the copy: this is the process the person started, so its
+        // status is the one they see.
+        const std::string problem =
+            VXUpdaterPageProblem(platform::FromUtf8(platform::FolderOf(platform::ProgramPath())));
+        if (!problem.empty()) {
+            platform::ShowMessageBox(nullptr, u"Error", platform::FromUtf8(problem));
+            return 1;
+        }
     }
     switch (UpdaterSelfCopy(arguments, &message)) {
     case VXSELFCOPY_STARTED:

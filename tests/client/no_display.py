@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """VEXClient and VEXUpdater started where no display can be opened (standard library only).
 
-    no_display.py --client BIN --updater BIN --work DIR [unittest arguments]
+    no_display.py --client BIN --updater BIN --vxsample BIN --work DIR [unittest arguments]
 
 Each case copies a program into a scratch installation and starts it as a person would, with
 SDL_VIDEODRIVER unset: with no DISPLAY, with a DISPLAY that names an X display nobody serves, and
@@ -13,7 +13,7 @@ and not that an updater is already running. The old behaviour ran on unseen for 
 gives the program a minute of real time before it counts as hanging.
 
 With an Xvfb screen (skipped when missing) and SDL_VIDEODRIVER unset, both programs still show
-their window there.
+their window there, in the sample installation (vxsample).
 """
 
 import argparse
@@ -245,6 +245,8 @@ class ProgramsOnXvfb(unittest.TestCase):
 
     def test_both_programs_show_their_window(self):
         env = dict(environment(self.folder, self.display), VX_NO_MESSAGE_BOX="1")
+        # A whole installation: neither program starts without what it needs.
+        child_processes.run([ARGS.vxsample, self.folder, "7000", "7001"])
         for kind, program, size in (("client", ARGS.client, (1024, 768)), ("updater", ARGS.updater, (640, 480))):
             with self.subTest(program=kind):
                 path = os.path.join(self.folder, os.path.basename(program))
@@ -268,6 +270,7 @@ class ProgramsOnXvfb(unittest.TestCase):
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--client", required=True)
+    parser.add_argument("--vxsample", required=True)
     parser.add_argument("--updater", required=True)
     parser.add_argument("--work", required=True)
     ARGS, rest = parser.parse_known_args()

@@ -4,7 +4,8 @@
     vexclient_program.py --client BIN --vxpage BIN --vxres BIN --work DIR [unittest arguments]
 
 Each test makes a tiny installation with the tools (page 1 made by vxpage, its pictures by vxres,
-the DejaVu fonts, a client script whose answer to page 1's opening event is SaveScreen), copies
+the DejaVu fonts, a client script whose answer to page 1's opening event is SaveScreen, the
+door server in VEXClient.s04), copies
 the program into it and starts it there. The screenshot the client saves tells that page 1 was
 drawn; then the client is asked to close (SIGTERM, which SDL turns into a close request) and must
 end by itself with exit code 0, having saved its option files.
@@ -149,6 +150,9 @@ def make_installation(folder):
     child_processes.run([ARGS.vxpage, page_text, os.path.join(folder, "resource", "ui", "00001.s02")])
     with open(os.path.join(folder, "resource", "script", "VEXClient.s13"), "w", newline="") as f:
         f.write(SCRIPT)
+    # The client does not start without a door server to go to; nothing connects here.
+    with open(os.path.join(folder, "VEXClient.s04"), "w") as f:
+        f.write("[1]\nDOORSERVERADDRESS = 127.0.0.1\nDOORSERVERPORT = 9\n[END]\n")
     faces = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSerif.ttf"]
     for i, face in enumerate(faces):
         source = os.path.join("/usr/share/fonts/truetype/dejavu", face)

@@ -306,9 +306,9 @@ TEST(CGfxApplication, ErrorTextsAreKeptWithinTheirBuffer) {
     EXPECT_EQ(std::u16string(app.GetErrorText()), u"Invalid error code description.");
     EXPECT_EQ(app.SetErrorText(u"ignored", 0xC8660120), 0);
     EXPECT_EQ(std::u16string(app.GetErrorText()).substr(0, 28), u"Missing or incorrect file: \"");
-    std::u16string longText(400, u'x');
+    std::u16string longText(1200, u'x');
     EXPECT_EQ(app.SetErrorText(longText.c_str(), 0x10), 0);
-    EXPECT_EQ(std::u16string(app.GetErrorText()).size(), CGfxApplication::kTextSize - 1);
+    EXPECT_EQ(std::u16string(app.GetErrorText()).size(), CGfxApplication::kErrorTextSize - 1);
 
     CGfxApplicationConfig c = Config();
     std::u16string longTitle(300, u't');

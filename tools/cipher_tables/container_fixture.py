@@ -112,15 +112,21 @@ def write_container(path, lines):
 
 def main():
     args = sys.argv[1:]
-    if args == ["--check"]:
+    if args[:1] in (["--help"], ["-h"]):
+        print(__doc__.strip())
+    elif args == ["--check"]:
         check()
     elif len(args) == 2 and args[0] == "--block":
         print(Cipher(KEY).encrypt(bytes.fromhex(args[1])).hex())
-    elif args:
+    elif args and not args[0].startswith("-"):
+        # Only the first word can be an option: the lines after OUT are any text.
         check()
         write_container(args[0], [a.replace("\\n", "\n") for a in args[1:]])
     else:
-        sys.exit(__doc__)
+        if args:
+            sys.stderr.write("container_fixture.py: unknown option '%s'\n" % args[0])
+        sys.stderr.write(__doc__.strip() + "\n")
+        sys.exit(2)
 
 
 if __name__ == "__main__":

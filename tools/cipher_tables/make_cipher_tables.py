@@ -7,8 +7,8 @@ integer arithmetic (Machin's formula), so no table is ever typed by hand.
 
 Usage: tools/cipher_tables/make_cipher_tables.py [output]   (default: core/VXBlockCipherTables.cpp)
 """
+import argparse
 import os
-import sys
 
 P_WORDS = 18
 S_BOXES = 4
@@ -41,7 +41,11 @@ def pi_fraction_hex(digits):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "core", "VXBlockCipherTables.cpp")
+    parser = argparse.ArgumentParser(
+        description="Writes the cipher's initial tables, from the digits of pi, as C++.")
+    parser.add_argument("output", nargs="?", default=os.path.join(root, "core", "VXBlockCipherTables.cpp"),
+                        help="the file to write (default: core/VXBlockCipherTables.cpp)")
+    out = parser.parse_args().output
     words_needed = P_WORDS + S_BOXES * S_WORDS
     # A few spare digits so that the guard bits never reach the last word used.
     hexdigits = pi_fraction_hex(words_needed * 8 + 16)

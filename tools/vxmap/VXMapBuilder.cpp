@@ -277,10 +277,13 @@ std::vector<uint8_t> VXDrawMapPiece(const VXMapDescription& m, uint32_t column, 
 
 bool VXBuildMap(const VXMapDescription& m, const std::string& installFolder, std::string* error) {
     const std::string id = Id5(m.mapId);
-    const fs::path mapFolder = fs::path(installFolder) / "resource" / "map" / id;
-    const fs::path zoneMapFolder = fs::path(installFolder) / "resource" / "zonemap";
-    const fs::path scratch = mapFolder / "vxmap-scratch";
+    // Absolute, because the resource builder reads the names in the description relative to the
+    // folder it writes into: a relative folder would be counted twice.
     std::error_code ec;
+    const fs::path root = fs::absolute(fs::path(installFolder), ec);
+    const fs::path mapFolder = root / "resource" / "map" / id;
+    const fs::path zoneMapFolder = root / "resource" / "zonemap";
+    const fs::path scratch = mapFolder / "vxmap-scratch";
     fs::create_directories(scratch, ec);
     fs::create_directories(zoneMapFolder, ec);
     if (!fs::is_directory(scratch) || !fs::is_directory(zoneMapFolder)) {
@@ -360,7 +363,7 @@ bool VXBuildMap(const VXMapDescription& m, const std::string& installFolder, std
         zone << "animation " << (zoneMapFolder / (id + ".s01")).string() << "\n  frame " << picture.string()
              << " 1000 0 0\nend\n";
         if (ok)
-            ok = VXResBuild(zone.str(), installFolder, error);
+            ok = VXResBuild(zone.str(), root.string(), error);
     }
 
     // Zone map information: UTF-16 LE after a byte-order mark.

@@ -1,5 +1,6 @@
 // vxmap [--numbers] <description | --default> <installation folder> : writes a zone's map files.
 // --numbers draws each piece's column and row on the ground, for checking which pieces stream in.
+#include "tools/common/VXToolCommandLine.h"
 #include "tools/vxmap/VXMapBuilder.h"
 
 #include <cstdio>
@@ -8,23 +9,25 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    int first = 1;
-    bool numbers = false;
-    if (argc > 1 && std::string(argv[1]) == "--numbers") {
-        numbers = true;
-        first = 2;
-    }
-    if (argc - first != 2) {
-        std::fprintf(stderr, "usage: vxmap [--numbers] <description | --default> <installation folder>\n");
-        return 2;
-    }
+    VXToolCommandLine line("vxmap",
+                           "usage: vxmap [--numbers] <description | --default> <installation folder>\n"
+                           "Writes a zone's map files (resource/map/NNNNN/, resource/zonemap/) from a map\n"
+                           "description, or from the built-in default map with --default.\n"
+                           "  --numbers  draws each piece's column and row on the ground\n",
+                           {{"--numbers", false}, {"--default", false}});
+    if (int status = line.Parse(argc, argv, 1, 2); status >= 0)
+        return status;
+    if (line.Words().size() != (line.Has("--default") ? 1u : 2u))
+        return line.Refuse(line.Has("--default") ? "--default takes the place of the description"
+                                                 : "a description (or --default) and a folder are needed");
     std::string text;
-    if (std::string(argv[first]) == "--default") {
+    if (line.Has("--default")) {
         text = VXDefaultMapDescription();
     } else {
-        std::ifstream in(argv[first], std::ios::binary);
+        const std::string& path = line.Words()[0];
+        std::ifstream in(path, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "vxmap: cannot read %s\n", argv[first]);
+            std::fprintf(stderr, "vxmap: cannot read %s\n", path.c_str());
             return 1;
         }
         std::stringstream buffer;
@@ -37,8 +40,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vxmap: %s\n", error.c_str());
         return 1;
     }
-    map.pieceNumbers = numbers;
-    if (!VXBuildMap(map, argv[first + 1], &error)) {
+    map.pieceNumbers = line.Has("--numbers");
+    if (!VXBuildMap(map, line.Words().back(), &error)) {
         std::fprintf(stderr, "vxmap: %s\n", error.c_str());
         return 1;
     }

@@ -1,5 +1,6 @@
 // vxpack: builds an update pack (.vxp) and its block check list (.vxs) from a folder, and
 // prints the values the version list needs for it.
+#include "tools/common/VXToolCommandLine.h"
 #include "tools/vxpack/PackWriter.h"
 
 #include "platform/Utf.h"
@@ -7,46 +8,37 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-static int Usage() {
-    std::fprintf(stderr,
-                 "usage: vxpack [--store] [--level N] [--chunk BYTES] [--title TEXT] [--scramble HEX] FOLDER OUTBASE\n"
-                 "writes OUTBASE.vxp and OUTBASE.vxs and prints crc=, ZipSize=, UnzipSize=, files=\n");
-    return 2;
-}
-
 int main(int argc, char** argv) {
+    VXToolCommandLine line(
+        "vxpack",
+        "usage: vxpack [--store] [--level N] [--chunk BYTES] [--title TEXT] [--scramble HEX] FOLDER OUTBASE\n"
+        "Packs FOLDER into OUTBASE.vxp and OUTBASE.vxs and prints crc=, ZipSize=, UnzipSize=, files=.\n"
+        "  --store          no compression (--level 0)\n"
+        "  --level N        compression level, 0 to 9\n"
+        "  --chunk BYTES    size of the pieces a file is packed in\n"
+        "  --title TEXT     the pack's title\n"
+        "  --scramble HEX   the pack's scramble key\n",
+        {{"--store", false}, {"--level", true}, {"--chunk", true}, {"--title", true}, {"--scramble", true}});
+    if (int status = line.Parse(argc, argv, 2, 2); status >= 0)
+        return status;
     vxpack::Options options;
-    std::string folder, outBase;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        bool hasValue = i + 1 < argc;
-        if (arg == "--store")
-            options.level = 0;
-        else if (arg == "--level" && hasValue)
-            options.level = std::atoi(argv[++i]);
-        else if (arg == "--chunk" && hasValue)
-            options.chunkSize = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (arg == "--title" && hasValue)
-            options.title = platform::FromUtf8(argv[++i]);
-        else if (arg == "--scramble" && hasValue)
-            options.scramble = int32_t(std::strtoul(argv[++i], nullptr, 16));
-        else if (arg.rfind("--", 0) == 0)
-            return Usage();
-        else if (folder.empty())
-            folder = arg;
-        else if (outBase.empty())
-            outBase = arg;
-        else
-            return Usage();
-    }
-    if (folder.empty() || outBase.empty() || options.chunkSize == 0)
-        return Usage();
+    if (line.Has("--level"))
+        options.level = std::atoi(line.Value("--level").c_str());
+    if (line.Has("--store"))
+        options.level = 0;
+    if (line.Has("--chunk"))
+        options.chunkSize = uint32_t(std::strtoul(line.Value("--chunk").c_str(), nullptr, 10));
+    if (line.Has("--title"))
+        options.title = platform::FromUtf8(line.Value("--title"));
+    if (line.Has("--scramble"))
+        options.scramble = int32_t(std::strtoul(line.Value("--scramble").c_str(), nullptr, 16));
+    if (options.chunkSize == 0)
+        return line.Refuse("--chunk must be a number above 0");
     vxpack::Summary summary;
     std::string error;
-    if (!vxpack::BuildPack(folder, outBase, options, &summary, &error)) {
+    if (!vxpack::BuildPack(line.Words()[0], line.Words()[1], options, &summary, &error)) {
         std::fprintf(stderr, "vxpack: %s\n", error.c_str());
         return 1;
     }

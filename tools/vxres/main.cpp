@@ -1,4 +1,5 @@
 // vxres <description> : builds the resource files a description names.
+#include "tools/common/VXToolCommandLine.h"
 #include "tools/vxres/VXResBuilder.h"
 
 #include "resources/VXResourceObjectManager.h"
@@ -9,18 +10,22 @@
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vxres <description>\n");
-        return 2;
-    }
-    std::ifstream in(argv[1], std::ios::binary);
+    VXToolCommandLine line("vxres",
+                           "usage: vxres <description>\n"
+                           "Builds the resource files a description names (animations, map masses, zones,\n"
+                           "string tables, skills, effects, cursors; the format heads\n"
+                           "tools/vxres/VXResBuilder.h). Names in it are relative to its folder.\n",
+                           {});
+    if (int status = line.Parse(argc, argv, 1, 1); status >= 0)
+        return status;
+    const std::string& path = line.Words()[0];
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "vxres: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "vxres: cannot read %s\n", path.c_str());
         return 1;
     }
     std::stringstream text;
     text << in.rdbuf();
-    std::string path = argv[1];
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
 
@@ -29,7 +34,7 @@ int main(int argc, char** argv) {
     VXResourceRegistryScope scope(&registry);
     std::string error;
     if (!VXResBuild(text.str(), folder, &error)) {
-        std::fprintf(stderr, "vxres: %s: %s\n", argv[1], error.c_str());
+        std::fprintf(stderr, "vxres: %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }
     return 0;

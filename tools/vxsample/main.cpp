@@ -1,23 +1,17 @@
 // vxsample: a small complete installation (see VXSampleBuilder.h).
+#include "tools/common/VXToolCommandLine.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr, "usage: vxsample <folder> <door port> <world port> [--client FILE] [--updater FILE] "
-                         "[--fonts DIR] [--text-font FILE]\n");
-    return 2;
-}
-
-bool Port(const char* text, uint16_t* port) {
+bool Port(const std::string& text, uint16_t* port) {
     char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < 1 || value > 65535)
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < 1 || value > 65535)
         return false;
     *port = static_cast<uint16_t>(value);
     return true;
@@ -26,28 +20,29 @@ bool Port(const char* text, uint16_t* port) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4)
-        return Usage();
     VXSampleOptions options;
-    options.folder = argv[1];
-    if (!Port(argv[2], &options.doorPort) || !Port(argv[3], &options.worldPort)) {
-        std::fprintf(stderr, "vxsample: the ports are numbers from 1 to 65535\n");
-        return 2;
-    }
-    for (int i = 4; i < argc; i += 2) {
-        if (i + 1 >= argc)
-            return Usage();
-        if (std::strcmp(argv[i], "--client") == 0)
-            options.clientProgram = argv[i + 1];
-        else if (std::strcmp(argv[i], "--updater") == 0)
-            options.updaterProgram = argv[i + 1];
-        else if (std::strcmp(argv[i], "--fonts") == 0)
-            options.fontFolder = argv[i + 1];
-        else if (std::strcmp(argv[i], "--text-font") == 0)
-            options.textFont = argv[i + 1];
-        else
-            return Usage();
-    }
+    VXToolCommandLine line("vxsample",
+                           "usage: vxsample <folder> <door port> <world port> [--client FILE] [--updater FILE]\n"
+                           "                [--fonts DIR] [--text-font FILE]\n"
+                           "Writes the sample installation into <folder>, its door and world servers on\n"
+                           "127.0.0.1 at the two ports.\n"
+                           "  --client FILE     the client program copied in as VEXClient\n"
+                           "  --updater FILE    the updater program copied in as VEXUpdater\n"
+                           "  --fonts DIR       the folder of the DejaVu fonts (default " +
+                               options.fontFolder + ")\n"
+                               "  --text-font FILE  the text font, with Chinese, Japanese and Korean letters\n"
+                               "                    (default " +
+                               options.textFont + ")\n",
+                           {{"--client", true}, {"--updater", true}, {"--fonts", true}, {"--text-font", true}});
+    if (int status = line.Parse(argc, argv, 3, 3); status >= 0)
+        return status;
+    options.folder = line.Words()[0];
+    if (!Port(line.Words()[1], &options.doorPort) || !Port(line.Words()[2], &options.worldPort))
+        return line.Refuse("the ports are numbers from 1 to 65535");
+    options.clientProgram = line.Value("--client");
+    options.updaterProgram = line.Value("--updater");
+    options.fontFolder = line.Value("--fonts", options.fontFolder);
+    options.textFont = line.Value("--text-font", options.textFont);
     std::string error;
     if (!VXBuildSample(options, &error)) {
         std::fprintf(stderr, "vxsample: %s\n", error.c_str());

@@ -178,11 +178,13 @@ bool VXBuildUpdateTool(const std::string& installFolder, const std::string& font
     std::string scratchError;
     if (!error)
         error = &scratchError;
-    const fs::path tool = fs::path(installFolder) / "UpdateTool";
+    // Absolute, because the resource builder reads the pictures' names relative to the folder it
+    // writes into: a relative folder would be counted twice.
+    std::error_code ec;
+    const fs::path tool = fs::absolute(fs::path(installFolder), ec) / "UpdateTool";
     const fs::path ui = tool / "resource" / "ui";
     const fs::path fonts = tool / "resource" / "font";
     const fs::path scratch = tool / ".pictures";
-    std::error_code ec;
     fs::create_directories(ui, ec);
     fs::create_directories(fonts, ec);
     fs::create_directories(scratch, ec);
