@@ -515,8 +515,9 @@ TEST(SessionLogon, EnterLogsOnWhereverTheKeysAre) {
         const size_t before = logon.Logons().size();
         d.PressWindowKey(sdlkey::kReturn);
         EXPECT_TRUE(logon.WaitFor([&] { return logon.Logons().size() > before; })) << "Enter did not log on";
-        if (logon.Logons().size() > before)
+        if (logon.Logons().size() > before) {
             EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string(c.account), std::string(c.password)));
+        }
         // The refusal, closed with Enter; the soft keyboard put away for the next case.
         ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr || logon.Logons().size() == before; }));
         if (d.ShownMessageBox()) {
