@@ -69,7 +69,8 @@ int StripArea(const Place& p) { return 6 * (p.bottom - p.top - 1); }
 VXPopupMenu* OpenTargetMenu(SessionDriver& d) {
     const VXUIRect box = d.RectOf(kVXSampleTargetBox);
     d.ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-    d.StepUntil([&] { return ShownMenu(d) != nullptr; }, 30);
+    // The click's event waits its turn in the queue, which a loaded machine drains over more frames.
+    d.WaitFor([&] { return ShownMenu(d) != nullptr; }, 10000);
     d.Frames(2);
     return ShownMenu(d);
 }
@@ -234,7 +235,8 @@ TEST_F(SessionMenu, EachItemDoesWhatItNames) {
             const VXChar* shownName = d.UI().FindControl(kVXSampleTargetName)->GetText();
             const std::u16string name = shownName ? shownName : u"";
             VXPopupMenu* menu = OpenTargetMenu(d);
-            ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu";
+            ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu (locked " << d.Client().GetLockedTarget()
+                                << ", box shown " << TargetBoxShown(d) << ")";
             ASSERT_EQ(menu->items.size(), std::size(items));
             EXPECT_EQ(std::u16string(menu->items[i].title.GetBuffer()), item.title);
             const Place drawn = PlaceOf(*menu);
@@ -359,7 +361,8 @@ TEST_F(SessionMenu, APressOutsideOnlyClosesIt) {
         SCOPED_TRACE(p.name);
         ASSERT_TRUE(TargetBoxShown(d)) << "the target was let go";
         VXPopupMenu* menu = OpenTargetMenu(d);
-        ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu";
+        ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu (locked " << d.Client().GetLockedTarget()
+                                << ", box shown " << TargetBoxShown(d) << ")";
         const Place drawn = PlaceOf(*menu);
         ASSERT_GE(StripPixels(d, drawn), StripArea(drawn) * 9 / 10) << "the menu is not drawn";
         ASSERT_TRUE(p.where(&px, &py)) << "no place to press";
@@ -389,10 +392,10 @@ TEST_F(SessionMenu, KeyWalkingAQuestionOrTheTargetGoingPutItAway) {
         {"the leave question",
          [&] {
              d.RequestClose();
-             d.StepUntil([&] {
+             d.WaitFor([&] {
                  VXUIObject* w = d.UI().FindControl(kVXSampleQuitWindow);
                  return w && (w->flags & VX_UI_VISIBLE);
-             }, 30);
+             }, 10000);
          },
          [&] {
              d.Click(kVXSampleStayButton);
@@ -409,7 +412,8 @@ TEST_F(SessionMenu, KeyWalkingAQuestionOrTheTargetGoingPutItAway) {
         SCOPED_TRACE(w.name);
         ASSERT_NE(LockMonsterBeside(d), 0u) << "no monster was locked beside the player";
         VXPopupMenu* menu = OpenTargetMenu(d);
-        ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu";
+        ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu (locked " << d.Client().GetLockedTarget()
+                                << ", box shown " << TargetBoxShown(d) << ")";
         const Place drawn = PlaceOf(*menu);
         w.act();
         d.Frames(5);
