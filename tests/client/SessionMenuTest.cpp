@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,21 @@ int StripPixels(SessionDriver& d, const Place& p) {
 
 int StripArea(const Place& p) { return 6 * (p.bottom - p.top - 1); }
 
-// A click on the middle of the target box; the menu, once it shows.
+// A click on the middle of the target box; the menu, once it shows. Where a performer's picture
+// lies beneath the middle, a point of the box clear of pictures is taken: the press of a click on
+// the box may still reach the world, and a new target there would hide and show the box again.
 VXPopupMenu* OpenTargetMenu(SessionDriver& d) {
     const VXUIRect box = d.RectOf(kVXSampleTargetBox);
-    d.ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    const int mx = (box.left + box.right) / 2, my = (box.top + box.bottom) / 2;
+    int x = mx, y = my;
+    for (const auto& p : {std::pair{mx, my}, std::pair{box.left + 12, my}, std::pair{box.right - 12, my},
+                          std::pair{mx, box.top + 4}, std::pair{box.left + 12, box.bottom - 4},
+                          std::pair{box.right - 12, box.bottom - 4}})
+        if (d.PictureAt(p.first, p.second) == 0) {
+            x = p.first, y = p.second;
+            break;
+        }
+    d.ClickAt(x, y);
     // The click's event waits its turn in the queue, which a loaded machine drains over more frames.
     d.WaitFor([&] { return ShownMenu(d) != nullptr; }, 10000);
     d.Frames(2);
