@@ -55,6 +55,9 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
             pointerHeld_ = 0;
         } else if (input->code == VX_INPUT_KEY_UP && input->key == VX_KEY_F11) {
             keyWalk_ ^= 1;
+            // The keys now walk: a menu left open could only be put away by a click.
+            if (keyWalk_)
+                ui_.CloseMenus();
         }
         // A released pointer ends the held walk wherever it lands, the user interface included,
         // or the walk would be ordered again every second until the next release on the ground.

@@ -426,6 +426,8 @@ void VXUIManager::Update() {
             KeyboardSwitchedOn();
         if (keyboard && keyboardVisible)
             keyboard->Draw();
+    } else if (keyboardOptionSeen) {
+        KeyboardSwitchedOff();
     }
     keyboardOptionSeen = keyboardOption;
     RunTimers();
@@ -492,6 +494,19 @@ void VXUIManager::KeyboardSwitchedOn() {
     }
     editor->SetActive(true);
     AttachKeyboard(editor);
+}
+
+void VXUIManager::KeyboardSwitchedOff() {
+    // As when it was switched on: the button that did it took the keys from the editor the
+    // person was typing in, which takes them back.
+    DetachKeyboard();
+    if (focus && focus->GetClassId() == VX_CLASS_UI_EDITOR)
+        return;
+    VXUIObject* editor = FindControl(lastEditorId);
+    if (!editor || editor->GetClassId() != VX_CLASS_UI_EDITOR || !IsShownOnPage(editor))
+        return;
+    SetFocus(editor);
+    DetachKeyboard(); // the focus brings a keyboard that exists to its editor
 }
 
 void VXUIManager::DetachKeyboard() {

@@ -191,6 +191,8 @@ public:
     VXFontManager* fonts = nullptr;
     std::unique_ptr<VXRandom> random;
     std::vector<VXUIPopupMenuState> menus;
+    // Closes every open menu (its anchor and place forgotten).
+    void CloseMenus();
     uint32_t tipStartTick = 0;
     bool tipVisible = false;
     int32_t tipX = 0, tipY = 0;
@@ -265,11 +267,14 @@ private:
     // The soft keyboard (made) types into the editor and shows under it.
     void AttachKeyboard(VXUIObject* editor);
     void KeyboardSwitchedOn();
+    void KeyboardSwitchedOff();
     VXUIObject* CreateBuiltControl(TItemBase* record, VXUIObject* parent, uint16_t mark);
     void CloseCommandBox(uint32_t id);
     // Shown, enabled, and every parent shown.
     bool IsShownOnPage(VXUIObject* control);
     void ShowPopupMenu(uint32_t menuId, uint32_t anchorId);
+    // A press while a menu is open belongs to the menu: chosen on it, or only closing it elsewhere.
+    bool RouteToMenus(VXUserEvent* input);
     void PageCommand(VXMsgParamList* params, uint32_t command);
     void CloseWindowCommand(VXUIObject* control, int depth, uint32_t generation);
     // The highlighted control's focus frame, when it lies in the layer (the page root or a
@@ -281,6 +286,8 @@ private:
 
     std::vector<BuiltEntry> built_;
     int routeDepth_ = 0;
+    // A press that closed a menu: its release goes nowhere either.
+    bool menuPressSpent_ = false;
     int callDepth_ = 0;
     // Taken out of the page during a call, deleted when the outermost call returns.
     std::vector<VXUIObject*> deleted_;

@@ -175,6 +175,7 @@ void VXUIManager::ShowMessageBox(VXEvent* event) {
     savedFocus = focus;
     focus = highlight = box;
     DetachKeyboard();
+    CloseMenus(); // the question has every input until it is answered
 }
 
 // ---- tips and hints ----

@@ -155,6 +155,9 @@ void VXUIManager::ShowWindow(VXUIObject* control) {
     control->flags |= VX_UI_VISIBLE | VX_UI_ENABLED;
     control->shownTick = VXUIGetHost().TickCount();
     ++shownWindows;
+    // A question takes every input until it is answered: no menu stays open over it.
+    if (control->flags & VX_UI_MODAL)
+        CloseMenus();
 
     std::vector<VXUIObject*> focusable;
     uint32_t count = 0;
@@ -200,6 +203,13 @@ void VXUIManager::HideWindow(VXUIObject* control) {
     tipStartTick = 0;
     control->flags &= static_cast<uint16_t>(~(VX_UI_VISIBLE | VX_UI_ENABLED));
     UnloadControlTree(control);
+    // A menu opened beside what hides offers what is no longer there.
+    for (const VXUIPopupMenuState& entry : menus)
+        if (entry.menu.visible && entry.anchorId)
+            if (VXUIObject* anchor = FindControl(entry.anchorId); anchor && IsInSubtree(anchor, control)) {
+                CloseMenus();
+                break;
+            }
     if (focus && IsInSubtree(focus, control)) {
         focus->SetActive(false);
         focus = highlight = nullptr;
@@ -326,6 +336,9 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
         lastPenX = input->x;
         lastPenY = input->y;
     }
+    // An open menu is drawn above the page and its windows, so it sees the pointer first.
+    if (RouteToMenus(input))
+        return 1;
     // 3. TAB.
     if (input->code == VX_INPUT_KEY_UP && input->key == kTab) {
         FocusNext();
@@ -357,13 +370,12 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
             return 1;
         }
     }
-    // 6. Popup menus. A menu that took the event has done its work and closes.
+    // 6. Popup menus (the keys; the pointer went to them above). A menu that took the event has
+    // done its work and closes.
     for (VXUIPopupMenuState& entry : menus) {
         if (!entry.menu.visible || !entry.menu.HandlePen(input))
             continue;
-        entry.menu.visible = 0;
-        entry.anchorId = 0;
-        entry.menu.left = entry.menu.top = 0;
+        CloseMenus();
         return 1;
     }
     // 7. Soft keyboard.
@@ -506,6 +518,44 @@ void VXUIManager::ShowPopupMenu(uint32_t menuId, uint32_t anchorId) {
         if (&other != &*entry)
             other.menu.visible = 0;
     menu.visible = 1;
+}
+
+void VXUIManager::CloseMenus() {
+    for (VXUIPopupMenuState& entry : menus) {
+        entry.menu.visible = 0;
+        entry.anchorId = 0;
+        entry.menu.left = entry.menu.top = 0;
+    }
+}
+
+bool VXUIManager::RouteToMenus(VXUserEvent* input) {
+    const bool press = input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_DOUBLE_CLICK;
+    if (input->code == VX_INPUT_POINTER_DOWN)
+        menuPressSpent_ = false; // a release lost on the way is not waited for
+    if (menuPressSpent_ && (input->code == VX_INPUT_POINTER_UP || input->code == VX_INPUT_DOUBLE_CLICK)) {
+        menuPressSpent_ = input->code != VX_INPUT_POINTER_UP;
+        return true;
+    }
+    auto open = std::find_if(menus.begin(), menus.end(), [](const VXUIPopupMenuState& m) { return m.menu.visible != 0; });
+    if (open == menus.end() || !(press || input->code == VX_INPUT_POINTER_UP || input->code == VX_INPUT_POINTER_MOVE))
+        return false;
+    VXPopupMenu& menu = open->menu;
+    // Where the menu is drawn, its frame included.
+    const bool onMenu = input->x >= menu.left && input->x <= menu.left + menu.width + 8 && input->y >= menu.top &&
+                        input->y <= menu.top + menu.height - 1;
+    if (input->code == VX_INPUT_POINTER_UP && menu.HandlePen(input)) {
+        CloseMenus();
+        return true;
+    }
+    if (onMenu)
+        return true;
+    if (input->code == VX_INPUT_POINTER_MOVE)
+        return false;
+    // A press elsewhere only puts the menu away: what lies under it is not clicked, walked to or
+    // targeted, and the press's release goes nowhere either.
+    CloseMenus();
+    menuPressSpent_ = press;
+    return true;
 }
 
 void VXUIManager::PageCommand(VXMsgParamList* params, uint32_t command) {

@@ -11,6 +11,10 @@
 //   What is typed then, by keys alone, is what the door receives next.
 // - TAB goes round the page (password box, OK, Keyboard, account box) and the focus frame shows
 //   where it stands, while the keys stay in the password box until TAB reaches the account box.
+// - Enter logs on wherever the keys are while no message is open: in either box, after the
+//   Keyboard button showed or hid the soft keyboard (the keys are back in the box being typed
+//   in), and with the pointer resting on a button (which takes the keys).
+// - A refused password is typed again from the start; the account name stays.
 //
 // Keys arrive as SDL's window hands them on (its virtual key, the control character it types).
 // Frames are kept under the test's folder (frames/).
@@ -185,7 +189,11 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The wrong password goes out whole and is refused; Enter closes the refusal.
+        // Typed and erased, then typed again: the wrong password goes out whole and is refused;
+        // Enter closes the refusal.
+        d.Type(wrong);
+        c.erase();
+        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), "") << "the box was not emptied";
         d.Type(wrong);
         const size_t before = logon.Logons().size();
         d.PressWindowKey(sdlkey::kReturn);
@@ -196,9 +204,6 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
         d.PressWindowKey(sdlkey::kReturn);
         ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the box is still open";
         ASSERT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
-
-        c.erase();
-        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), "") << "the box was not emptied";
     }
     d.Keep("corrected");
 
@@ -408,4 +413,151 @@ TEST(SessionLogon, TabGoesRoundThePageAndTheFrameShowsWhereItStands) {
     d.PressWindowKey(sdlkey::kReturn);
     EXPECT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_EQ(logon.Logons(), (std::vector<std::pair<std::string, std::string>>{{"demo", "vexmoor"}}));
+}
+
+TEST(SessionLogon, EnterLogsOnWhereverTheKeysAre) {
+    Logon logon("session-logon-enter");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    auto keyboardOn = [&] { return d.Client().GetConfig().softKeyboard != 0; };
+    auto pointTo = [&](uint32_t control) {
+        const VXUIRect r = d.RectOf(control);
+        d.Harness().system.PushPointer(platform::EventKind::PointerMove, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        d.Frames(2);
+    };
+
+    // Each case types an account name and a (wrong) password as a person does, with something
+    // in between or after, then presses Enter: the door must receive what was typed.
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+        const char* account;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"the soft keyboard shown while the password is typed",
+         [&] {
+             d.Type("demo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("pass");
+             ASSERT_TRUE(d.Click(kVXSampleKeyboardButton));
+             d.Frames(3);
+             ASSERT_TRUE(keyboardOn());
+             d.Type("word1");
+         },
+         "demo", "password1"},
+        {"the soft keyboard shown and hidden while the password is typed",
+         [&] {
+             d.Type("demo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("pass");
+             for (bool on : {true, false}) {
+                 ASSERT_TRUE(d.Click(kVXSampleKeyboardButton));
+                 d.Frames(3);
+                 ASSERT_EQ(keyboardOn(), on);
+             }
+             d.Type("word2");
+         },
+         "demo", "password2"},
+        {"the soft keyboard shown and hidden while the account name is typed",
+         [&] {
+             d.Type("de");
+             for (int i = 0; i < 2; ++i) {
+                 ASSERT_TRUE(d.Click(kVXSampleKeyboardButton));
+                 d.Frames(3);
+             }
+             d.Type("mo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("password3");
+         },
+         "demo", "password3"},
+        {"Enter in the account box",
+         [&] {
+             d.Type("demo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("password4");
+             ASSERT_TRUE(d.Click(kVXSampleAccountEditor));
+         },
+         "demo", "password4"},
+        {"the pointer resting on OK",
+         [&] {
+             d.Type("demo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("password5");
+             pointTo(kVXSampleLogonButton);
+         },
+         "demo", "password5"},
+        {"the pointer resting on Keyboard",
+         [&] {
+             d.Type("demo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("password6");
+             pointTo(kVXSampleKeyboardButton);
+         },
+         "demo", "password6"},
+        {"Tab onto Keyboard",
+         [&] {
+             d.Type("demo");
+             d.PressWindowKey(sdlkey::kTab);
+             d.Type("password7");
+             d.PressWindowKey(sdlkey::kTab);
+             d.PressWindowKey(sdlkey::kTab);
+         },
+         "demo", "password7"},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logon.Empty(kVXSamplePasswordEditor);
+        logon.Empty(kVXSampleAccountEditor);
+        c.play();
+        d.Keep(std::to_string(++kept) + "-before-enter");
+        const size_t before = logon.Logons().size();
+        d.PressWindowKey(sdlkey::kReturn);
+        EXPECT_TRUE(logon.WaitFor([&] { return logon.Logons().size() > before; })) << "Enter did not log on";
+        if (logon.Logons().size() > before) {
+            EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string(c.account), std::string(c.password)));
+        }
+        // The refusal, closed with Enter; the soft keyboard put away for the next case.
+        ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr || logon.Logons().size() == before; }));
+        if (d.ShownMessageBox()) {
+            d.PressWindowKey(sdlkey::kReturn);
+            ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30));
+        }
+        if (keyboardOn()) {
+            ASSERT_TRUE(d.Click(kVXSampleKeyboardButton));
+            d.Frames(3);
+        }
+        // Nothing walks the pointer off a button between the cases but the next click.
+        pointTo(100);
+    }
+}
+
+TEST(SessionLogon, ARefusedPasswordIsTypedAgainFromTheStart) {
+    Logon logon("session-logon-refused");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    d.Type("demo");
+    d.PressWindowKey(sdlkey::kTab);
+    d.Type("vexmoox");
+    d.PressWindowKey(sdlkey::kReturn);
+    ASSERT_TRUE(logon.WaitFor([&] { return d.ShownMessageBox() != nullptr; })) << "no refusal";
+    ASSERT_EQ(d.ShownMessageBox()->id, kVXSampleLogonRefusedBox);
+    // While the message is open, a key it does not take logs on no further.
+    d.Type("q");
+    logon.Settle();
+    EXPECT_EQ(logon.Logons().size(), 1u);
+    d.PressWindowKey(sdlkey::kReturn);
+    ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30)) << "the refusal is still open";
+    d.Frames(3);
+    d.Keep("refused");
+    EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSampleAccountEditor)), "demo");
+    EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), "") << "the refused password is still there";
+    EXPECT_EQ(d.UI().focus, d.UI().FindControl(kVXSamplePasswordEditor));
+    // The right one typed straight in logs on.
+    d.Type("vexmoor");
+    d.PressWindowKey(sdlkey::kReturn);
+    ASSERT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
+    EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), std::string("vexmoor")));
+    EXPECT_TRUE(logon.ServerList()) << "no server list";
 }

@@ -269,13 +269,13 @@ std::string GamePage() {
          "\t\t.DataBind:0:1:1002\n";
     t += Bar(kVXSampleLifeBar, 16, 36, 20103, 1, 3007, 3008);
     t += Bar(kVXSamplePowerBar, 16, 54, 20104, 1, 3010, 3011);
-    // The locked target: hidden until a target is locked; its name opens the performer menu.
+    // The locked target: hidden until a target is locked; a click on it opens its menu.
     t += "\t\tAnimation:" + N(kVXSampleTargetBox) + ";384,8,256,56;Attr:0;\n"
          "\t\t.bgAnimation:20105\n"
+         "\t\t.EventOnClick:UIEvent:1,64," + N(kVXSamplePerformerMenu) + "," + N(kVXSampleTargetBox) + "\n"
          "\t\t\tLabel:" + N(kVXSampleTargetName) + ";392,12,240,18;Attr:3;TxtColor:(255,220,220);\n"
          "\t\t\t.DataBindType:1\n"
-         "\t\t\t.DataBind:0:2:1002\n"
-         "\t\t\t.EventOnClick:UIEvent:1,64," + N(kVXSamplePerformerMenu) + "," + N(kVXSampleTargetBox) + "\n";
+         "\t\t\t.DataBind:0:2:1002\n";
     t += Bar(kVXSampleTargetLife, 392, 40, 20103, 2, 3007, 3008, 3);
     // The zone around the player, and the whole zone on request.
     t += "\t\tSmallMap:" + N(kVXSampleSmallMap) + ";824,8,192,128;Attr:3;\n"
@@ -351,7 +351,7 @@ std::string GamePage() {
          "\t\t\t.EKeyDown:" + toStay;
     t += Button(kVXSampleStayButton, 532, 372, "Stay", "UIEvent:1,9," + N(kVXSampleQuitWindow), 3) +
          "\t\t\t.EKeyLeft:" + toLeave + "\t\t\t.EKeyUp:" + toLeave;
-    // What the target's name offers.
+    // What the target box offers.
     t += "MenuResource:" + N(kVXSamplePerformerMenu) + "\n"
          "MenuItem:\n"
          ".MenuItemID:1\n"
@@ -364,7 +364,7 @@ std::string GamePage() {
          "MenuItem:\n"
          ".MenuItemID:3\n"
          ".Title:Greet\n"
-         ".MenuEvent:UIEvent:3,5,0,0,Well met!\n";
+         ".MenuEvent:UIEvent:1," + N(kVXSampleGreetEvent) + ",$" + N(kVXSampleTargetName) + "\n";
     return t;
 }
 
@@ -541,6 +541,10 @@ std::string VXSamplePageText(uint32_t page) {
                "Page:1;1024X768;\"Logon\"\n"
                "\tAnimation:100;0,0,1024,768;Attr:3;\n"
                "\t.bgAnimation:20001\n"
+               // Enter logs on wherever the keys are: a released key that no box takes (the
+               // pointer has moved the keys to a button) is the page's.
+               "\t.PageShortCutScript:UIEvent:1," + N(kVXSampleLogonKeyEvent) + ",$" + N(kVXSampleAccountEditor) +
+               ",$" + N(kVXSamplePasswordEditor) + "\n"
                // Opened again by a lost link: the script says so.
                "\t.PageInitScript:UIEvent:1," + N(kVXSampleLogonPageEvent) + "\n"
                + PageMusic(kVXSampleLogonMusic) +
@@ -552,13 +556,14 @@ std::string VXSamplePageText(uint32_t page) {
                "\t\tEditor:101;352,278,320,28;Attr:7;TxtColor:(255,255,255);\n"
                "\t\t.bgAnimation:20003\n"
                "\t\t.MaxSize:31\n"
+               "\t\t.EventOnEnter:" + kLogonEvent + "\n"
                "\t\tLabel:112;352,316,320,20;Attr:3;TxtColor:(190,200,230);\n"
                "\t\t.Title:Password\n"
                "\t\tEditor:102;352,338,320,28;Attr:3;TxtColor:(255,255,255);\n"
                "\t\t.bgAnimation:20003\n"
                "\t\t.Password:1\n"
                "\t\t.MaxSize:31\n"
-               // Enter in the password box logs on, as OK does.
+               // Enter in either box logs on, as OK does.
                "\t\t.EventOnEnter:" + kLogonEvent + "\n"
                "\t\tAniButton:103;452,420,120,32;Attr:3;TxtColor:(255,255,255);\n"
                "\t\t.bgAnimation:20004\n"
@@ -604,6 +609,9 @@ std::string VXSampleScriptText() {
            "[END]\n"
            "ELSE\n"
            "[START]\n"
+           "// Refused: the password is typed again from the start (the account name stays).\n"
+           "@U" + N(kVXSamplePasswordEditor) + " = @U" + N(kVXSamplePasswordEditor) + " - @U" + N(kVXSamplePasswordEditor) + "\n"
+           "#216 = 1\n"
            "ADDEVENT 1,1,4097,1,The account name or the password is wrong.," + kKeysBack + N(kVXSamplePasswordEditor) + "\n"
            "[END]\n"
            "[END]\n"
@@ -620,6 +628,7 @@ std::string VXSampleScriptText() {
            "[END]\n"
            "ELSE\n"
            "[START]\n"
+           "#216 = 1\n"
            "ADDEVENT 1,1,4098,1,The server cannot be reached.," + kKeysBack + N(kVXSamplePasswordEditor) + "\n"
            "[END]\n"
            "[END]\n"
@@ -652,18 +661,31 @@ std::string VXSampleScriptText() {
            "[START]\n"
            "IF $1 == $1 - $1\n"
            "[START]\n"
+           "#216 = 1\n"
            "ADDEVENT 1,1," + N(kVXSampleLogonEmptyBox) + ",1," + kEmptyText + "," + kKeysBack + N(kVXSampleAccountEditor) + "\n"
            "[END]\n"
            "ELSE\n"
            "[START]\n"
            "IF $2 == $2 - $2\n"
            "[START]\n"
+           "#216 = 1\n"
            "ADDEVENT 1,1," + N(kVXSampleLogonEmptyBox) + ",1," + kEmptyText + "," + kKeysBack + N(kVXSamplePasswordEditor) + "\n"
            "[END]\n"
            "ELSE\n"
            "[START]\n"
            "ADDEVENT 3,10,$1,$2\n"
            "[END]\n"
+           "[END]\n"
+           "[END]\n"
+           "\n"
+           "// A key no box took on the logon page (#216: a logon message is open, which takes Enter\n"
+           "// itself): log on as OK does.\n"
+           "[EVENT]\n"
+           "1," + N(kVXSampleLogonKeyEvent) + ",account,password\n"
+           "[START]\n"
+           "IF #216 != 1\n"
+           "[START]\n"
+           "CALLEVENT 1," + N(kVXSampleLogonEvent) + ",$1,$2\n"
            "[END]\n"
            "[END]\n"
            "\n"
@@ -754,12 +776,21 @@ std::string VXSampleScriptText() {
            "[END]\n"
            "[END]\n"
            "\n"
-           "// The performer menu: use the skill on the locked target.\n"
+           "// The target's menu: the item and the menu come first, then the item's own values. Attack\n"
+           "// and Firebolt use their skill on the locked target (saying why not when they cannot);\n"
+           "// Greet says a greeting to it in the chat, which everyone near sees.\n"
            "[EVENT]\n"
-           "1,5300,skill\n"
+           "1," + N(kVXSampleSkillEvent) + ",item,menu,skill\n"
            "[START]\n"
-           "#1 = $1\n"
+           "#1 = $3\n"
            "CALL ClientUseSkill\n"
+           "[END]\n"
+           "\n"
+           "[EVENT]\n"
+           "1," + N(kVXSampleGreetEvent) + ",item,menu,name\n"
+           "[START]\n"
+           "#212 = 'Well met, ' + $3 + '!'\n"
+           "ADDEVENT 3,5,0,0,#212\n"
            "[END]\n"
            "\n"
            "// A quick-bar slot was used: the slot has used its skill through the client already, so\n"
@@ -794,6 +825,7 @@ std::string VXSampleScriptText() {
            "[START]\n"
            "IF $1 == " + N(kVXSampleLogonMessageCallback) + "\n"
            "[START]\n"
+           "#216 = 0\n"
            "ADDEVENT 1," + N(kVXSampleFocusEvent) + ",$2\n"
            "[END]\n"
            "IF $1 == 5400\n"

@@ -95,7 +95,10 @@ inline constexpr const char* kVXSampleQuickBarNames[9] = {
 inline constexpr uint32_t kVXSampleLogonEvent = 5010;
 inline constexpr uint32_t kVXSampleEnterEvent = 5020;
 inline constexpr uint32_t kVXSampleChatEvent = 5100;
+// The target's menu: Attack and Firebolt use their skill on the target (item, menu, skill), Greet
+// says a greeting to it in the chat (item, menu, the target's name).
 inline constexpr uint32_t kVXSampleSkillEvent = 5300;
+inline constexpr uint32_t kVXSampleGreetEvent = 5302;
 // What a quick-bar slot posts after it has used its skill through the client.
 inline constexpr uint32_t kVXSampleQuickBarEvent = 5301;
 // The logon page opened (its init event): says that a link was lost when one was.
@@ -106,6 +109,9 @@ inline constexpr uint32_t kVXSampleSentBackEvent = 5004;
 inline constexpr uint32_t kVXSampleSentBackReason = 214;
 // The logon page's keyboard button: the soft keyboard on or off.
 inline constexpr uint32_t kVXSampleKeyboardEvent = 5500;
+// A key released on the logon page while neither box has the keys (the pointer moved them to a
+// button): logs on as OK does (account name, password) unless a logon message is open.
+inline constexpr uint32_t kVXSampleLogonKeyEvent = 5012;
 // Gives the keys to the control it names (the leave window's arrows, a closed logon message).
 inline constexpr uint32_t kVXSampleFocusEvent = 5600;
 // The chat channel whose lines go to the system bulletin instead of the chat view.
