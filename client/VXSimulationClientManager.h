@@ -63,6 +63,9 @@ inline constexpr uint32_t VX_CLIENT_NAME_COLOUR = 0xC0FFC0;
 inline constexpr uint32_t VX_CLIENT_STATE_MAX_IDS = 4081;
 // Two selections of one object within this time use the prepared skill.
 inline constexpr uint32_t VX_CLIENT_TARGET_REPEAT_MS = 300;
+// The input event the application queues when the window loses the keys (the releases of keys
+// held then go elsewhere); queued so that it comes after the keys that came before it.
+inline constexpr uint32_t VX_INPUT_KEYS_LOST = 0x1040;
 // Skill use: the request and the world server's reply.
 inline constexpr uint32_t VX_MSG_SKILL_USE = 0x45000;
 inline constexpr uint32_t VX_MSG_SKILL_REPLY = 0x45001;
@@ -439,6 +442,8 @@ private:
     // ---- input (VXClientInput.cpp) ----
     void KeyWalkStart(uint32_t key);
     void KeyWalkStop();
+    // Ends a walk by keys that is on (key walking ended, the keys lost) as the key's release does.
+    void EndKeyWalk();
     void PointerDown(int32_t x, int32_t y);
     void PointerMove(int32_t x, int32_t y);
     // The highlighted performer loses its name unless it is keep or the locked target.

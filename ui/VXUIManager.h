@@ -278,8 +278,12 @@ private:
     void DrawDrag();
     void DrawTip();
     int RouteInput(VXUserEvent* input);
+    // A press off the open popup menus closes them; true when one was open (the press is theirs).
+    bool PressOffMenus(VXUserEvent* input);
 
     std::vector<BuiltEntry> built_;
+    // The release of the press that closed a popup menu: it does nothing else either.
+    bool swallowRelease_ = false;
     int routeDepth_ = 0;
     int callDepth_ = 0;
     // Taken out of the page during a call, deleted when the outermost call returns.
