@@ -202,6 +202,7 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
     const VXUIRect powerBar = d.RectOf(kVXSamplePowerBar);
     const VXUIRect box = d.RectOf(kVXSampleTargetBox);
     const VXUIRect name = d.RectOf(kVXSampleTargetName);
+    const VXUIRect targetLife = d.RectOf(kVXSampleTargetLife);
     const VXUIRect slot0 = d.RectOf(kVXSampleQuickSlot);
     const VXUIRect slot1 = d.RectOf(kVXSampleQuickSlot + 1);
     const Middle chat = MiddleOf(d, kVXSampleChatView);
@@ -221,7 +222,7 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
          [&](int* x, int* y) { return *x = (status.left + status.right) / 2, *y = (lifeBar.bottom + powerBar.top) / 2, true; },
          false},
         {"the target box beside its name and bar",
-         [&](int* x, int* y) { return *x = (box.left + box.right) / 2, *y = (name.bottom + box.bottom) / 2 - 4, true; },
+         [&](int* x, int* y) { return *x = (box.left + box.right) / 2, *y = (name.bottom + targetLife.top) / 2, true; },
          false},
         {"the quick bar between two slots",
          [&](int* x, int* y) { return *x = (slot0.right + slot1.left) / 2, *y = (slot0.top + slot0.bottom) / 2, true; },
