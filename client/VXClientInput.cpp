@@ -86,7 +86,7 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
 
     // While the world is being entered ("Entering the world..." shows), the page behind waits:
     // its buttons would act on a world that is not there yet (leave it, show its map).
-    if (input && !InWorld() && IsLoadingControlShown(ui_))
+    if (input && enteringWorld_ && !InWorld() && IsLoadingControlShown(ui_))
         return VX_OK;
 
     int consumed = 0;

@@ -455,6 +455,7 @@ private:
     void RepeatPointerWalk();
     uint32_t keyWalk_ = 0;
     uint32_t spentKey_ = 0; // the key whose press ended walking by keys, until its release
+    uint32_t enteringWorld_ = 0; // asked to enter the world (0x41008), until it comes or goes
     uint32_t pointerHeld_ = 0;
     uint32_t walkTick_ = 0;             // the last walk ordered by the pointer
     int32_t pointerX_ = 0, pointerY_ = 0; // the last pointer position, in window pixels
