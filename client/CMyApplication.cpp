@@ -144,6 +144,13 @@ GfxResult CMyApplication::PenUp(int32_t x, int32_t y) { return PostInput(VX_INPU
 GfxResult CMyApplication::PenDoubleClick(int32_t x, int32_t y) { return PostInput(VX_INPUT_DOUBLE_CLICK, x, y, 0); }
 GfxResult CMyApplication::PenMove(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_MOVE, x, y, 0); }
 
+GfxResult CMyApplication::WindowProc(const platform::Event& event) {
+    // No release reaches the window once another window has the keys.
+    if (event.kind == platform::EventKind::Deactivate && client_)
+        PostInput(VX_INPUT_KEYS_LOST, 0, 0, 0);
+    return CGfxApplication::WindowProc(event);
+}
+
 uint32_t CMyApplication::OnCloseRequest() { return ::OnCloseRequest(); }
 
 void CMyApplication::PostMenuCommandEvent(uint32_t command) { ::PostMenuCommandEvent(command); }

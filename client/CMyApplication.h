@@ -43,6 +43,8 @@ public:
     // In game the close box asks the player first (event (1, 11)); out of game it closes.
     uint32_t OnCloseRequest() override;
     void PostMenuCommandEvent(uint32_t command) override;
+    // Also tells the client when the window loses the keys.
+    GfxResult WindowProc(const platform::Event& event) override;
 
     // On, a start that finds the installation missing or damaged (StartProblems) ends the program
     // with the "Error" box naming each fault, instead of running on half made. The program turns

@@ -2,6 +2,7 @@
 // becomes the local actor's walking, targeting and the hover highlight with its cursor.
 #include "client/VXSimulationClientManager.h"
 
+#include "client/VXClientWorldServices.h"
 #include "core/VXEvent.h"
 #include "platform/Clock.h"
 #include "resources/VXFontManager.h"
@@ -47,6 +48,13 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
     if (event->Kind() == VX_EVENT_INPUT)
         event->GetUserEvent(&input);
 
+    // The window lost the keys: a held arrow's release goes to another window, so the walk by
+    // keys ends here as that release would have ended it.
+    if (input && input->code == VX_INPUT_KEYS_LOST) {
+        EndKeyWalk();
+        return VX_OK;
+    }
+
     // 1. Walking by keys exists only in game; anywhere else every input event clears it.
     if (input) {
         if (!InWorld()) {
@@ -55,9 +63,12 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
             pointerHeld_ = 0;
         } else if (input->code == VX_INPUT_KEY_UP && input->key == VX_KEY_F11) {
             keyWalk_ ^= 1;
-            // The keys now walk: a menu left open could only be put away by a click.
+            // The keys now walk: a menu left open could only be put away by a click. An arrow
+            // still held when they stop would be released to the windows and never stop the walk.
             if (keyWalk_)
                 ui_.CloseMenus();
+            else
+                EndKeyWalk();
         }
         // A released pointer ends the held walk wherever it lands, the user interface included,
         // or the walk would be ordered again every second until the next release on the ground.
@@ -76,6 +87,11 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
         }
     }
 
+    // While the world is being entered ("Entering the world..." shows), the page behind waits:
+    // its buttons would act on a world that is not there yet (leave it, show its map).
+    if (input && enteringWorld_ && !InWorld() && IsLoadingControlShown(ui_))
+        return VX_OK;
+
     int consumed = 0;
     if (input && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP)) {
         // 2. Tab targets the nearest object when one is known; keys never reach the world while
@@ -90,6 +106,10 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
         // 3.
         ui_.HandleCommand(event, &consumed);
         if (consumed)
+            return VX_OK;
+        // A press on a drawn part of the interface (a panel, a bar, the chat view) is the
+        // interface's even when no control acts on it: no walk, no target beneath it.
+        if (input && input->code == VX_INPUT_POINTER_DOWN && ui_.pointerCaptured)
             return VX_OK;
     }
 
@@ -109,6 +129,7 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
             keyWalk_ = 0;
             spentKey_ = input->key;
             SendWorldMessage(0x42003, 0, 0, 0);
+            EndKeyWalk();
         }
         break;
     case VX_INPUT_KEY_UP:
@@ -155,6 +176,11 @@ void VXSimulationClientManager::KeyWalkStop() {
     localActor_->GetMapPosition(&x, &y);
     // Where the keys left the actor: the server's walk ends there (an order, never thinned).
     SendWorldMessage(0x42004, uint32_t(x), uint32_t(y), 0);
+}
+
+void VXSimulationClientManager::EndKeyWalk() {
+    if (InWorld() && localActor_->IsKeyWalking())
+        KeyWalkStop();
 }
 
 void VXSimulationClientManager::PointerDown(int32_t x, int32_t y) {

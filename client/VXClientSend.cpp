@@ -582,6 +582,7 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
             return VX_OK;
         localPlayerId_ = uint32_t(player);
         SendLogonMessage(0x41008, 0, 0, 0);
+        enteringWorld_ = 1;
         return VX_OK;
     }
     default:

@@ -456,3 +456,8 @@ void SetLoadingControl(uint16_t flags, bool redraw) {
 void ShowLoadingControl() { SetLoadingControl(VX_UI_ENABLED | VX_UI_VISIBLE, true); }
 
 void HideLoadingControl() { SetLoadingControl(0, false); }
+
+bool IsLoadingControlShown(VXUIManager& ui) {
+    const VXUIObject* control = ui.FindControl(kLoadingControl);
+    return control && (control->flags & VX_UI_VISIBLE) != 0;
+}

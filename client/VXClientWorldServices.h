@@ -14,6 +14,7 @@
 
 class VXSimulationObject;
 class VXTipBox;
+class VXUIManager;
 
 // Skill use from a grid slot: the local player is not among the world's objects.
 inline constexpr VXResult VX_E_NO_LOCAL_PLAYER = 0x20002;
@@ -70,6 +71,8 @@ void GetPerformerSlotIcon(uint32_t who, uint32_t slot, uint32_t* icon, uint32_t*
 // The loading control (UI control 11014) shown and redrawn, or hidden.
 void ShowLoadingControl();
 void HideLoadingControl();
+// Whether the page shows the loading control (the world is being entered).
+bool IsLoadingControlShown(VXUIManager& ui);
 // The window's close box: 1 closes; in game the player is asked first and the window stays.
 uint32_t OnCloseRequest();
 void PostMenuCommandEvent(uint32_t index);

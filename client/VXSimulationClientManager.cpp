@@ -543,6 +543,7 @@ void VXSimulationClientManager::DropWorld() {
     targetRepeat_ = 0;
     inGame_ = 0;
     keyWalk_ = pointerHeld_ = highlightedId_ = 0;
+    enteringWorld_ = 0;
 }
 
 VXResult VXSimulationClientManager::EnterZone(uint32_t zoneId, uint32_t mapId) {

@@ -63,6 +63,9 @@ inline constexpr uint32_t VX_CLIENT_NAME_COLOUR = 0xC0FFC0;
 inline constexpr uint32_t VX_CLIENT_STATE_MAX_IDS = 4081;
 // Two selections of one object within this time use the prepared skill.
 inline constexpr uint32_t VX_CLIENT_TARGET_REPEAT_MS = 300;
+// The input event the application queues when the window loses the keys (the releases of keys
+// held then go elsewhere); queued so that it comes after the keys that came before it.
+inline constexpr uint32_t VX_INPUT_KEYS_LOST = 0x1040;
 // Skill use: the request and the world server's reply.
 inline constexpr uint32_t VX_MSG_SKILL_USE = 0x45000;
 inline constexpr uint32_t VX_MSG_SKILL_REPLY = 0x45001;
@@ -447,6 +450,8 @@ private:
     // ---- input (VXClientInput.cpp) ----
     void KeyWalkStart(uint32_t key);
     void KeyWalkStop();
+    // Ends a walk by keys that is on (key walking ended, the keys lost) as the key's release does.
+    void EndKeyWalk();
     void PointerDown(int32_t x, int32_t y);
     void PointerMove(int32_t x, int32_t y);
     // The highlighted performer loses its name unless it is keep or the locked target.
@@ -458,6 +463,7 @@ private:
     void RepeatPointerWalk();
     uint32_t keyWalk_ = 0;
     uint32_t spentKey_ = 0; // the key whose press ended walking by keys, until its release
+    uint32_t enteringWorld_ = 0; // asked to enter the world (0x41008), until it comes or goes
     uint32_t pointerHeld_ = 0;
     uint32_t walkTick_ = 0;             // the last walk ordered by the pointer
     int32_t pointerX_ = 0, pointerY_ = 0; // the last pointer position, in window pixels

@@ -3,6 +3,7 @@
 #include "ui/VXUIControlCalls.h"
 #include "ui/VXUIHost.h"
 #include "ui/VXUIManager.h"
+#include "ui/controls/VXAnimationControl.h"
 
 #include <algorithm>
 
@@ -28,6 +29,31 @@ bool IsMessageBox(const VXUIObject* control) { return control->GetClassId() == V
 bool IntParam(VXMsgParamList* params, uint32_t index, int32_t* value) {
     VXMsgParam* cell = params ? params->At(index) : nullptr;
     return cell && cell->GetInteger(value);
+}
+
+// Whether a press at a point lands on the interface: on the control's picture where it has one
+// (its hit test reads the picture's alpha), else on its rectangle. A plain animation without a
+// picture draws nothing (a page's frame over the whole screen), and text alone over the world (a
+// label, the chat or system bulletin, a read-only editor, none with a picture of its own) leaves
+// the world beneath it to the press.
+bool LandsOn(VXUIObject* control, int32_t x, int32_t y) {
+    if (!control->HitTest(x, y))
+        return false;
+    switch (control->GetClassId()) {
+    case VX_CLASS_UI_EDITOR:
+        if (!VXUIIsReadOnlyEditor(control))
+            return true;
+        break;
+    case VX_CLASS_UI_ANIMATION:
+    case VX_CLASS_UI_LABEL:
+    case VX_CLASS_UI_CHAT_BULLETIN:
+    case VX_CLASS_UI_SYSTEM_BULLETIN:
+        break;
+    default:
+        return true;
+    }
+    const auto* animation = dynamic_cast<const VXAnimationControl*>(control);
+    return animation && (animation->animationId != 0 || animation->animationName.GetLength() > 0);
 }
 
 // The cursor goes back to the arrow once input lands on the interface.
@@ -269,9 +295,11 @@ int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
     if (!control || (control->flags & (VX_UI_VISIBLE | VX_UI_ENABLED)) != (VX_UI_VISIBLE | VX_UI_ENABLED))
         return 0;
     uint32_t cls = control->GetClassId();
-    if (cls != VX_CLASS_UI_SMALL_MAP && cls != VX_CLASS_UI_CHAT_BULLETIN &&
-        (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP) && control->HitTest(input->x, input->y))
-        pointerCaptured = (cls == VX_CLASS_UI_EDITOR && VXUIIsReadOnlyEditor(control)) ? 0 : 1;
+    // Read by the client: a press captured here is no order to the world beneath, whether or
+    // not a control acts on it (a panel's background, a bar, the chat view).
+    if ((input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP) &&
+        LandsOn(control, input->x, input->y))
+        pointerCaptured = 1;
     CallScope scope(*this);
     // A handler that takes a control out of the page (closes it, opens another, destroys a
     // window) has acted on the event: it goes no further, neither to controls that left nor
@@ -299,6 +327,9 @@ int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
 
 int VXUIManager::RouteInput(VXUserEvent* input) {
     VXUIHost& host = VXUIGetHost();
+    // Each press and release says anew whether it landed on the interface.
+    if (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP)
+        pointerCaptured = 0;
     // A handler may change the page under any step below; see RouteToControl.
     const uint32_t generation = generation_;
     // The question drawn on top has the keys: of the shown message boxes and modal windows, the
@@ -337,8 +368,11 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
         lastPenY = input->y;
     }
     // An open menu is drawn above the page and its windows, so it sees the pointer first.
-    if (RouteToMenus(input))
+    if (RouteToMenus(input)) {
+        if (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP)
+            pointerCaptured = 1;
         return 1;
+    }
     // 3. TAB.
     if (input->code == VX_INPUT_KEY_UP && input->key == kTab) {
         FocusNext();

@@ -184,7 +184,7 @@ void Relay::Pump(uint32_t frame) {
                 gone = true;
         }
         Cut(link.fromClient, frame, &sent_);
-        for (; !gone;) {
+        for (; !gone && !holdServer_;) {
             const ssize_t n = ::recv(link.server, buffer, sizeof buffer, 0);
             if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
                 gone = true;

@@ -78,6 +78,8 @@ public:
     void Pump(uint32_t frame);
     // Closes both sides of every link, as a server that drops the client.
     void Drop();
+    // While held, what the server sends waits in the link and goes on once let go: a slow server.
+    void HoldServer(bool hold) { holdServer_ = hold; }
     const std::vector<SentMessage>& Sent() const { return sent_; }
     // What the server sent, top-level frames as they went on to the client (a batch is one
     // frame), with the frame after which the relay passed them on.
@@ -97,6 +99,7 @@ private:
     std::vector<Link> open_;
     std::vector<SentMessage> sent_, received_;
     int links_ = 0;
+    bool holdServer_ = false;
 };
 
 // SDL's key codes (SDL_keycode.h) of the keys the session tests press through PressWindowKey.

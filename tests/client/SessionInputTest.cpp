@@ -1,0 +1,342 @@
+// Where a person's keys and presses go in the sample world, played against the sample servers:
+// keys as the SDL window hands them on, presses at the middle of what is drawn, and what goes
+// out to the world server on the wire (through the driver's relay). Frames are kept under the
+// test's folder (frames/).
+//
+// - A walk by a held arrow ends when key walking ends under it (F11, F4) or the window loses the
+//   keys: the player stands and the server hears where.
+// - A press on a drawn part of the interface (panels, bars, the chat view, the target's menu, and
+//   off an open menu) is no walk order; a press where nothing is drawn is one.
+// - While the world is being entered, the page behind "Entering the world..." takes no input.
+#include "tests/client/SessionDriver.h"
+
+#include "client/VXSimulationClientManager.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/Window.h"
+#include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/VXUIManager.h"
+#include "world/VXRecordPerformer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using vxtest::SampleServers;
+using vxtest::SentMessage;
+using vxtest::SessionDriver;
+namespace sdlkey = vxtest::sdlkey;
+namespace vk = platform::vk;
+
+namespace {
+
+constexpr uint32_t kWalk = 0x42004, kLock = 0x42003;
+
+std::vector<const SentMessage*> SentSince(SessionDriver& d, size_t from, uint32_t id) {
+    std::vector<const SentMessage*> out;
+    const std::vector<SentMessage>& sent = d.World().Sent();
+    for (size_t i = from; i < sent.size(); ++i)
+        if (sent[i].id == id)
+            out.push_back(&sent[i]);
+    return out;
+}
+
+struct Point {
+    int32_t x = 0, y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+Point Where(SessionDriver& d) {
+    Point p;
+    d.Client().GetLocalActor()->GetMapPosition(&p.x, &p.y);
+    return p;
+}
+
+// The player stands, and whatever the last walk sent has gone out (the repeat window holds a
+// frame up to 500 ms of the client's clock).
+void Settle(SessionDriver& d) {
+    VXActor* actor = d.Client().GetLocalActor();
+    d.StepUntil([&] { return actor->GetPathLength() == 0 && !actor->IsKeyWalking(); }, 3000);
+    d.Frames(60);
+}
+
+void Press(SessionDriver& d, int x, int y) {
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    s.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
+    s.PushPointer(platform::EventKind::PointerUp, x, y);
+    d.Frames(3);
+}
+
+struct Middle {
+    int x = 0, y = 0;
+};
+Middle MiddleOf(SessionDriver& d, uint32_t id) {
+    const VXUIRect r = d.RectOf(id);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+VXPopupMenu* PerformerMenu(SessionDriver& d) {
+    for (VXUIPopupMenuState& entry : d.UI().menus)
+        if (entry.menu.menuId == kVXSamplePerformerMenu)
+            return &entry.menu;
+    return nullptr;
+}
+
+bool Shown(SessionDriver& d, uint32_t id) {
+    const VXUIObject* control = d.UI().FindControl(id);
+    return control && (control->flags & VX_UI_VISIBLE) != 0;
+}
+
+// A point of open ground near a cell offset from the player, where no performer's picture
+// stands (a press there would target it); false when none is found on the screen.
+bool GroundNear(SessionDriver& d, int32_t dx, int32_t dy, int* x, int* y) {
+    int32_t cx = 0, cy = 0;
+    if (!d.ActorCell(&cx, &cy))
+        return false;
+    for (int step = 0; step < 12; ++step)
+        if (d.CellToScreen(cx + dx + step, cy + dy, x, y) && d.PictureAt(*x, *y) == 0 && *y > 160 && *y < 540)
+            return true;
+    return false;
+}
+
+struct InGame {
+    explicit InGame(SampleServers& servers) {
+        ready = d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(1);
+        if (ready)
+            d.Frames(30);
+    }
+    SessionDriver d;
+    bool ready = false;
+};
+
+} // namespace
+
+TEST(SessionInput, AWalkByAHeldArrowEndsWhenKeyWalkingEndsOrTheWindowLosesTheKeys) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-input-keywalk"));
+    InGame game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    VXActor* actor = d.Client().GetLocalActor();
+    auto windowEvent = [&](platform::EventKind kind) {
+        platform::Event e;
+        e.kind = kind;
+        s.PushEvent(e);
+        d.Frames(2);
+    };
+
+    struct Case {
+        const char* name;
+        uint32_t arrow;
+        std::function<void()> end; // while the arrow is held
+        bool keysLost;
+    };
+    const Case cases[] = {
+        {"F11 pressed while Right is held", vk::kRight, [&] { d.PressWindowKey(sdlkey::kF11); }, false},
+        {"F4 pressed while Left is held (it targets the nearest and ends key walking)", vk::kLeft,
+         [&] { d.PressWindowKey(sdlkey::kF4); }, false},
+        {"the window loses the keys while Right is held", vk::kRight,
+         [&] { windowEvent(platform::EventKind::Deactivate); }, true},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settle(d);
+        d.PressWindowKey(sdlkey::kF11);
+        ASSERT_TRUE(d.Client().IsKeyWalkOn());
+        const Point start = Where(d);
+        s.PushKey(c.arrow, true);
+        ASSERT_TRUE(d.StepUntil([&] { return !(Where(d) == start); }, 200)) << "the held arrow did not walk";
+        d.Frames(20);
+        const size_t before = d.World().Sent().size();
+        c.end();
+        EXPECT_FALSE(actor->IsKeyWalking()) << "the walk by keys goes on";
+        const Point stood = Where(d);
+        d.Frames(60);
+        d.Keep("keywalk-" + std::to_string(++kept));
+        EXPECT_EQ(Where(d), stood) << "the player walked on alone";
+        // The stop with the place goes out (the repeat window may hold it a moment).
+        EXPECT_TRUE(d.WaitFor(
+            [&] {
+                const auto walks = SentSince(d, before, kWalk);
+                return !walks.empty() && int32_t(walks.back()->Word(1)) == stood.x &&
+                       int32_t(walks.back()->Word(2)) == stood.y;
+            },
+            10000))
+            << "the server never heard where the player stopped";
+        // The arrow's release, wherever it goes now, starts nothing.
+        if (c.keysLost)
+            windowEvent(platform::EventKind::Activate);
+        s.PushKey(c.arrow, false);
+        d.Frames(30);
+        EXPECT_EQ(Where(d), stood);
+        if (d.Client().IsKeyWalkOn())
+            d.PressWindowKey(sdlkey::kF11);
+        ASSERT_FALSE(d.Client().IsKeyWalkOn());
+    }
+}
+
+TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-input-interface"));
+    InGame game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    VXActor* actor = d.Client().GetLocalActor();
+
+    // A target for the target box and its menu.
+    ASSERT_TRUE(d.WaitFor([&] {
+        const uint32_t monster = d.NearestMonsterOnScreen(true);
+        if (monster == 0 || !d.ClickObject(monster))
+            return false;
+        d.Frames(10);
+        return d.Client().GetLockedTarget() == monster && Shown(d, kVXSampleTargetBox);
+    })) << "no monster locked, locked " << d.Client().GetLockedTarget();
+    Settle(d);
+
+    const VXUIRect status = d.RectOf(kVXSampleStatusPanel);
+    const VXUIRect lifeBar = d.RectOf(kVXSampleLifeBar);
+    const VXUIRect powerBar = d.RectOf(kVXSamplePowerBar);
+    const VXUIRect box = d.RectOf(kVXSampleTargetBox);
+    const VXUIRect name = d.RectOf(kVXSampleTargetName);
+    const VXUIRect targetLife = d.RectOf(kVXSampleTargetLife);
+    const VXUIRect slot0 = d.RectOf(kVXSampleQuickSlot);
+    const VXUIRect slot1 = d.RectOf(kVXSampleQuickSlot + 1);
+    const Middle chat = MiddleOf(d, kVXSampleChatView);
+    const Middle nameMiddle = MiddleOf(d, kVXSampleTargetName);
+
+    struct Case {
+        const char* name;
+        // Where the press goes (computed when the case runs: the world moves under the view).
+        std::function<bool(int* x, int* y)> where;
+        bool walks;
+        std::function<void()> after = {};
+    };
+    const Case cases[] = {
+        {"the chat view",
+         [&](int* x, int* y) { return *x = chat.x, *y = chat.y, true; }, false},
+        {"the status box between its bars",
+         [&](int* x, int* y) { return *x = (status.left + status.right) / 2, *y = (lifeBar.bottom + powerBar.top) / 2, true; },
+         false},
+        {"the target box beside its name and bar",
+         [&](int* x, int* y) { return *x = (box.left + box.right) / 2, *y = (name.bottom + targetLife.top) / 2, true; },
+         false},
+        {"the quick bar between two slots",
+         [&](int* x, int* y) { return *x = (slot0.right + slot1.left) / 2, *y = (slot0.top + slot0.bottom) / 2, true; },
+         false},
+        {"the zone map shown by Map",
+         [&](int* x, int* y) {
+             d.Click(kVXSampleMapButton);
+             const Middle map = MiddleOf(d, kVXSampleZoneMap);
+             return *x = map.x, *y = map.y, Shown(d, kVXSampleZoneMap);
+         },
+         false, [&] { d.Click(kVXSampleMapButton); }},
+        {"the target's name (its menu opens)",
+         [&](int* x, int* y) { return *x = nameMiddle.x, *y = nameMiddle.y, true; }, false},
+        {"an item of the open menu",
+         [&](int* x, int* y) {
+             VXPopupMenu* menu = PerformerMenu(d);
+             if (!menu || !menu->visible)
+                 return false;
+             *x = menu->left + menu->width / 2;
+             *y = menu->top + menu->height * 5 / 6; // the middle of the last of three items
+             return true;
+         },
+         false},
+        {"open ground while the menu is open (the menu closes)",
+         [&](int* x, int* y) {
+             VXPopupMenu* menu = PerformerMenu(d);
+             if (menu && !menu->visible)
+                 Press(d, nameMiddle.x, nameMiddle.y);
+             EXPECT_TRUE(menu && menu->visible) << "the target's name opened no menu";
+             return menu && menu->visible && GroundNear(d, 3, 4, x, y);
+         },
+         false},
+        {"open ground", [&](int* x, int* y) { return GroundNear(d, -3, 5, x, y); }, true},
+        {"open ground under the system bulletin, whose notices are text alone",
+         [&](int* x, int* y) {
+             const VXUIRect notices = d.RectOf(kVXSampleSystemBulletin);
+             *y = notices.bottom - 8;
+             for (*x = notices.left + 40; *x < notices.right; *x += 40)
+                 if (d.PictureAt(*x, *y) == 0)
+                     return true;
+             return false;
+         },
+         true},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settle(d);
+        int x = 0, y = 0;
+        ASSERT_TRUE(c.where(&x, &y)) << "nowhere to press";
+        const Point start = Where(d);
+        const uint32_t target = d.Client().GetLockedTarget();
+        const size_t before = d.World().Sent().size();
+        Press(d, x, y);
+        d.Frames(60); // past the repeat window, so a walk order held there has gone out
+        d.Keep("press-" + std::to_string(++kept));
+        const bool walked = !SentSince(d, before, kWalk).empty() || actor->GetPathLength() != 0 || !(Where(d) == start);
+        EXPECT_EQ(walked, c.walks) << "pressed at (" << x << ", " << y << ")";
+        if (!c.walks) {
+            EXPECT_TRUE(SentSince(d, before, kLock).empty()) << "the press targeted what lies beneath";
+            EXPECT_EQ(d.Client().GetLockedTarget(), target);
+        }
+        if (std::string(c.name).find("menu closes") != std::string::npos) {
+            VXPopupMenu* menu = PerformerMenu(d);
+            EXPECT_TRUE(menu && !menu->visible) << "a press off the menu left it open";
+        }
+        if (c.after)
+            c.after();
+    }
+}
+
+TEST(SessionInput, WhileTheWorldIsBeingEnteredThePageBehindTakesNoInput) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-input-entering"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers) && d.LogOn() && d.PickServer(1));
+    ASSERT_TRUE(d.ClickRow(kVXSampleCharacterList, 1));
+    // The world is slow to answer: the game page waits under its loading line.
+    d.World().HoldServer(true);
+    ASSERT_TRUE(d.Click(kVXSampleEnterButton));
+    ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }, 600)) << "no game page";
+    d.Frames(10);
+    ASSERT_FALSE(d.InGame());
+    ASSERT_TRUE(Shown(d, kVXSampleLoading));
+    d.Keep("entering");
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> tookIt;
+    };
+    const Case cases[] = {
+        {"Map", [&] { d.Click(kVXSampleMapButton); }, [&] { return Shown(d, kVXSampleZoneMap); }},
+        {"Characters", [&] { d.Click(kVXSampleLeaveButton); }, [&] { return d.ShownMessageBox() != nullptr; }},
+        {"a letter typed into the chat line",
+         [&] {
+             d.Click(kVXSampleChatEditor);
+             d.Type("x");
+         },
+         [&] { return !d.TextOf(kVXSampleChatEditor).empty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        d.Frames(10);
+        EXPECT_FALSE(c.tookIt()) << "the page behind the loading line took it";
+    }
+    d.Keep("entering-after");
+
+    // Once the world is in, the page takes input again.
+    d.World().HoldServer(false);
+    ASSERT_TRUE(d.WaitFor([&] { return d.InGame() && !Shown(d, kVXSampleLoading); })) << "the world never came";
+    EXPECT_FALSE(d.ShownMessageBox()) << "a question asked while entering stands over the world";
+    ASSERT_TRUE(d.Click(kVXSampleMapButton));
+    d.Frames(5);
+    EXPECT_TRUE(Shown(d, kVXSampleZoneMap)) << "Map does nothing in the world";
+}
