@@ -120,10 +120,11 @@ GfxResult CMyApplication::ExitInstance() {
     return 0;
 }
 
-GfxResult CMyApplication::PostInput(uint32_t code, int32_t x, int32_t y, uint32_t key) {
+GfxResult CMyApplication::PostInput(uint32_t code, int32_t x, int32_t y, uint32_t key, bool typed) {
     VXUserEvent* input = new (std::nothrow) VXUserEvent(code, x, y, key);
     if (!input)
         return 0;
+    input->typed = typed;
     VXEvent* event = new (std::nothrow) VXEvent(VX_EVENT_INPUT, 0, input);
     if (!event) {
         delete input;
@@ -138,6 +139,9 @@ GfxResult CMyApplication::KeyDown(int32_t key, const int32_t*) {
 }
 GfxResult CMyApplication::KeyUp(int32_t key, const int32_t*) {
     return PostInput(VX_INPUT_KEY_UP, 0, 0, static_cast<uint32_t>(key));
+}
+GfxResult CMyApplication::CharTyped(int32_t character, const int32_t*) {
+    return PostInput(VX_INPUT_KEY_UP, 0, 0, static_cast<uint32_t>(character), true);
 }
 GfxResult CMyApplication::PenDown(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_DOWN, x, y, 0); }
 GfxResult CMyApplication::PenUp(int32_t x, int32_t y) { return PostInput(VX_INPUT_POINTER_UP, x, y, 0); }

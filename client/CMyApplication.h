@@ -36,6 +36,7 @@ public:
     GfxResult ExitInstance() override;
     GfxResult KeyDown(int32_t key, const int32_t* keyList) override;
     GfxResult KeyUp(int32_t key, const int32_t* keyList) override;
+    GfxResult CharTyped(int32_t character, const int32_t* keyList) override;
     GfxResult PenDown(int32_t x, int32_t y) override;
     GfxResult PenUp(int32_t x, int32_t y) override;
     GfxResult PenDoubleClick(int32_t x, int32_t y) override;
@@ -58,7 +59,7 @@ public:
     uint32_t GetFrameCounter() const { return frameCounter_; }
 
 private:
-    GfxResult PostInput(uint32_t code, int32_t x, int32_t y, uint32_t key);
+    GfxResult PostInput(uint32_t code, int32_t x, int32_t y, uint32_t key, bool typed = false);
     // With the check on and a fault found: the error text, and the failure InitInstance or the
     // first frame returns. 0 otherwise.
     GfxResult FailOnStartProblems();

@@ -9,6 +9,7 @@
 #include "client/net/VXNetConnection.h"
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
+#include "core/VXMarkup.h"
 #include "core/VXText.h"
 #include "platform/Clock.h"
 #include "world/VXClientZone.h"
@@ -438,8 +439,9 @@ VXResult VXSimulationClientManager::Dispatch(uint32_t id, const uint8_t* body, u
         const uint32_t who = r.U32(), duration = r.U32();
         if (!inGame_ || r.Failed())
             return VX_OK;
-        // The text ends at its terminator or with the body.
-        const std::u16string text = WireText(body, size, 8, (size - 8) / 2);
+        // The text ends at its terminator or with the body. A player's line comes as it went out
+        // (its markup escaped); the bubble shows its words, as the chat view does.
+        const std::u16string text = VXMarkupPlainText(VXUnescapeMarkup(WireText(body, size, 8, (size - 8) / 2)));
         ShowChatBubble(who, duration, text.c_str());
         return VX_OK;
     }

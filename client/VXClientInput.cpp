@@ -61,7 +61,7 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
             keyWalk_ = 0;
             // Nor is a pointer held over a world that is gone.
             pointerHeld_ = 0;
-        } else if (input->code == VX_INPUT_KEY_UP && input->key == VX_KEY_F11) {
+        } else if (input->code == VX_INPUT_KEY_UP && input->Key() == VX_KEY_F11) {
             keyWalk_ ^= 1;
             // The keys now walk: a menu left open could only be put away by a click. An arrow
             // still held when they stop would be released to the windows and never stop the walk.
@@ -77,7 +77,7 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
         // The press that targeted and ended walking by keys has done its one thing: its release
         // reaches no window, where it would answer the question standing. A new press of that
         // key means its release was lost.
-        if (spentKey_ != 0 && input->key == spentKey_) {
+        if (spentKey_ != 0 && input->Key() == spentKey_) {
             if (input->code == VX_INPUT_KEY_UP) {
                 spentKey_ = 0;
                 return VX_OK;
@@ -96,7 +96,7 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
     if (input && (input->code == VX_INPUT_KEY_DOWN || input->code == VX_INPUT_KEY_UP)) {
         // 2. Tab targets the nearest object when one is known; keys never reach the world while
         // key-walk mode is off.
-        if (input->code == VX_INPUT_KEY_UP && input->key == kKeyTab && nearestId_ != 0) {
+        if (input->code == VX_INPUT_KEY_UP && input->Key() == kKeyTab && nearestId_ != 0) {
             HandleTargetMessage(nearestId_);
             return VX_OK;
         }
@@ -122,18 +122,18 @@ VXResult VXSimulationClientManager::OnInputEvent(VXEvent* event) {
     // 5.
     switch (input->code) {
     case VX_INPUT_KEY_DOWN:
-        if (IsDirectionKey(input->key))
-            KeyWalkStart(input->key);
-        else if ((input->key == VX_KEY_ACTION || input->key == VX_KEY_RETURN) && nearestId_ != 0) {
+        if (IsDirectionKey(input->Key()))
+            KeyWalkStart(input->Key());
+        else if ((input->Key() == VX_KEY_ACTION || input->Key() == VX_KEY_RETURN) && nearestId_ != 0) {
             HandleTargetMessage(nearestId_);
             keyWalk_ = 0;
-            spentKey_ = input->key;
+            spentKey_ = input->Key();
             SendWorldMessage(0x42003, 0, 0, 0);
             EndKeyWalk();
         }
         break;
     case VX_INPUT_KEY_UP:
-        if (IsDirectionKey(input->key))
+        if (IsDirectionKey(input->Key()))
             KeyWalkStop();
         break;
     case VX_INPUT_POINTER_DOWN:

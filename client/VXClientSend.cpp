@@ -49,6 +49,14 @@ static_assert(kChatTextLimit == 8138);
 // The local player's own line stays over its head this long.
 constexpr uint32_t kChatBubbleMs = 5000;
 
+// A chat line that shows nothing but blanks and holds no link: a reader would see an empty line.
+bool SaysNothing(const std::u16string& markup) {
+    for (VXChar c : VXMarkupPlainText(markup))
+        if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\u00a0' && c != u'\u3000')
+            return false;
+    return markup.find(u"LinkText") == std::u16string::npos && markup.find(u"LinkImage") == std::u16string::npos;
+}
+
 void PutSlot(VXByteWriter& w, const std::u16string& text, size_t slot) {
     for (size_t i = 0; i < slot; ++i)
         w.U16(i < text.size() && i + 1 < slot ? text[i] : 0);
@@ -491,19 +499,21 @@ VXResult VXSimulationClientManager::OnScriptRequest(VXEvent* event) {
         NumberAt(list, 0, &first);
         NumberAt(list, 1, &second);
         const std::u16string plain(text);
+        // A line of nothing but blanks says nothing: no line, no bubble.
+        if (SaysNothing(plain))
+            return VX_OK;
         // Every character may double, and one more than the limit tells a line that is too long.
         std::vector<VXChar> escaped(2 * std::min(plain.size(), kChatTextLimit + 1) + 4);
         if (EscapeMarkup(plain.c_str(), escaped.data(), escaped.size()) < 0)
             return VX_OK;
         const std::u16string_view wire(escaped.data());
         line->SetString(escaped.data());
-        std::vector<VXChar> shown(plain.begin(), plain.end());
-        shown.push_back(0);
-        StripMarkup(shown.data());
+        // The bubble shows the words, as the chat view does.
+        std::u16string shown = VXMarkupPlainText(plain);
         // Shown as said once the server has it, which may be a few frames on.
         SendChat(uint32_t(first), uint32_t(second), wire, [this, shown = std::move(shown)] {
             if (localActor_)
-                ShowChatBubble(localPlayerId_, kChatBubbleMs, shown.data());
+                ShowChatBubble(localPlayerId_, kChatBubbleMs, shown.c_str());
         });
         return VX_OK;
     }

@@ -47,10 +47,17 @@ public:
     VXUserEvent() = default;
     VXUserEvent(uint32_t code, int32_t x, int32_t y, uint32_t key) : code(code), x(x), y(y), key(key) {}
 
+    // The key this event names. A typed character whose code only equals a key's (U+7011 to
+    // U+7019 share the values of the arrows, F4, F11, F2, F3 and Delete) names none: 0.
+    uint32_t Key() const { return typed && key >= VX_KEY_UP && key <= VX_KEY_DELETE ? 0 : key; }
+
     uint32_t code = 0;
     int32_t x = 0;
     int32_t y = 0;
+    // A key-up event's key, or the UTF-16 unit of a typed character.
     uint32_t key = 0;
+    // Set when key is a typed character rather than a released key.
+    bool typed = false;
 };
 
 class VXEvent : public VXObject {

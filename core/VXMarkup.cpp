@@ -187,19 +187,27 @@ template <class Step> int Transform(const VXChar* source, VXChar* destination, s
     return -1;
 }
 
+// A backslash that would read as the start of an escape: before a bracket, an angle bracket
+// (which becomes one), another backslash, or an "n" (a rich-text box's line break).
+bool GuardsNext(VXChar next) {
+    return next == u'[' || next == u']' || next == u'<' || next == u'>' || next == u'\\' || next == u'n';
+}
+
 size_t EscapeStep(const VXChar* p, std::u16string& out) {
     if (*p == u'<')
         out += u"\\[";
     else if (*p == u'>')
         out += u"\\]";
+    else if (*p == u'\\' && GuardsNext(p[1]))
+        out += u"\\\\";
     else
         out.push_back(*p);
     return 1;
 }
 
 size_t UnescapeStep(const VXChar* p, std::u16string& out) {
-    if (p[0] == u'\\' && (p[1] == u'[' || p[1] == u']')) {
-        out.push_back(p[1] == u'[' ? u'<' : u'>');
+    if (p[0] == u'\\' && (p[1] == u'[' || p[1] == u']' || p[1] == u'\\')) {
+        out.push_back(p[1] == u'[' ? u'<' : p[1] == u']' ? u'>' : u'\\');
         return 2;
     }
     out.push_back(*p);
@@ -284,14 +292,33 @@ std::u16string VXUnescapeMarkup(std::u16string_view source) {
     std::u16string out;
     out.reserve(source.size());
     for (size_t i = 0; i < source.size(); ++i) {
-        if (source[i] == u'\\' && i + 1 < source.size() && (source[i + 1] == u'[' || source[i + 1] == u']')) {
-            out.push_back(source[i + 1] == u'[' ? u'<' : u'>');
+        const VXChar next = i + 1 < source.size() ? source[i + 1] : 0;
+        if (source[i] == u'\\' && (next == u'[' || next == u']' || next == u'\\')) {
+            out.push_back(next == u'[' ? u'<' : next == u']' ? u'>' : u'\\');
             ++i;
         } else {
             out.push_back(source[i]);
         }
     }
     return out;
+}
+
+std::u16string VXGuardBackslashes(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (text[i] == u'\\' && i + 1 < text.size() && GuardsNext(text[i + 1]))
+            out.push_back(u'\\');
+    }
+    return out;
+}
+
+std::u16string VXMarkupPlainText(std::u16string_view line) {
+    std::u16string text(line);
+    StripMarkup(text.data());
+    text.resize(std::char_traits<VXChar>::length(text.c_str()));
+    return VXUnescapeMarkup(text);
 }
 
 std::u16string VXMarkupRunText(const VXMarkupTag& run) {

@@ -65,14 +65,24 @@ void StripMarkup(VXChar* text);
 // The same; colour (as stored) and font of the last tag that had text. 1 when any tag had text.
 int StripMarkupWithStyle(VXChar* text, uint32_t* colour, int32_t* font);
 
-// Writes "<" as "\[" and ">" as "\]" into destination (size characters, terminator included).
+// Writes "<" as "\[" and ">" as "\]" into destination (size characters, terminator included),
+// and doubles a backslash that would otherwise read as part of an escape (one before "[", "]",
+// "<", ">", "n" or another backslash), so that UnescapeMarkup gives back exactly the source and
+// a rich-text box breaks no line at a written "\n".
 // A null or empty source leaves the destination untouched. Output that does not fit is cut
 // before the first character (or escape pair) that would not fit, and always terminated.
 // Returns the characters written, or -1 when the output was cut.
 int EscapeMarkup(const VXChar* source, VXChar* destination, size_t size);
-// Turns "\[" back into "<" and "\]" into ">"; other backslashes stay. Same rules as EscapeMarkup.
+// Turns "\[" back into "<", "\]" into ">" and "\\" into one backslash; other backslashes stay.
+// Same rules as EscapeMarkup.
 int UnescapeMarkup(const VXChar* source, VXChar* destination, size_t size);
 std::u16string VXUnescapeMarkup(std::u16string_view source);
+// The text with each backslash doubled that VXUnescapeMarkup would read as part of an escape:
+// what a run's text value holds so that the text reads back as it was written.
+std::u16string VXGuardBackslashes(std::u16string_view text);
+// What a reader sees of a marked-up line: each tag replaced by its text, then unescaped (as a
+// rich-text box shows it, on one line).
+std::u16string VXMarkupPlainText(std::u16string_view line);
 
 // Appends the run as a tag to the terminated text in destination (size characters): "<", then
 // for each non-zero field "F = %d,", "C = %d,", "U = %d,", "S = %d,", "O = %d,", "V = %d,",

@@ -369,7 +369,7 @@ GfxResult CGfxApplication::WindowProc(const platform::Event& event) {
     }
     case EventKind::Char:
         FetchKeyList(keys);
-        return KeyUp(int32_t(event.key), keys);
+        return CharTyped(int32_t(event.key), keys);
     case EventKind::PointerMove:
         if (!m_active) return 0;
         MapPointer(event, x, y);

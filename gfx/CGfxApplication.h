@@ -85,6 +85,9 @@ public:
     virtual GfxResult OnRestore() { return 0; }
     virtual GfxResult KeyDown(int32_t key, const int32_t* keyList) { return 0; }
     virtual GfxResult KeyUp(int32_t key, const int32_t* keyList) { return 0; }
+    // A typed character (a UTF-16 unit); by default it arrives as a key release. An application
+    // that tells characters from keys overrides it: the codes of the keys above are characters too.
+    virtual GfxResult CharTyped(int32_t character, const int32_t* keyList) { return KeyUp(character, keyList); }
     virtual GfxResult PenDown(int32_t x, int32_t y) { return 0; }
     virtual GfxResult PenUp(int32_t x, int32_t y) { return 0; }
     virtual GfxResult PenDoubleClick(int32_t x, int32_t y) { return 0; }

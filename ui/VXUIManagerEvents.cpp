@@ -1,4 +1,5 @@
 // Event records, UI timers, hints and tips, the message box and text commands, info lines.
+#include "core/VXMarkup.h"
 #include "core/VXText.h"
 #include "core/WordFilter.h"
 #include "resources/VXSurfaceHolder.h"
@@ -36,20 +37,6 @@ uint32_t NumberParam(VXMsgParamList* params, uint32_t index) {
     if (const VXChar* text = TextParam(params, index))
         return static_cast<uint32_t>(ParseNumber(text));
     return 0;
-}
-
-// "\[" and "\]" back to the markup brackets they stand for.
-std::u16string Unescape(const VXChar* text) {
-    std::u16string out;
-    for (const VXChar* p = text; *p; ++p) {
-        if (p[0] == u'\\' && (p[1] == u'[' || p[1] == u']')) {
-            out += p[1] == u'[' ? u'<' : u'>';
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
 }
 
 } // namespace
@@ -144,7 +131,7 @@ void VXUIManager::PutTextToControl(VXEvent* event) {
         std::u16string filtered;
         if (wordFilter && kind < kUnfilteredKind && WordFilter::Filter(wordFilter, text, &filtered) == VX_OK)
             text = filtered.c_str();
-        std::u16string line = Unescape(text);
+        std::u16string line = VXUnescapeMarkup(text);
         VXUIChatAddText(control, line.c_str());
         break;
     }

@@ -383,7 +383,7 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
     // 4. A released key outside text input is the page's shortcut.
     if (input->code == VX_INPUT_KEY_UP && !IsTextFocus(focus)) {
         if (VXMsgParam* shared = host.GetSharedEventArgument())
-            shared->SetInteger(static_cast<int32_t>(input->key));
+            shared->SetInteger(static_cast<int32_t>(input->Key()));
         if (shortcutEvent)
             RunEventScript(shortcutEvent.get());
         return 1;

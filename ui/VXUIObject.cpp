@@ -211,7 +211,7 @@ int VXUIObject::HandlePenClick(VXUserEvent* event) {
     // when the page gave it one.
     if (event->code == VX_INPUT_KEY_UP && (highlighted || active)) {
         VXUIPageScript* record = nullptr;
-        switch (event->key) {
+        switch (event->Key()) {
         case VX_KEY_LEFT: record = events[VX_UI_EVENT_KEY_LEFT].get(); break;
         case VX_KEY_RIGHT: record = events[VX_UI_EVENT_KEY_RIGHT].get(); break;
         case VX_KEY_UP: record = events[VX_UI_EVENT_KEY_UP].get(); break;
@@ -223,7 +223,7 @@ int VXUIObject::HandlePenClick(VXUserEvent* event) {
             return 1;
         }
     }
-    bool confirmKey = event->code == VX_INPUT_KEY_UP && IsConfirmKey(event->key);
+    bool confirmKey = event->code == VX_INPUT_KEY_UP && IsConfirmKey(event->Key());
     bool counts = (event->code == VX_INPUT_POINTER_UP && HitTest(event->x, event->y)) ||
                   (confirmKey && (highlighted || active));
     if (events[VX_UI_EVENT_SHIFT_CLICK] && counts && VXUIGetHost().IsShiftHeld()) {

@@ -84,13 +84,14 @@ GfxResult CMyApplication::ProcessNextFrame(CGfxSurface*, uint32_t) {
     return 0;
 }
 
-GfxResult CMyApplication::SendInput(uint32_t code, int32_t x, int32_t y, uint32_t key) {
+GfxResult CMyApplication::SendInput(uint32_t code, int32_t x, int32_t y, uint32_t key, bool typed) {
     VXUIManager* ui = VXUpdaterApp::Get().GetUIManager();
     if (!ui)
         return 0;
     VXUserEvent* input = new (std::nothrow) VXUserEvent(code, x, y, key);
     if (!input)
         return 0;
+    input->typed = typed;
     VXEvent* event = new (std::nothrow) VXEvent(VX_EVENT_INPUT, 0, input);
     if (!event) {
         delete input;
@@ -110,6 +111,11 @@ GfxResult CMyApplication::KeyUp(int32_t key, const int32_t* keyList) {
             break;
         }
     return SendInput(VX_INPUT_KEY_UP, 0, 0, uint32_t(code));
+}
+
+// A character is never one of the keys: "s" is not F4 for sharing its virtual-key code.
+GfxResult CMyApplication::CharTyped(int32_t character, const int32_t*) {
+    return SendInput(VX_INPUT_KEY_UP, 0, 0, uint32_t(character), true);
 }
 
 GfxResult CMyApplication::PenDown(int32_t x, int32_t y) { return SendInput(VX_INPUT_POINTER_DOWN, x, y, 0); }

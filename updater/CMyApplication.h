@@ -28,6 +28,7 @@ public:
     GfxResult OnMinimize() override { return 0; }
     GfxResult OnRestore() override { return 0; }
     GfxResult KeyUp(int32_t key, const int32_t* keyList) override;
+    GfxResult CharTyped(int32_t character, const int32_t* keyList) override;
     GfxResult PenDown(int32_t x, int32_t y) override;
     GfxResult PenUp(int32_t x, int32_t y) override;
     GfxResult PenMove(int32_t x, int32_t y) override;
@@ -45,7 +46,7 @@ public:
     bool StartFailed() const { return startFailed_; }
 
 private:
-    GfxResult SendInput(uint32_t code, int32_t x, int32_t y, uint32_t key);
+    GfxResult SendInput(uint32_t code, int32_t x, int32_t y, uint32_t key, bool typed = false);
     platform::InstanceLock* lock_ = nullptr;
     bool startFailed_ = false;
 };

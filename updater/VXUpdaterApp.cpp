@@ -403,7 +403,7 @@ bool VXUpdaterApp::HandlerActs(VXUserEvent* event, VXUIObject* control) {
     if (event->code == kInputPointerUp)
         return control->HitTest(event->x, event->y) != 0;
     if (event->code == kInputKeyUp)
-        return event->key == kKeyEnter || event->key == kKeyStart;
+        return event->Key() == kKeyEnter || event->Key() == kKeyStart;
     return false;
 }
 

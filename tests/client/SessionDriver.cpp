@@ -5,6 +5,7 @@
 #include "client/net/VXNetFrame.h"
 #include "gfx/CGfxImageCodec.h"
 #include "platform/SdlWindow.h"
+#include "platform/Utf.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
 #include "ui/controls/VXCommonMsgBox.h"
@@ -307,8 +308,8 @@ bool SessionDriver::Click(uint32_t controlId) {
 }
 
 void SessionDriver::Type(const std::string& text) {
-    for (char c : text)
-        harness_->system.PushChar(char16_t(static_cast<unsigned char>(c)));
+    for (char16_t unit : platform::FromUtf8(text))
+        harness_->system.PushChar(unit);
     Frames(2);
 }
 
@@ -335,10 +336,10 @@ uint32_t SessionDriver::NearestMonsterOnScreen(bool livingOnly) {
     return best;
 }
 
-void SessionDriver::PressWindowKey(int32_t sdlKey) {
+void SessionDriver::PressWindowKey(int32_t sdlKey, uint16_t modifiers) {
     platform::HeadlessWindowSystem& s = harness_->system;
     const uint32_t key = platform::VirtualKeyFromSdl(sdlKey);
-    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, 0);
+    const uint32_t character = platform::ControlCharacterFromSdl(sdlKey, modifiers);
     if (key)
         s.PushKey(key, true);
     if (character)
@@ -369,7 +370,7 @@ std::u16string SessionDriver::TextOf(uint32_t controlId) {
 // The characters of the chat lines the client sent since message `from`: the text after the
 // record's name (from byte 76), UTF-16 up to its terminator, with the runs' markup taken off
 // (the text of every T = "..." run, joined; the wire writes the tags' brackets as \[ and \]).
-std::vector<std::u16string> SessionDriver::ChatSent(size_t from) {
+std::vector<std::u16string> SessionDriver::ChatWire(size_t from) {
     std::vector<std::u16string> out;
     const std::vector<SentMessage>& sent = World().Sent();
     for (size_t i = from; i < sent.size(); ++i) {
@@ -382,6 +383,14 @@ std::vector<std::u16string> SessionDriver::ChatSent(size_t from) {
                 break;
             wire.push_back(c);
         }
+        out.push_back(wire);
+    }
+    return out;
+}
+
+std::vector<std::u16string> SessionDriver::ChatSent(size_t from) {
+    std::vector<std::u16string> out;
+    for (const std::u16string& wire : ChatWire(from)) {
         std::u16string plain;
         for (size_t at = wire.find(u"T = \""); at != std::u16string::npos; at = wire.find(u"T = \"", at)) {
             at += 5;

@@ -114,6 +114,10 @@ constexpr int32_t kRight = 0x4000004F;
 constexpr int32_t kLeft = 0x40000050;
 constexpr int32_t kDown = 0x40000051;
 constexpr int32_t kKeypadEnter = 0x40000058;
+constexpr int32_t kC = 'c';
+constexpr int32_t kV = 'v';
+// A modifier held with a key (SDL's KMOD_LCTRL).
+constexpr uint16_t kModCtrl = 0x0040;
 } // namespace sdlkey
 
 // A number over a head that the client started, as its effect list held it after a frame.
@@ -154,12 +158,15 @@ public:
     VXUIRect RectOf(uint32_t controlId);
     bool Click(uint32_t controlId);
     void ClickAt(int x, int y, int frames = 3);
+    // UTF-8 text typed as the SDL window hands it on: one character event a UTF-16 unit (a
+    // letter outside the first plane is two).
     void Type(const std::string& text);
     // A key pressed and released (a virtual-key code of platform/Window.h).
     void PressKey(uint32_t key, int framesHeld = 1);
     // A key pressed and released as the SDL window hands it on (an SDL key code): the virtual
-    // key down, the control character it types (Enter 13, Backspace 8...), the virtual key up.
-    void PressWindowKey(int32_t sdlKey);
+    // key down, the control character it types (Enter 13, Backspace 8, with sdlkey::kModCtrl
+    // Ctrl+C 3...), the virtual key up.
+    void PressWindowKey(int32_t sdlKey, uint16_t modifiers = 0);
     // A row of a list on its first page.
     bool ClickRow(uint32_t listId, int row);
     // A control's text; empty when it has none or is not on the page.
@@ -171,6 +178,8 @@ public:
     // The characters of the chat lines the client sent since message `from` of World().Sent(),
     // the runs' markup taken off.
     std::vector<std::u16string> ChatSent(size_t from);
+    // The texts of those lines as they went on the wire.
+    std::vector<std::u16string> ChatWire(size_t from);
 
     // ---- the road into the game ----
     bool LogOn(const std::string& account = "demo", const std::string& password = "vexmoor");

@@ -146,6 +146,37 @@ TEST(Markup, EscapeAndUnescape) {
     EXPECT_EQ(std::u16string(small), u"<<");
 }
 
+// The escape is reversible for any text, and keeps the form servers read: brackets as "\[" and
+// "\]", a backslash doubled only where it would read as part of an escape.
+TEST(Markup, EscapeGivesBackExactlyTheText) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* escaped;
+    };
+    const Case cases[] = {
+        {u"<y>", u"\\[y\\]"},
+        {u"\\[x\\]", u"\\\\[x\\\\]"},
+        {u"\\<", u"\\\\\\["},
+        {u"a\\\\b", u"a\\\\\\b"},
+        {u"C:\\temp", u"C:\\temp"},
+        {u"\\n", u"\\\\n"},
+        {u"end\\", u"end\\"},
+        {u"< C = 0xff, T = \"hi\">", u"\\[ C = 0xff, T = \"hi\"\\]"},
+    };
+    for (const Case& c : cases) {
+        const std::u16string text(c.text);
+        SCOPED_TRACE(std::string(text.begin(), text.end()));
+        std::vector<VXChar> out(2 * text.size() + 1), back(2 * text.size() + 1);
+        ASSERT_GE(EscapeMarkup(c.text, out.data(), out.size()), 0);
+        EXPECT_EQ(std::u16string(out.data()), c.escaped);
+        ASSERT_GE(UnescapeMarkup(out.data(), back.data(), back.size()), 0);
+        EXPECT_EQ(std::u16string(back.data()), text);
+        EXPECT_EQ(VXUnescapeMarkup(out.data()), text);
+        // A run's text guarded the same way reads back through the unescape alone.
+        EXPECT_EQ(VXUnescapeMarkup(VXGuardBackslashes(text)), text);
+    }
+}
+
 TEST(Markup, RunWriterReadsBack) {
     VXMarkupTag run;
     run.font = 2;

@@ -9,6 +9,7 @@
 #include <vector>
 
 using uitest::ControlTest;
+using uitest::FakeFonts;
 
 namespace {
 
@@ -188,12 +189,12 @@ TEST_F(Edit, TheTypedLimitGivesBackWhatIsDeleted) {
     EXPECT_EQ(Text(), u"abc1");
 }
 
-TEST_F(Edit, CopyTakesTheSelectionAsPlainTextAndNeverAPassword) {
+TEST_F(Edit, CopyTakesTheSelectionAsShownAndNeverAPassword) {
     edit.SetText(u"ab<C = 0x00ff00, T = \"cd\">ef");
     edit.selectionStart = 2;
     edit.selectionEnd = 26;
     Keys({VX_KEY_COPY});
-    EXPECT_EQ(clipboard.content, u"cd");
+    EXPECT_EQ(clipboard.content, u"<C = 0x00ff00, T = \"cd\">");
 
     edit.password = 1;
     edit.SetText(u"secret");
@@ -201,7 +202,7 @@ TEST_F(Edit, CopyTakesTheSelectionAsPlainTextAndNeverAPassword) {
     edit.selectionEnd = 6;
     Keys({VX_KEY_COPY});
     EXPECT_EQ(clipboard.sets, 1);
-    EXPECT_EQ(clipboard.content, u"cd");
+    EXPECT_EQ(clipboard.content, u"<C = 0x00ff00, T = \"cd\">");
 }
 
 TEST_F(Edit, UpperFirstAndSetText) {
@@ -371,4 +372,69 @@ TEST_F(Edit, AlignmentPlacesTextCaretAndPointer) {
         edit.HandleMessage(&down);
         EXPECT_EQ(edit.caretColumn, 1) << c.alignment;
     }
+}
+
+// A typed character is text even where its code is a key's, and a letter outside the first plane
+// goes in, moves and goes out whole: never half of one in the box, also at the length limit.
+TEST_F(Edit, TypedCharactersAreTextAndLettersStayWhole) {
+    struct Press {
+        uint32_t key;
+        bool typed;
+    };
+    const uint32_t kLeft = VX_KEY_LEFT, kRight = VX_KEY_RIGHT, kBack = VX_KEY_BACKSPACE, kDel = VX_KEY_DELETE;
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;
+        uint16_t maxLength;
+        const char16_t* text;
+        int caret;
+    };
+    auto t = [](uint32_t k) { return Press{k, true}; };
+    auto k = [](uint32_t key) { return Press{key, false}; };
+    const Case cases[] = {
+        {"codes of the keys", {t('a'), t(0x7013), t(0x7019), t(0x7016), t('b')}, 80, u"a\u7013\u7019\u7016b", 5},
+        {"the keys still act", {t('a'), t('b'), k(kLeft), k(kDel)}, 80, u"a", 1},
+        {"an emoji", {t('a'), t(0xD83D), t(0xDE00), t('b')}, 80, u"a\U0001F600b", 4},
+        {"left over it", {t('a'), t(0xD83D), t(0xDE00), k(kLeft), t('x')}, 80, u"ax\U0001F600", 2},
+        {"right over it", {t(0xD83D), t(0xDE00), k(kLeft), k(kLeft), k(kRight), t('x')}, 80, u"\U0001F600x", 3},
+        {"backspace takes it whole", {t('a'), t(0xD83D), t(0xDE00), k(kBack)}, 80, u"a", 1},
+        {"delete takes it whole", {t(0xD83D), t(0xDE00), t('b'), k(kLeft), k(kLeft), k(kDel)}, 80, u"b", 0},
+        {"no room for both halves", {t('a'), t('b'), t(0xD83D), t(0xDE00), t('c')}, 3, u"abc", 3},
+        {"a first half then a letter", {t(0xD83D), t('x')}, 80, u"x", 1},
+        {"a second half alone", {t(0xDE00), t('y')}, 80, u"y", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit.ClearText();
+        edit.maxLength = c.maxLength;
+        for (const Press& p : c.presses) {
+            VXUserEvent e(VX_INPUT_KEY_UP, 0, 0, p.key);
+            e.typed = p.typed;
+            edit.HandleMessage(&e);
+        }
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(edit.caretColumn, c.caret);
+    }
+}
+
+// A box shows what it holds: typed tags and brackets are drawn as they stand, with the caret at
+// the end of what is drawn.
+TEST_F(Edit, TheBoxShowsWhatItHolds) {
+    const char16_t* typed = u"\u00c4rger <b>x</b> 1<2 ok";
+    edit.SetRect({10, 10, 209, 29});
+    Type(typed);
+    ASSERT_EQ(Text(), typed);
+    Clear(0x303030);
+    const uint32_t ground = Pixel(5, 5);
+    services.fonts.calls.clear();
+    clock.Advance(500);
+    edit.Draw();
+    ASSERT_FALSE(services.fonts.calls.empty());
+    const FakeFonts::Call drawn = services.fonts.calls.back();
+    EXPECT_EQ(drawn.text, typed);
+    // The last character's ink (each draws a full bottom row) ends where the caret stands.
+    const int32_t end = drawn.x + services.fonts.GetTextWidth(typed, 0);
+    EXPECT_NE(Pixel(end - 3, drawn.y + 9), ground);
+    EXPECT_NE(Pixel(end, drawn.y + 5), ground);
+    EXPECT_EQ(Pixel(end + 8, drawn.y + 5), ground);
 }

@@ -638,7 +638,7 @@ int VXAniListControl::HandleMessage(VXUserEvent* event) {
         taken = 1;
     }
     if (event->code == VX_INPUT_KEY_UP && active)
-        taken |= Key(event->key);
+        taken |= Key(event->Key());
     else if (event->code == VX_INPUT_POINTER_UP)
         taken |= Click(event->x, event->y);
     return VXAnimationControl::HandleMessage(event) | taken;

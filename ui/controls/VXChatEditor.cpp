@@ -11,10 +11,28 @@
 
 namespace {
 
-bool IsTextCharacter(uint32_t key) {
-    if (key >= VX_KEY_UP && key <= VX_KEY_DELETE)
-        return false;
-    return key >= 0x20 && key != 0x7F && key <= 0xFFFF;
+bool IsHigh(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLow(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// A letter: no control character, no half of a surrogate pair.
+bool IsTextCharacter(uint32_t c) {
+    return c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
+// The letters of a text, halves of surrogate pairs that lack their partner dropped.
+template <class Each> void ForEachLetter(std::u16string_view text, Each each) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uint32_t c = text[i];
+        if (IsHigh(c)) {
+            if (i + 1 < text.size() && IsLow(text[i + 1])) {
+                each(0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
+                ++i;
+            }
+            continue;
+        }
+        if (!IsLow(c))
+            each(c);
+    }
 }
 
 std::u16string_view Trim(std::u16string_view s) {
@@ -82,8 +100,31 @@ void VXChatEditor::InsertCell(VXChatCell cell) {
     }
     cells.insert(cells.begin() + caret, std::move(cell));
     ++caret;
+    Collapse();
     Layout();
     ScrollToCaret();
+}
+
+void VXChatEditor::FitView() {
+    const int32_t room = (right - left + 1) - 12;
+    int32_t tail = 0;
+    for (int32_t i = firstVisible; i < GetCellCount(); ++i)
+        tail += cells[size_t(i)].width;
+    while (firstVisible > 0 && tail + cells[size_t(firstVisible - 1)].width < room) {
+        --firstVisible;
+        tail += cells[size_t(firstVisible)].width;
+    }
+}
+
+std::u16string VXChatEditor::CellText(const VXChatCell& cell) {
+    if (cell.kind == VX_CHAT_LINK_TEXT)
+        return cell.linkText;
+    if (cell.kind != VX_CHAT_CHARACTER)
+        return std::u16string();
+    std::u16string text(1, cell.character);
+    if (cell.low)
+        text.push_back(cell.low);
+    return text;
 }
 
 void VXChatEditor::ScrollToCaret() {
@@ -111,7 +152,12 @@ void VXChatEditor::InsertChar(uint32_t character) {
     if (!IsTextCharacter(character))
         return;
     VXChatCell cell;
-    cell.character = static_cast<VXChar>(character);
+    if (character > 0xFFFF) {
+        cell.character = static_cast<VXChar>(0xD800 + ((character - 0x10000) >> 10));
+        cell.low = static_cast<VXChar>(0xDC00 + ((character - 0x10000) & 0x3FF));
+    } else {
+        cell.character = static_cast<VXChar>(character);
+    }
     InsertCell(std::move(cell));
 }
 
@@ -122,6 +168,7 @@ void VXChatEditor::Clear() {
     groupCounter = 0;
     caret = anchor = firstVisible = lastVisible = 0;
     selecting = 0;
+    pendingHigh = 0;
 }
 
 void VXChatEditor::Layout() {
@@ -131,12 +178,10 @@ void VXChatEditor::Layout() {
         cell.x = x;
         cell.y = y;
         switch (cell.kind) {
-        case VX_CHAT_CHARACTER: {
-            VXChar one[2] = {cell.character, 0};
-            cell.width = fonts ? fonts->GetTextWidth(one, cell.font) : 0;
+        case VX_CHAT_CHARACTER:
+            cell.width = fonts ? fonts->GetTextWidth(CellText(cell).c_str(), cell.font) : 0;
             cell.height = fonts ? fonts->GetHeight(cell.font) : 0;
             break;
-        }
         case VX_CHAT_LINK_TEXT:
             cell.width = fonts ? fonts->GetTextWidth(cell.linkText.c_str(), cell.font) : 0;
             cell.height = fonts ? fonts->GetHeight(cell.font) : 0;
@@ -163,10 +208,16 @@ const std::u16string& VXChatEditor::ExportMarkup(int32_t first, int32_t end) {
     end = std::clamp(end, first, GetCellCount());
     bool open = false;
     uint32_t group = 0;
+    // The run's text is written whole when it closes: its quotes doubled and its backslashes
+    // guarded, so that a reader gets back exactly what was typed.
+    std::u16string run;
     auto close = [&] {
-        if (open)
-            exported += u"\">";
+        if (open) {
+            exported += VXMarkupQuote(VXGuardBackslashes(run));
+            exported.push_back(u'>');
+        }
         open = false;
+        run.clear();
     };
     for (int32_t i = first; i < end; ++i) {
         const VXChatCell& cell = cells[size_t(i)];
@@ -176,14 +227,11 @@ const std::u16string& VXChatEditor::ExportMarkup(int32_t first, int32_t end) {
                 close();
                 // Markup carries colours as 0x00RRGGBB.
                 AppendFormat(exported, u"< C = 0x%x, ", VXMarkupSwapColour(cell.colour));
-                AppendFormat(exported, u"F = %d, T = \"", cell.font);
+                AppendFormat(exported, u"F = %d, T = ", cell.font);
                 open = true;
                 group = cell.group;
             }
-            exported.push_back(cell.character);
-            // A quote in the text is written twice, so the run's quotes stay paired.
-            if (cell.character == u'"')
-                exported.push_back(u'"');
+            run += CellText(cell);
             break;
         case VX_CHAT_LINK_TEXT:
             close();
@@ -222,7 +270,7 @@ void VXChatEditor::ParseAttribute(std::u16string_view piece, VXChatCell* cell, s
         cell->colour = static_cast<uint32_t>(Number(value));
         cell->kind = VX_CHAT_LINK_IMAGE;
     } else if (KeyIs(key, "Text") || KeyIs(key, "T")) {
-        *text = VXMarkupValue(value);
+        *text = VXUnescapeMarkup(VXMarkupValue(value));
         *hasText = true;
     }
 }
@@ -251,7 +299,10 @@ void VXChatEditor::ImportMarkup(const VXChar* text) {
     std::u16string_view all(text);
     for (size_t i = 0; i < all.size(); ++i) {
         if (all[i] != u'<') {
-            InsertChar(all[i]);
+            // A stretch of plain text, letter by letter.
+            const size_t end = std::min(all.find(u'<', i), all.size());
+            ForEachLetter(all.substr(i, end - i), [&](uint32_t c) { InsertChar(c); });
+            i = end - 1;
             continue;
         }
         size_t close = VXFindMarkupTagEnd(all, i);
@@ -271,16 +322,17 @@ void VXChatEditor::ImportMarkup(const VXChar* text) {
             } else {
                 // A character run: its characters in the run's colour and font, one group.
                 uint16_t group = ++groupCounter == VX_CHAT_NEW_GROUP ? ++groupCounter : groupCounter;
-                for (VXChar c : runText) {
+                ForEachLetter(runText, [&](uint32_t c) {
                     if (!IsTextCharacter(c))
-                        continue;
+                        return;
                     VXChatCell one;
-                    one.character = c;
+                    one.character = static_cast<VXChar>(c > 0xFFFF ? 0xD800 + ((c - 0x10000) >> 10) : c);
+                    one.low = static_cast<VXChar>(c > 0xFFFF ? 0xDC00 + ((c - 0x10000) & 0x3FF) : 0);
                     one.colour = cell.colour;
                     one.font = cell.font;
                     one.group = group;
                     InsertCell(std::move(one));
-                }
+                });
             }
         }
         i = close;
@@ -329,9 +381,7 @@ VXResult VXChatEditor::Draw() {
             if (!lineHeight && h > 0)
                 lineHeight = static_cast<uint16_t>(h);
             if (fonts && surface) {
-                VXChar one[2] = {cell.character, 0};
-                const VXChar* t = cell.kind == VX_CHAT_CHARACTER ? one : cell.linkText.c_str();
-                VXDrawShadowText(fonts, surface, x, y, t, cell.font, cell.colour);
+                VXDrawShadowText(fonts, surface, x, y, CellText(cell).c_str(), cell.font, cell.colour);
                 if (cell.kind == VX_CHAT_LINK_TEXT)
                     surface->DrawLine(x, y + h, x + cell.width, y + h, VX_CHAT_LINK_COLOUR, 0, 0);
             }
@@ -380,21 +430,67 @@ void VXChatEditor::Changed() {
 }
 
 void VXChatEditor::Copy() {
-    int32_t a = std::min(anchor, caret), b = std::max(anchor, caret);
+    // The words selected, as a person reads them: no markup. Without a selection the clipboard
+    // keeps what it holds.
+    int32_t a = std::clamp<int32_t>(std::min(anchor, caret), 0, GetCellCount());
+    int32_t b = std::clamp<int32_t>(std::max(anchor, caret), 0, GetCellCount());
     if (a == b)
         return;
-    VXUIGetHost().SetClipboardText(ExportMarkup(a, b));
+    std::u16string text;
+    for (int32_t i = a; i < b; ++i)
+        text += CellText(cells[size_t(i)]);
+    if (!text.empty())
+        VXUIGetHost().SetClipboardText(text);
 }
 
 void VXChatEditor::Paste() {
+    // Inserted as if typed: what looks like a tag stays text, and a tab or a line break (CR LF
+    // as one) becomes a space, since the line is one line.
     std::u16string text;
     if (!VXUIGetHost().GetClipboardText(&text))
         return;
-    ImportMarkup(text.c_str());
+    std::u16string typed;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const VXChar c = text[i];
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            continue;
+        typed.push_back(c == u'\t' || c == u'\r' || c == u'\n' ? u' ' : c);
+    }
+    const int32_t before = GetCellCount();
+    ForEachLetter(typed, [&](uint32_t c) { InsertChar(c); });
+    if (GetCellCount() != before)
+        Changed();
+}
+
+void VXChatEditor::TypeUnit(VXChar unit) {
+    if (IsHigh(unit)) {
+        pendingHigh = unit;
+        return;
+    }
+    const VXChar high = pendingHigh;
+    pendingHigh = 0;
+    uint32_t letter = unit;
+    if (IsLow(unit)) {
+        // Half a letter is never text: a second half without its first goes.
+        if (!high)
+            return;
+        letter = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (uint32_t(unit) - 0xDC00);
+    }
+    if (!IsTextCharacter(letter))
+        return;
+    InsertChar(letter);
     Changed();
 }
 
-void VXChatEditor::KeyInput(uint32_t key) {
+void VXChatEditor::KeyInput(uint32_t key, bool typed) {
+    // A typed character whose code equals a key's is typed all the same.
+    if (typed && key >= VX_KEY_UP && key <= VX_KEY_DELETE) {
+        TypeUnit(static_cast<VXChar>(key));
+        return;
+    }
+    // A key between the two halves of a letter leaves the first half alone: it goes.
+    if (key < 0x20 || (key >= VX_KEY_UP && key <= VX_KEY_DELETE))
+        pendingHigh = 0;
     bool shift = VXGetControlServices().IsShiftHeld();
     int32_t count = GetCellCount();
     switch (key) {
@@ -411,6 +507,8 @@ void VXChatEditor::KeyInput(uint32_t key) {
         }
         if (caret > 0)
             --caret;
+        if (!shift)
+            Collapse();
         if (!shift && firstVisible >= caret && firstVisible > 0)
             firstVisible = static_cast<int16_t>(std::max(0, firstVisible - 16));
         return;
@@ -424,6 +522,8 @@ void VXChatEditor::KeyInput(uint32_t key) {
         }
         if (caret < count)
             ++caret;
+        if (!shift)
+            Collapse();
         if (!shift && count > 0) {
             int32_t span = 0;
             for (int32_t i = firstVisible; i < caret && i < count; ++i)
@@ -442,15 +542,20 @@ void VXChatEditor::KeyInput(uint32_t key) {
             const int32_t at = caret - 1;
             DeleteCell(at);
             caret = static_cast<int16_t>(at);
-            // Erasing back to the view's first cell brings earlier ones into sight, as left does.
+            Collapse();
+            // Erasing back to the view's first cell brings earlier ones into sight, as left does,
+            // and a line grown short enough shows from its start again.
             if (firstVisible >= caret && firstVisible > 0)
                 firstVisible = static_cast<int16_t>(std::max(0, firstVisible - 16));
+            FitView();
             Changed();
         }
         return;
     case VX_KEY_DELETE:
         if (caret < count) {
             DeleteCell(caret);
+            Collapse();
+            FitView();
             Changed();
         }
         return;
@@ -460,11 +565,14 @@ void VXChatEditor::KeyInput(uint32_t key) {
     case VX_KEY_PASTE:
         Paste();
         return;
+    case VX_KEY_ACTION:
+    case VX_KEY_F11:
+    case VX_KEY_F2:
+    case VX_KEY_F3:
+        return;
     default:
-        if (IsTextCharacter(key)) {
-            InsertChar(key);
-            Changed();
-        }
+        if (key <= 0xFFFF)
+            TypeUnit(static_cast<VXChar>(key));
         return;
     }
 }
@@ -478,10 +586,10 @@ int VXChatEditor::HandleMessage(VXUserEvent* event) {
             return 0;
         if (code == VX_INPUT_KEY_UP) {
             // Enter sends: the page's click script.
-            if (event->key == VX_KEY_RETURN)
+            if (event->Key() == VX_KEY_RETURN)
                 HandlePenClick(event);
             else
-                KeyInput(event->key);
+                KeyInput(event->key, event->typed);
         }
         return 1;
     }

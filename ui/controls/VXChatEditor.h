@@ -28,6 +28,8 @@ struct VXChatCell {
     uint16_t font = 0;
     std::unique_ptr<VXAnimPlayer> player;
     VXChar character = 0;
+    // The second unit of a letter outside the first plane (character holds the first); else 0.
+    VXChar low = 0;
     uint16_t group = VX_CHAT_NEW_GROUP;
     std::u16string linkText;
     uint32_t serverScriptId = 0;
@@ -47,16 +49,24 @@ public:
     // Inserts at the caret; ignored when 1024 cells are held.
     void InsertCell(VXChatCell cell);
     void DeleteCell(int32_t index);
-    // A typed character; direction keys and control characters are not text.
+    // A letter (a code point, also one outside the first plane); control characters and lone
+    // surrogate halves are not text.
     void InsertChar(uint32_t character);
     void Clear();
     // The markup of cells [first, end).
     const std::u16string& ExportMarkup(int32_t first, int32_t end);
     void ImportMarkup(const VXChar* text);
     void Layout();
-    void KeyInput(uint32_t key);
+    // A key-up event's key, or with typed set a typed UTF-16 unit: text even where its code
+    // equals a key's. The two halves of a letter outside the first plane come one after the other.
+    void KeyInput(uint32_t key, bool typed = false);
     // Moves the view on until the caret stands inside the line.
     void ScrollToCaret();
+    // Moves the view back while the cells from the one before it to the end still fit, so a line
+    // made shorter shows from as early as it can.
+    void FitView();
+    // The letter or link text a cell shows; empty for an image.
+    static std::u16string CellText(const VXChatCell& cell);
 
     int32_t GetCellCount() const { return static_cast<int32_t>(cells.size()); }
     const VXChatCell& GetCell(int32_t i) const { return cells[size_t(i)]; }
@@ -69,6 +79,8 @@ public:
     uint16_t groupCounter = 0;
     uint16_t caretShown = 0, lineHeight = 0;
     uint32_t blinkTick = 0;
+    // The first half of a letter outside the first plane, typed, waiting for its second.
+    VXChar pendingHigh = 0;
 
 private:
     // Reads one tag body into a cell; false when it names nothing to insert.
@@ -78,4 +90,8 @@ private:
     void Changed();
     void Copy();
     void Paste();
+    // One typed unit: a letter, or half of one.
+    void TypeUnit(VXChar unit);
+    // Drops the selection: the anchor comes to the caret.
+    void Collapse() { anchor = caret; }
 };

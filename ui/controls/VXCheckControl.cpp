@@ -90,7 +90,7 @@ int VXCheckControl::HandleMessage(VXUserEvent* event) {
     if (event->code == VX_INPUT_KEY_UP) {
         if (!active)
             return taken;
-        if (event->key == VX_KEY_ACTION || event->key == VX_KEY_RETURN)
+        if (event->Key() == VX_KEY_ACTION || event->Key() == VX_KEY_RETURN)
             checked = checked ? 0 : 1;
         return 1;
     }

@@ -162,14 +162,14 @@ int VXCommonMsgBox::HandleMessage(VXUserEvent* event) {
         taken = 1;
         break;
     case VX_INPUT_KEY_UP:
-        if (event->key == VX_KEY_LEFT || event->key == VX_KEY_RIGHT) {
+        if (event->Key() == VX_KEY_LEFT || event->Key() == VX_KEY_RIGHT) {
             if (cancelButton && okButton) {
                 bool toOk = !okButton->highlighted;
                 okButton->SetFocus(toOk);
                 cancelButton->SetFocus(!toOk);
             }
             taken = 1;
-        } else if (event->key == VX_KEY_RETURN || event->key == VX_KEY_ACTION) {
+        } else if (event->Key() == VX_KEY_RETURN || event->Key() == VX_KEY_ACTION) {
             // The highlighted button answers; the OK button's active byte does not override it.
             bool cancel = cancelButton && cancelButton->highlighted;
             result = cancel ? VX_MSGBOX_CANCEL : VX_MSGBOX_OK;

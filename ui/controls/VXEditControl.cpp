@@ -13,12 +13,14 @@ namespace {
 
 bool IsLineEnd(VXChar c) { return c == u'\r' || c == u'\n'; }
 
-// Direction and function keys and control characters are never text.
-bool IsTextCharacter(uint32_t key) {
-    if (key >= VX_KEY_UP && key <= VX_KEY_DELETE)
-        return false;
-    return key >= 0x20 && key != 0x7F && key <= 0xFFFF;
-}
+// Control characters and halves of surrogate pairs are never text on their own.
+bool IsTextCharacter(uint32_t c) { return c >= 0x20 && c != 0x7F && c <= 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF); }
+
+bool IsHigh(VXChar c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(VXChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Whether column i of s stands between the two halves of a letter.
+bool InsidePair(std::u16string_view s, size_t i) { return i > 0 && i < s.size() && IsHigh(s[i - 1]) && IsLow(s[i]); }
 
 VXChar UpperCase(VXChar c) { return static_cast<VXChar>(std::towupper(static_cast<wint_t>(c))); }
 
@@ -176,6 +178,20 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width, VX
     int32_t lineWidth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         VXChar c = text[i];
+        if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+            // A letter of two units is never cut in half.
+            VXChar pair[3] = {c, text[i + 1], 0};
+            int32_t w = fonts ? fonts->GetTextWidth(pair, font) : 0;
+            if (!line.empty() && lineWidth + w > width) {
+                out.push_back(std::move(line));
+                line.clear();
+                lineWidth = 0;
+            }
+            line.append(pair, 2);
+            lineWidth += w;
+            ++i;
+            continue;
+        }
         if (IsLineEnd(c)) {
             line.push_back(c);
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
@@ -281,7 +297,7 @@ void VXEditControl::ScrollToCaret() {
     const std::u16string shown = Shown(0);
     while (firstVisible < caretColumn &&
            TextWidth(std::u16string_view(shown).substr(size_t(firstVisible), size_t(caretColumn - firstVisible))) > width)
-        ++firstVisible;
+        firstVisible = static_cast<int16_t>(firstVisible + (InsidePair(GetLine(0), size_t(firstVisible) + 1) ? 2 : 1));
 }
 
 VXResult VXEditControl::CheckDigits() const {
@@ -312,52 +328,74 @@ void VXEditControl::LineDown() {
 
 void VXEditControl::PageUp() { firstVisible = static_cast<int16_t>(std::max<int32_t>(0, firstVisible - rowsPerPage)); }
 
-bool VXEditControl::Accepts(VXChar c) const {
-    if (typedLimit && HeldCount() >= typedLimit)
+bool VXEditControl::Accepts(std::u16string_view letter) const {
+    if (letter.empty() || (typedLimit && HeldCount() + letter.size() > typedLimit))
         return false;
-    if (c == u'\r')
-        return multiLine != 0;
-    if (!IsTextCharacter(c))
+    const VXChar c = letter[0];
+    if (letter.size() == 1) {
+        if (c == u'\r')
+            return multiLine != 0;
+        if (!IsTextCharacter(c))
+            return false;
+    } else if (letter.size() != 2 || !IsHigh(c) || !IsLow(letter[1])) {
         return false;
+    }
     if (digitsOnly && !((c >= u'0' && c <= u'9') || c == u'.'))
         return false;
+    // A letter of two units goes in whole or not at all.
     int32_t length = multiLine ? LineLength(uint32_t(caretLine)) : static_cast<int32_t>(lines[0].size());
-    return length < maxLength;
+    return length + static_cast<int32_t>(letter.size()) <= maxLength;
 }
 
-bool VXEditControl::InsertTyped(VXChar c) {
-    if (!Accepts(c))
+bool VXEditControl::InsertTyped(std::u16string_view letter) {
+    if (!Accepts(letter))
         return false;
     int32_t index = CaretIndex();
-    if (upperFirst && index == 0)
-        c = UpperCase(c);
+    std::u16string add(letter);
+    if (upperFirst && index == 0 && add.size() == 1)
+        add[0] = UpperCase(add[0]);
     std::u16string text = WholeText();
-    text.insert(size_t(index), 1, c);
-    if (!Replace(text, index + 1))
+    text.insert(size_t(index), add);
+    if (!Replace(text, index + static_cast<int32_t>(add.size())))
         return false;
     ScrollToCaret();
     return true;
+}
+
+void VXEditControl::TypeUnit(VXChar unit) {
+    if (IsHigh(unit)) {
+        pendingHigh = unit;
+        return;
+    }
+    const VXChar high = pendingHigh;
+    pendingHigh = 0;
+    if (IsLow(unit)) {
+        // Half a letter is never text: a second half without its first goes.
+        if (high) {
+            const VXChar pair[2] = {high, unit};
+            InsertTyped(std::u16string_view(pair, 2));
+        }
+        return;
+    }
+    InsertTyped(unit);
 }
 
 void VXEditControl::DeleteAt(int32_t index) {
     std::u16string text = WholeText();
     if (index < 0 || size_t(index) >= text.size())
         return;
-    text.erase(size_t(index), 1);
+    text.erase(size_t(index), InsidePair(text, size_t(index) + 1) ? 2 : 1);
     Replace(text, index);
     ScrollToCaret();
 }
 
 void VXEditControl::Copy() {
-    // A password never leaves the box.
+    // A password never leaves the box. The text goes as the box shows it.
     if (password || !HasSelection())
         return;
     int32_t a = 0, b = 0;
     SelectionRange(&a, &b);
-    std::u16string text = WholeText().substr(size_t(a), size_t(b - a));
-    StripMarkup(text.data());
-    text.resize(std::char_traits<VXChar>::length(text.c_str()));
-    VXUIGetHost().SetClipboardText(text);
+    VXUIGetHost().SetClipboardText(WholeText().substr(size_t(a), size_t(b - a)));
 }
 
 void VXEditControl::Paste() {
@@ -368,28 +406,45 @@ void VXEditControl::Paste() {
         VXChar c = text[i];
         if (c == u'\n' && i > 0 && text[i - 1] == u'\r')
             continue;
+        if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+            InsertTyped(std::u16string_view(text).substr(i, 2));
+            ++i;
+            continue;
+        }
         InsertTyped(c == u'\n' ? u'\r' : c);
     }
 }
 
-void VXEditControl::KeyInput(uint32_t key) {
+void VXEditControl::KeyInput(uint32_t key, bool typed) {
     lastKeyTick = VXGetControlServices().TickCount();
     if (logMode)
         return;
+    // A typed character whose code equals a key's is typed all the same.
+    if (typed && key >= VX_KEY_UP && key <= VX_KEY_DELETE) {
+        TypeUnit(static_cast<VXChar>(key));
+        return;
+    }
+    // A key between the two halves of a letter leaves the first half alone: it goes.
+    if (key < 0x20 || (key >= VX_KEY_UP && key <= VX_KEY_DELETE))
+        pendingHigh = 0;
     switch (key) {
     case VX_KEY_LEFT:
-        if (caretColumn > 0)
+        if (caretColumn > 0) {
             --caretColumn;
-        else if (multiLine && caretLine > 0) {
+            if (InsidePair(GetLine(uint32_t(caretLine)), size_t(caretColumn)))
+                --caretColumn;
+        } else if (multiLine && caretLine > 0) {
             --caretLine;
             caretColumn = static_cast<int16_t>(LineLength(uint32_t(caretLine)));
         }
         ScrollToCaret();
         return;
     case VX_KEY_RIGHT:
-        if (caretColumn < LineLength(uint32_t(caretLine)))
+        if (caretColumn < LineLength(uint32_t(caretLine))) {
             ++caretColumn;
-        else if (multiLine && caretLine + 1 < static_cast<int32_t>(lines.size())) {
+            if (InsidePair(GetLine(uint32_t(caretLine)), size_t(caretColumn)))
+                ++caretColumn;
+        } else if (multiLine && caretLine + 1 < static_cast<int32_t>(lines.size())) {
             ++caretLine;
             caretColumn = 0;
         }
@@ -399,6 +454,8 @@ void VXEditControl::KeyInput(uint32_t key) {
         if (multiLine && caretLine + 1 < static_cast<int32_t>(lines.size())) {
             ++caretLine;
             caretColumn = static_cast<int16_t>(std::min<int32_t>(caretColumn, LineLength(uint32_t(caretLine))));
+            if (InsidePair(GetLine(uint32_t(caretLine)), size_t(caretColumn)))
+                ++caretColumn;
             ScrollToCaret();
         }
         return;
@@ -417,7 +474,9 @@ void VXEditControl::KeyInput(uint32_t key) {
             // A line end of CR LF goes as one.
             std::u16string text = WholeText();
             int32_t from = index - 1;
-            if (from > 0 && text[size_t(from)] == u'\n' && text[size_t(from - 1)] == u'\r')
+            // So does a letter of two units.
+            if (from > 0 && ((text[size_t(from)] == u'\n' && text[size_t(from - 1)] == u'\r') ||
+                             InsidePair(text, size_t(from))))
                 --from;
             text.erase(size_t(from), size_t(index - from));
             Replace(text, from);
@@ -432,9 +491,15 @@ void VXEditControl::KeyInput(uint32_t key) {
     case VX_KEY_PASTE:
         Paste();
         return;
+    case VX_KEY_UP:
+    case VX_KEY_ACTION:
+    case VX_KEY_F11:
+    case VX_KEY_F2:
+    case VX_KEY_F3:
+        return;
     default:
-        if (IsTextCharacter(key))
-            InsertTyped(static_cast<VXChar>(key));
+        if (key <= 0xFFFF)
+            TypeUnit(static_cast<VXChar>(key));
         return;
     }
 }
@@ -451,10 +516,15 @@ void VXEditControl::PointToCaret(int32_t x, int32_t y, int16_t* line, int16_t* c
     int32_t col = first;
     first = std::min<int32_t>(first, static_cast<int32_t>(shown.size()));
     int32_t textLeft = TextLeft(std::u16string_view(shown).substr(size_t(first)), screen);
-    // The longest prefix whose width still ends left of x.
-    while (col < length &&
-           textLeft + TextWidth(std::u16string_view(shown).substr(size_t(first), size_t(col + 1 - first))) < x)
-        ++col;
+    // The longest prefix whose width still ends left of x, a letter at a time.
+    const std::u16string& held = GetLine(uint32_t(row));
+    for (;;) {
+        const int32_t step = InsidePair(held, size_t(col) + 1) ? 2 : 1;
+        if (col + step > length ||
+            textLeft + TextWidth(std::u16string_view(shown).substr(size_t(first), size_t(col + step - first))) >= x)
+            break;
+        col += step;
+    }
     *line = static_cast<int16_t>(row);
     *column = static_cast<int16_t>(col);
 }
@@ -470,7 +540,7 @@ int VXEditControl::HandleMessage(VXUserEvent* event) {
         if (!multiLine && HandlePenClick(event))
             return 1;
         if (event->code == VX_INPUT_KEY_UP)
-            KeyInput(event->key);
+            KeyInput(event->key, event->typed);
         return 1;
     }
     bool on = HitTest(event->x, event->y) != 0;
@@ -569,7 +639,8 @@ VXResult VXEditControl::Draw() {
         std::u16string visible = shown.substr(first);
         uint32_t colour = textColour;
         int32_t font = fontIndex;
-        if (!password && visible.find(u'<') != std::u16string::npos) {
+        // What a person typed shows as it stands; lines the program appends may carry markup.
+        if (logMode && !password && visible.find(u'<') != std::u16string::npos) {
             uint32_t runColour = 0;
             int32_t runFont = 0;
             if (StripMarkupWithStyle(visible.data(), &runColour, &runFont)) {

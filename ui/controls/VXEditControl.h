@@ -50,8 +50,10 @@ public:
             alignment = static_cast<uint16_t>(value);
     }
 
-    // Key input of a key-up event (also what the soft keyboard sends).
-    void KeyInput(uint32_t key);
+    // Key input of a key-up event (also what the soft keyboard sends); with typed set, key is a
+    // typed UTF-16 unit: text even where its code equals a key's. The two halves of a letter
+    // outside the first plane come one after the other.
+    void KeyInput(uint32_t key, bool typed = false);
 
     // Lines held (at most 80); line 0 is the text of a single-line edit.
     uint32_t GetLineCount() const { return static_cast<uint32_t>(lines.size()); }
@@ -81,6 +83,8 @@ public:
     uint8_t selecting = 0;
     // The lines of the selection's start and end, so a selection can span lines.
     int16_t selectionStartLine = 0, selectionEndLine = 0;
+    // The first half of a letter outside the first plane, typed, waiting for its second.
+    VXChar pendingHigh = 0;
 
     bool HasSelection() const { return selectionStart != selectionEnd || selectionStartLine != selectionEndLine; }
     // The selection as [a, b) indices into the whole text.
@@ -105,9 +109,14 @@ private:
     bool Replace(const std::u16string& text, int32_t caretIndex);
     // The characters of a line the caret can stand between (a trailing CR or LF excluded).
     int32_t LineLength(uint32_t line) const;
-    bool Accepts(VXChar c) const;
-    // Inserts one typed character at the caret; false when refused.
-    bool InsertTyped(VXChar c);
+    // Whether a letter of one or two units may go in at the caret.
+    bool Accepts(std::u16string_view letter) const;
+    // Inserts one typed letter (one unit, or the two of a surrogate pair) at the caret; false
+    // when refused.
+    bool InsertTyped(std::u16string_view letter);
+    bool InsertTyped(VXChar c) { return InsertTyped(std::u16string_view(&c, 1)); }
+    // One typed unit: a letter, or half of one.
+    void TypeUnit(VXChar unit);
     void DeleteAt(int32_t index);
     void Copy();
     void Paste();

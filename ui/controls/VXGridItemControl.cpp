@@ -345,11 +345,11 @@ int VXGridItemControl::HandleMessage(VXUserEvent* event) {
     case VX_INPUT_KEY_UP:
         if (!highlighted)
             return 0;
-        if (event->key == VX_KEY_ACTION || event->key == VX_KEY_RETURN)
+        if (event->Key() == VX_KEY_ACTION || event->Key() == VX_KEY_RETURN)
             Use(true);
-        else if (event->key == VX_KEY_F2)
+        else if (event->Key() == VX_KEY_F2)
             StartDrag(ScreenRect().left, ScreenRect().top);
-        else if (event->key == VX_KEY_F3 || event->key == VX_KEY_BACKSPACE)
+        else if (event->Key() == VX_KEY_F3 || event->Key() == VX_KEY_BACKSPACE)
             EndDrag();
         else
             return 0;

@@ -103,13 +103,13 @@ int VXPopupMenu::HandlePen(const VXUserEvent* event) {
     if (!visible || !event)
         return 0;
     if (event->code == VX_INPUT_KEY_UP) {
-        if (event->key == VX_KEY_RETURN) {
+        if (event->Key() == VX_KEY_RETURN) {
             Choose(highlight);
             return 1;
         }
-        if (event->key == VX_KEY_UP)
+        if (event->Key() == VX_KEY_UP)
             MoveHighlight(-1);
-        else if (event->key == VX_KEY_DOWN)
+        else if (event->Key() == VX_KEY_DOWN)
             MoveHighlight(1);
         return 0;
     }

@@ -124,7 +124,7 @@ int VXRadioControl::HandleMessage(VXUserEvent* event) {
         if (event->code == VX_INPUT_POINTER_UP)
             Select();
     }
-    if (highlighted && event->code == VX_INPUT_KEY_UP && (event->key == VX_KEY_ACTION || event->key == VX_KEY_RETURN)) {
+    if (highlighted && event->code == VX_INPUT_KEY_UP && (event->Key() == VX_KEY_ACTION || event->Key() == VX_KEY_RETURN)) {
         Select();
         taken = 1;
     }

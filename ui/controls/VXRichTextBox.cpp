@@ -238,8 +238,9 @@ void VXRichTextBox::AddRun(VXRichTextLine& line, const VXRichTextRun& style, std
 
 void VXRichTextBox::LayoutPiece(VXUIFonts* fonts, VXRichTextLine& line, std::u16string_view text, int32_t font,
                                 int counter, const VXRichTextRun& style) {
-    std::u16string plain = VXUnescapeMarkup(text);
-    std::u16string_view rest(plain);
+    // Line breaks are found before unescaping, so a written backslash (doubled) before an "n"
+    // stays text.
+    std::u16string_view rest(text);
     bool continuing = counter != 0;
     for (;;) {
         size_t cut = std::u16string_view::npos;
@@ -250,13 +251,17 @@ void VXRichTextBox::LayoutPiece(VXUIFonts* fonts, VXRichTextLine& line, std::u16
                 length = 1;
                 break;
             }
-            if (rest[i] == u'\\' && i + 1 < rest.size() && rest[i + 1] == u'n') {
-                cut = i;
-                length = 2;
-                break;
+            if (rest[i] == u'\\' && i + 1 < rest.size()) {
+                if (rest[i + 1] == u'n') {
+                    cut = i;
+                    length = 2;
+                    break;
+                }
+                if (rest[i + 1] == u'\\' || rest[i + 1] == u'[' || rest[i + 1] == u']')
+                    ++i;
             }
         }
-        PlaceSubPiece(fonts, line, rest.substr(0, cut), font, continuing, style);
+        PlaceSubPiece(fonts, line, VXUnescapeMarkup(rest.substr(0, cut)), font, continuing, style);
         if (cut == std::u16string_view::npos)
             break;
         rest.remove_prefix(cut + length);

@@ -108,7 +108,7 @@ int VXTriggerButtonControl::HandleMessage(VXUserEvent* event) {
             Arm();
         taken = 1;
     }
-    if (event->code == VX_INPUT_KEY_UP && active && (event->key == VX_KEY_RETURN || event->key == VX_KEY_ACTION)) {
+    if (event->code == VX_INPUT_KEY_UP && active && (event->Key() == VX_KEY_RETURN || event->Key() == VX_KEY_ACTION)) {
         Arm();
         taken = 1;
     }

@@ -159,6 +159,7 @@ void VXHubbleBubbleBox::SetText(const VXChar* text) {
     static const VXChar kEmpty[1] = {0};
     if (!text)
         text = kEmpty;
+    text_ = text;
     VXFontManager* fonts = VXClientGetFontManager();
     const int32_t fontHeight = fonts ? fonts->GetHeight(font_) : 0;
     TextLines lines;

@@ -9,6 +9,7 @@
 #include "world/effects/VXEffectObject.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class VXEffectResourceManager;
@@ -46,6 +47,8 @@ public:
     int32_t GetBubbleWidth() const { return bubbleWidth_; }
     int32_t GetBubbleHeight() const { return bubbleHeight_; }
     uint32_t GetLineCount() const { return lines_; }
+    // The text last rendered.
+    const std::u16string& GetText() const { return text_; }
     VXSurfaceHolder* GetBubbleSurface() const { return bubble_.get(); }
     VXSurfaceHolder* GetMaskSurface() const { return mask_.get(); }
 
@@ -71,6 +74,7 @@ private:
     int32_t font_ = 0;
     int32_t bubbleWidth_ = 0, bubbleHeight_ = 0;
     uint32_t lines_ = 0;
+    std::u16string text_;
     std::unique_ptr<VXSurfaceHolder> bubble_, mask_;
     uint32_t start_ = 0;
 };
