@@ -144,6 +144,9 @@ VXNetEndpoint Loopback(uint16_t port) {
 // The server puts the player in a zone, shows a player and a non-player character, and sends
 // every received record for all three; the client's words are what the Python codec put in.
 // Then the client sends every record it may send, and each frame is the codec's own.
+// The other two stand inside the loaded map (the codec's pattern would put them millions of
+// pixels away, and the client rightly culls them at its next frame), and the server pauses
+// between the player's records and the non-player character's, so frames always run between.
 TEST(ClientWorld, RecordsBothWaysAgainstTheWorldServer) {
     const std::vector<RecordVector>& vectors = vxtest::PythonRecordVectors();
     ASSERT_FALSE(vectors.empty());
@@ -159,23 +162,33 @@ TEST(ClientWorld, RecordsBothWaysAgainstTheWorldServer) {
     std::map<uint32_t, std::map<uint32_t, uint32_t>> expected;
     // The actor's and the player's records come one frame each, the non-player character's in
     // one compressed batch.
+    // The loaded map holds the map's lower left whatever the actor's patterned place.
+    const std::map<uint32_t, uint32_t> inView = {{64, 100}, {65, 1100}};
     for (const Target& t : targets) {
         std::string batch;
         for (const RecordVector& v : vectors) {
             if (v.column != t.column)
                 continue;
+            std::string info;
+            for (auto [word, value] : v.info) {
+                if (word == 0)
+                    value = t.id;
+                else if (t.id != kActorId && inView.count(word))
+                    value = inView.at(word);
+                expected[t.id][word] = value;
+                info += (info.empty() ? "\"" : ", \"") + std::to_string(word) + "\": " + std::to_string(value);
+            }
             const std::string record = "{\"record\": {\"id\": " + std::to_string(v.id) + ", \"column\": " +
                                        std::to_string(v.column) + ", \"object\": " + std::to_string(t.id) +
-                                       ", \"pattern\": true}}";
+                                       ", \"info\": {" + info + "}}}";
             if (t.column == 1)
                 batch += (batch.empty() ? "" : ", ") + record;
             else
                 steps += ", {\"send\": " + record + "}";
-            for (auto [word, value] : v.info)
-                expected[t.id][word] = word == 0 ? t.id : value;
         }
         if (!batch.empty())
-            steps += ", {\"send\": {\"batch\": {\"messages\": [" + batch + "], \"compressed\": true}}}";
+            steps += ", {\"sleep_ms\": 300}, {\"send\": {\"batch\": {\"messages\": [" + batch +
+                     "], \"compressed\": true}}}";
     }
     GameServer server;
     ASSERT_TRUE(server.Start("client-world-records", "{\"connections\": [[" + steps + "]]}"));
