@@ -266,6 +266,15 @@ void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* ta
     }
 }
 
+// Brings the bar to rest with the client's clock moving 100 ms a frame: its wait is the client's
+// own, and at 11 ms a frame on a loaded machine it outlasts what the servers grant in real time.
+void RestBar(SessionDriver& d) {
+    for (int s = 0; s < kSlots; ++s)
+        if (VXGridItemControl* slot = Slot(d, s))
+            for (int i = 0; i < 300 && slot->IsCooling(); ++i)
+                d.Frame(100);
+}
+
 bool Near(SessionDriver& d, uint32_t id, int dx, int dy) {
     int ax = 0, ay = 0, x = 0, y = 0;
     return d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay) && d.ObjectOnScreen(id, &x, &y) &&
@@ -703,37 +712,38 @@ TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
     ASSERT_TRUE(d.Object(d.Client().GetLocalPlayerId()));
     auto fallen = [&] { return Fallen(d); };
     // Firebolt on each living monster on the screen in turn: each one hit strikes back every 2 s.
-    std::set<uint32_t> provoked;
-    const bool fell = d.WaitFor(
-        [&] {
-            if (fallen())
-                return true;
-            int ax = 0, ay = 0, best = INT_MAX;
-            uint32_t next = 0;
-            d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
-            for (uint32_t id = 5001; id <= 5020; ++id) {
-                int x = 0, y = 0;
-                if (provoked.count(id) || d.Life(id) <= 0 || !d.ObjectOnScreen(id, &x, &y) || x < 120 || x > 900 ||
-                    y < 150 || y > 520)
-                    continue;
-                if (std::abs(x - ax) + std::abs(y - ay) < best)
-                    best = std::abs(x - ax) + std::abs(y - ay), next = id;
-            }
-            if (next != 0 && provoked.size() < 4) {
-                d.ClickObject(next);
-                if (d.Client().GetLockedTarget() == next) {
-                    const Answer a = UseSlot(d, servers, int(kFirebolt - 1));
-                    if (a.acted)
-                        provoked.insert(next);
+    size_t provoked = 0;
+    auto fall = [&] {
+        std::set<uint32_t> struck;
+        const bool fell = d.WaitFor(
+            [&] {
+                if (fallen())
+                    return true;
+                int ax = 0, ay = 0, best = INT_MAX;
+                uint32_t next = 0;
+                d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
+                for (uint32_t id = 5001; id <= 5020; ++id) {
+                    int x = 0, y = 0;
+                    if (struck.count(id) || d.Life(id) <= 0 || !d.ObjectOnScreen(id, &x, &y) || x < 120 ||
+                        x > 900 || y < 150 || y > 520)
+                        continue;
+                    if (std::abs(x - ax) + std::abs(y - ay) < best)
+                        best = std::abs(x - ax) + std::abs(y - ay), next = id;
                 }
-            }
-            d.Frames(20);
-            return fallen();
-        },
-        240000);
-    ASSERT_TRUE(fell) << "the player did not fall (" << provoked.size() << " monsters provoked, life "
-                      << d.Life(d.Client().GetLocalPlayerId()) << ")";
-    d.Keep("fallen");
+                if (next != 0 && struck.size() < 4) {
+                    d.ClickObject(next);
+                    if (d.Client().GetLockedTarget() == next) {
+                        const Answer a = UseSlot(d, servers, int(kFirebolt - 1));
+                        if (a.acted)
+                            struck.insert(next);
+                    }
+                }
+                return d.StepUntil(fallen, 20);
+            },
+            240000);
+        provoked = struck.size();
+        return fell;
+    };
 
     const char16_t* const magic = u"Your current status does not allow you to use this magic skill.";
     const char16_t* const physical = u"Your current status does not allow you to use physics attack.";
@@ -743,11 +753,25 @@ TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
     } uses[] = {{0, magic}, {int(kFirebolt - 1), magic}, {kAttackSlot, physical}};
     for (const auto& use : uses) {
         SCOPED_TRACE(kVXSampleQuickBarNames[use.slot]);
-        const Answer a = UseSlot(d, servers, use.slot, {Shows::Said, use.said});
+        // She stands again 10 s after her fall by the servers' clock, while the bar's wait after
+        // each refusal runs on the client's: on a loaded machine the uses may not all fit in one
+        // fall. One answered after she stood is tried again on a new fall.
+        Answer a;
+        bool lying = false;
+        for (int attempt = 0; attempt < 4 && !lying; ++attempt) {
+            if (!fallen()) {
+                ASSERT_TRUE(fall()) << "the player did not fall (" << provoked << " monsters provoked, life "
+                                    << d.Life(d.Client().GetLocalPlayerId()) << ")";
+                d.Keep("fallen");
+            }
+            RestBar(d);
+            a = UseSlot(d, servers, use.slot, {Shows::Said, use.said});
+            lying = fallen();
+        }
+        ASSERT_TRUE(lying) << "she stood again before each try was answered: " << a.seen;
         EXPECT_EQ(platform::ToUtf8(a.said), platform::ToUtf8(use.said)) << a.seen;
         EXPECT_FALSE(a.acted) << a.seen;
     }
-    EXPECT_TRUE(fallen()) << "she stood again before every use was tried";
 }
 
 } // namespace
