@@ -682,8 +682,18 @@ TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
         return ax == px && ay == py;
     })) << "the player did not reach cell (" << px << ", " << py << ")";
 
-    // It comes back at home, listed after the trader.
-    ASSERT_TRUE(d.WaitFor([&] { return d.Object(kMonster) == nullptr; }, 30000)) << "it never left";
+    // It comes back at home, listed after the trader. It lies 4 s and is back 10 s after its fall
+    // by the servers' clock, which the walk above may outlast: its leaving is read from what the
+    // server sent since the start.
+    ASSERT_TRUE(d.WaitFor(
+        [&] {
+            for (const SentMessage& m : d.World().Received())
+                if (m.id == 0x42005 && m.Word(0) == kMonster)
+                    return true;
+            return false;
+        },
+        30000))
+        << "it never left";
     ASSERT_TRUE(d.WaitFor([&] { return d.Object(kMonster) && d.Life(kMonster) > 0; }, 30000)) << "it never came back";
     int32_t mx = 0, my = 0;
     cell(kMonster, &mx, &my);
