@@ -585,9 +585,19 @@ TEST(SessionPlay, AFallenMonsterLiesThenLeavesAndTheTargetGoesWithIt) {
         uint32_t posture = 0;
         return performer && performer->GetPosture(&posture) == VX_OK && posture == 3;
     };
+    // The monster strikes back every 2 s by the servers' clock while the cooldown runs on the
+    // client's: the cooldown passes at 100 ms a frame, and should the player fall all the same
+    // on a loaded machine, the next use waits until she stands again.
+    auto playerFallen = [&] {
+        auto* performer = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
+        uint32_t posture = 0;
+        return performer && performer->GetPosture(&posture) == VX_OK && posture == 3;
+    };
     for (int use = 0; use < 30 && !fallen(); ++use) {
+        d.WaitFor([&] { return !playerFallen(); }, 30000);
         ASSERT_NE(UseFirebolt(d, &monster), SIZE_MAX) << "no answer to a skill use on monster " << monster;
-        d.StepUntil(fallen, 100); // the skill's cooldown of a second
+        for (int i = 0; i < 12 && !fallen(); ++i)
+            d.Frame(100); // the skill's cooldown of a second
     }
     ASSERT_TRUE(d.WaitFor(fallen)) << "monster " << monster << " did not fall";
     ASSERT_TRUE(d.WaitFor([&] { return ChatText(d).find(u"Your target has fallen.") != std::u16string::npos; }));
