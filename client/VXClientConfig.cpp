@@ -141,13 +141,10 @@ VXResult VXClientConfig::ReadConfig() {
         const bool required = std::exchange(installFile, false);
         if (table.Load(path.c_str()) != VX_OK) {
             const std::string host = platform::HostPath(path);
-            std::string why = platform::WhyUnreadable(host);
-            if (why.empty())
-                why = "not a settings file";
             if (required)
-                installProblem_ = "The configuration cannot be read: " + host + ": " + why + ".";
+                installProblem_ = platform::CannotRead("The configuration", host, "not a settings file");
             else if (platform::FileExists(host) || platform::IsDirectory(host))
-                optionalProblems_.push_back(host + ": " + why);
+                optionalProblems_.push_back(host + ": " + platform::WhyNotRead(host, "not a settings file"));
             continue;
         }
         for (RecordTableRecord* record = table.FirstRecord(); record; record = table.NextRecord())
@@ -155,12 +152,12 @@ VXResult VXClientConfig::ReadConfig() {
                 ApplyField(field->key, field->Value());
     }
     // Without the door nothing can be done; said here rather than as an unreachable server.
+    // An empty file reads as a table of nothing: it is said as empty.
     if (installProblem_.empty() && (doorServerAddress.empty() || doorServerPort == 0 || doorServerPort > 65535)) {
         const std::string host = platform::HostPath(basePath_ + VX_CONFIG_INSTALL_FILE);
-        std::string why = platform::WhyUnreadable(host);
-        installProblem_ = why.empty() ? "The configuration " + host +
-                                            " names no door server (DOORSERVERADDRESS and DOORSERVERPORT)."
-                                      : "The configuration cannot be read: " + host + ": " + why + ".";
+        installProblem_ = platform::WhyUnreadable(host).empty()
+                              ? "The configuration " + host + " names no door server (DOORSERVERADDRESS and DOORSERVERPORT)."
+                              : platform::CannotRead("The configuration", host, "");
     }
     return VX_OK;
 }

@@ -212,9 +212,8 @@ VXResult VXSimulationClientManager::Start(platform::Window* window) {
             NoteStartProblem("The text font", base + name, "not a font file");
         } else {
             const std::string host = platform::HostPath(base + name);
-            const std::string why = platform::WhyUnreadable(host);
             std::fprintf(stderr, "VEXClient: no font %s: %s; text in it is not drawn\n", host.c_str(),
-                         why.empty() ? "not a font file" : why.c_str());
+                         platform::WhyNotRead(host, "not a font file").c_str());
         }
     }
 
@@ -257,11 +256,8 @@ VXResult VXSimulationClientManager::StartUserInterface(uint32_t alternative) {
 }
 
 void VXSimulationClientManager::NoteStartProblem(const char* what, const std::u16string& path, const char* notLoaded) {
-    const std::string host = platform::HostPath(path);
-    std::string why = platform::WhyUnreadable(host);
-    if (why.empty())
-        why = notLoaded; // the bytes are there, but they are not what the client reads
-    std::string problem = std::string(what) + " cannot be read: " + host + ": " + why + ".";
+    // notLoaded: the bytes are there, but they are not what the client reads.
+    std::string problem = platform::CannotRead(what, platform::HostPath(path), notLoaded);
     if (std::find(startProblems_.begin(), startProblems_.end(), problem) == startProblems_.end())
         startProblems_.push_back(std::move(problem));
 }

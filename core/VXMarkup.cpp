@@ -206,8 +206,8 @@ size_t EscapeStep(const VXChar* p, std::u16string& out) {
 }
 
 size_t UnescapeStep(const VXChar* p, std::u16string& out) {
-    if (p[0] == u'\\' && (p[1] == u'[' || p[1] == u']' || p[1] == u'\\')) {
-        out.push_back(p[1] == u'[' ? u'<' : p[1] == u']' ? u'>' : u'\\');
+    if (p[0] == u'\\' && VXIsEscapePair(p[1])) {
+        out.push_back(VXEscapedCharacter(p[1]));
         return 2;
     }
     out.push_back(*p);
@@ -293,8 +293,8 @@ std::u16string VXUnescapeMarkup(std::u16string_view source) {
     out.reserve(source.size());
     for (size_t i = 0; i < source.size(); ++i) {
         const VXChar next = i + 1 < source.size() ? source[i + 1] : 0;
-        if (source[i] == u'\\' && (next == u'[' || next == u']' || next == u'\\')) {
-            out.push_back(next == u'[' ? u'<' : next == u']' ? u'>' : u'\\');
+        if (source[i] == u'\\' && VXIsEscapePair(next)) {
+            out.push_back(VXEscapedCharacter(next));
             ++i;
         } else {
             out.push_back(source[i]);

@@ -76,6 +76,9 @@ int EscapeMarkup(const VXChar* source, VXChar* destination, size_t size);
 // Turns "\[" back into "<", "\]" into ">" and "\\" into one backslash; other backslashes stay.
 // Same rules as EscapeMarkup.
 int UnescapeMarkup(const VXChar* source, VXChar* destination, size_t size);
+// Whether a backslash followed by next is one of those escapes, and the character it stands for.
+inline bool VXIsEscapePair(VXChar next) { return next == u'[' || next == u']' || next == u'\\'; }
+inline VXChar VXEscapedCharacter(VXChar next) { return next == u'[' ? u'<' : next == u']' ? u'>' : u'\\'; }
 std::u16string VXUnescapeMarkup(std::u16string_view source);
 // The text with each backslash doubled that VXUnescapeMarkup would read as part of an escape:
 // what a run's text value holds so that the text reads back as it was written.

@@ -123,3 +123,36 @@ void QueryMemoryPressure(uint32_t* level);
 
 // ASCII-only case folding compare of two terminated texts (0 when equal).
 int CompareNoCase(const VXChar* a, const VXChar* b);
+
+// The two halves of a letter outside the first plane in UTF-16.
+inline bool VXIsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+inline bool VXIsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+inline uint32_t VXJoinSurrogates(uint32_t high, uint32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
+// A code point as UTF-16: *low is 0 for a letter of the first plane.
+inline void VXSplitLetter(uint32_t letter, VXChar* high, VXChar* low) {
+    *high = static_cast<VXChar>(letter > 0xFFFF ? 0xD800 + ((letter - 0x10000) >> 10) : letter);
+    *low = static_cast<VXChar>(letter > 0xFFFF ? 0xDC00 + ((letter - 0x10000) & 0x3FF) : 0);
+}
+
+// Typed UTF-16 units, which come one at a time, back into letters: a first half waits for its
+// second, and a half without its partner is dropped, so no half letter is ever typed.
+class VXTypedUnits {
+public:
+    // The letter (a code point) the unit completes, or 0 when it completes none.
+    uint32_t Take(VXChar unit) {
+        if (VXIsHighSurrogate(unit)) {
+            pendingHigh_ = unit;
+            return 0;
+        }
+        const VXChar high = pendingHigh_;
+        pendingHigh_ = 0;
+        if (!VXIsLowSurrogate(unit))
+            return unit;
+        return high ? VXJoinSurrogates(high, unit) : 0;
+    }
+    // A key between the two halves: the first half goes.
+    void Reset() { pendingHigh_ = 0; }
+
+private:
+    VXChar pendingHigh_ = 0;
+};

@@ -26,4 +26,13 @@ std::string WhyUnreadable(const std::string& hostPath) {
     return got == 0 ? "the file is empty" : "";
 }
 
+std::string WhyNotRead(const std::string& hostPath, const std::string& whenReadable) {
+    std::string why = WhyUnreadable(hostPath);
+    return why.empty() ? whenReadable : why;
+}
+
+std::string CannotRead(const std::string& what, const std::string& hostPath, const std::string& whenReadable) {
+    return what + " cannot be read: " + hostPath + ": " + WhyNotRead(hostPath, whenReadable) + ".";
+}
+
 } // namespace platform

@@ -138,25 +138,28 @@ int32_t VXUpdater::DownloadPatchNotes(const VXVersionEntry& entry, const VXServe
     if (OnDownloadStart)
         OnDownloadStart(title.GetBuffer());
     int32_t r = VXHTTP_CONNECT;
-    notesPhase = 1;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        platform::RemoveFile(platform::HostPath(localPath.View()));
-        r = http.DownloadFile(url.GetBuffer(), localPath.GetBuffer());
-        if (r == VXHTTP_OK || r == VXHTTP_NOT_SATISFIABLE)
-            break;
-        if (r == VXHTTP_LOCAL_FILE) {
-            notesPhase = 0;
-            NoteLocalFailure();
-            return r;
-        }
-        if (OnConnectionFailed)
-            OnConnectionFailed(url.GetBuffer(), r);
-        if (Closing()) {
-            notesPhase = 0;
-            return r;
+    {
+        // The phase ends with the attempts, whichever way they end.
+        notesPhase = 1;
+        struct EndPhase {
+            int32_t& phase;
+            ~EndPhase() { phase = 0; }
+        } endPhase{notesPhase};
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            platform::RemoveFile(platform::HostPath(localPath.View()));
+            r = http.DownloadFile(url.GetBuffer(), localPath.GetBuffer());
+            if (r == VXHTTP_OK || r == VXHTTP_NOT_SATISFIABLE)
+                break;
+            if (r == VXHTTP_LOCAL_FILE) {
+                NoteLocalFailure();
+                return r;
+            }
+            if (OnConnectionFailed)
+                OnConnectionFailed(url.GetBuffer(), r);
+            if (Closing())
+                return r;
         }
     }
-    notesPhase = 0;
     if (r == VXHTTP_OK && OnPatchNotes)
         OnPatchNotes(url.GetBuffer(), localPath.GetBuffer());
     // Once per MainVer.SubVer.MicroVer and run, also when both attempts failed.

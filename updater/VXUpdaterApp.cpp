@@ -75,13 +75,10 @@ std::string VXUpdaterPageProblem(const std::u16string& programFolder) {
     if (!folder.empty() && folder.back() != u'/' && folder.back() != u'\\')
         folder += u'/';
     const std::string tool = platform::HostPath(folder + u"UpdateTool");
-    if (!platform::IsDirectory(tool)) {
-        const std::string why = platform::WhyUnreadable(tool);
-        return "The updater's folder cannot be read: " + tool + ": " + (why.empty() ? "not a folder" : why) + ".";
-    }
+    if (!platform::IsDirectory(tool))
+        return platform::CannotRead("The updater's folder", tool, "not a folder");
     const std::string page = platform::HostPath(folder + u"UpdateTool\\resource\\ui\\00009.s02");
-    const std::string why = platform::WhyUnreadable(page);
-    return why.empty() ? std::string() : "The updater's page cannot be read: " + page + ": " + why + ".";
+    return platform::WhyUnreadable(page).empty() ? std::string() : platform::CannotRead("The updater's page", page, "");
 }
 
 VXUpdaterApp& VXUpdaterApp::Get() {
@@ -142,9 +139,10 @@ void VXUpdaterApp::BuildPage(CGfxSurface* backBuffer, CGfxDisplay* display, plat
         if (ui_->LoadPage(9) != VX_OK) {
             startProblem_ = VXUpdaterPageProblem(programFolder_.GetBuffer());
             if (startProblem_.empty())
-                startProblem_ = "The updater's page cannot be read: " +
-                                platform::HostPath(std::u16string(baseFolder_.GetBuffer()) + u"resource\\ui\\00009.s02") +
-                                ": not a page file.";
+                startProblem_ = platform::CannotRead(
+                    "The updater's page",
+                    platform::HostPath(std::u16string(baseFolder_.GetBuffer()) + u"resource\\ui\\00009.s02"),
+                    "not a page file");
         }
     }
     PumpMessages();

@@ -11,9 +11,6 @@
 
 namespace {
 
-bool IsHigh(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool IsLow(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 // A letter: no control character, no half of a surrogate pair.
 bool IsTextCharacter(uint32_t c) {
     return c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
@@ -23,14 +20,14 @@ bool IsTextCharacter(uint32_t c) {
 template <class Each> void ForEachLetter(std::u16string_view text, Each each) {
     for (size_t i = 0; i < text.size(); ++i) {
         const uint32_t c = text[i];
-        if (IsHigh(c)) {
-            if (i + 1 < text.size() && IsLow(text[i + 1])) {
-                each(0x10000 + ((c - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00));
+        if (VXIsHighSurrogate(c)) {
+            if (i + 1 < text.size() && VXIsLowSurrogate(text[i + 1])) {
+                each(VXJoinSurrogates(c, text[i + 1]));
                 ++i;
             }
             continue;
         }
-        if (!IsLow(c))
+        if (!VXIsLowSurrogate(c))
             each(c);
     }
 }
@@ -152,12 +149,7 @@ void VXChatEditor::InsertChar(uint32_t character) {
     if (!IsTextCharacter(character))
         return;
     VXChatCell cell;
-    if (character > 0xFFFF) {
-        cell.character = static_cast<VXChar>(0xD800 + ((character - 0x10000) >> 10));
-        cell.low = static_cast<VXChar>(0xDC00 + ((character - 0x10000) & 0x3FF));
-    } else {
-        cell.character = static_cast<VXChar>(character);
-    }
+    VXSplitLetter(character, &cell.character, &cell.low);
     InsertCell(std::move(cell));
 }
 
@@ -168,7 +160,7 @@ void VXChatEditor::Clear() {
     groupCounter = 0;
     caret = anchor = firstVisible = lastVisible = 0;
     selecting = 0;
-    pendingHigh = 0;
+    typedUnits.Reset();
 }
 
 void VXChatEditor::Layout() {
@@ -326,8 +318,7 @@ void VXChatEditor::ImportMarkup(const VXChar* text) {
                     if (!IsTextCharacter(c))
                         return;
                     VXChatCell one;
-                    one.character = static_cast<VXChar>(c > 0xFFFF ? 0xD800 + ((c - 0x10000) >> 10) : c);
-                    one.low = static_cast<VXChar>(c > 0xFFFF ? 0xDC00 + ((c - 0x10000) & 0x3FF) : 0);
+                    VXSplitLetter(c, &one.character, &one.low);
                     one.colour = cell.colour;
                     one.font = cell.font;
                     one.group = group;
@@ -463,19 +454,7 @@ void VXChatEditor::Paste() {
 }
 
 void VXChatEditor::TypeUnit(VXChar unit) {
-    if (IsHigh(unit)) {
-        pendingHigh = unit;
-        return;
-    }
-    const VXChar high = pendingHigh;
-    pendingHigh = 0;
-    uint32_t letter = unit;
-    if (IsLow(unit)) {
-        // Half a letter is never text: a second half without its first goes.
-        if (!high)
-            return;
-        letter = 0x10000 + ((uint32_t(high) - 0xD800) << 10) + (uint32_t(unit) - 0xDC00);
-    }
+    const uint32_t letter = typedUnits.Take(unit);
     if (!IsTextCharacter(letter))
         return;
     InsertChar(letter);
@@ -490,7 +469,7 @@ void VXChatEditor::KeyInput(uint32_t key, bool typed) {
     }
     // A key between the two halves of a letter leaves the first half alone: it goes.
     if (key < 0x20 || (key >= VX_KEY_UP && key <= VX_KEY_DELETE))
-        pendingHigh = 0;
+        typedUnits.Reset();
     bool shift = VXGetControlServices().IsShiftHeld();
     int32_t count = GetCellCount();
     switch (key) {

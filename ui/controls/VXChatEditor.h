@@ -4,6 +4,7 @@
 // markup: GetText exports the cells, SetText and paste import markup.
 #pragma once
 
+#include "core/VXText.h"
 #include "ui/controls/VXAnimationControl.h"
 
 #include <cstdint>
@@ -79,8 +80,8 @@ public:
     uint16_t groupCounter = 0;
     uint16_t caretShown = 0, lineHeight = 0;
     uint32_t blinkTick = 0;
-    // The first half of a letter outside the first plane, typed, waiting for its second.
-    VXChar pendingHigh = 0;
+    // Typed units joined into letters (a first half waits for its second).
+    VXTypedUnits typedUnits;
 
 private:
     // Reads one tag body into a cell; false when it names nothing to insert.

@@ -16,11 +16,9 @@ bool IsLineEnd(VXChar c) { return c == u'\r' || c == u'\n'; }
 // Control characters and halves of surrogate pairs are never text on their own.
 bool IsTextCharacter(uint32_t c) { return c >= 0x20 && c != 0x7F && c <= 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF); }
 
-bool IsHigh(VXChar c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(VXChar c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // Whether column i of s stands between the two halves of a letter.
-bool InsidePair(std::u16string_view s, size_t i) { return i > 0 && i < s.size() && IsHigh(s[i - 1]) && IsLow(s[i]); }
+bool InsidePair(std::u16string_view s, size_t i) { return i > 0 && i < s.size() && VXIsHighSurrogate(s[i - 1]) && VXIsLowSurrogate(s[i]); }
 
 VXChar UpperCase(VXChar c) { return static_cast<VXChar>(std::towupper(static_cast<wint_t>(c))); }
 
@@ -178,7 +176,7 @@ std::vector<std::u16string> WrapText(std::u16string_view text, int32_t width, VX
     int32_t lineWidth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         VXChar c = text[i];
-        if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+        if (VXIsHighSurrogate(c) && i + 1 < text.size() && VXIsLowSurrogate(text[i + 1])) {
             // A letter of two units is never cut in half.
             VXChar pair[3] = {c, text[i + 1], 0};
             int32_t w = fonts ? fonts->GetTextWidth(pair, font) : 0;
@@ -337,7 +335,7 @@ bool VXEditControl::Accepts(std::u16string_view letter) const {
             return multiLine != 0;
         if (!IsTextCharacter(c))
             return false;
-    } else if (letter.size() != 2 || !IsHigh(c) || !IsLow(letter[1])) {
+    } else if (letter.size() != 2 || !VXIsHighSurrogate(c) || !VXIsLowSurrogate(letter[1])) {
         return false;
     }
     if (digitsOnly && !((c >= u'0' && c <= u'9') || c == u'.'))
@@ -363,21 +361,11 @@ bool VXEditControl::InsertTyped(std::u16string_view letter) {
 }
 
 void VXEditControl::TypeUnit(VXChar unit) {
-    if (IsHigh(unit)) {
-        pendingHigh = unit;
-        return;
-    }
-    const VXChar high = pendingHigh;
-    pendingHigh = 0;
-    if (IsLow(unit)) {
-        // Half a letter is never text: a second half without its first goes.
-        if (high) {
-            const VXChar pair[2] = {high, unit};
-            InsertTyped(std::u16string_view(pair, 2));
-        }
-        return;
-    }
-    InsertTyped(unit);
+    const uint32_t letter = typedUnits.Take(unit);
+    VXChar units[2];
+    VXSplitLetter(letter, &units[0], &units[1]);
+    if (letter)
+        InsertTyped(std::u16string_view(units, units[1] ? 2 : 1));
 }
 
 void VXEditControl::DeleteAt(int32_t index) {
@@ -406,7 +394,7 @@ void VXEditControl::Paste() {
         VXChar c = text[i];
         if (c == u'\n' && i > 0 && text[i - 1] == u'\r')
             continue;
-        if (IsHigh(c) && i + 1 < text.size() && IsLow(text[i + 1])) {
+        if (VXIsHighSurrogate(c) && i + 1 < text.size() && VXIsLowSurrogate(text[i + 1])) {
             InsertTyped(std::u16string_view(text).substr(i, 2));
             ++i;
             continue;
@@ -426,7 +414,7 @@ void VXEditControl::KeyInput(uint32_t key, bool typed) {
     }
     // A key between the two halves of a letter leaves the first half alone: it goes.
     if (key < 0x20 || (key >= VX_KEY_UP && key <= VX_KEY_DELETE))
-        pendingHigh = 0;
+        typedUnits.Reset();
     switch (key) {
     case VX_KEY_LEFT:
         if (caretColumn > 0) {

@@ -4,6 +4,7 @@
 // program appends and takes no keys.
 #pragma once
 
+#include "core/VXText.h"
 #include "ui/controls/VXAnimationControl.h"
 
 #include <cstdint>
@@ -83,8 +84,8 @@ public:
     uint8_t selecting = 0;
     // The lines of the selection's start and end, so a selection can span lines.
     int16_t selectionStartLine = 0, selectionEndLine = 0;
-    // The first half of a letter outside the first plane, typed, waiting for its second.
-    VXChar pendingHigh = 0;
+    // Typed units joined into letters (a first half waits for its second).
+    VXTypedUnits typedUnits;
 
     bool HasSelection() const { return selectionStart != selectionEnd || selectionStartLine != selectionEndLine; }
     // The selection as [a, b) indices into the whole text.

@@ -257,8 +257,8 @@ void VXRichTextBox::LayoutPiece(VXUIFonts* fonts, VXRichTextLine& line, std::u16
                     length = 2;
                     break;
                 }
-                if (rest[i + 1] == u'\\' || rest[i + 1] == u'[' || rest[i + 1] == u']')
-                    ++i;
+                if (VXIsEscapePair(rest[i + 1]))
+                    ++i; // an escape pair is one character: its second half starts nothing
             }
         }
         PlaceSubPiece(fonts, line, VXUnescapeMarkup(rest.substr(0, cut)), font, continuing, style);
