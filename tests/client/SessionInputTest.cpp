@@ -25,7 +25,6 @@
 #include <vector>
 
 using vxtest::SampleServers;
-using vxtest::SentMessage;
 using vxtest::SessionDriver;
 namespace sdlkey = vxtest::sdlkey;
 namespace vk = platform::vk;

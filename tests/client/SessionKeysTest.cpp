@@ -23,7 +23,6 @@
 #include <vector>
 
 using vxtest::SampleServers;
-using vxtest::SentMessage;
 using vxtest::SessionDriver;
 namespace sdlkey = vxtest::sdlkey;
 
