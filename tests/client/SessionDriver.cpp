@@ -4,12 +4,16 @@
 
 #include "client/net/VXNetFrame.h"
 #include "gfx/CGfxImageCodec.h"
+#include "platform/Process.h"
 #include "platform/SdlWindow.h"
 #include "platform/Utf.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/controls/VXAniListControl.h"
+#include "ui/controls/VXChatBulletin.h"
 #include "ui/controls/VXCommonMsgBox.h"
+#include "ui/controls/VXRichTextBox.h"
 #include "world/VXClientZone.h"
+#include "world/VXPerformer.h"
 #include "world/VXPerformerLife.h"
 #include "world/VXRecordPerformer.h"
 #include "world/VXSimulationAnimation.h"
@@ -147,6 +151,14 @@ void Relay::Cut(std::vector<uint8_t>& b, uint32_t frame, std::vector<SentMessage
         at += h.length;
     }
     b.erase(b.begin(), b.begin() + long(at));
+}
+
+std::vector<const SentMessage*> Relay::SentSince(size_t from, uint32_t id) const {
+    std::vector<const SentMessage*> out;
+    for (size_t i = from; i < sent_.size(); ++i)
+        if (sent_[i].id == id)
+            out.push_back(&sent_[i]);
+    return out;
 }
 
 void Relay::Pump(uint32_t frame) {
@@ -289,6 +301,16 @@ VXUIRect SessionDriver::RectOf(uint32_t controlId) {
     return r;
 }
 
+ScreenPoint SessionDriver::MiddleOf(uint32_t controlId) {
+    const VXUIRect r = RectOf(controlId);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool SessionDriver::IsShown(uint32_t controlId) {
+    const VXUIObject* control = UI().FindControl(controlId);
+    return control && (control->flags & VX_UI_VISIBLE) != 0;
+}
+
 void SessionDriver::ClickAt(int x, int y, int frames) {
     platform::HeadlessWindowSystem& s = harness_->system;
     s.PushPointer(platform::EventKind::PointerMove, x, y);
@@ -405,6 +427,27 @@ std::vector<std::u16string> SessionDriver::ChatSent(size_t from) {
         out.push_back(plain);
     }
     return out;
+}
+
+std::vector<std::u16string> SessionDriver::ChatViewLines() {
+    std::vector<std::u16string> lines;
+    auto* view = dynamic_cast<VXChatBulletin*>(UI().FindControl(kVXSampleChatView));
+    if (!view || !view->GetBox())
+        return lines;
+    for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
+        std::u16string text;
+        for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
+            text += run.text;
+        lines.push_back(text);
+    }
+    return lines;
+}
+
+std::u16string SessionDriver::ChatViewText() {
+    std::u16string text;
+    for (const std::u16string& line : ChatViewLines())
+        text += line + u"\n";
+    return text;
 }
 
 VXCommonMsgBox* SessionDriver::ShownMessageBox() {
@@ -551,6 +594,37 @@ bool SessionDriver::ActorCell(int32_t* cellX, int32_t* cellY) {
     return true;
 }
 
+VXHubbleBubbleBox* SessionDriver::BubbleOver(uint32_t id) {
+    VXSimulationObject* object = Object(id);
+    VXClientZone* zone = Client().GetZone();
+    if (!object || !zone)
+        return nullptr;
+    int32_t x = 0, y = 0, left = 0, top = 0;
+    object->GetDrawPosition(&x, &y);
+    zone->GetViewOrigin(&left, &top);
+    VXClientEffects& effects = Client().GetEffects();
+    for (uint32_t effect : effects.GetIds()) {
+        auto* bubble = dynamic_cast<VXHubbleBubbleBox*>(effects.Find(effect));
+        int32_t bx = 0, by = 0;
+        if (bubble && bubble->GetLineCount() > 0 && bubble->GetScreenOffset(&bx, &by) == VX_OK && bx == x - left &&
+            by == y - top)
+            return bubble;
+    }
+    return nullptr;
+}
+
+bool SessionDriver::Lying(uint32_t id) {
+    auto* performer = dynamic_cast<VXPerformer*>(Object(id));
+    uint32_t posture = 0;
+    return performer && performer->GetPosture(&posture) == VX_OK && posture == 3;
+}
+
+bool SessionDriver::NearPlayer(uint32_t id, int dx, int dy) {
+    int ax = 0, ay = 0, x = 0, y = 0;
+    return ObjectOnScreen(Client().GetLocalPlayerId(), &ax, &ay) && ObjectOnScreen(id, &x, &y) &&
+           std::abs(x - ax) < dx && std::abs(y - ay) < dy;
+}
+
 std::string SessionDriver::Keep(const std::string& name) {
     char number[8];
     std::snprintf(number, sizeof number, "%02d-", ++kept_);
@@ -581,6 +655,32 @@ void SessionDriver::RequestClose() {
     platform::Event close{};
     close.kind = platform::EventKind::CloseRequest;
     harness_->system.PushEvent(close);
+}
+
+// ---- helpers ----
+
+SecondProcess::~SecondProcess() {
+    if (started_) {
+        WriteFile(stop_, "stop");
+        child_.Wait(60000);
+    }
+}
+
+bool SecondProcess::Start(const std::string& test) {
+    started_ = child_.Start(platform::ProgramPath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=" + test});
+    return started_;
+}
+
+std::u16string WithoutSpaces(std::u16string text) {
+    text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
+    return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
 }
 
 } // namespace vxtest

@@ -18,9 +18,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class VXCommonMsgBox;
+class VXHubbleBubbleBox;
 class VXPerformer;
 class VXSimulationObject;
 
@@ -81,6 +83,8 @@ public:
     // While held, what the server sends waits in the link and goes on once let go: a slow server.
     void HoldServer(bool hold) { holdServer_ = hold; }
     const std::vector<SentMessage>& Sent() const { return sent_; }
+    // The messages of one id the client sent since message `from` of Sent().
+    std::vector<const SentMessage*> SentSince(size_t from, uint32_t id) const;
     // What the server sent, top-level frames as they went on to the client (a batch is one
     // frame), with the frame after which the relay passed them on.
     const std::vector<SentMessage>& Received() const { return received_; }
@@ -128,6 +132,11 @@ struct ShownNumber {
     int32_t value = 0;
 };
 
+// A point on the screen.
+struct ScreenPoint {
+    int x = 0, y = 0;
+};
+
 class SessionDriver {
 public:
     // The harness folder is named after the running test (and tag, for a second client).
@@ -156,6 +165,10 @@ public:
     // ---- a person at the window ----
     // A control's rectangle on the screen, from the page; empty when it is not on the page.
     VXUIRect RectOf(uint32_t controlId);
+    // The middle of that rectangle.
+    ScreenPoint MiddleOf(uint32_t controlId);
+    // Whether a control is on the page and visible.
+    bool IsShown(uint32_t controlId);
     bool Click(uint32_t controlId);
     void ClickAt(int x, int y, int frames = 3);
     // UTF-8 text typed as the SDL window hands it on: one character event a UTF-16 unit (a
@@ -180,6 +193,10 @@ public:
     std::vector<std::u16string> ChatSent(size_t from);
     // The texts of those lines as they went on the wire.
     std::vector<std::u16string> ChatWire(size_t from);
+    // Each line of the chat view as its runs' text.
+    std::vector<std::u16string> ChatViewLines();
+    // The chat view's lines, each followed by a line break.
+    std::u16string ChatViewText();
 
     // ---- the road into the game ----
     bool LogOn(const std::string& account = "demo", const std::string& password = "vexmoor");
@@ -195,6 +212,9 @@ public:
     // origin; false out of game or off the screen.
     bool CellToScreen(int32_t cellX, int32_t cellY, int* x, int* y);
     bool ClickCell(int32_t cellX, int32_t cellY);
+    // The speech bubble that follows an object (its followed point on the screen is the
+    // object's); null when none does.
+    VXHubbleBubbleBox* BubbleOver(uint32_t id);
     // The screen point of a world object's map position; false when it is not on the screen.
     bool ObjectOnScreen(uint32_t id, int* x, int* y);
     // The screen rectangle of the picture a performer drew last (its frame channel's frame where
@@ -214,6 +234,11 @@ public:
     int32_t Life(uint32_t id);
     // The cell the local actor stands on.
     bool ActorCell(int32_t* cellX, int32_t* cellY);
+    // Whether a performer lies fallen (posture 3).
+    bool Lying(uint32_t id);
+    bool PlayerLying() { return Lying(Client().GetLocalPlayerId()); } // the player's own
+    // Whether an object shows within dx by dy pixels (exclusive) of the player on the screen.
+    bool NearPlayer(uint32_t id, int dx, int dy);
     // Every number over a head the client has started since Open, in order. The effect list is
     // read after each frame: a number lives at least until the next frame's effect pass, so none
     // is missed however short it shows.
@@ -245,5 +270,41 @@ private:
     std::vector<ShownNumber> numbers_;
     std::vector<uint32_t> numbersAlive_;
 };
+
+// A session on the sample servers logged on, on the second server, with the character of `row`
+// in game and 30 frames played; `ready` says whether it got there.
+struct InGameSession {
+    explicit InGameSession(const SampleServers& servers, int row = 1) {
+        ready = d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(row);
+        if (ready)
+            d.Frames(30);
+    }
+    SessionDriver d;
+    bool ready = false;
+};
+
+// This test program again in a process of its own, running one disabled test: a second client
+// (the window system, clock and published manager are one a process), which reads what it needs
+// from variables the caller sets before Start. On every way out it is asked to stop by the file
+// `stopFile`, given a minute, then ended.
+class SecondProcess {
+public:
+    explicit SecondProcess(std::string stopFile) : stop_(std::move(stopFile)) {}
+    ~SecondProcess();
+    SecondProcess(const SecondProcess&) = delete;
+    SecondProcess& operator=(const SecondProcess&) = delete;
+    // Runs the test named "Suite.DISABLED_Name".
+    bool Start(const std::string& test);
+
+private:
+    std::string stop_;
+    ChildProcess child_;
+    bool started_ = false;
+};
+
+// Text with its spaces taken out (a line wrapped in the chat view loses the space it broke at).
+std::u16string WithoutSpaces(std::u16string text);
+// How many times `what` stands in `text` (overlaps counted).
+size_t Occurrences(const std::string& text, const std::string& what);
 
 } // namespace vxtest

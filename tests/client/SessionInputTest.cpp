@@ -25,7 +25,6 @@
 #include <vector>
 
 using vxtest::SampleServers;
-using vxtest::SentMessage;
 using vxtest::SessionDriver;
 namespace sdlkey = vxtest::sdlkey;
 namespace vk = platform::vk;
@@ -33,15 +32,6 @@ namespace vk = platform::vk;
 namespace {
 
 constexpr uint32_t kWalk = 0x42004, kLock = 0x42003;
-
-std::vector<const SentMessage*> SentSince(SessionDriver& d, size_t from, uint32_t id) {
-    std::vector<const SentMessage*> out;
-    const std::vector<SentMessage>& sent = d.World().Sent();
-    for (size_t i = from; i < sent.size(); ++i)
-        if (sent[i].id == id)
-            out.push_back(&sent[i]);
-    return out;
-}
 
 struct Point {
     int32_t x = 0, y = 0;
@@ -62,31 +52,11 @@ void Settle(SessionDriver& d) {
     d.Frames(60);
 }
 
-void Press(SessionDriver& d, int x, int y) {
-    platform::HeadlessWindowSystem& s = d.Harness().system;
-    s.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
-    s.PushPointer(platform::EventKind::PointerUp, x, y);
-    d.Frames(3);
-}
-
-struct Middle {
-    int x = 0, y = 0;
-};
-Middle MiddleOf(SessionDriver& d, uint32_t id) {
-    const VXUIRect r = d.RectOf(id);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 VXPopupMenu* PerformerMenu(SessionDriver& d) {
     for (VXUIPopupMenuState& entry : d.UI().menus)
         if (entry.menu.menuId == kVXSamplePerformerMenu)
             return &entry.menu;
     return nullptr;
-}
-
-bool Shown(SessionDriver& d, uint32_t id) {
-    const VXUIObject* control = d.UI().FindControl(id);
-    return control && (control->flags & VX_UI_VISIBLE) != 0;
 }
 
 // A point of open ground near a cell offset from the player, where no performer's picture
@@ -101,22 +71,12 @@ bool GroundNear(SessionDriver& d, int32_t dx, int32_t dy, int* x, int* y) {
     return false;
 }
 
-struct InGame {
-    explicit InGame(SampleServers& servers) {
-        ready = d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(1);
-        if (ready)
-            d.Frames(30);
-    }
-    SessionDriver d;
-    bool ready = false;
-};
-
 } // namespace
 
 TEST(SessionInput, AWalkByAHeldArrowEndsWhenKeyWalkingEndsOrTheWindowLosesTheKeys) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-input-keywalk"));
-    InGame game(servers);
+    vxtest::InGameSession game(servers);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     platform::HeadlessWindowSystem& s = d.Harness().system;
@@ -161,7 +121,7 @@ TEST(SessionInput, AWalkByAHeldArrowEndsWhenKeyWalkingEndsOrTheWindowLosesTheKey
         // The stop with the place goes out (the repeat window may hold it a moment).
         EXPECT_TRUE(d.WaitFor(
             [&] {
-                const auto walks = SentSince(d, before, kWalk);
+                const auto walks = d.World().SentSince(before, kWalk);
                 return !walks.empty() && int32_t(walks.back()->Word(1)) == stood.x &&
                        int32_t(walks.back()->Word(2)) == stood.y;
             },
@@ -182,7 +142,7 @@ TEST(SessionInput, AWalkByAHeldArrowEndsWhenKeyWalkingEndsOrTheWindowLosesTheKey
 TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-input-interface"));
-    InGame game(servers);
+    vxtest::InGameSession game(servers);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     VXActor* actor = d.Client().GetLocalActor();
@@ -193,7 +153,7 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
         if (monster == 0 || !d.ClickObject(monster))
             return false;
         d.Frames(10);
-        return d.Client().GetLockedTarget() == monster && Shown(d, kVXSampleTargetBox);
+        return d.Client().GetLockedTarget() == monster && d.IsShown(kVXSampleTargetBox);
     })) << "no monster locked, locked " << d.Client().GetLockedTarget();
     Settle(d);
 
@@ -205,8 +165,8 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
     const VXUIRect targetLife = d.RectOf(kVXSampleTargetLife);
     const VXUIRect slot0 = d.RectOf(kVXSampleQuickSlot);
     const VXUIRect slot1 = d.RectOf(kVXSampleQuickSlot + 1);
-    const Middle chat = MiddleOf(d, kVXSampleChatView);
-    const Middle nameMiddle = MiddleOf(d, kVXSampleTargetName);
+    const vxtest::ScreenPoint chat = d.MiddleOf(kVXSampleChatView);
+    const vxtest::ScreenPoint nameMiddle = d.MiddleOf(kVXSampleTargetName);
 
     struct Case {
         const char* name;
@@ -230,8 +190,8 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
         {"the zone map shown by Map",
          [&](int* x, int* y) {
              d.Click(kVXSampleMapButton);
-             const Middle map = MiddleOf(d, kVXSampleZoneMap);
-             return *x = map.x, *y = map.y, Shown(d, kVXSampleZoneMap);
+             const vxtest::ScreenPoint map = d.MiddleOf(kVXSampleZoneMap);
+             return *x = map.x, *y = map.y, d.IsShown(kVXSampleZoneMap);
          },
          false, [&] { d.Click(kVXSampleMapButton); }},
         {"the target's name (its menu opens)",
@@ -250,7 +210,7 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
          [&](int* x, int* y) {
              VXPopupMenu* menu = PerformerMenu(d);
              if (menu && !menu->visible)
-                 Press(d, nameMiddle.x, nameMiddle.y);
+                 d.ClickAt(nameMiddle.x, nameMiddle.y);
              EXPECT_TRUE(menu && menu->visible) << "the target's name opened no menu";
              return menu && menu->visible && GroundNear(d, 3, 4, x, y);
          },
@@ -276,13 +236,13 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
         const Point start = Where(d);
         const uint32_t target = d.Client().GetLockedTarget();
         const size_t before = d.World().Sent().size();
-        Press(d, x, y);
+        d.ClickAt(x, y);
         d.Frames(60); // past the repeat window, so a walk order held there has gone out
         d.Keep("press-" + std::to_string(++kept));
-        const bool walked = !SentSince(d, before, kWalk).empty() || actor->GetPathLength() != 0 || !(Where(d) == start);
+        const bool walked = !d.World().SentSince(before, kWalk).empty() || actor->GetPathLength() != 0 || !(Where(d) == start);
         EXPECT_EQ(walked, c.walks) << "pressed at (" << x << ", " << y << ")";
         if (!c.walks) {
-            EXPECT_TRUE(SentSince(d, before, kLock).empty()) << "the press targeted what lies beneath";
+            EXPECT_TRUE(d.World().SentSince(before, kLock).empty()) << "the press targeted what lies beneath";
             EXPECT_EQ(d.Client().GetLockedTarget(), target);
         }
         if (std::string(c.name).find("menu closes") != std::string::npos) {
@@ -306,7 +266,7 @@ TEST(SessionInput, WhileTheWorldIsBeingEnteredThePageBehindTakesNoInput) {
     ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleGamePage; }, 600)) << "no game page";
     d.Frames(10);
     ASSERT_FALSE(d.InGame());
-    ASSERT_TRUE(Shown(d, kVXSampleLoading));
+    ASSERT_TRUE(d.IsShown(kVXSampleLoading));
     d.Keep("entering");
 
     struct Case {
@@ -315,7 +275,7 @@ TEST(SessionInput, WhileTheWorldIsBeingEnteredThePageBehindTakesNoInput) {
         std::function<bool()> tookIt;
     };
     const Case cases[] = {
-        {"Map", [&] { d.Click(kVXSampleMapButton); }, [&] { return Shown(d, kVXSampleZoneMap); }},
+        {"Map", [&] { d.Click(kVXSampleMapButton); }, [&] { return d.IsShown(kVXSampleZoneMap); }},
         {"Characters", [&] { d.Click(kVXSampleLeaveButton); }, [&] { return d.ShownMessageBox() != nullptr; }},
         {"a letter typed into the chat line",
          [&] {
@@ -334,9 +294,9 @@ TEST(SessionInput, WhileTheWorldIsBeingEnteredThePageBehindTakesNoInput) {
 
     // Once the world is in, the page takes input again.
     d.World().HoldServer(false);
-    ASSERT_TRUE(d.WaitFor([&] { return d.InGame() && !Shown(d, kVXSampleLoading); })) << "the world never came";
+    ASSERT_TRUE(d.WaitFor([&] { return d.InGame() && !d.IsShown(kVXSampleLoading); })) << "the world never came";
     EXPECT_FALSE(d.ShownMessageBox()) << "a question asked while entering stands over the world";
     ASSERT_TRUE(d.Click(kVXSampleMapButton));
     d.Frames(5);
-    EXPECT_TRUE(Shown(d, kVXSampleZoneMap)) << "Map does nothing in the world";
+    EXPECT_TRUE(d.IsShown(kVXSampleZoneMap)) << "Map does nothing in the world";
 }

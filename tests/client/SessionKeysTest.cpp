@@ -23,7 +23,6 @@
 #include <vector>
 
 using vxtest::SampleServers;
-using vxtest::SentMessage;
 using vxtest::SessionDriver;
 namespace sdlkey = vxtest::sdlkey;
 
@@ -47,21 +46,6 @@ void MoveThrough(SessionDriver& d, const std::vector<std::pair<int, int>>& point
     }
 }
 
-void ClickHere(SessionDriver& d, int x, int y) {
-    platform::HeadlessWindowSystem& s = d.Harness().system;
-    s.PushPointer(platform::EventKind::PointerDown, x, y, platform::mk::kLeftButton);
-    s.PushPointer(platform::EventKind::PointerUp, x, y);
-    d.Frames(3);
-}
-
-struct Middle {
-    int x, y;
-};
-Middle MiddleOf(SessionDriver& d, uint32_t id) {
-    const VXUIRect r = d.RectOf(id);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
 constexpr uint16_t kWhite = 0xFFFF;       // the editors' caret: their text colour
 constexpr uint16_t kYellow = 0xFFE0;      // the chat line's caret
 constexpr int kCaretRun = 12;             // taller than any glyph without an ascender
@@ -80,22 +64,12 @@ std::vector<int> CaretFrames(SessionDriver& d, const std::vector<std::pair<uint3
     return seen;
 }
 
-struct InGame {
-    explicit InGame(SampleServers& servers) {
-        ready = d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(1);
-        if (ready)
-            d.Frames(30);
-    }
-    SessionDriver d;
-    bool ready = false;
-};
-
 } // namespace
 
 TEST(SessionKeys, BackspaceInTheChatLineRemovesTheCellBeforeTheCaretAndTheLineGoesOutSo) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-keys-chat"));
-    InGame game(servers);
+    vxtest::InGameSession game(servers);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
 
@@ -159,12 +133,12 @@ TEST(SessionKeys, ACaretShowsInTheLogonBoxThatHasTheKeysAndOnlyThere) {
 TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-keys-caret-chat"));
-    InGame game(servers);
+    vxtest::InGameSession game(servers);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
-    const Middle line = MiddleOf(d, kVXSampleChatEditor);
-    const Middle view = MiddleOf(d, kVXSampleChatView);
-    const Middle up = MiddleOf(d, kVXSampleChatPageUp);
+    const vxtest::ScreenPoint line = d.MiddleOf(kVXSampleChatEditor);
+    const vxtest::ScreenPoint view = d.MiddleOf(kVXSampleChatView);
+    const vxtest::ScreenPoint up = d.MiddleOf(kVXSampleChatPageUp);
     int cx = 0, cy = 0;
     ASSERT_TRUE(d.ActorCell(&cx, &cy));
     int gx = 0, gy = 0;
@@ -187,11 +161,11 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MoveThrough(d, {{line.x, line.y}});
-        ClickHere(d, line.x, line.y);
+        d.ClickAt(line.x, line.y);
         d.Type("hi");
         MoveThrough(d, c.path);
         if (c.clickAtEnd)
-            ClickHere(d, c.path.back().first, c.path.back().second);
+            d.ClickAt(c.path.back().first, c.path.back().second);
         const std::vector<int> seen = CaretFrames(d, {{kVXSampleChatEditor, kYellow}});
         d.Keep("chat-caret-" + std::to_string(++kept));
         const std::u16string before = d.TextOf(kVXSampleChatEditor);
@@ -202,7 +176,7 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
         // Empty the line for the next case (from the start with Delete, which Backspace's
         // own test leaves alone).
         ASSERT_NO_FATAL_FAILURE(MoveThrough(d, {{line.x, line.y}}));
-        ClickHere(d, line.x, line.y);
+        d.ClickAt(line.x, line.y);
         for (int i = 0; i < 8; ++i)
             d.PressWindowKey(sdlkey::kLeft);
         for (int i = 0; i < 8; ++i)
@@ -214,7 +188,7 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
 TEST(SessionKeys, TheLeaveWindowAnswersEnterAndTheArrowsReachStay) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-keys-leave"));
-    InGame game(servers);
+    vxtest::InGameSession game(servers);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
@@ -266,9 +240,9 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
     ASSERT_TRUE(servers.Start("session-keys-keyboard"));
     SessionDriver d;
     ASSERT_TRUE(d.Open(servers));
-    const Middle account = MiddleOf(d, kVXSampleAccountEditor);
-    const Middle ok = MiddleOf(d, kVXSampleLogonButton);
-    const Middle button = MiddleOf(d, kVXSampleKeyboardButton);
+    const vxtest::ScreenPoint account = d.MiddleOf(kVXSampleAccountEditor);
+    const vxtest::ScreenPoint ok = d.MiddleOf(kVXSampleLogonButton);
+    const vxtest::ScreenPoint button = d.MiddleOf(kVXSampleKeyboardButton);
     const VXUIRect accountBox = d.RectOf(kVXSampleAccountEditor);
     const VXUIRect passwordBox = d.RectOf(kVXSamplePasswordEditor);
 
@@ -294,7 +268,7 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
         const VXUIRect box = d.RectOf(c.box);
         const VXUIRect keyboard = under(box);
         MoveThrough(d, {{account.x, account.y}});
-        ClickHere(d, account.x, account.y);
+        d.ClickAt(account.x, account.y);
         for (int i = 0; i < 8; ++i)
             d.PressWindowKey(sdlkey::kBackspace);
         d.Type("de");
@@ -314,7 +288,7 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
                          before.pixels[size_t(y) * size_t(before.width) + size_t(x)];
             return double(n) / all;
         };
-        ClickHere(d, button.x, button.y);
+        d.ClickAt(button.x, button.y);
         d.Frames(2);
         d.Keep("keyboard-" + std::to_string(++kept));
         EXPECT_GT(changed(keyboard), 0.3) << "no keyboard under the box";
@@ -323,14 +297,14 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
 
         // The soft keys type into the box.
         MoveThrough(d, {{button.x, button.y - 20}, {keyboard.left + c.keyX, keyboard.top + c.keyY}});
-        ClickHere(d, keyboard.left + c.keyX, keyboard.top + c.keyY);
+        d.ClickAt(keyboard.left + c.keyX, keyboard.top + c.keyY);
         d.Frames(2);
         EXPECT_EQ(platform::ToUtf8(d.TextOf(c.box)), platform::ToUtf8(start) + c.softKey);
         EXPECT_TRUE(d.UI().keyboardVisible) << "the keyboard left after a soft key";
 
         // A second click hides it: the picture is as it was.
         MoveThrough(d, {{button.x, button.y}});
-        ClickHere(d, button.x, button.y);
+        d.ClickAt(button.x, button.y);
         d.Frames(2);
         EXPECT_LT(changed(c.bare), 0.02);
         EXPECT_FALSE(d.UI().keyboardVisible);
@@ -339,14 +313,14 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
 
         // A third shows it again at the same box, and the real keyboard types there too (its
         // key presses send the soft keyboard away).
-        ClickHere(d, button.x, button.y);
+        d.ClickAt(button.x, button.y);
         d.Frames(2);
         EXPECT_GT(changed(keyboard), 0.3) << "no keyboard after the third click";
         for (char letter : {'m', 'o'})
             PressLetter(d, letter);
         EXPECT_EQ(platform::ToUtf8(d.TextOf(c.box)), platform::ToUtf8(start) + c.softKey + "mo");
         if (d.Client().GetConfig().softKeyboard)
-            ClickHere(d, button.x, button.y);
+            d.ClickAt(button.x, button.y);
         ASSERT_EQ(d.Client().GetConfig().softKeyboard, 0u);
     }
 }

@@ -135,6 +135,18 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
         d.UI().keyboard->GetScreenRect(&k);
         d.ClickAt(k.left + x, k.top + y);
     };
+    // The left button held from one point of the box's middle row to another.
+    auto drag = [&](int fromX, int toX) {
+        platform::HeadlessWindowSystem& s = d.Harness().system;
+        const int y = (box.top + box.bottom) / 2;
+        s.PushPointer(platform::EventKind::PointerMove, fromX, y);
+        s.PushPointer(platform::EventKind::PointerDown, fromX, y, platform::mk::kLeftButton);
+        d.Frames(1);
+        s.PushPointer(platform::EventKind::PointerMove, toX, y, platform::mk::kLeftButton);
+        d.Frames(1);
+        s.PushPointer(platform::EventKind::PointerUp, toX, y);
+        d.Frames(2);
+    };
     struct Case {
         const char* name;
         std::function<void()> erase;
@@ -154,28 +166,12 @@ TEST(SessionLogon, APasswordCorrectedAgainAndAgainStillTakesEveryCharacter) {
          }},
         {"a selection dragged over it, then Backspace",
          [&] {
-             platform::HeadlessWindowSystem& s = d.Harness().system;
-             const int y = (box.top + box.bottom) / 2;
-             s.PushPointer(platform::EventKind::PointerMove, box.right - 4, y);
-             s.PushPointer(platform::EventKind::PointerDown, box.right - 4, y, platform::mk::kLeftButton);
-             d.Frames(1);
-             s.PushPointer(platform::EventKind::PointerMove, box.left + 1, y, platform::mk::kLeftButton);
-             d.Frames(1);
-             s.PushPointer(platform::EventKind::PointerUp, box.left + 1, y);
-             d.Frames(2);
+             drag(box.right - 4, box.left + 1);
              d.PressWindowKey(sdlkey::kBackspace);
          }},
         {"all of it selected, then Delete",
          [&] {
-             platform::HeadlessWindowSystem& s = d.Harness().system;
-             const int y = (box.top + box.bottom) / 2;
-             s.PushPointer(platform::EventKind::PointerMove, box.left + 1, y);
-             s.PushPointer(platform::EventKind::PointerDown, box.left + 1, y, platform::mk::kLeftButton);
-             d.Frames(1);
-             s.PushPointer(platform::EventKind::PointerMove, box.right - 4, y, platform::mk::kLeftButton);
-             d.Frames(1);
-             s.PushPointer(platform::EventKind::PointerUp, box.right - 4, y);
-             d.Frames(2);
+             drag(box.left + 1, box.right - 4);
              d.PressWindowKey(sdlkey::kDelete);
          }},
         {"the soft keyboard's Backspace",

@@ -10,12 +10,9 @@
 #include "platform/Utf.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIManager.h"
-#include "ui/controls/VXChatBulletin.h"
 #include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXPopupMenu.h"
-#include "ui/controls/VXRichTextBox.h"
 #include "world/VXClientZone.h"
-#include "world/VXPerformer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +31,7 @@ namespace sdlkey = vxtest::sdlkey;
 
 namespace {
 
-constexpr uint32_t kWalk = 0x42004, kSkillUse = 0x45000, kChat = 0x20000;
+constexpr uint32_t kWalk = 0x42004, kSkillUse = 0x45000;
 
 // The menu shown, or null.
 VXPopupMenu* ShownMenu(SessionDriver& d) {
@@ -94,64 +91,15 @@ void ItemMiddle(const VXPopupMenu& menu, size_t i, int* x, int* y) {
     *y = menu.top + 1 + int(i) * row + row / 2;
 }
 
-std::u16string Squeezed(std::u16string text) {
-    text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
-    return text;
-}
-
 // The chat view's lines, spaces taken out (a wrapped line loses the space it broke at).
 std::vector<std::u16string> ChatLines(SessionDriver& d) {
-    std::vector<std::u16string> lines;
-    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
-    if (!view || !view->GetBox())
-        return lines;
-    for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
-        std::u16string text;
-        for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
-            text += run.text;
-        lines.push_back(Squeezed(text));
-    }
+    std::vector<std::u16string> lines = d.ChatViewLines();
+    std::transform(lines.begin(), lines.end(), lines.begin(), vxtest::WithoutSpaces);
     return lines;
 }
 
 size_t Count(const std::vector<std::u16string>& lines, const std::function<bool(const std::u16string&)>& what) {
     return size_t(std::count_if(lines.begin(), lines.end(), what));
-}
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-// A chat message's text as it went out.
-std::u16string WireText(const SentMessage& m) {
-    std::u16string text;
-    for (size_t at = 76; at + 1 < m.body.size(); at += 2) {
-        const char16_t c = char16_t(m.body[at] | m.body[at + 1] << 8);
-        if (!c)
-            break;
-        text.push_back(c);
-    }
-    return text;
-}
-
-bool Near(SessionDriver& d, uint32_t id, int dx, int dy) {
-    int ax = 0, ay = 0, x = 0, y = 0;
-    return d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay) && d.ObjectOnScreen(id, &x, &y) &&
-           std::abs(x - ax) < dx && std::abs(y - ay) < dy;
-}
-
-bool Fallen(SessionDriver& d) {
-    uint32_t posture = 0;
-    auto* p = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
-    return p && p->GetPosture(&posture) == VX_OK && posture == 3;
-}
-
-bool TargetBoxShown(SessionDriver& d) {
-    VXUIObject* box = d.UI().FindControl(kVXSampleTargetBox);
-    return box && (box->flags & VX_UI_VISIBLE);
 }
 
 // The player standing beside a living monster on the screen, locked by a click on its picture,
@@ -160,13 +108,13 @@ uint32_t LockMonsterBeside(SessionDriver& d) {
     static constexpr int kSpots[][2] = {{32, 2}, {-32, 2}, {0, 12}, {32, 10}, {-32, 10}, {48, 4}, {-48, 4}};
     uint32_t monster = 0;
     d.WaitFor([&] {
-        if (Fallen(d))
+        if (d.PlayerLying())
             return false;
         const uint32_t locked = d.Client().GetLockedTarget();
         monster = locked >= 5001 && locked <= 5020 && d.Life(locked) > 0 ? locked : d.NearestMonsterOnScreen(true);
         if (monster == 0)
             return false;
-        if (!Near(d, monster, 48, 24)) {
+        if (!d.NearPlayer(monster, 48, 24)) {
             int x = 0, y = 0;
             if (!d.ObjectOnScreen(monster, &x, &y))
                 return false;
@@ -175,15 +123,15 @@ uint32_t LockMonsterBeside(SessionDriver& d) {
                     d.ClickAt(x + spot[0], y + spot[1], 2);
                     break;
                 }
-            d.StepUntil([&] { return Near(d, monster, 48, 24); }, 150);
+            d.StepUntil([&] { return d.NearPlayer(monster, 48, 24); }, 150);
             return false;
         }
         if (d.Client().GetLockedTarget() != monster)
             d.ClickObject(monster);
-        d.StepUntil([&] { return TargetBoxShown(d); }, 30);
-        return d.Client().GetLockedTarget() == monster && TargetBoxShown(d);
+        d.StepUntil([&] { return d.IsShown(kVXSampleTargetBox); }, 30);
+        return d.Client().GetLockedTarget() == monster && d.IsShown(kVXSampleTargetBox);
     });
-    return d.Client().GetLockedTarget() == monster && TargetBoxShown(d) ? monster : 0;
+    return d.Client().GetLockedTarget() == monster && d.IsShown(kVXSampleTargetBox) ? monster : 0;
 }
 
 // The map point under a screen point now (what a walk order for a press there names).
@@ -241,14 +189,14 @@ TEST_F(SessionMenu, EachItemDoesWhatItNames) {
         std::string seen;
         bool done = false;
         for (int attempt = 0; attempt < 6 && !done; ++attempt) {
-            d.WaitFor([&] { return !Fallen(d); }, 30000);
+            d.WaitFor([&] { return !d.PlayerLying(); }, 30000);
             const uint32_t monster = LockMonsterBeside(d);
             ASSERT_NE(monster, 0u) << "no monster was locked beside the player";
             const VXChar* shownName = d.UI().FindControl(kVXSampleTargetName)->GetText();
             const std::u16string name = shownName ? shownName : u"";
             VXPopupMenu* menu = OpenTargetMenu(d);
             ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu (locked " << d.Client().GetLockedTarget()
-                                << ", box shown " << TargetBoxShown(d) << ")";
+                                << ", box shown " << d.IsShown(kVXSampleTargetBox) << ")";
             ASSERT_EQ(menu->items.size(), std::size(items));
             EXPECT_EQ(std::u16string(menu->items[i].title.GetBuffer()), item.title);
             const Place drawn = PlaceOf(*menu);
@@ -258,12 +206,12 @@ TEST_F(SessionMenu, EachItemDoesWhatItNames) {
 
             const size_t sentBefore = d.World().Sent().size();
             const std::string logged = "Brena used skill " + std::to_string(item.skill);
-            const size_t logBefore = Occurrences(servers.Log(), logged);
+            const size_t logBefore = vxtest::Occurrences(servers.Log(), logged);
             const std::vector<std::u16string> linesBefore = ChatLines(d);
             auto info = [](const std::u16string& l) { return l.rfind(u"[Info]:", 0) == 0; };
             const size_t infoBefore = Count(linesBefore, info);
             const std::u16string greeting = u"Well met, " + name + u"!";
-            const std::u16string heard = Squeezed(u"Brena: " + greeting);
+            const std::u16string heard = vxtest::WithoutSpaces(u"Brena: " + greeting);
             auto isHeard = [&](const std::u16string& l) { return l == heard; };
             const size_t heardBefore = Count(linesBefore, isHeard);
 
@@ -284,7 +232,7 @@ TEST_F(SessionMenu, EachItemDoesWhatItNames) {
                         bool used = false;
                         for (size_t k = sentBefore; k < sent.size(); ++k)
                             used = used || (sent[k].id == kSkillUse && sent[k].Word(1) == item.skill);
-                        acted = used && Occurrences(servers.Log(), logged) > logBefore;
+                        acted = used && vxtest::Occurrences(servers.Log(), logged) > logBefore;
                         said = Count(lines, info) > infoBefore;
                         if (said)
                             for (auto l = lines.rbegin(); l != lines.rend(); ++l)
@@ -295,8 +243,8 @@ TEST_F(SessionMenu, EachItemDoesWhatItNames) {
                         return acted || said;
                     }
                     bool out = false;
-                    for (size_t k = sentBefore; k < sent.size(); ++k)
-                        out = out || (sent[k].id == kChat && WireText(sent[k]).find(greeting) != std::u16string::npos);
+                    for (const std::u16string& wire : d.ChatWire(sentBefore))
+                        out = out || wire.find(greeting) != std::u16string::npos;
                     greeted = out && Count(lines, isHeard) > heardBefore;
                     return greeted;
                 },
@@ -348,33 +296,30 @@ TEST_F(SessionMenu, APressOutsideOnlyClosesIt) {
          }},
         {"Self Mend's slot on the quick bar",
          [&](int* x, int* y) {
-             const VXUIRect r = d.RectOf(kVXSampleQuickSlot);
-             *x = (r.left + r.right) / 2, *y = (r.top + r.bottom) / 2;
-             return true;
+             const vxtest::ScreenPoint m = d.MiddleOf(kVXSampleQuickSlot);
+             return *x = m.x, *y = m.y, true;
          },
          [&] {
              std::string what;
-             for (size_t k = sentBefore; k < d.World().Sent().size(); ++k)
-                 if (d.World().Sent()[k].id == kSkillUse)
-                     what += "a skill was used; ";
+             if (!d.World().SentSince(sentBefore, kSkillUse).empty())
+                 what += "a skill was used; ";
              if (mend->IsCooling())
                  what += "the bar is veiled; ";
              return what;
          }},
         {"the Characters button",
          [&](int* x, int* y) {
-             const VXUIRect r = d.RectOf(kVXSampleLeaveButton);
-             *x = (r.left + r.right) / 2, *y = (r.top + r.bottom) / 2;
-             return true;
+             const vxtest::ScreenPoint m = d.MiddleOf(kVXSampleLeaveButton);
+             return *x = m.x, *y = m.y, true;
          },
          [&] { return d.ShownMessageBox() ? std::string("the question opened") : std::string(); }},
     };
     for (const Press& p : presses) {
         SCOPED_TRACE(p.name);
-        ASSERT_TRUE(TargetBoxShown(d)) << "the target was let go";
+        ASSERT_TRUE(d.IsShown(kVXSampleTargetBox)) << "the target was let go";
         VXPopupMenu* menu = OpenTargetMenu(d);
         ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu (locked " << d.Client().GetLockedTarget()
-                                << ", box shown " << TargetBoxShown(d) << ")";
+                                << ", box shown " << d.IsShown(kVXSampleTargetBox) << ")";
         const Place drawn = PlaceOf(*menu);
         ASSERT_GE(StripPixels(d, drawn), StripArea(drawn) * 9 / 10) << "the menu is not drawn";
         ASSERT_TRUE(p.where(&px, &py)) << "no place to press";
@@ -404,10 +349,7 @@ TEST_F(SessionMenu, KeyWalkingAQuestionOrTheTargetGoingPutItAway) {
         {"the leave question",
          [&] {
              d.RequestClose();
-             d.WaitFor([&] {
-                 VXUIObject* w = d.UI().FindControl(kVXSampleQuitWindow);
-                 return w && (w->flags & VX_UI_VISIBLE);
-             }, 10000);
+             d.WaitFor([&] { return d.IsShown(kVXSampleQuitWindow); }, 10000);
          },
          [&] {
              d.Click(kVXSampleStayButton);
@@ -425,7 +367,7 @@ TEST_F(SessionMenu, KeyWalkingAQuestionOrTheTargetGoingPutItAway) {
         ASSERT_NE(LockMonsterBeside(d), 0u) << "no monster was locked beside the player";
         VXPopupMenu* menu = OpenTargetMenu(d);
         ASSERT_NE(menu, nullptr) << "a click on the target box showed no menu (locked " << d.Client().GetLockedTarget()
-                                << ", box shown " << TargetBoxShown(d) << ")";
+                                << ", box shown " << d.IsShown(kVXSampleTargetBox) << ")";
         const Place drawn = PlaceOf(*menu);
         w.act();
         d.Frames(5);

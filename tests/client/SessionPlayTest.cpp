@@ -7,7 +7,6 @@
 
 #include "core/VXFile.h"
 #include "gfx/CGfxImageCodec.h"
-#include "platform/Process.h"
 #include "platform/Utf.h"
 #include "platform/Window.h"
 #include "tools/vxsample/VXSampleBuilder.h"
@@ -17,7 +16,6 @@
 #include "world/effects/VXEffectFactory.h"
 #include "ui/VXUIManager.h"
 #include "ui/controls/VXAniProgressControl.h"
-#include "ui/controls/VXChatBulletin.h"
 #include "ui/controls/VXCommonMsgBox.h"
 #include "world/VXPerformer.h"
 #include "world/effects/VXOverheadEffects.h"
@@ -178,19 +176,6 @@ bool EffectShown(SessionDriver& d, uint32_t classId) {
         if (VXEffectObject* e = effects.Find(id); e && e->GetClassId() == classId)
             return true;
     return false;
-}
-
-std::u16string ChatText(SessionDriver& d) {
-    std::u16string text;
-    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
-    if (!view || !view->GetBox())
-        return text;
-    for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
-        for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
-            text += run.text;
-        text += u"\n";
-    }
-    return text;
 }
 
 bool IsMonster(uint32_t id) { return id >= 5001 && id <= 5020; }
@@ -494,31 +479,6 @@ namespace {
 
 constexpr uint32_t kTrader = 5101;
 
-// Whether a speech bubble follows the object: its followed point on the screen is the object's.
-bool BubbleOver(SessionDriver& d, uint32_t id) {
-    VXSimulationObject* object = d.Object(id);
-    VXClientZone* zone = d.Client().GetZone();
-    if (!object || !zone)
-        return false;
-    int32_t x = 0, y = 0, left = 0, top = 0;
-    object->GetDrawPosition(&x, &y);
-    zone->GetViewOrigin(&left, &top);
-    VXClientEffects& effects = d.Client().GetEffects();
-    for (uint32_t effect : effects.GetIds()) {
-        auto* bubble = dynamic_cast<VXHubbleBubbleBox*>(effects.Find(effect));
-        int32_t bx = 0, by = 0;
-        if (bubble && bubble->GetLineCount() > 0 && bubble->GetScreenOffset(&bx, &by) == VX_OK &&
-            bx == x - left && by == y - top)
-            return true;
-    }
-    return false;
-}
-
-bool TargetBoxShown(SessionDriver& d) {
-    VXUIObject* box = d.UI().FindControl(kVXSampleTargetBox);
-    return box && (box->flags & VX_UI_VISIBLE);
-}
-
 // The presented pixels along the middle row of the target box's rectangle.
 std::vector<uint16_t> TargetBoxPixels(SessionDriver& d) {
     const VXUIRect r = d.RectOf(kVXSampleTargetBox);
@@ -558,9 +518,9 @@ TEST(SessionPlay, AClickOnTheTraderBringsItsGreeting) {
     // The greeting: the trader's line in the chat view and a bubble over the trader.
     bool bubble = false;
     ASSERT_TRUE(d.WaitFor([&] {
-        bubble = bubble || BubbleOver(d, kTrader);
-        return bubble && ChatText(d).find(u"Merrit the Trader: ") != std::u16string::npos;
-    })) << "bubble over the trader " << bubble << "; the chat view holds \"" << platform::ToUtf8(ChatText(d)) << "\"";
+        bubble = bubble || d.BubbleOver(kTrader) != nullptr;
+        return bubble && d.ChatViewText().find(u"Merrit the Trader: ") != std::u16string::npos;
+    })) << "bubble over the trader " << bubble << "; the chat view holds \"" << platform::ToUtf8(d.ChatViewText()) << "\"";
     d.Frames(3);
     d.Keep("trader-greets");
 }
@@ -575,32 +535,23 @@ TEST(SessionPlay, AFallenMonsterLiesThenLeavesAndTheTargetGoesWithIt) {
     ASSERT_TRUE(d.StepUntil([&] { return PerformersPresent(d) == 28; }));
     uint32_t monster = LockAMonster(d);
     ASSERT_NE(monster, 0u) << "no monster was locked";
-    ASSERT_TRUE(d.StepUntil([&] { return TargetBoxShown(d); }, 100));
+    ASSERT_TRUE(d.StepUntil([&] { return d.IsShown(kVXSampleTargetBox); }, 100));
     d.Frames(3);
     const std::vector<uint16_t> boxShown = TargetBoxPixels(d);
 
     // Firebolt until it falls (a monster has at most 120 life; a hit takes 24-36).
-    auto fallen = [&] {
-        auto* performer = dynamic_cast<VXPerformer*>(d.Object(monster));
-        uint32_t posture = 0;
-        return performer && performer->GetPosture(&posture) == VX_OK && posture == 3;
-    };
+    auto fallen = [&] { return d.Lying(monster); };
     // The monster strikes back every 2 s by the servers' clock while the cooldown runs on the
     // client's: the cooldown passes at 100 ms a frame, and should the player fall all the same
     // on a loaded machine, the next use waits until she stands again.
-    auto playerFallen = [&] {
-        auto* performer = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
-        uint32_t posture = 0;
-        return performer && performer->GetPosture(&posture) == VX_OK && posture == 3;
-    };
     for (int use = 0; use < 30 && !fallen(); ++use) {
-        d.WaitFor([&] { return !playerFallen(); }, 30000);
+        d.WaitFor([&] { return !d.PlayerLying(); }, 30000);
         ASSERT_NE(UseFirebolt(d, &monster), SIZE_MAX) << "no answer to a skill use on monster " << monster;
         for (int i = 0; i < 12 && !fallen(); ++i)
             d.Frame(100); // the skill's cooldown of a second
     }
     ASSERT_TRUE(d.WaitFor(fallen)) << "monster " << monster << " did not fall";
-    ASSERT_TRUE(d.WaitFor([&] { return ChatText(d).find(u"Your target has fallen.") != std::u16string::npos; }));
+    ASSERT_TRUE(d.WaitFor([&] { return d.ChatViewText().find(u"Your target has fallen.") != std::u16string::npos; }));
 
     // It lies in its fallen action, a picture wider than tall, until it leaves the world; then
     // the lock, the target box and the ring are gone.
@@ -631,7 +582,7 @@ TEST(SessionPlay, AFallenMonsterLiesThenLeavesAndTheTargetGoesWithIt) {
     EXPECT_EQ(d.Client().GetLockedTarget(), 0u);
     EXPECT_EQ(d.Client().GetSelectionMarkerId(), 0u);
     // The target watch tells the page's script, which hides the box.
-    EXPECT_TRUE(d.StepUntil([&] { return !TargetBoxShown(d); }, 100)) << "the target box stays";
+    EXPECT_TRUE(d.StepUntil([&] { return !d.IsShown(kVXSampleTargetBox); }, 100)) << "the target box stays";
     d.Frames(3);
     // On the screen too: the box's row shows the map again (allow a pixel or two that match).
     const std::vector<uint16_t> boxGone = TargetBoxPixels(d);
@@ -656,9 +607,9 @@ TEST(SessionPlay, ChatShowsInTheViewAndTheBubble) {
     bool bubble = false;
     ASSERT_TRUE(d.WaitFor([&] {
         bubble = bubble || EffectShown(d, VX_CLASS_BUBBLE_BOX);
-        return bubble && ChatText(d).find(u"hello") != std::u16string::npos;
+        return bubble && d.ChatViewText().find(u"hello") != std::u16string::npos;
     })) << "bubble " << bubble << ", chat lines sent " << SentOf(d, 0x20000).size() << ", the chat view holds \""
-                 << platform::ToUtf8(ChatText(d)) << "\"";
+                 << platform::ToUtf8(d.ChatViewText()) << "\"";
     EXPECT_FALSE(SentOf(d, 0x20000).empty());
     d.Frames(3);
     d.Keep("chat");
@@ -748,7 +699,7 @@ TEST(SessionPlay, DISABLED_SecondClientReports) {
             seen->GetMapPosition(&x, &y);
             text += "seen " + std::to_string(x >> 4) + " " + std::to_string(y >> 3) + "\n";
         }
-        std::string chat = platform::ToUtf8(ChatText(d));
+        std::string chat = platform::ToUtf8(d.ChatViewText());
         std::replace(chat.begin(), chat.end(), '\n', '|');
         text += "chat " + chat + "\n";
         vxtest::WriteFile(std::string(report) + ".part", text);
@@ -781,31 +732,26 @@ SecondClientReport ReadReport(const std::string& path) {
     return r;
 }
 
+// DISABLED_SecondClientReports in a process of its own, reporting to `report`.
+bool StartSecondClient(vxtest::SecondProcess& second, const SampleServers& servers, const std::string& report, int row,
+                       uint32_t watch) {
+    const std::string ports = std::to_string(servers.DoorPort()) + " " + std::to_string(servers.WorldPort());
+    ::setenv("VX_SESSION_PORTS", ports.c_str(), 1);
+    ::setenv("VX_SESSION_REPORT", report.c_str(), 1);
+    ::setenv("VX_SESSION_ROW", std::to_string(row).c_str(), 1);
+    ::setenv("VX_SESSION_WATCH", std::to_string(watch).c_str(), 1);
+    return second.Start("SessionPlay.DISABLED_SecondClientReports");
+}
+
 } // namespace
 
 TEST(SessionPlay, TwoClientsSeeEachOthersMovesAndChat) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-two", SeededArguments()));
     // Corvin plays in a second process of this program; Aldric here.
-    const std::string folder = vxtest::ScratchFolder("session-two-report");
-    const std::string report = folder + "corvin";
-    const std::string ports = std::to_string(servers.DoorPort()) + " " + std::to_string(servers.WorldPort());
-    ::setenv("VX_SESSION_PORTS", ports.c_str(), 1);
-    ::setenv("VX_SESSION_REPORT", report.c_str(), 1);
-    ::setenv("VX_SESSION_ROW", "2", 1);
-    ::setenv("VX_SESSION_WATCH", "101", 1);
-    vxtest::ChildProcess corvin;
-    ASSERT_TRUE(corvin.Start(platform::ProgramPath(), {"--gtest_also_run_disabled_tests",
-                                                       "--gtest_filter=SessionPlay.DISABLED_SecondClientReports"}));
-    // Asked to stop first; one that does not end in time is ended with the test.
-    struct Ending {
-        std::string stop;
-        vxtest::ChildProcess& child;
-        ~Ending() {
-            vxtest::WriteFile(stop, "stop");
-            child.Wait(60000);
-        }
-    } ending{report + ".stop", corvin};
+    const std::string report = vxtest::ScratchFolder("session-two-report") + "corvin";
+    vxtest::SecondProcess corvin(report + ".stop");
+    ASSERT_TRUE(StartSecondClient(corvin, servers, report, 2, 101));
 
     Player a(servers);
     ASSERT_TRUE(a.ready);
@@ -848,24 +794,9 @@ TEST(SessionPlay, TheSameCharacterEnteredElsewhereSendsTheFirstBackSayingWhy) {
     ASSERT_EQ(d.Client().GetLocalPlayerId(), 102u);
 
     // Brena again, from a second client in a process of its own.
-    const std::string folder = vxtest::ScratchFolder("session-twice-report");
-    const std::string report = folder + "brena";
-    const std::string ports = std::to_string(servers.DoorPort()) + " " + std::to_string(servers.WorldPort());
-    ::setenv("VX_SESSION_PORTS", ports.c_str(), 1);
-    ::setenv("VX_SESSION_REPORT", report.c_str(), 1);
-    ::setenv("VX_SESSION_ROW", "1", 1);
-    ::setenv("VX_SESSION_WATCH", "0", 1);
-    vxtest::ChildProcess second;
-    ASSERT_TRUE(second.Start(platform::ProgramPath(), {"--gtest_also_run_disabled_tests",
-                                                       "--gtest_filter=SessionPlay.DISABLED_SecondClientReports"}));
-    struct Ending {
-        std::string stop;
-        vxtest::ChildProcess& child;
-        ~Ending() {
-            vxtest::WriteFile(stop, "stop");
-            child.Wait(60000);
-        }
-    } ending{report + ".stop", second};
+    const std::string report = vxtest::ScratchFolder("session-twice-report") + "brena";
+    vxtest::SecondProcess second(report + ".stop");
+    ASSERT_TRUE(StartSecondClient(second, servers, report, 1, 0));
 
     ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage && d.ShownMessageBox() != nullptr; }))
         << "on page " << d.UI().pageId << ", in game " << d.Client().IsInGame();

@@ -12,7 +12,6 @@
 #include "platform/Window.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIManager.h"
-#include "ui/controls/VXChatBulletin.h"
 #include "ui/controls/VXGridItemControl.h"
 #include "ui/controls/VXRichTextBox.h"
 #include "ui/controls/VXTipBox.h"
@@ -65,27 +64,14 @@ const std::set<std::u16string> kRefusals = {
     u"Your current status does not allow you to use physics attack.",
 };
 
-std::u16string Squeezed(std::u16string text) {
-    text.erase(std::remove(text.begin(), text.end(), u' '), text.end());
-    return text;
-}
-
 // The chat view's information lines begin so (spaces taken out, as ChatLines gives them).
 const std::u16string kInfo = u"[Info]:";
 
 // Each line of the chat view as its runs' text without spaces: a line wrapped in the view loses
 // the space it broke at.
 std::vector<std::u16string> ChatLines(SessionDriver& d) {
-    std::vector<std::u16string> lines;
-    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
-    if (!view || !view->GetBox())
-        return lines;
-    for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
-        std::u16string text;
-        for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
-            text += run.text;
-        lines.push_back(Squeezed(text));
-    }
+    std::vector<std::u16string> lines = d.ChatViewLines();
+    std::transform(lines.begin(), lines.end(), lines.begin(), vxtest::WithoutSpaces);
     return lines;
 }
 
@@ -98,13 +84,6 @@ std::vector<std::u16string> NewLines(const std::vector<std::u16string>& before,
             return {now.begin() + long(kept), now.end()};
     }
     return now;
-}
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 VXGridItemControl* Slot(SessionDriver& d, int i) {
@@ -159,7 +138,7 @@ Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect exp
     const uint32_t skill = kVXSampleQuickBarSkills[i];
     const uint32_t self = d.Client().GetLocalPlayerId(), target = d.Client().GetLockedTarget();
     const std::string logged = "Brena used skill " + std::to_string(skill);
-    const size_t logBefore = Occurrences(servers.Log(), logged);
+    const size_t logBefore = vxtest::Occurrences(servers.Log(), logged);
     const size_t sentBefore = d.World().Sent().size();
     const size_t numbersBefore = d.Numbers().size();
     const std::vector<std::u16string> linesBefore = ChatLines(d);
@@ -178,12 +157,12 @@ Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect exp
             for (size_t k = sentBefore; k < sent.size() && use == SIZE_MAX; ++k)
                 if (sent[k].id == 0x45000 && sent[k].Word(1) == skill)
                     use = k;
-            answer.acted = use != SIZE_MAX && Occurrences(servers.Log(), logged) > logBefore;
+            answer.acted = use != SIZE_MAX && vxtest::Occurrences(servers.Log(), logged) > logBefore;
             const std::vector<std::u16string> lines = NewLines(linesBefore, ChatLines(d));
             for (const std::u16string& line : lines)
                 if (line.rfind(kInfo, 0) == 0)
                     for (const std::u16string& refusal : kRefusals)
-                        if (Squeezed(refusal) == line.substr(kInfo.size())) {
+                        if (vxtest::WithoutSpaces(refusal) == line.substr(kInfo.size())) {
                             answer.said = refusal;
                             return true;
                         }
@@ -191,7 +170,7 @@ Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect exp
             case Shows::OwnNumber: answer.shown = answer.acted && healed(self); break;
             case Shows::TargetNumber: answer.shown = answer.acted && healed(target); break;
             case Shows::Line:
-                answer.shown = answer.acted && std::count(lines.begin(), lines.end(), Squeezed(expect.text)) > 0;
+                answer.shown = answer.acted && std::count(lines.begin(), lines.end(), vxtest::WithoutSpaces(expect.text)) > 0;
                 break;
             case Shows::Said: break;
             case Shows::Acted:
@@ -206,7 +185,7 @@ Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect exp
             answer.targets.push_back(m.Word(5 + k));
     }
     answer.seen = std::string(use != SIZE_MAX ? "its use went out" : "nothing went out") + ", the servers logged " +
-                  std::to_string(Occurrences(servers.Log(), logged) - logBefore) +
+                  std::to_string(vxtest::Occurrences(servers.Log(), logged) - logBefore) +
                   " use(s), the chat view said \"" + platform::ToUtf8(answer.said) + "\"";
     for (const std::u16string& line : NewLines(linesBefore, ChatLines(d)))
         answer.seen += " / \"" + platform::ToUtf8(line) + "\"";
@@ -229,13 +208,6 @@ bool Passing(const std::u16string& said) {
            said == u"You do not have enough magic power.";
 }
 
-// Whether the player lies fallen (posture 3), struck down by the monsters her skills provoked.
-bool Fallen(SessionDriver& d) {
-    uint32_t posture = 0;
-    auto* p = dynamic_cast<VXPerformer*>(d.Object(d.Client().GetLocalPlayerId()));
-    return p && p->GetPosture(&posture) == VX_OK && posture == 3;
-}
-
 // Every slot, one after the other, with the performer `locked` names locked (0: nothing): each
 // shows what it must. `ready` makes it so again before each use (it may walk and lock); a use
 // whose performer is not locked when its slot is clicked is tried again, as is one made while
@@ -250,8 +222,8 @@ void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* ta
             a = UseSlot(d, servers, i, expect[i], locked());
             if (a.unready)
                 continue;
-            if (!Meets(a, expect[i]) && Fallen(d)) {
-                d.WaitFor([&] { return !Fallen(d); }, 30000);
+            if (!Meets(a, expect[i]) && d.PlayerLying()) {
+                d.WaitFor([&] { return !d.PlayerLying(); }, 30000);
                 continue;
             }
             if (Meets(a, expect[i]) || !Passing(a.said) || a.said == (expect[i].text ? expect[i].text : u""))
@@ -275,18 +247,12 @@ void RestBar(SessionDriver& d) {
                 d.Frame(100);
 }
 
-bool Near(SessionDriver& d, uint32_t id, int dx, int dy) {
-    int ax = 0, ay = 0, x = 0, y = 0;
-    return d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay) && d.ObjectOnScreen(id, &x, &y) &&
-           std::abs(x - ax) < dx && std::abs(y - ay) < dy;
-}
-
 // Walks up beside a performer (a click on the ground next to where it stands, clear of every
 // picture) until the player stands within the given pixels of it.
 bool WalkBeside(SessionDriver& d, uint32_t id, int dx, int dy) {
     static constexpr int kSpots[][2] = {{32, 2}, {-32, 2}, {0, 12}, {32, 10}, {-32, 10}, {48, 4}, {-48, 4}, {16, 14}};
     return d.WaitFor([&] {
-        if (Near(d, id, dx, dy))
+        if (d.NearPlayer(id, dx, dy))
             return true;
         int x = 0, y = 0;
         if (!d.ObjectOnScreen(id, &x, &y))
@@ -298,8 +264,8 @@ bool WalkBeside(SessionDriver& d, uint32_t id, int dx, int dy) {
                 break;
             }
         d.ClickAt(cx, cy, 2);
-        d.StepUntil([&] { return Near(d, id, dx, dy); }, 150);
-        return Near(d, id, dx, dy);
+        d.StepUntil([&] { return d.NearPlayer(id, dx, dy); }, 150);
+        return d.NearPlayer(id, dx, dy);
     });
 }
 
@@ -451,7 +417,7 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
     for (int attempt = 0; attempt < 8 && !struck; ++attempt) {
         if (const uint32_t now = d.Client().GetLockedTarget(); now != 0)
             monster = now;
-        d.WaitFor([&] { return !Fallen(d); }, 30000);
+        d.WaitFor([&] { return !d.PlayerLying(); }, 30000);
         if (d.Life(monster) <= 0 || !WalkBeside(d, monster, 40, 20))
             break;
         const Answer a = UseSlot(d, servers, int(kQuake - 1));
@@ -601,7 +567,7 @@ TEST_F(SessionQuickBar, MeteorRainStrikesTheTargetedMonsterOrSaysWhyNot) {
     bool struck = false;
     std::string seen;
     for (int attempt = 0; attempt < 6 && !struck; ++attempt) {
-        d.WaitFor([&] { return !Fallen(d); }, 30000);
+        d.WaitFor([&] { return !d.PlayerLying(); }, 30000);
         const uint32_t monster = lockNearest(5001, 5020, true);
         if (monster == UINT32_MAX)
             continue;
@@ -720,7 +686,7 @@ TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
 // (also one aimed at herself, which must not blame a missing target) and the plain attack.
 TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
     ASSERT_TRUE(d.Object(d.Client().GetLocalPlayerId()));
-    auto fallen = [&] { return Fallen(d); };
+    auto fallen = [&] { return d.PlayerLying(); };
     // Firebolt on each living monster on the screen in turn: each one hit strikes back every 2 s.
     size_t provoked = 0;
     auto fall = [&] {

@@ -13,8 +13,6 @@
 #include "platform/Window.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIManager.h"
-#include "ui/controls/VXChatBulletin.h"
-#include "ui/controls/VXRichTextBox.h"
 #include "world/VXRecordPerformer.h"
 #include "world/VXPerformer.h"
 
@@ -36,35 +34,12 @@ constexpr uint32_t kChat = 0x20000, kWalk = 0x42004, kSkillUse = 0x45000;
 constexpr uint32_t kSelfMend = 1, kPlainAttack = 9999;
 constexpr int kSelfMendSlot = 0, kAttackSlot = 8;
 
-std::vector<const SentMessage*> SentSince(SessionDriver& d, size_t from, uint32_t id) {
-    std::vector<const SentMessage*> out;
-    const std::vector<SentMessage>& sent = d.World().Sent();
-    for (size_t i = from; i < sent.size(); ++i)
-        if (sent[i].id == id)
-            out.push_back(&sent[i]);
-    return out;
-}
-
 // The text of each chat line sent since `from`, with the runs' markup taken off.
 std::vector<std::string> ChatSaid(SessionDriver& d, size_t from) {
     std::vector<std::string> out;
     for (const std::u16string& line : d.ChatSent(from))
         out.push_back(platform::ToUtf8(line));
     return out;
-}
-
-// The chat view's lines as plain text.
-std::string ChatView(SessionDriver& d) {
-    std::u16string all;
-    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
-    if (!view || !view->GetBox())
-        return "";
-    for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
-        for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
-            all += run.text;
-        all += u'\n';
-    }
-    return platform::ToUtf8(all);
 }
 
 // A cell near the actor whose middle shows nobody's picture, so a click there walks.
@@ -129,13 +104,13 @@ TEST(SessionSend, NothingAPersonAsksForIsLostToTheRepeatWindow) {
              EXPECT_EQ(d.TextOf(kVXSampleChatEditor), u"") << "the chat line kept what was typed";
          },
          [&] {
-             const std::string view = ChatView(d);
+             const std::string view = platform::ToUtf8(d.ChatViewText());
              return ChatSaid(d, before).size() >= 3 && view.find("three") != std::string::npos;
          },
          [&] {
              EXPECT_EQ(ChatSaid(d, before), (std::vector<std::string>{"one", "two", "three"}));
              // The demo world says each line back; the chat view shows them in order.
-             const std::string view = ChatView(d);
+             const std::string view = platform::ToUtf8(d.ChatViewText());
              const size_t one = view.rfind("one"), two = view.rfind("two"), three = view.rfind("three");
              EXPECT_NE(one, std::string::npos);
              EXPECT_NE(two, std::string::npos);
@@ -153,13 +128,13 @@ TEST(SessionSend, NothingAPersonAsksForIsLostToTheRepeatWindow) {
              ASSERT_TRUE(d.ClickCell(bx, by));
          },
          [&] {
-             for (const SentMessage* m : SentSince(d, before, kWalk))
+             for (const SentMessage* m : d.World().SentSince(before, kWalk))
                  if (int32_t(m->Word(1)) == toX && int32_t(m->Word(2)) == toY)
                      return true;
              return false;
          },
          [&] {
-             const auto walks = SentSince(d, before, kWalk);
+             const auto walks = d.World().SentSince(before, kWalk);
              ASSERT_FALSE(walks.empty());
              const bool toSecond = std::any_of(walks.begin(), walks.end(), [&](const SentMessage* m) {
                  return int32_t(m->Word(1)) == toX && int32_t(m->Word(2)) == toY;
@@ -178,12 +153,12 @@ TEST(SessionSend, NothingAPersonAsksForIsLostToTheRepeatWindow) {
              d.Client().GetLocalActor()->GetMapPosition(&toX, &toY);
          },
          [&] {
-             const auto walks = SentSince(d, before, kWalk);
+             const auto walks = d.World().SentSince(before, kWalk);
              return !walks.empty() && int32_t(walks.back()->Word(1)) == toX &&
                     int32_t(walks.back()->Word(2)) == toY;
          },
          [&] {
-             const auto walks = SentSince(d, before, kWalk);
+             const auto walks = d.World().SentSince(before, kWalk);
              EXPECT_GE(walks.size(), 2u) << "no progress report and stop";
              if (walks.empty())
                  return;
@@ -202,7 +177,7 @@ TEST(SessionSend, NothingAPersonAsksForIsLostToTheRepeatWindow) {
                     Uses(log, kPlainAttack) > Uses(logBefore, kPlainAttack);
          },
          [&] {
-             const auto uses = SentSince(d, before, kSkillUse);
+             const auto uses = d.World().SentSince(before, kSkillUse);
              ASSERT_EQ(uses.size(), 2u);
              EXPECT_EQ(uses[0]->Word(1), kPlainAttack);
              EXPECT_EQ(uses[1]->Word(1), kSelfMend);

@@ -13,16 +13,12 @@
 
 #include "client/VXSimulationClientManager.h"
 #include "platform/HeadlessWindow.h"
-#include "platform/Process.h"
 #include "platform/Utf.h"
 #include "platform/Window.h"
 #include "resources/VXSurfaceHolder.h"
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIManager.h"
-#include "ui/controls/VXChatBulletin.h"
-#include "world/VXClientZone.h"
 #include "world/VXSimulationObject.h"
-#include "world/effects/VXClientEffects.h"
 #include "world/effects/VXOverheadEffects.h"
 
 #include <gtest/gtest.h>
@@ -40,29 +36,6 @@ using vxtest::SessionDriver;
 namespace sdlkey = vxtest::sdlkey;
 
 namespace {
-
-struct InGame {
-    InGame(SampleServers& servers, int row) {
-        ready = d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(row);
-        if (ready)
-            d.Frames(30);
-    }
-    SessionDriver d;
-    bool ready = false;
-};
-
-std::u16string ChatView(SessionDriver& d) {
-    std::u16string text;
-    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
-    if (!view || !view->GetBox())
-        return text;
-    for (uint32_t i = 0; i < view->GetBox()->GetLineCount(); ++i) {
-        for (const VXRichTextRun& run : view->GetBox()->GetLine(i)->runs)
-            text += run.text;
-        text += u"\n";
-    }
-    return text;
-}
 
 bool HasHalfLetter(const std::u16string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
@@ -108,7 +81,7 @@ std::vector<int> ChangedColumns(const VXUIRect& r, const std::vector<uint16_t>& 
 TEST(SessionTyping, TheChatLineSendsAndShowsWhatWasTyped) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-typing-chat"));
-    InGame game(servers, 1);
+    vxtest::InGameSession game(servers, 1);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     int32_t startX = 0, startY = 0;
@@ -149,8 +122,8 @@ TEST(SessionTyping, TheChatLineSendsAndShowsWhatWasTyped) {
         const std::u16string run = std::u16string(u"T = \"") + c.wire + u"\"\\]";
         EXPECT_NE(wire.find(run), std::u16string::npos) << platform::ToUtf8(wire);
         const std::u16string line = std::u16string(u"Brena: ") + c.shown + u"\n";
-        EXPECT_TRUE(d.WaitFor([&] { return ChatView(d).find(line) != std::u16string::npos; }, 20000))
-            << "the chat view holds \"" << platform::ToUtf8(ChatView(d)) << "\"";
+        EXPECT_TRUE(d.WaitFor([&] { return d.ChatViewText().find(line) != std::u16string::npos; }, 20000))
+            << "the chat view holds \"" << platform::ToUtf8(d.ChatViewText()) << "\"";
         // Past the client's 500 ms guard against a repeated message.
         d.Frames(60);
     }
@@ -169,7 +142,7 @@ TEST(SessionTyping, TheChatLineSendsAndShowsWhatWasTyped) {
 TEST(SessionTyping, ALineOfSpacesIsNotSent) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-typing-spaces"));
-    InGame game(servers, 1);
+    vxtest::InGameSession game(servers, 1);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     ASSERT_TRUE(d.Click(kVXSampleChatEditor));
@@ -190,7 +163,7 @@ TEST(SessionTyping, ALineOfSpacesIsNotSent) {
 TEST(SessionTyping, CopyAndPasteInTheChatLine) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-typing-clipboard"));
-    InGame game(servers, 1);
+    vxtest::InGameSession game(servers, 1);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     platform::HeadlessWindowSystem& window = d.Harness().system;
@@ -225,8 +198,8 @@ TEST(SessionTyping, CopyAndPasteInTheChatLine) {
     ASSERT_TRUE(d.WaitFor([&] { return !d.ChatWire(before).empty(); }));
     const std::u16string wire = d.ChatWire(before).front();
     EXPECT_NE(wire.find(u"T = \"\\[b\\]bold\\[/b\\] x y\"\\]"), std::u16string::npos) << platform::ToUtf8(wire);
-    EXPECT_TRUE(d.WaitFor([&] { return ChatView(d).find(u"Brena: <b>bold</b> x y\n") != std::u16string::npos; }, 20000))
-        << platform::ToUtf8(ChatView(d));
+    EXPECT_TRUE(d.WaitFor([&] { return d.ChatViewText().find(u"Brena: <b>bold</b> x y\n") != std::u16string::npos; }, 20000))
+        << platform::ToUtf8(d.ChatViewText());
 }
 
 // The account box shows what it holds, tags and brackets included, with the caret where the text
@@ -270,7 +243,7 @@ TEST(SessionTyping, TheAccountBoxShowsWhatItHolds) {
 TEST(SessionTyping, AShortenedChatLineShowsItsStartAgain) {
     SampleServers servers;
     ASSERT_TRUE(servers.Start("session-typing-scroll"));
-    InGame game(servers, 1);
+    vxtest::InGameSession game(servers, 1);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     ASSERT_TRUE(d.Click(kVXSampleChatEditor));
@@ -313,30 +286,6 @@ TEST(SessionTyping, DISABLED_SecondClientSays) {
         d.Frame();
 }
 
-namespace {
-
-// The bubble whose followed point is the object's on the screen; null when none.
-VXHubbleBubbleBox* BubbleOver(SessionDriver& d, uint32_t id) {
-    VXSimulationObject* object = d.Object(id);
-    VXClientZone* zone = d.Client().GetZone();
-    if (!object || !zone)
-        return nullptr;
-    int32_t x = 0, y = 0, left = 0, top = 0;
-    object->GetDrawPosition(&x, &y);
-    zone->GetViewOrigin(&left, &top);
-    VXClientEffects& effects = d.Client().GetEffects();
-    for (uint32_t effect : effects.GetIds()) {
-        auto* bubble = dynamic_cast<VXHubbleBubbleBox*>(effects.Find(effect));
-        int32_t bx = 0, by = 0;
-        if (bubble && bubble->GetLineCount() > 0 && bubble->GetScreenOffset(&bx, &by) == VX_OK && bx == x - left &&
-            by == y - top)
-            return bubble;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // Another player's line shows in their bubble as its words, as the chat view shows them and as the
 // speaker's own bubble does: the same text, and the same pixels where the text is drawn.
 TEST(SessionTyping, AnotherPlayersBubbleShowsTheWords) {
@@ -351,26 +300,17 @@ TEST(SessionTyping, AnotherPlayersBubbleShowsTheWords) {
     ::setenv("VX_TYPING_PORTS", ports.c_str(), 1);
     ::setenv("VX_TYPING_SAY", said.c_str(), 1);
     ::setenv("VX_TYPING_STOP", stop.c_str(), 1);
-    vxtest::ChildProcess brena;
-    ASSERT_TRUE(brena.Start(platform::ProgramPath(),
-                            {"--gtest_also_run_disabled_tests", "--gtest_filter=SessionTyping.DISABLED_SecondClientSays"}));
-    struct Ending {
-        std::string stop;
-        vxtest::ChildProcess& child;
-        ~Ending() {
-            vxtest::WriteFile(stop, "stop");
-            child.Wait(60000);
-        }
-    } ending{stop, brena};
+    vxtest::SecondProcess brena(stop);
+    ASSERT_TRUE(brena.Start("SessionTyping.DISABLED_SecondClientSays"));
 
-    InGame game(servers, 0);
+    vxtest::InGameSession game(servers, 0);
     ASSERT_TRUE(game.ready);
     SessionDriver& d = game.d;
     VXHubbleBubbleBox* theirs = nullptr;
-    ASSERT_TRUE(d.WaitFor([&] { return (theirs = BubbleOver(d, 102)) != nullptr; }, 120000)) << "no bubble over Brena";
+    ASSERT_TRUE(d.WaitFor([&] { return (theirs = d.BubbleOver(102)) != nullptr; }, 120000)) << "no bubble over Brena";
     EXPECT_EQ(platform::ToUtf8(theirs->GetText()), said);
     EXPECT_EQ(theirs->GetLineCount(), 1u);
-    EXPECT_TRUE(d.WaitFor([&] { return ChatView(d).find(u"Brena: hello from Brena\n") != std::u16string::npos; }, 20000));
+    EXPECT_TRUE(d.WaitFor([&] { return d.ChatViewText().find(u"Brena: hello from Brena\n") != std::u16string::npos; }, 20000));
     d.Keep("brena-said");
 
     // Aldric says the same words; his own bubble and Brena's draw them alike.
@@ -378,8 +318,8 @@ TEST(SessionTyping, AnotherPlayersBubbleShowsTheWords) {
     d.Type(said);
     d.PressWindowKey(sdlkey::kReturn);
     VXHubbleBubbleBox* own = nullptr;
-    ASSERT_TRUE(d.WaitFor([&] { return (own = BubbleOver(d, 101)) != nullptr; }, 20000));
-    theirs = BubbleOver(d, 102);
+    ASSERT_TRUE(d.WaitFor([&] { return (own = d.BubbleOver(101)) != nullptr; }, 20000));
+    theirs = d.BubbleOver(102);
     ASSERT_NE(theirs, nullptr);
     EXPECT_EQ(platform::ToUtf8(own->GetText()), said);
     ASSERT_EQ(own->GetBubbleWidth(), theirs->GetBubbleWidth());

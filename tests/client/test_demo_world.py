@@ -77,6 +77,12 @@ def text_at(body, at):
     return body[at:end].decode("utf-16-le")
 
 
+def chat_body(text, channel=1):
+    # surrogatepass: a test may send half a letter outside the first plane on purpose.
+    body = struct.pack("<3I", 0, channel, 0) + b"\0" * 64 + text.encode("utf-16-le", "surrogatepass") + b"\0\0"
+    return body + b"\0" * (-len(body) % 4)
+
+
 class Client:
     """A socket client that cuts and checks the server's frames itself."""
 
@@ -118,9 +124,7 @@ class Client:
             self._cut()
 
     def chat(self, text, channel=1):
-        body = struct.pack("<3I", 0, channel, 0) + b"\0" * 64 + text.encode("utf-16-le") + b"\0\0"
-        body += b"\0" * (-len(body) % 4)
-        self.send(0x20000, body, channel=3)
+        self.send(0x20000, chat_body(text, channel), channel=3)
 
     def close(self):
         self.sock.close()

@@ -17,7 +17,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import child_processes  # noqa: E402
-from test_demo_world import Client, is_chat, words  # noqa: E402
+from test_demo_world import Client, chat_body, is_chat, words  # noqa: E402
 
 LOGON, SERVER_LIST = 0x30000, 0x30001
 CHOOSE_CHARACTER, ENTER = 0x41008, 0x4100C
@@ -34,11 +34,6 @@ def wide(text):
 def logon_body(account, password):
     slot = lambda text: (wide(text) + b"\0" * 64)[:62] + b"\0\0"  # noqa: E731
     return slot(account) + slot(password) + struct.pack("<I", 0x20000)
-
-
-def chat_body(text):
-    body = struct.pack("<3I", 0, 1, 0) + b"\0" * 64 + wide(text) + b"\0\0"
-    return body + b"\0" * (-len(body) % 4)
 
 
 def wait_until(condition, limit_s):
