@@ -117,6 +117,15 @@ struct Answer {
 // Any lock will do for the use.
 constexpr uint32_t kAnyLock = UINT32_MAX;
 
+// Brings the bar to rest with the client's clock moving 100 ms a frame: its wait is the client's
+// own, and at 11 ms a frame on a loaded machine it outlasts what the servers grant in real time.
+void RestBar(SessionDriver& d) {
+    for (int s = 0; s < kSlots; ++s)
+        if (VXGridItemControl* slot = Slot(d, s))
+            for (int i = 0; i < 300 && slot->IsCooling(); ++i)
+                d.Frame(100);
+}
+
 // A click on the middle of slot i, with the bar at rest first (a veiled slot only says it is
 // not ready yet) and, when asked, the given performer locked right before it (0: nothing); then
 // frames until the use went out, the servers logged it and what it must show was seen, or the
@@ -124,9 +133,7 @@ constexpr uint32_t kAnyLock = UINT32_MAX;
 Answer UseSlot(SessionDriver& d, const SampleServers& servers, int i, Expect expect = {Shows::ActedOrSaid},
                uint32_t lock = kAnyLock) {
     Answer answer;
-    for (int s = 0; s < kSlots; ++s)
-        if (VXGridItemControl* slot = Slot(d, s))
-            d.StepUntil([&] { return !slot->IsCooling(); }, 2000);
+    RestBar(d);
     // A lock can change hands while the bar rests: a walk's click may meet another performer's
     // picture, a target that falls or walks out of the loaded map is let go.
     if (lock != kAnyLock && d.Client().GetLockedTarget() != lock) {
@@ -236,15 +243,6 @@ void UseEverySlot(SessionDriver& d, const SampleServers& servers, const char* ta
         EXPECT_TRUE(Meets(a, expect[i])) << "slot " << i + 1 << " did not show what it must ("
                                          << platform::ToUtf8(expect[i].text ? expect[i].text : u"") << "): " << a.seen;
     }
-}
-
-// Brings the bar to rest with the client's clock moving 100 ms a frame: its wait is the client's
-// own, and at 11 ms a frame on a loaded machine it outlasts what the servers grant in real time.
-void RestBar(SessionDriver& d) {
-    for (int s = 0; s < kSlots; ++s)
-        if (VXGridItemControl* slot = Slot(d, s))
-            for (int i = 0; i < 300 && slot->IsCooling(); ++i)
-                d.Frame(100);
 }
 
 // Walks up beside a performer (a click on the ground next to where it stands, clear of every
