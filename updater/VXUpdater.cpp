@@ -238,9 +238,10 @@ void VXUpdater::Run(uint32_t row) {
     const std::string packs = platform::HostPath(Path(u"packs").View());
     errno = 0;
     if (!platform::MakeDirectories(packs)) {
+        const int why = errno; // before the look below sets errno its own way
         const bool inTheWay = platform::FileExists(packs);
         text.Format(u"Can not make the folder %s: %s", Shown(Path(u"packs").View()).GetBuffer(),
-                    inTheWay ? u"a file of that name is in the way" : Reason(errno).GetBuffer());
+                    inTheWay ? u"a file of that name is in the way" : Reason(why).GetBuffer());
         Error(text.GetBuffer());
         return;
     }

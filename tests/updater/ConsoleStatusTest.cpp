@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,13 @@ struct ConsoleRun {
 
 // Runs the console with arguments to its end, standard output and error kept apart: a shell
 // sends the error stream to a file of its own and then becomes the console (same process).
-ConsoleRun RunConsole(const std::string& work, const std::vector<std::string>& arguments) {
+// `before` goes ahead of the program (a command that runs it as another user).
+ConsoleRun RunConsole(const std::string& work, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& before = {}, const std::string& program = Console()) {
     const std::string outFile = work + "stdout.txt", errFile = work + "stderr.txt";
-    std::vector<std::string> shell = {"-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errFile,
-                                      Console()};
+    std::vector<std::string> shell = {"-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errFile};
+    shell.insert(shell.end(), before.begin(), before.end());
+    shell.push_back(program);
     shell.insert(shell.end(), arguments.begin(), arguments.end());
     ChildProcess console;
     ChildOptions options;
@@ -272,4 +276,42 @@ TEST(ConsoleStatus, AFileThatCannotBeWrittenIsNamedAndEndsTheRun) {
         EXPECT_EQ(run.out.find("retrying"), std::string::npos) << run.out;
         EXPECT_EQ(run.err, "");
     }
+}
+
+// An installation folder the updater may not write: the folder it cannot make is named with the
+// system's reason, and the run ends with status 1 instead of asking the server again. Root writes
+// anywhere, so as root the console runs as "nobody" (its copy and its lock in a folder that user
+// can reach).
+TEST(ConsoleStatus, AFolderTheUpdaterMayNotWriteIsNamedWithItsReason) {
+    std::vector<std::string> before;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0)
+            GTEST_SKIP() << "no setpriv to run the console as another user";
+        before = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    PatchTree tree;
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+    std::error_code ec;
+    std::filesystem::remove_all(inst.Path() + "packs", ec);
+    TempFolder tool;
+    const std::string program = tool.Path() + "vxupdate-console";
+    std::filesystem::copy_file(Console(), program, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    namespace fs = std::filesystem;
+    fs::permissions(tool.Path(), fs::perms::all);
+    fs::permissions(inst.Path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    if (before.empty())
+        fs::permissions(inst.Path(), fs::perms::owner_write, fs::perm_options::remove);
+    ConsoleRun run = RunConsole(tool.Path(), {"--folder", inst.Path(), "--lock", tool.Path() + "updater.lock"},
+                                before, program);
+    fs::permissions(inst.Path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run.status, 1) << "out:\n" << run.out << "\nerr:\n" << run.err;
+    EXPECT_TRUE(HasLine(run.out, Filled("Error: Can not make the folder {folder}packs: Permission denied", inst.Path())))
+        << run.out;
+    EXPECT_EQ(run.out.find("retrying"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "");
 }
