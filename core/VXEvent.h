@@ -40,6 +40,9 @@ inline constexpr uint32_t VX_KEY_F11 = 0x7016;
 inline constexpr uint32_t VX_KEY_F2 = 0x7017;
 inline constexpr uint32_t VX_KEY_F3 = 0x7018;
 inline constexpr uint32_t VX_KEY_DELETE = 0x7019;
+// Whether a code is one of the keys above (the arrows to Delete), which typed characters
+// U+7011 to U+7019 share.
+inline constexpr bool VXIsKeyCode(uint32_t code) { return code >= VX_KEY_UP && code <= VX_KEY_DELETE; }
 
 // An input event: its code, the pointer position and the key.
 class VXUserEvent : public VXObject {
@@ -49,7 +52,7 @@ public:
 
     // The key this event names. A typed character whose code only equals a key's (U+7011 to
     // U+7019 share the values of the arrows, F4, F11, F2, F3 and Delete) names none: 0.
-    uint32_t Key() const { return typed && key >= VX_KEY_UP && key <= VX_KEY_DELETE ? 0 : key; }
+    uint32_t Key() const { return typed && VXIsKeyCode(key) ? 0 : key; }
 
     uint32_t code = 0;
     int32_t x = 0;

@@ -127,6 +127,7 @@ int CompareNoCase(const VXChar* a, const VXChar* b);
 // The two halves of a letter outside the first plane in UTF-16.
 inline bool VXIsHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 inline bool VXIsLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+inline bool VXIsSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 inline uint32_t VXJoinSurrogates(uint32_t high, uint32_t low) { return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00); }
 // A code point as UTF-16: *low is 0 for a letter of the first plane.
 inline void VXSplitLetter(uint32_t letter, VXChar* high, VXChar* low) {

@@ -574,9 +574,7 @@ bool VXUIManager::RouteToMenus(VXUserEvent* input) {
     if (open == menus.end() || !(press || input->code == VX_INPUT_POINTER_UP || input->code == VX_INPUT_POINTER_MOVE))
         return false;
     VXPopupMenu& menu = open->menu;
-    // Where the menu is drawn, its frame included.
-    const bool onMenu = input->x >= menu.left && input->x <= menu.left + menu.width + 8 && input->y >= menu.top &&
-                        input->y <= menu.top + menu.height - 1;
+    const bool onMenu = menu.Covers(input->x, input->y);
     if (input->code == VX_INPUT_POINTER_UP && menu.HandlePen(input)) {
         CloseMenus();
         return true;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -82,6 +83,13 @@ uint64_t VXUpdater::UnpackShare(uint32_t filesPassed, uint32_t fileCount, uint64
     if (!entry)
         return bytes;
     return VXUpdaterProgress::UnpackShare(uint32_t(entry->zipSize), bytes, packFigureTotal_, filesPassed, fileCount);
+}
+
+int32_t VXUpdater::TotalPercent(int32_t phase, uint64_t bytes) const {
+    std::vector<uint64_t> sizes;
+    for (uint32_t i = 0; i < versions.GetCount(); ++i)
+        sizes.push_back(uint32_t(versions.GetEntry(i)->zipSize));
+    return VXUpdaterProgress::TotalPercent(sizes.data(), sizes.size(), currentIndex, phase, bytes);
 }
 
 bool VXUpdater::SaveVersion() {

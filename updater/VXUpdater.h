@@ -64,6 +64,9 @@ public:
     // covered once filesPassed files (bytes: their byte figures) are passed; the whole ZipSize
     // at the last file. The bytes as they are while no version entry is current.
     uint64_t UnpackShare(uint32_t filesPassed, uint32_t fileCount, uint64_t bytes) const;
+    // The whole update's percent over the newer versions' packs (VXUpdaterProgress::TotalPercent
+    // at the current version), or -1 when there is nothing to count.
+    int32_t TotalPercent(int32_t phase, uint64_t bytes) const;
 
     // Steps of Run, open for the window and for tests.
     bool SaveVersion();

@@ -729,11 +729,7 @@ void VXUpdaterApp::OnUnpackProgress(uint32_t filesDone, uint32_t startIndex, uin
 void VXUpdaterApp::ShowTotalPercent(int32_t mode, uint64_t bytes) {
     if (!updater_)
         return;
-    std::vector<uint64_t> sizes;
-    for (uint32_t i = 0; i < updater_->versions.GetCount(); ++i)
-        sizes.push_back(uint32_t(updater_->versions.GetEntry(i)->zipSize));
-    int32_t percent =
-        VXUpdaterProgress::TotalPercent(sizes.data(), sizes.size(), updater_->currentIndex, mode, bytes);
+    const int32_t percent = updater_->TotalPercent(mode, bytes);
     if (percent < 0)
         return; // nothing to count
     SetTotalProgress(percent);

@@ -1,6 +1,8 @@
 #include "tools/common/VXToolCommandLine.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 VXToolCommandLine::VXToolCommandLine(std::string program, std::string usage,
                                      std::initializer_list<VXToolOption> options)
@@ -58,4 +60,14 @@ std::string VXToolCommandLine::Value(const std::string& option, const std::strin
 int VXToolCommandLine::Refuse(const std::string& why) const {
     std::fprintf(stderr, "%s: %s\n%s", program_.c_str(), why.c_str(), usage_.c_str());
     return VX_TOOL_EXIT_USAGE;
+}
+
+bool VXToolCommandLine::ReadInput(const std::string& path, std::string* text) const {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read %s\n", program_.c_str(), path.c_str());
+        return false;
+    }
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
 }

@@ -34,6 +34,9 @@ public:
 
     // "<program>: <why>", then the usage, on standard error; the usage status.
     int Refuse(const std::string& why) const;
+    // The whole file at path into *text; false after "<program>: cannot read <path>" on standard
+    // error.
+    bool ReadInput(const std::string& path, std::string* text) const;
 
 private:
     const VXToolOption* Find(const std::string& name) const;

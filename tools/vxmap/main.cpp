@@ -4,8 +4,6 @@
 #include "tools/vxmap/VXMapBuilder.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -23,16 +21,8 @@ int main(int argc, char** argv) {
     std::string text;
     if (line.Has("--default")) {
         text = VXDefaultMapDescription();
-    } else {
-        const std::string& path = line.Words()[0];
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "vxmap: cannot read %s\n", path.c_str());
-            return 1;
-        }
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
+    } else if (!line.ReadInput(line.Words()[0], &text)) {
+        return 1;
     }
     VXMapDescription map;
     std::string error;

@@ -3,8 +3,6 @@
 #include "tools/vxpage/VXPageBuilder.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -19,13 +17,9 @@ int main(int argc, char** argv) {
     if (line.Has("--enciphered") && line.Has("--binary"))
         return line.Refuse("--enciphered and --binary exclude each other");
     const VXPageForm form = line.Has("--binary") ? VXPageForm::Binary : VXPageForm::Enciphered;
-    const std::string& input = line.Words()[0];
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vxpage: cannot read %s\n", input.c_str());
+    std::string text;
+    if (!line.ReadInput(line.Words()[0], &text))
         return 1;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string error;
     if (!VXPageBuild(text, form, line.Words()[1], &error)) {
         std::fprintf(stderr, "vxpage: %s\n", error.c_str());

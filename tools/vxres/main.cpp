@@ -5,8 +5,6 @@
 #include "resources/VXResourceObjectManager.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -19,13 +17,9 @@ int main(int argc, char** argv) {
     if (int status = line.Parse(argc, argv, 1, 1); status >= 0)
         return status;
     const std::string& path = line.Words()[0];
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "vxres: cannot read %s\n", path.c_str());
+    std::string text;
+    if (!line.ReadInput(path, &text))
         return 1;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
 
@@ -33,7 +27,7 @@ int main(int argc, char** argv) {
     registry.Init();
     VXResourceRegistryScope scope(&registry);
     std::string error;
-    if (!VXResBuild(text.str(), folder, &error)) {
+    if (!VXResBuild(text, folder, &error)) {
         std::fprintf(stderr, "vxres: %s: %s\n", path.c_str(), error.c_str());
         return 1;
     }

@@ -77,11 +77,7 @@ uint64_t ZipTotal() {
 // Every pack counts twice: once downloaded, once unpacked, both by its size. In the unpack phase
 // bytes is the current pack's unpacked share of its size (VXUpdater::UnpackShare).
 int TotalPercent(uint64_t bytes) {
-    std::vector<uint64_t> sizes;
-    for (uint32_t i = 0; i < g_updater->versions.GetCount(); ++i)
-        sizes.push_back(uint32_t(g_updater->versions.GetEntry(i)->zipSize));
-    int percent = VXUpdaterProgress::TotalPercent(sizes.data(), sizes.size(), g_updater->currentIndex,
-                                                  g_phase == Phase::kUnpack ? VXPHASE_UNPACK : VXPHASE_DOWNLOAD, bytes);
+    const int32_t percent = g_updater->TotalPercent(g_phase == Phase::kUnpack ? VXPHASE_UNPACK : VXPHASE_DOWNLOAD, bytes);
     return percent < 0 ? 0 : percent;
 }
 

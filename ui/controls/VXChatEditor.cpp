@@ -13,7 +13,7 @@ namespace {
 
 // A letter: no control character, no half of a surrogate pair.
 bool IsTextCharacter(uint32_t c) {
-    return c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+    return c >= 0x20 && c != 0x7F && !VXIsSurrogate(c) && c <= 0x10FFFF;
 }
 
 // The letters of a text, halves of surrogate pairs that lack their partner dropped.
@@ -463,12 +463,12 @@ void VXChatEditor::TypeUnit(VXChar unit) {
 
 void VXChatEditor::KeyInput(uint32_t key, bool typed) {
     // A typed character whose code equals a key's is typed all the same.
-    if (typed && key >= VX_KEY_UP && key <= VX_KEY_DELETE) {
+    if (typed && VXIsKeyCode(key)) {
         TypeUnit(static_cast<VXChar>(key));
         return;
     }
     // A key between the two halves of a letter leaves the first half alone: it goes.
-    if (key < 0x20 || (key >= VX_KEY_UP && key <= VX_KEY_DELETE))
+    if (key < 0x20 || VXIsKeyCode(key))
         typedUnits.Reset();
     bool shift = VXGetControlServices().IsShiftHeld();
     int32_t count = GetCellCount();

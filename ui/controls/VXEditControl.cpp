@@ -14,8 +14,7 @@ namespace {
 bool IsLineEnd(VXChar c) { return c == u'\r' || c == u'\n'; }
 
 // Control characters and halves of surrogate pairs are never text on their own.
-bool IsTextCharacter(uint32_t c) { return c >= 0x20 && c != 0x7F && c <= 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF); }
-
+bool IsTextCharacter(uint32_t c) { return c >= 0x20 && c != 0x7F && c <= 0xFFFF && !VXIsSurrogate(c); }
 
 // Whether column i of s stands between the two halves of a letter.
 bool InsidePair(std::u16string_view s, size_t i) { return i > 0 && i < s.size() && VXIsHighSurrogate(s[i - 1]) && VXIsLowSurrogate(s[i]); }
@@ -408,12 +407,12 @@ void VXEditControl::KeyInput(uint32_t key, bool typed) {
     if (logMode)
         return;
     // A typed character whose code equals a key's is typed all the same.
-    if (typed && key >= VX_KEY_UP && key <= VX_KEY_DELETE) {
+    if (typed && VXIsKeyCode(key)) {
         TypeUnit(static_cast<VXChar>(key));
         return;
     }
     // A key between the two halves of a letter leaves the first half alone: it goes.
-    if (key < 0x20 || (key >= VX_KEY_UP && key <= VX_KEY_DELETE))
+    if (key < 0x20 || VXIsKeyCode(key))
         typedUnits.Reset();
     switch (key) {
     case VX_KEY_LEFT:

@@ -59,7 +59,7 @@ void VXPopupMenu::Draw() {
     if (!surface)
         return;
     VXUIFonts* fonts = VXGetControlServices().GetFonts(owner);
-    int32_t right = left + width + 8, bottom = top + height - 1;
+    const int32_t right = Right(), bottom = Bottom();
     // Drawing rectangles end before their right and bottom edges.
     VXRect outline{left, top, right + 1, bottom + 1};
     surface->DrawRect(&outline, VX_MENU_OUTLINE, 0, 0);

@@ -37,6 +37,11 @@ public:
     int HandlePen(const VXUserEvent* event);
     // Posts the item's event; nothing for an index outside the items, a separator or a greyed item.
     VXResult Choose(int32_t index);
+    // The drawn frame's last column and row: the strip at the left widens it past width.
+    int32_t Right() const { return left + width + 8; }
+    int32_t Bottom() const { return top + height - 1; }
+    // Whether a point lies where the menu is drawn, its frame included.
+    bool Covers(int32_t x, int32_t y) const { return x >= left && x <= Right() && y >= top && y <= Bottom(); }
 
     uint32_t unused0 = 0;
     uint32_t menuId = 0;
