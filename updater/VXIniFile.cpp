@@ -26,6 +26,14 @@ char NarrowChar(VXChar c) {
 
 } // namespace
 
+std::string IniTextBytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (VXChar c : text)
+        bytes.push_back(NarrowChar(c));
+    return bytes;
+}
+
 int32_t IniTextToInt(std::u16string_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r')))
@@ -102,6 +110,11 @@ void VXIniFile::EndLine(VXIniString& line, Section*& current) {
 
 void VXIniFile::Parse(const uint8_t* bytes, size_t count) {
     Clear();
+    // Editors that save UTF-8 may put a byte-order mark first; it would hide the first header.
+    if (count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+        bytes += 3;
+        count -= 3;
+    }
     VXIniString line;
     line.Reserve(256);
     Section* current = nullptr;
@@ -229,8 +242,7 @@ void VXIniFile::SetInt(const VXChar* section, const VXChar* key, int32_t value) 
 std::string VXIniFile::Serialize() const {
     std::string out;
     auto put = [&out](const VXIniString& text) {
-        for (VXChar c : text.View())
-            out.push_back(NarrowChar(c));
+        out += IniTextBytes(text.View());
         out += "\r\n";
     };
     for (uint32_t i = 0; i < sections_.GetCount(); ++i) {

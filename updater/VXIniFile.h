@@ -1,5 +1,5 @@
 // The updater's ini files: sections of raw lines, looked up by exact section and key names.
-// No comments, no escapes; text is 8-bit on disk.
+// No comments, no escapes; text is 8-bit on disk, a UTF-8 byte-order mark before it is skipped.
 #pragma once
 
 #include "core/VXTypes.h"
@@ -17,6 +17,10 @@
 // bits keep their low 32 bits, as the C library's atoi does here, so sizes up to 4 GiB survive
 // a later unsigned reading.
 int32_t IniTextToInt(std::u16string_view text);
+
+// The bytes a text read from an ini file came from (each character back to its byte), for a
+// value that is stored in another encoding, such as UTF-8; also how Save writes text.
+std::string IniTextBytes(std::u16string_view text);
 
 class VXIniFile {
 public:

@@ -1,11 +1,18 @@
 #include "updater/VXServerList.h"
 
+#include "platform/Utf.h"
 #include "updater/VXIniFile.h"
 
 namespace {
 
 VXString Text(const VXIniFile& ini, const VXChar* section, const VXChar* key) {
     return VXString(ini.GetString(section, key).View());
+}
+
+// Names are shown to people in their own script, so they are kept as UTF-8, as the patch notes
+// are; ASCII reads the same either way.
+VXString Utf8Text(const VXIniFile& ini, const VXChar* section, const VXChar* key) {
+    return VXString(platform::FromUtf8(IniTextBytes(ini.GetString(section, key).View())).c_str());
 }
 
 } // namespace
@@ -36,7 +43,7 @@ void VXServerList::Load(const VXChar* path) {
             VXString key;
             VXServerInfo info;
             key.Format(u"serverName%d", j);
-            info.serverName = Text(ini, section.GetBuffer(), key.GetBuffer());
+            info.serverName = Utf8Text(ini, section.GetBuffer(), key.GetBuffer());
             key.Format(u"serverAddr%d", j);
             info.serverAddr = Text(ini, section.GetBuffer(), key.GetBuffer());
             if (info.serverAddr.GetLength() == 0 || info.serverAddr.GetAt(info.serverAddr.GetLength() - 1) != u'/')

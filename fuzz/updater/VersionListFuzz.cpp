@@ -1,8 +1,10 @@
 // The patch server's version list and a pack's block check list, both read from a file the
-// server sent. First byte: bit 0 picks an installed version to compare against (else none).
-// Whatever the list holds, every kept entry has its crc, is newer than the installed one, and
-// the totals are the sums of the kept sizes.
+// server sent, and the same bytes read as server.ini. First byte: bit 0 picks an installed
+// version to compare against (else none). Whatever the list holds, every kept entry has its crc,
+// is newer than the installed one, and the totals are the sums of the kept sizes; every server
+// has an address ending in "/" and a name of whole UTF-16 characters.
 #include "updater/VXPackFormat.h"
+#include "updater/VXServerList.h"
 #include "updater/VXVersionList.h"
 
 #include "platform/Utf.h"
@@ -60,6 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (list.GetEntry(kept) || zip != list.zipTotal || unzip != list.unzipTotal)
         __builtin_trap();
+
+    VXServerList servers;
+    servers.Load(path.c_str());
+    for (uint32_t z = 0; z < servers.ZoneCount(); ++z) {
+        const VXServerZone* zone = servers.GetZone(z);
+        for (uint32_t i = 0; zone && i < zone->servers.GetCount(); ++i) {
+            const VXServerInfo* server = zone->servers.GetAt(i);
+            std::u16string_view address = server->serverAddr.View(), name = server->serverName.View();
+            if (address.empty() || address.back() != u'/')
+                __builtin_trap();
+            // The name went through UTF-8: a surrogate stands only in a whole pair.
+            for (size_t k = 0; k < name.size(); ++k) {
+                const bool high = name[k] >= 0xD800 && name[k] < 0xDC00, low = name[k] >= 0xDC00 && name[k] < 0xE000;
+                if (low || (high && (k + 1 == name.size() || name[k + 1] < 0xDC00 || name[k + 1] >= 0xE000)))
+                    __builtin_trap();
+                k += high;
+            }
+        }
+    }
 
     int32_t figure = 0;
     std::vector<uint32_t> crcs;

@@ -9,6 +9,7 @@ working folder:
   an unknown option   its usage on standard error, a failure status, nothing on standard output;
   neither creates anything;
   a relative folder   the tool's work done under the working folder (names relative to it).
+vxpack's --level outside 0 to 9 is refused with the usage and status 2, and no pack is written.
 """
 
 import argparse
@@ -146,6 +147,18 @@ class ToolCommandLines(unittest.TestCase):
                 self.assertEqual(code, 0, out + err)
                 for path in expected:
                     self.assertTrue(os.path.isfile(os.path.join(folder, path)), path + " is missing; " + err)
+
+    def test_vxpack_refuses_a_level_outside_0_to_9(self):
+        for level in ("12", "-3", "abc"):
+            with self.subTest(level=level):
+                folder, code, out, err, _ = self.run_in_empty_folder(
+                    [bin_path("vxpack/vxpack"), "--level", level, "tree", "out/pack"],
+                    lambda: (write("tree/data/a.txt", "some bytes\n"), os.makedirs("out")))
+                self.assertEqual(code, 2, out + err)
+                self.assertIn("--level", err)
+                self.assertIn("usage", err.lower())
+                self.assertEqual(out, "")
+                self.assertEqual(os.listdir(os.path.join(folder, "out")), [], "a refused level wrote a pack")
 
 
 def main():

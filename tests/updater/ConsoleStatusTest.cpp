@@ -181,6 +181,31 @@ TEST(ConsoleStatus, AFinishedUpdateEndsWithZero) {
     EXPECT_TRUE(StartsWith(lines[lastUnpack], "Unpacking 00.00.00.02 (100%)...  100% of total, ")) << lines[lastUnpack];
 }
 
+// Ini files saved by an editor that puts a UTF-8 byte-order mark first read as without it:
+// server.ini names its server, version.ver the installed version (only the newer version is
+// fetched), UpdatetoolConfig.ini its options (the packs are removed) and the served version list
+// its versions (the newer one is installed).
+TEST(ConsoleStatus, IniFilesWithAByteOrderMarkReadAsWithout) {
+    const std::string bom = "\xEF\xBB\xBF";
+    PatchTree tree;
+    WriteFile(tree.Www() + "patch/versionlist.htm", bom + ReadFile(tree.Www() + "patch/versionlist.htm"));
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    WriteFile(inst.Path() + "server.ini", bom + ReadFile(inst.Path() + "server.ini"));
+    WriteFile(inst.Path() + "version.ver", bom + "[Main]\r\nMainVer=0\r\nSubVer=0\r\nMicroVer=0\r\nAttachVer=1\r\n");
+    WriteFile(inst.Path() + "UpdatetoolConfig.ini", bom + "[Main]\r\nClearTempFiles=1\r\nStartClient=0\r\n");
+
+    ConsoleRun run = RunConsole(inst.Path(), {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock"});
+    EXPECT_EQ(run.status, 0) << "out:\n" << run.out << "err:\n" << run.err;
+    EXPECT_TRUE(HasLine(run.out, "All finish")) << run.out;
+    EXPECT_EQ(ReadFile(inst.Path() + "readme.txt"), "version two\n");
+    EXPECT_EQ(run.out.find("00.00.00.01"), std::string::npos) << "the installed version was fetched again:\n" << run.out;
+    EXPECT_FALSE(platform::FileExists(inst.Path() + "resource/big.bin")) << "version one was installed";
+    EXPECT_FALSE(platform::FileExists(inst.Path() + "packs/00.00.00.02.vxp")) << "the pack was kept";
+    EXPECT_FALSE(platform::FileExists(inst.Path() + "packs/00.00.00.02.vxs")) << "the block list was kept";
+}
+
 // Ctrl+C or SIGTERM while a block of the first pack is on its way: the console says once that the
 // update was stopped, claims neither a retry nor a finished download, and ends with status 2.
 TEST(ConsoleStatus, AStopMidDownloadIsSaidOnceAndNothingElse) {

@@ -735,3 +735,79 @@ TEST(UpdaterWindow, TheServerNameIsDrawnInItsRow) {
     ASSERT_EQ(run.Run(100), 0);
     EXPECT_GE(textPixels, 8) << "no text of colour " << std::hex << colour << " in the server's row";
 }
+
+// Server names saved in UTF-8 (by an editor that may put a byte-order mark first) are seen as
+// written: each row draws exactly what its name set as the program's own text draws, and a name
+// longer than its row is cut at the row's right edge.
+TEST(UpdaterWindow, ServerNamesFromAUtf8ServerIniDrawAsWrittenAndStayInTheirRows) {
+    const std::vector<std::u16string> names = {
+        u"\u955C\u50CF\u670D\u52A1\u5668 \u4E8C\u53F7",                  // Chinese
+        u"Caf\u00E9 \u00DCn\u00EFcode \u65E5\u672C\u8A9E",               // accented Latin and Japanese
+        u"A server whose name is far longer than the row it has to fit in", // wider than its row
+    };
+    for (bool bom : {false, true}) {
+        SCOPED_TRACE(bom ? "with a byte-order mark" : "without a byte-order mark");
+        Installation inst("http://127.0.0.1:9");
+        std::string ini = std::string(bom ? "\xEF\xBB\xBF" : "") + "[Main]\r\nZoneCount=1\r\n[Zone1]\r\nName=Local\r\nserverCount=" +
+                          std::to_string(names.size()) + "\r\n";
+        for (size_t i = 0; i < names.size(); ++i)
+            ini += "serverName" + std::to_string(i + 1) + "=" + platform::ToUtf8(names[i]) + "\r\nserverAddr" +
+                   std::to_string(i + 1) + "=http://127.0.0.1:9/patch\r\n";
+        WriteFile(inst.Path() + "server.ini", ini);
+        WindowRun run(inst.Path());
+        VXAniListControl* list = nullptr;
+        bool listed = false; // the rows are there to be compared
+        VXUIRect area, longRow;
+        std::vector<uint16_t> fromIni, asWritten, longRowEmpty;
+        // The list's whole height, from its left to the frame's right edge.
+        auto capture = [&](std::vector<uint16_t>& out) {
+            const platform::CapturedFrame& frame = run.system.LastFrame();
+            for (int y = area.top; y <= area.bottom; ++y)
+                for (int x = area.left; x < int(frame.width); ++x)
+                    out.push_back(frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)]);
+        };
+        run.script[3] = [&] {
+            list = dynamic_cast<VXAniListControl*>(VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_SERVER_LIST));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->GetRowCount(), int32_t(names.size()));
+            area = list->GetRect();
+            longRow = list->GetRow(2).cells[0].control->GetRect();
+            capture(fromIni);
+            KeepPicture(run.system.LastFrame(), bom ? "updater_server_names_bom.png" : "updater_server_names.png");
+            for (size_t i = 0; i < names.size(); ++i) {
+                VXAnimationControl* cell = list->GetRow(int32_t(i)).cells[0].control.get();
+                EXPECT_EQ(std::u16string(cell->GetText()), names[i]) << "row " << i;
+                cell->SetText(names[i].c_str());
+            }
+            listed = true;
+        };
+        run.script[5] = [&] {
+            if (!listed)
+                return;
+            capture(asWritten);
+            list->GetRow(2).cells[0].control->SetText(u"");
+        };
+        run.script[7] = [&] {
+            if (listed)
+                capture(longRowEmpty);
+            platform::Event close;
+            close.kind = EventKind::CloseRequest;
+            run.system.PushEvent(close);
+        };
+        ASSERT_EQ(run.Run(100), 0);
+        ASSERT_FALSE(fromIni.empty());
+        ASSERT_EQ(asWritten.size(), fromIni.size());
+        ASSERT_EQ(longRowEmpty.size(), fromIni.size());
+        EXPECT_TRUE(fromIni == asWritten) << "the rows do not draw the names as written";
+        // Right of the long row's edge nothing changes whether its name is drawn or not; inside, it does.
+        const size_t width = asWritten.size() / size_t(area.bottom - area.top + 1);
+        size_t past = 0, inside = 0;
+        for (size_t i = 0; i < asWritten.size(); ++i) {
+            if (asWritten[i] == longRowEmpty[i])
+                continue;
+            (area.left + int(i % width) >= longRow.right ? past : inside)++;
+        }
+        EXPECT_EQ(past, 0u) << "pixels of the long name past its row's right edge at x " << longRow.right;
+        EXPECT_GT(inside, 0u) << "the long name is not drawn at all";
+    }
+}

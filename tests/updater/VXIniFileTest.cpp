@@ -46,6 +46,8 @@ TEST(VXIniFile, LookupTable) {
         {"[Main]\nk=1\n[Other]\nk=2\n[Main]\nj=3\n", u"Other", u"k", u"2"},
         {"[Main]\nk=1\nkey no equals\n", u"Main", u"key", u""},       // newest line without "=" stops
         {"", u"Main", u"k", u""},
+        {"\xEF\xBB\xBF[Main]\r\nk=1\r\n", u"Main", u"k", u"1"},  // a byte-order mark before the first header
+        {"\xEF\xBB\xBF", u"Main", u"k", u""},
     };
     for (const auto& c : cases) {
         VXIniFile ini;

@@ -40,6 +40,32 @@ TEST(VXServerList, ZonesServersAndAddresses) {
     EXPECT_EQ(list.GetServer(2), nullptr); // only the first zone is offered
 }
 
+// Server names are UTF-8; a byte that is none shows as U+FFFD.
+TEST(VXServerList, NamesReadAsUtf8) {
+    const struct Case {
+        const char* name;
+        std::u16string expected;
+    } cases[] = {
+        {"Local patch server", u"Local patch server"},
+        {"\xE9\x95\x9C\xE5\x83\x8F\xE6\x9C\x8D\xE5\x8A\xA1\xE5\x99\xA8 \xE4\xBA\x8C\xE5\x8F\xB7",
+         u"\u955C\u50CF\u670D\u52A1\u5668 \u4E8C\u53F7"},
+        {"Caf\xC3\xA9 \xC3\x9Cn\xC3\xAF" "code", u"Caf\u00E9 \u00DCn\u00EFcode"},
+        {"Caf\xE9", u"Caf\uFFFD"}, // Latin-1, not UTF-8
+    };
+    for (const Case& c : cases) {
+        vxtest::TempDir dir;
+        std::u16string path = Write(dir, "server.ini",
+                                    std::string("[Main]\r\nZoneCount=1\r\n[Zone1]\r\nName=z\r\nserverCount=1\r\nserverName1=") +
+                                        c.name + "\r\nserverAddr1=http://a/patch\r\n");
+        VXServerList list;
+        list.Load(path.c_str());
+        const VXServerInfo* server = list.GetServer(0);
+        ASSERT_NE(server, nullptr) << c.name;
+        EXPECT_EQ(S(server->serverName), c.expected) << c.name;
+        EXPECT_EQ(S(server->serverAddr), u"http://a/patch/");
+    }
+}
+
 TEST(VXServerList, MissingFileOrNoZonesGiveNoServer) {
     vxtest::TempDir dir;
     VXServerList list;

@@ -57,6 +57,18 @@ std::string VXToolCommandLine::Value(const std::string& option, const std::strin
     return it == given_.end() ? fallback : it->second;
 }
 
+bool VXToolCommandLine::NumberValue(const std::string& option, long min, long max, long* number) const {
+    const std::string text = Value(option);
+    // Nine digits always fit a long.
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long value = std::stol(text);
+    if (value < min || value > max)
+        return false;
+    *number = value;
+    return true;
+}
+
 int VXToolCommandLine::Refuse(const std::string& why) const {
     std::fprintf(stderr, "%s: %s\n%s", program_.c_str(), why.c_str(), usage_.c_str());
     return VX_TOOL_EXIT_USAGE;

@@ -31,6 +31,9 @@ public:
     // The value of an option that takes one (the last given), else fallback.
     std::string Value(const std::string& option, const std::string& fallback = {}) const;
     const std::vector<std::string>& Words() const { return words_; }
+    // The value of an option as a decimal number from min to max, digits only; false for any
+    // other text (a sign, a blank, a trailing letter, a number out of range).
+    bool NumberValue(const std::string& option, long min, long max, long* number) const;
 
     // "<program>: <why>", then the usage, on standard error; the usage status.
     int Refuse(const std::string& why) const;

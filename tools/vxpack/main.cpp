@@ -24,8 +24,12 @@ int main(int argc, char** argv) {
     if (int status = line.Parse(argc, argv, 2, 2); status >= 0)
         return status;
     vxpack::Options options;
-    if (line.Has("--level"))
-        options.level = std::atoi(line.Value("--level").c_str());
+    if (line.Has("--level")) {
+        long level = 0;
+        if (!line.NumberValue("--level", 0, 9, &level))
+            return line.Refuse("--level must be a number from 0 to 9");
+        options.level = int(level);
+    }
     if (line.Has("--store"))
         options.level = 0;
     if (line.Has("--chunk"))

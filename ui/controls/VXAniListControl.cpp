@@ -3,6 +3,7 @@
 #include "core/VXCompareValues.h"
 #include "core/VXEvent.h"
 #include "core/VXText.h"
+#include "gfx/CGfxContext.h"
 #include "resources/VXSurfaceHolder.h"
 #include "ui/VXUIHost.h"
 #include "ui/controls/VXControlServices.h"
@@ -30,7 +31,25 @@ VXResult VXListTextCell::Draw() {
         int32_t spare = right - left - fonts->GetTextWidth(text.c_str(), fontIndex);
         x += alignment == 1 ? spare / 2 : spare;
     }
-    VXDrawShadowText(fonts, surface, x, top, text.c_str(), fontIndex, textColour);
+    // A text wider than its column is cut at the column's sides: it must not run into the next
+    // column or past the list. Upwards and downwards the text keeps whatever room it had.
+    CGfxSurface* target = surface->GetSurface();
+    if (!target) {
+        VXDrawShadowText(fonts, surface, x, top, text.c_str(), fontIndex, textColour);
+        return VX_OK;
+    }
+    const VXRect saved = target->GetClipRect();
+    VXRect clip = saved;
+    if (CGfxContext::IsRectEmpty(clip))
+        clip = {0, 0, target->GetWidth(), target->GetHeight()};
+    clip.left = std::max(clip.left, left);
+    clip.right = std::min(clip.right, right);
+    // An empty clip rectangle would mean no clipping at all.
+    if (!CGfxContext::IsRectEmpty(clip)) {
+        target->SetClipRect(&clip);
+        VXDrawShadowText(fonts, surface, x, top, text.c_str(), fontIndex, textColour);
+        target->SetClipRect(&saved);
+    }
     return VX_OK;
 }
 
