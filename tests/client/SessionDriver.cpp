@@ -568,11 +568,21 @@ uint32_t SessionDriver::PictureAt(int x, int y) {
     uint32_t count = 0;
     if (zone)
         zone->GetChildCount(&count);
+    int32_t left = 0, top = 0;
+    if (zone)
+        zone->GetViewOrigin(&left, &top);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
         VXRect r{};
-        if (zone->GetChild(i, &id) == VX_OK && DrawnRect(id, &r) && x >= r.left && x < r.right && y >= r.top &&
-            y < r.bottom)
+        if (zone->GetChild(i, &id) != VX_OK)
+            continue;
+        if (DrawnRect(id, &r) && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return id;
+        // A drawn name takes a press as the picture does (the locked target's, a hovered one's).
+        auto* performer = dynamic_cast<VXPerformer*>(Object(id));
+        int32_t nl = 0, nt = 0, nr = 0, nb = 0;
+        if (performer && performer->GetNameRect(&nl, &nt, &nr, &nb) && x >= nl - left && x < nr - left &&
+            y >= nt - top && y < nb - top)
             return id;
     }
     return 0;

@@ -223,8 +223,8 @@ public:
     // A click in the middle of that picture, as a person clicks what they see; false when there
     // is nothing drawn to click.
     bool ClickObject(uint32_t id, int frames = 2);
-    // The performer (the player's own included) whose picture holds a screen point, so that a
-    // click there takes it rather than the ground; 0 when none does.
+    // The performer (the player's own included) whose picture or drawn name holds a screen point,
+    // so that a click there takes it rather than the ground; 0 when none does.
     uint32_t PictureAt(int x, int y);
     VXSimulationObject* Object(uint32_t id);
     // The sample's monster nearest the actor among those well inside the screen (the living

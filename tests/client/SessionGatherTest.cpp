@@ -174,7 +174,13 @@ TEST(SessionGather, AWalkGatheringOnTheWayEndsWhereItWasOrdered) {
     ASSERT_TRUE(Cell(d, kTarget, &gx, &gy));
     // Walked up in legs that stay on the screen.
     for (int leg = 0; leg < 8 && CellsApart(ax, ay, gx, gy) > 4; ++leg) {
-        const int32_t cx = ax + std::clamp(gx - ax, -12, 12), cy = ay + std::clamp(gy + 3 - ay, -20, 20);
+        const int32_t wx = ax + std::clamp(gx - ax, -12, 12), cy = ay + std::clamp(gy + 3 - ay, -20, 20);
+        // A press on a performer's picture or name would target it, not walk: the nearest cell
+        // beside it that is free.
+        int32_t cx = wx;
+        int sx = 0, sy = 0;
+        for (int step = 1; step < 8 && d.CellToScreen(cx, cy, &sx, &sy) && d.PictureAt(sx, sy) != 0; ++step)
+            cx = wx + (step % 2 ? 1 : -1) * ((step + 1) / 2);
         ASSERT_TRUE(d.ClickCell(cx, cy));
         d.StepUntil([&] { return d.ActorCell(&ax, &ay) && ax == cx && ay == cy; }, 600);
     }

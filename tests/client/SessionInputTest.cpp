@@ -59,14 +59,22 @@ VXPopupMenu* PerformerMenu(SessionDriver& d) {
     return nullptr;
 }
 
-// A point of open ground near a cell offset from the player, where no performer's picture
-// stands (a press there would target it); false when none is found on the screen.
+// A point of open ground near a cell offset from the player, where no performer's picture or
+// drawn name stands (a press there would target it), nor a few pixels around it (one walking by
+// moves on before the press is read); false when none is found on the screen.
 bool GroundNear(SessionDriver& d, int32_t dx, int32_t dy, int* x, int* y) {
     int32_t cx = 0, cy = 0;
     if (!d.ActorCell(&cx, &cy))
         return false;
+    auto open = [&](int px, int py) {
+        for (int ox : {-4, 0, 4})
+            for (int oy : {-4, 0, 4})
+                if (d.PictureAt(px + ox, py + oy) != 0)
+                    return false;
+        return true;
+    };
     for (int step = 0; step < 12; ++step)
-        if (d.CellToScreen(cx + dx + step, cy + dy, x, y) && d.PictureAt(*x, *y) == 0 && *y > 160 && *y < 540)
+        if (d.CellToScreen(cx + dx + step, cy + dy, x, y) && *y > 160 && *y < 540 && open(*x, *y))
             return true;
     return false;
 }
