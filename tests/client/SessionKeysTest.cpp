@@ -68,6 +68,16 @@ std::vector<int> CaretFrames(SessionDriver& d, const std::vector<std::pair<uint3
     return seen;
 }
 
+// The chat line's characters, without the markup of its export.
+std::u16string LineText(SessionDriver& d) {
+    auto* line = dynamic_cast<VXChatEditor*>(d.UI().FindControl(kVXSampleChatEditor));
+    std::u16string text;
+    if (line)
+        for (int32_t i = 0; i < line->GetCellCount(); ++i)
+            text += VXChatEditor::CellText(line->GetCell(i));
+    return text;
+}
+
 } // namespace
 
 TEST(SessionKeys, BackspaceInTheChatLineRemovesTheCellBeforeTheCaretAndTheLineGoesOutSo) {
@@ -364,10 +374,10 @@ TEST(SessionKeys, TheChatLineKeepsTheKeysWhereverThePointerRests) {
         d.Frames(3);
         d.Type("lo");
         d.Keep("resting-" + std::to_string(++kept));
-        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSampleChatEditor)), "hello") << "the chat line lost the keys";
+        ASSERT_EQ(LineText(d), u"hello") << "the chat line lost the keys";
         MoveThrough(d, {{ground.x, ground.y}});
         d.Type(" abc");
-        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSampleChatEditor)), "hello abc");
+        ASSERT_EQ(LineText(d), u"hello abc");
         const size_t before = d.World().Sent().size();
         d.PressWindowKey(sdlkey::kReturn);
         ASSERT_TRUE(d.WaitFor([&] { return !d.ChatSent(before).empty(); })) << "Enter said nothing";
