@@ -283,8 +283,13 @@ private:
     void DrawDrag();
     void DrawTip();
     int RouteInput(VXUserEvent* input);
+    // What the pointer may do to the keys while a control asks for the focus; see SetFocus.
+    bool PointerLeavesKeys(VXUIObject* control) const;
 
     std::vector<BuiltEntry> built_;
+    // The pointer event being routed (its code), 0 while none is: a control that asks for the
+    // focus under the pointer asks for less than one that a key or a script moves to.
+    uint32_t pointerRouted_ = 0;
     int routeDepth_ = 0;
     // A press that closed a menu: its release goes nowhere either.
     bool menuPressSpent_ = false;

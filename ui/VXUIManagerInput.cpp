@@ -25,6 +25,26 @@ bool IsTextFocus(const VXUIObject* control) {
 
 bool IsMessageBox(const VXUIObject* control) { return control->GetClassId() == VX_CLASS_UI_MESSAGE_BOX; }
 
+// A control that answers keys of its own while it has them (a TAB stop, the chat line, a trigger
+// button, a quest form); a label, a bar, a bulletin or a map has nothing to do with them.
+bool TakesKeys(VXUIObject* control) {
+    switch (control->GetClassId()) {
+    case VX_CLASS_UI_EDITOR:
+        return !VXUIIsReadOnlyEditor(control);
+    case VX_CLASS_UI_BUTTON:
+    case VX_CLASS_UI_CHECKBOX:
+    case VX_CLASS_UI_RADIO:
+    case VX_CLASS_UI_LIST:
+    case VX_CLASS_UI_GRID_ITEM:
+    case VX_CLASS_UI_TRIGGER:
+    case VX_CLASS_UI_QUEST_FORM:
+    case VX_CLASS_UI_CHAT_EDITOR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // An integer parameter; a text cell where a number is wanted is skipped, never read as one.
 bool IntParam(VXMsgParamList* params, uint32_t index, int32_t* value) {
     VXMsgParam* cell = params ? params->At(index) : nullptr;
@@ -117,10 +137,28 @@ uint32_t VXUIManager::GetFocusableControls(std::vector<VXUIObject*>* out) {
     return count;
 }
 
+bool VXUIManager::PointerLeavesKeys(VXUIObject* control) const {
+    // While a box, the chat line or a list has the keys, the pointer frames what it passes over
+    // (as TAB frames a button) and the keys stay where the person types; only a press on a
+    // control that answers keys itself takes them.
+    if (!pointerRouted_ || !control || control == focus || !IsTextFocus(focus))
+        return false;
+    return pointerRouted_ == VX_INPUT_POINTER_MOVE || !TakesKeys(control);
+}
+
 void VXUIManager::SetFocus(VXUIObject* control) {
     if (focus && control && focus->id == control->id)
         return;
     CallScope scope(*this);
+    if (PointerLeavesKeys(control)) {
+        if (highlight != control) {
+            if (highlight)
+                highlight->SetFocus(false);
+            highlight = control;
+            control->SetFocus(true);
+        }
+        return;
+    }
     // The old focus gives up the keys too: the chat line is no TAB stop, so the loop below
     // would leave it active (drawing its caret) while the keys go elsewhere.
     if (focus) {
@@ -327,6 +365,12 @@ int VXUIManager::RouteToControl(VXUIObject* control, VXUserEvent* input) {
 
 int VXUIManager::RouteInput(VXUserEvent* input) {
     VXUIHost& host = VXUIGetHost();
+    struct PointerScope {
+        uint32_t& routed;
+        uint32_t outer;
+        ~PointerScope() { routed = outer; }
+    } pointerScope{pointerRouted_, pointerRouted_};
+    pointerRouted_ = IsPen(input->code) || input->code == VX_INPUT_DOUBLE_CLICK ? input->code : 0;
     // Each press and release says anew whether it landed on the interface.
     if (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP)
         pointerCaptured = 0;

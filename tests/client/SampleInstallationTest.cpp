@@ -232,7 +232,7 @@ TEST(SampleInstallation, LoadsWhole) {
     EXPECT_EQ(connected.paramCount, 1u);
     ASSERT_EQ(connected.statements.size(), 1u);
     EXPECT_EQ(connected.statements[0]->body.size(), 3u);   // the link noted, then the list asked for
-    EXPECT_EQ(connected.statements[0]->elseBranch.size(), 2u); // the message open noted, then the message
+    EXPECT_EQ(connected.statements[0]->elseBranch.size(), 1u); // the message
     const VXScriptEvent& last = *script->events.back();
     EXPECT_EQ(last.kind, 1u);
     EXPECT_EQ(last.id, 5500u);

@@ -117,6 +117,7 @@ constexpr int32_t kF11 = 0x40000044;
 constexpr int32_t kRight = 0x4000004F;
 constexpr int32_t kLeft = 0x40000050;
 constexpr int32_t kDown = 0x40000051;
+constexpr int32_t kUp = 0x40000052;
 constexpr int32_t kKeypadEnter = 0x40000058;
 constexpr int32_t kC = 'c';
 constexpr int32_t kV = 'v';

@@ -7,6 +7,10 @@
 // - A caret shows where the keys go, and only there (after TAB, after clicks elsewhere).
 // - "Leave Vexmoor?" answers Enter (Leave), and the arrows then Enter (Stay).
 // - "Keyboard" on the logon page shows the soft keyboard at once under the box that had the keys.
+// - Typing into the chat line goes on there wherever the pointer rests (a button, a quick-bar
+//   slot, a bar, the ground), and Enter says it all.
+// - After a click beside the server or character list, the arrows move the choice and Enter
+//   picks.
 #include "tests/client/SessionDriver.h"
 
 #include "client/VXSimulationClientManager.h"
@@ -62,6 +66,16 @@ std::vector<int> CaretFrames(SessionDriver& d, const std::vector<std::pair<uint3
                 ++seen[i];
     }
     return seen;
+}
+
+// The chat line's characters, without the markup of its export.
+std::u16string LineText(SessionDriver& d) {
+    auto* line = dynamic_cast<VXChatEditor*>(d.UI().FindControl(kVXSampleChatEditor));
+    std::u16string text;
+    if (line)
+        for (int32_t i = 0; i < line->GetCellCount(); ++i)
+            text += VXChatEditor::CellText(line->GetCell(i));
+    return text;
 }
 
 } // namespace
@@ -323,4 +337,110 @@ TEST(SessionKeys, KeyboardShowsTheSoftKeyboardAtOnceUnderTheBoxThatHadTheKeys) {
             d.ClickAt(button.x, button.y);
         ASSERT_EQ(d.Client().GetConfig().softKeyboard, 0u);
     }
+}
+
+TEST(SessionKeys, TheChatLineKeepsTheKeysWhereverThePointerRests) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-resting"));
+    vxtest::InGameSession game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    const vxtest::ScreenPoint line = d.MiddleOf(kVXSampleChatEditor);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(d.ActorCell(&cx, &cy));
+    vxtest::ScreenPoint ground;
+    ASSERT_TRUE(d.CellToScreen(cx + 4, cy - 6, &ground.x, &ground.y));
+
+    // Typing into the chat line, the hand rests somewhere (no click), the typing goes on, the
+    // hand goes on to the ground and the typing goes on again; Enter says it all.
+    struct Case {
+        const char* name;
+        vxtest::ScreenPoint rest;
+    };
+    const Case cases[] = {
+        {"Map", d.MiddleOf(kVXSampleMapButton)},
+        {"a quick-bar slot", d.MiddleOf(kVXSampleQuickSlot + 2)},
+        {"Characters", d.MiddleOf(kVXSampleLeaveButton)},
+        {"the life bar", d.MiddleOf(kVXSampleLifeBar)},
+        {"the ground", ground},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveThrough(d, {{line.x, line.y}});
+        d.ClickAt(line.x, line.y);
+        d.Type("hel");
+        MoveThrough(d, {{c.rest.x, c.rest.y}});
+        d.Frames(3);
+        d.Type("lo");
+        d.Keep("resting-" + std::to_string(++kept));
+        ASSERT_EQ(LineText(d), u"hello") << "the chat line lost the keys";
+        MoveThrough(d, {{ground.x, ground.y}});
+        d.Type(" abc");
+        ASSERT_EQ(LineText(d), u"hello abc");
+        const size_t before = d.World().Sent().size();
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(d.WaitFor([&] { return !d.ChatSent(before).empty(); })) << "Enter said nothing";
+        EXPECT_EQ(d.ChatSent(before), std::vector<std::u16string>{u"hello abc"});
+        // Past the client's 500 ms guard against a repeated message.
+        d.Frames(60);
+    }
+}
+
+TEST(SessionKeys, AfterAClickBesideThemTheListsTakeTheArrowsAndEnter) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-lists"));
+    SessionDriver d;
+    ASSERT_TRUE(d.Open(servers));
+    ASSERT_TRUE(d.LogOn());
+
+    // On each list page, clicks beside the list and its button (each followed by Down, then
+    // Up: the choice moves and comes back), then Down and Enter pick the second row.
+    struct Beside {
+        const char* name;
+        vxtest::ScreenPoint at;
+    };
+    auto besides = [&](uint32_t list, uint32_t button) {
+        const VXUIRect l = d.RectOf(list), b = d.RectOf(button);
+        return std::vector<Beside>{
+            {"the empty part of the list", {(l.left + l.right) / 2, l.bottom - 40}},
+            {"the panel beside the button", {b.left - 60, (b.top + b.bottom) / 2}},
+            {"the title", {(l.left + l.right) / 2, l.top - 30}},
+            {"the panel under the button", {(b.left + b.right) / 2, b.bottom + 60}},
+        };
+    };
+    auto play = [&](uint32_t list, uint32_t button) {
+        const std::u16string first = d.TextOf(list);
+        std::u16string second;
+        int kept = 0;
+        for (const Beside& b : besides(list, button)) {
+            SCOPED_TRACE(b.name);
+            d.ClickAt(b.at.x, b.at.y);
+            d.Keep(std::to_string(list) + "-beside-" + std::to_string(++kept));
+            d.PressWindowKey(sdlkey::kDown);
+            d.Frames(2);
+            ASSERT_NE(d.TextOf(list), first) << "Down did not move the choice";
+            second = d.TextOf(list);
+            d.PressWindowKey(sdlkey::kUp);
+            d.Frames(2);
+            ASSERT_EQ(d.TextOf(list), first) << "Up did not move the choice back";
+        }
+        d.ClickAt(besides(list, button)[1].at.x, besides(list, button)[1].at.y);
+        d.PressWindowKey(sdlkey::kDown);
+        d.Frames(2);
+        EXPECT_EQ(d.TextOf(list), second);
+        d.PressWindowKey(sdlkey::kReturn);
+    };
+
+    SCOPED_TRACE("server list");
+    ASSERT_NO_FATAL_FAILURE(play(kVXSampleServerList, kVXSampleConnectButton));
+    ASSERT_TRUE(d.WaitFor([&] { return d.UI().pageId == kVXSampleCharacterPage && !d.Names(kVXSampleCharacterList).empty(); }))
+        << "Enter asked no server";
+    EXPECT_EQ(d.Client().GetChosenServerId(), 12u);
+    EXPECT_TRUE(servers.WaitForLog("character list sent"));
+
+    SCOPED_TRACE("character list");
+    ASSERT_NO_FATAL_FAILURE(play(kVXSampleCharacterList, kVXSampleEnterButton));
+    ASSERT_TRUE(d.WaitFor([&] { return d.InGame(); })) << "Enter entered no world";
+    EXPECT_TRUE(servers.WaitForLog("entered the world as Brena"));
 }

@@ -13,7 +13,9 @@
 //   where it stands, while the keys stay in the password box until TAB reaches the account box.
 // - Enter logs on wherever the keys are while no message is open: in either box, after the
 //   Keyboard button showed or hid the soft keyboard (the keys are back in the box being typed
-//   in), and with the pointer resting on a button (which takes the keys).
+//   in), and with the pointer resting on a button (the keys stay in the box).
+// - Wherever the pointer rests (OK, Keyboard, a title) or a click beside the controls lands, a
+//   letter or Backspace goes into the password box and logs nothing on; Enter then sends it.
 // - A refused password is typed again from the start; the account name stays.
 //
 // Keys arrive as SDL's window hands them on (its virtual key, the control character it types).
@@ -556,4 +558,74 @@ TEST(SessionLogon, ARefusedPasswordIsTypedAgainFromTheStart) {
     ASSERT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
     EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), std::string("vexmoor")));
     EXPECT_TRUE(logon.ServerList()) << "no server list";
+}
+
+TEST(SessionLogon, TheKeysStayInThePasswordBoxWhereverThePointerRests) {
+    Logon logon("session-logon-resting");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    auto restOn = [&](vxtest::ScreenPoint at) {
+        d.Harness().system.PushPointer(platform::EventKind::PointerMove, at.x, at.y);
+        d.Frames(3);
+    };
+    const VXUIRect bare = d.RectOf(113); // the line at the foot of the page
+    const vxtest::ScreenPoint below{(bare.left + bare.right) / 2, bare.bottom + 60};
+
+    // The account name and the start of a password typed, then the hand rests somewhere (or
+    // clicks the bare page) and a key is pressed there: it goes into the password box, and
+    // nothing goes to the door until Enter, which sends what the box holds. The right password
+    // comes last (it logs on).
+    struct Case {
+        const char* name;
+        const char* typed;
+        vxtest::ScreenPoint rest;
+        bool click;
+        const char* key; // typed, or null for Backspace
+        const char* password;
+    };
+    const Case cases[] = {
+        {"resting on OK, Backspace", "vexmoo", d.MiddleOf(kVXSampleLogonButton), false, nullptr, "vexmo"},
+        {"resting on Keyboard, a letter", "vexmoo", d.MiddleOf(kVXSampleKeyboardButton), false, "x", "vexmoox"},
+        {"resting on Keyboard, Backspace", "vexmoo", d.MiddleOf(kVXSampleKeyboardButton), false, nullptr, "vexmo"},
+        {"no password yet, resting on Keyboard, a letter", "", d.MiddleOf(kVXSampleKeyboardButton), false, "x", "x"},
+        {"resting on a title, a letter", "vexmo", d.MiddleOf(111), false, "z", "vexmoz"},
+        {"a click on the bare page, a letter", "vexmo", below, true, "y", "vexmoy"},
+        {"a click on a title, a letter", "vexmo", d.MiddleOf(112), true, "q", "vexmoq"},
+        {"resting on OK, a letter", "vexmoo", d.MiddleOf(kVXSampleLogonButton), false, "r", "vexmoor"},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logon.Empty(kVXSamplePasswordEditor);
+        logon.Empty(kVXSampleAccountEditor);
+        d.Type("demo");
+        d.PressWindowKey(sdlkey::kTab);
+        d.Type(c.typed);
+        const size_t before = logon.Logons().size();
+        if (c.click)
+            d.ClickAt(c.rest.x, c.rest.y);
+        else
+            restOn(c.rest);
+        if (c.key)
+            d.Type(c.key);
+        else
+            d.PressWindowKey(sdlkey::kBackspace);
+        logon.Settle();
+        d.Keep(std::to_string(++kept) + "-typed");
+        EXPECT_EQ(d.ShownMessageBox(), nullptr) << "the key was taken for a logon";
+        EXPECT_EQ(logon.Logons().size(), before) << "the key logged on";
+        ASSERT_EQ(platform::ToUtf8(d.TextOf(kVXSamplePasswordEditor)), c.password);
+        EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSampleAccountEditor)), "demo");
+
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return logon.Logons().size() > before; })) << "Enter did not log on";
+        EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), std::string(c.password)));
+        ASSERT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
+        if (d.ShownMessageBox()) {
+            d.PressWindowKey(sdlkey::kReturn);
+            ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30));
+        }
+    }
+    EXPECT_TRUE(logon.ServerList());
+    EXPECT_TRUE(logon.servers.WaitForLog("demo logged on"));
 }

@@ -119,6 +119,56 @@ TEST_F(InputTest, FlaggedEditorInAPanelTakesFocusAndTabMovesOn) {
     EXPECT_EQ(Find(22)->active, 1);
 }
 
+// The pointer frames what it passes over; while a box or a list has the keys they stay there,
+// and only a press on a control that answers keys itself takes them.
+TEST_F(InputTest, ThePointerFramesWhatItPassesAndTheKeysStayInTheBox) {
+    WritePage(3, "Page:3;1024X768;\"P\"\n"
+                 ".PageShortCutScript:SendEvt(3,50,1)\n"
+                 "\tEditor:31;10,10,200,24;Attr:3;\n"
+                 "\tAniList:32;10,50,200,100;Attr:3;\n"
+                 "\tAniButton:33;300,10,60,24;Attr:3;\n"
+                 "\tLabel:34;300,50,100,20;Attr:3;\n"
+                 "\tGridItem:35;300,100,36,36;Attr:3;\n");
+    ASSERT_EQ(ui.LoadPage(3), VX_OK);
+    struct Case {
+        const char* name;
+        uint32_t focus; // given the keys first (0: none)
+        uint32_t code;
+        uint32_t on;    // the control at whose middle the pointer is
+        uint32_t keys;  // where the keys are after
+        uint32_t framed;
+    };
+    const Case cases[] = {
+        {"box, resting on a button", 31, VX_INPUT_POINTER_MOVE, 33, 31, 33},
+        {"box, resting on a grid slot", 31, VX_INPUT_POINTER_MOVE, 35, 31, 35},
+        {"box, resting on a label", 31, VX_INPUT_POINTER_MOVE, 34, 31, 34},
+        {"box, a press on a label", 31, VX_INPUT_POINTER_DOWN, 34, 31, 34},
+        {"list, resting on a button", 32, VX_INPUT_POINTER_MOVE, 33, 32, 33},
+        {"list, a release on a label", 32, VX_INPUT_POINTER_UP, 34, 0, 34},
+        {"box, a press on a button takes the keys", 31, VX_INPUT_POINTER_DOWN, 33, 33, 33},
+        {"no keys, resting on a button gives it them", 0, VX_INPUT_POINTER_MOVE, 33, 33, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.SetFocus(c.focus ? Find(c.focus) : nullptr);
+        VXUIRect r{};
+        Find(c.on)->GetScreenRect(&r);
+        Route(c.code, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        EXPECT_EQ(ui.focus, c.keys ? Find(c.keys) : nullptr);
+        EXPECT_EQ(ui.highlight, Find(c.framed));
+        if (c.keys) {
+            EXPECT_EQ(Find(c.keys)->active, 1);
+        }
+        if (c.keys != c.on) {
+            EXPECT_EQ(Find(c.on)->active, 0);
+        }
+        // A letter goes where the keys are: into the box, or as the page's shortcut.
+        host.posted.clear();
+        Route(VX_INPUT_KEY_UP, 0, 0, 'a');
+        EXPECT_EQ(host.Posted(3, 50).size(), c.keys == 31 || c.keys == 32 ? 0u : 1u);
+    }
+}
+
 TEST_F(InputTest, CommandsNotHandled) {
     for (uint32_t id : {0u, 5u, 12u, 63u, 65u})
         EXPECT_EQ(Command(id, {IntCell(2)}), 0) << id;

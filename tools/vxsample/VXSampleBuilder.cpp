@@ -183,13 +183,15 @@ bool CopyProgram(const std::string& from, const fs::path& to, std::string* error
     return true;
 }
 
-// A list page: a title over a list of names bound to a table and one button under it.
+// A list page: a title over a list of names bound to a table and one button under it. The panel
+// takes the presses beside them (Attr 11), so a click there leaves the keys with the list: Enter
+// picks and the arrows move the choice.
 std::string ListPage(uint32_t page, const char* name, const char* title, uint32_t list, uint32_t table,
                      uint32_t column, uint32_t button, const char* caption, uint32_t kind, uint32_t request) {
     const std::string p = std::to_string(page);
     return "// " + std::string(title) + "\n"
            "Page:" + p + ";1024X768;\"" + name + "\"\n"
-           "\tAnimation:" + p + "00;0,0,1024,768;Attr:3;\n"
+           "\tAnimation:" + p + "00;0,0,1024,768;Attr:11;\n"
            "\t.bgAnimation:20007\n"
            "\t\tLabel:" + p + "10;312,160,400,30;Attr:3;TxtColor:(235,240,255);\n"
            "\t\t.TxtFont:3\n"
@@ -534,17 +536,13 @@ std::string VXSamplePageText(uint32_t page) {
     switch (page) {
     case 1:
         // Rectangles are screen positions (no page layout): children do not move with a parent.
-        // The window's centre, where the pointer rests when the window opens centred under it,
-        // stays on the bare panel: a pointer over a control moves the focus there, and the
-        // first keys belong to the account name.
+        // The panel takes the presses beside the controls (Attr 11), so a click on the bare page
+        // leaves the keys in the box being typed in, where Enter logs on. The page has no
+        // shortcut: no key released elsewhere logs on.
         return "// Logon: account name and password, then OK logs on to the door server.\n"
                "Page:1;1024X768;\"Logon\"\n"
-               "\tAnimation:100;0,0,1024,768;Attr:3;\n"
+               "\tAnimation:100;0,0,1024,768;Attr:11;\n"
                "\t.bgAnimation:20001\n"
-               // Enter logs on wherever the keys are: a released key that no box takes (the
-               // pointer has moved the keys to a button) is the page's.
-               "\t.PageShortCutScript:UIEvent:1," + N(kVXSampleLogonKeyEvent) + ",$" + N(kVXSampleAccountEditor) +
-               ",$" + N(kVXSamplePasswordEditor) + "\n"
                // Opened again by a lost link: the script says so.
                "\t.PageInitScript:UIEvent:1," + N(kVXSampleLogonPageEvent) + "\n"
                + PageMusic(kVXSampleLogonMusic) +
@@ -611,7 +609,6 @@ std::string VXSampleScriptText() {
            "[START]\n"
            "// Refused: the password is typed again from the start (the account name stays).\n"
            "@U" + N(kVXSamplePasswordEditor) + " = @U" + N(kVXSamplePasswordEditor) + " - @U" + N(kVXSamplePasswordEditor) + "\n"
-           "#216 = 1\n"
            "ADDEVENT 1,1,4097,1,The account name or the password is wrong.," + kKeysBack + N(kVXSamplePasswordEditor) + "\n"
            "[END]\n"
            "[END]\n"
@@ -628,7 +625,6 @@ std::string VXSampleScriptText() {
            "[END]\n"
            "ELSE\n"
            "[START]\n"
-           "#216 = 1\n"
            "ADDEVENT 1,1,4098,1,The server cannot be reached.," + kKeysBack + N(kVXSamplePasswordEditor) + "\n"
            "[END]\n"
            "[END]\n"
@@ -661,31 +657,18 @@ std::string VXSampleScriptText() {
            "[START]\n"
            "IF $1 == $1 - $1\n"
            "[START]\n"
-           "#216 = 1\n"
            "ADDEVENT 1,1," + N(kVXSampleLogonEmptyBox) + ",1," + kEmptyText + "," + kKeysBack + N(kVXSampleAccountEditor) + "\n"
            "[END]\n"
            "ELSE\n"
            "[START]\n"
            "IF $2 == $2 - $2\n"
            "[START]\n"
-           "#216 = 1\n"
            "ADDEVENT 1,1," + N(kVXSampleLogonEmptyBox) + ",1," + kEmptyText + "," + kKeysBack + N(kVXSamplePasswordEditor) + "\n"
            "[END]\n"
            "ELSE\n"
            "[START]\n"
            "ADDEVENT 3,10,$1,$2\n"
            "[END]\n"
-           "[END]\n"
-           "[END]\n"
-           "\n"
-           "// A key no box took on the logon page (#216: a logon message is open, which takes Enter\n"
-           "// itself): log on as OK does.\n"
-           "[EVENT]\n"
-           "1," + N(kVXSampleLogonKeyEvent) + ",account,password\n"
-           "[START]\n"
-           "IF #216 != 1\n"
-           "[START]\n"
-           "CALLEVENT 1," + N(kVXSampleLogonEvent) + ",$1,$2\n"
            "[END]\n"
            "[END]\n"
            "\n"
@@ -825,7 +808,6 @@ std::string VXSampleScriptText() {
            "[START]\n"
            "IF $1 == " + N(kVXSampleLogonMessageCallback) + "\n"
            "[START]\n"
-           "#216 = 0\n"
            "ADDEVENT 1," + N(kVXSampleFocusEvent) + ",$2\n"
            "[END]\n"
            "IF $1 == 5400\n"

@@ -109,9 +109,6 @@ inline constexpr uint32_t kVXSampleSentBackEvent = 5004;
 inline constexpr uint32_t kVXSampleSentBackReason = 214;
 // The logon page's keyboard button: the soft keyboard on or off.
 inline constexpr uint32_t kVXSampleKeyboardEvent = 5500;
-// A key released on the logon page while neither box has the keys (the pointer moved them to a
-// button): logs on as OK does (account name, password) unless a logon message is open.
-inline constexpr uint32_t kVXSampleLogonKeyEvent = 5012;
 // Gives the keys to the control it names (the leave window's arrows, a closed logon message).
 inline constexpr uint32_t kVXSampleFocusEvent = 5600;
 // The chat channel whose lines go to the system bulletin instead of the chat view.
