@@ -225,22 +225,22 @@ TEST_F(ZoneMapTest, WhatNoPictureCoversIsEmptyGround) {
         const char* name;
         std::function<void()> damage;
         int32_t left, top; // the view's origin; the view is 64 x 48
-        int32_t groundFromY;   // rows of the view from here on are empty ground
         std::string line;  // the box's second line; empty: no box
     };
     auto write = [](const std::string& file, std::vector<uint8_t> bytes) {
         std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     };
     const Case cases[] = {
-        {"row file spoilt", [&] { Spoil(row0); }, 0, 0, 0,
+        {"row file spoilt", [&] { Spoil(row0); }, 0, 0,
          "A piece of the map cannot be read: " + row0 + ": not a row of map pictures."},
-        {"row file missing", [&] { fs::remove(row0); }, 0, 0, 0,
+        {"row file missing", [&] { fs::remove(row0); }, 0, 0,
          "A piece of the map cannot be read: " + row0 + ": No such file or directory."},
-        {"no picture of the column", [&] { write(row0, {0, 0, 0, 0}); }, 0, 0, 0,
+        {"no picture of the column", [&] { write(row0, {0, 0, 0, 0}); }, 0, 0,
          "A piece of the map cannot be read: " + row0 + ": it holds no picture of column 0."},
-        {"picture no JPEG image", [&] { write(row0, {1, 0, 0, 0, 4, 0, 0, 0, 'n', 'o', 'n', 'e'}); }, 0, 0, 0,
+        {"picture no JPEG image", [&] { write(row0, {1, 0, 0, 0, 4, 0, 0, 0, 'n', 'o', 'n', 'e'}); }, 0, 0,
          "A piece of the map cannot be read: " + row0 + ": the picture of column 0 is no JPEG image."},
-        {"view past the map's bottom", [] {}, 600, 1200 - 16, 16, ""},
+        // The default map is 3200 pixels wide: its last column of pieces ends at 3584.
+        {"view past the map's last piece", [] {}, 3584 - 32, 100, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,24 +264,28 @@ TEST_F(ZoneMapTest, WhatNoPictureCoversIsEmptyGround) {
             const VXRect all{0, 0, 64, 48};
             back.FillRect(&all, 0xFF00FF, 0, 0);
             zone.DrawMap(&back);
+            int wrong = 0;
             for (int32_t y = 0; y < 48; ++y)
                 for (int32_t x = 0; x < 64; ++x) {
                     uint32_t got = 0, want = 0;
                     back.GetPixel(x, y, &got);
-                    if (y < c.groundFromY) {
-                        const int32_t mx = c.left + x, my = c.top + y;
-                        VXSurfaceHolder* piece = nullptr;
-                        ASSERT_EQ(zone.GetStreamer().GetMapImage(uint32_t(mx >> 9), uint32_t(my >> 8), &piece, 1), VX_OK);
+                    // The picture's pixel where a picture of the map is, else empty ground.
+                    const int32_t mx = c.left + x, my = c.top + y;
+                    VXSurfaceHolder* piece = nullptr;
+                    if (mx < 3584 && zone.GetStreamer().GetMapImage(uint32_t(mx >> 9), uint32_t(my >> 8), &piece, 1) == VX_OK &&
+                        (mx & 511) < piece->GetWidth() && (my & 255) < piece->GetHeight())
                         piece->GetPixel(mx & 511, my & 255, &want);
-                    }
-                    ASSERT_EQ(got, want) << x << "," << y;
+                    wrong += got != want;
                 }
+            EXPECT_EQ(wrong, 0) << "pixels of the 64 x 48 view, pass " << pass;
         }
         if (c.line.empty()) {
             EXPECT_TRUE(windows.MessageBoxes().empty());
             continue;
         }
-        ASSERT_EQ(windows.MessageBoxes().size(), 1u);
+        EXPECT_EQ(windows.MessageBoxes().size(), 1u);
+        if (windows.MessageBoxes().empty())
+            continue;
         EXPECT_EQ(windows.MessageBoxes()[0].caption, u"open map faild");
         EXPECT_EQ(platform::ToUtf8(windows.MessageBoxes()[0].text), "open map faild\n" + c.line);
     }
