@@ -21,6 +21,10 @@ constexpr uint32_t kPieceHeight = 256;
 
 uint32_t KeyOf(uint32_t column, uint32_t row) { return column << 16 | row; }
 
+std::string HostOf(const VXString& path) {
+    return platform::HostPath(std::u16string_view(path.GetBuffer() ? path.GetBuffer() : u""));
+}
+
 } // namespace
 
 VXResult VXReadRowPicture(VXFile& file, uint32_t column, std::vector<uint8_t>& picture) {
@@ -189,14 +193,6 @@ void VXSimulationMapResourceManager::SayUnreadable(const std::string& file, cons
     const std::string line = "A piece of the map cannot be read: " + file + ": " + why + ".";
     platform::ShowMessageBox(nullptr, u"open map faild", u"open map faild\n" + platform::FromUtf8(line));
 }
-
-namespace {
-
-std::string HostOf(const VXString& path) {
-    return platform::HostPath(std::u16string_view(path.GetBuffer() ? path.GetBuffer() : u""));
-}
-
-} // namespace
 
 VXResult VXSimulationMapResourceManager::LoadPicture(uint32_t column, uint32_t row, VXMapCacheEntry* entry,
                                                      std::string* file, std::string* why) {
