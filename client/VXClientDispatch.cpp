@@ -547,8 +547,11 @@ VXResult VXSimulationClientManager::HandleEnterWorld(const uint8_t* body, uint32
     // Nothing is read from a body that does not hold the whole record.
     if (size < kEnterRecordAt + 4u * VXActor::kRecordWords)
         return VX_OK;
-    if (VXResult r = EnterZone(VXLoadLE32(body + 4), VXLoadLE32(body + 8)); r != VX_OK)
+    if (VXResult r = EnterZone(VXLoadLE32(body + 4), VXLoadLE32(body + 8)); r != VX_OK) {
+        // Nobody is left waiting on "Entering the world...": back to the character list.
+        worldRefused_ = 1;
         return r;
+    }
     std::unique_ptr<VXActor> actor(static_cast<VXActor*>(VXCreateObjectByClassId(VX_CLASS_ACTOR)));
     if (!actor)
         return VX_E_OUT_OF_MEMORY;

@@ -304,6 +304,11 @@ VXResult VXSimulationClientManager::Update() {
 
     if (frameCounter_ % 5 == 0)
         ReadFrames();
+    if (worldRefused_) {
+        // Not behind the dispatcher's back: the link it reads is replaced.
+        worldRefused_ = 0;
+        GotoCharList();
+    }
     RepeatPointerWalk();
     return VX_OK;
 }
@@ -380,8 +385,9 @@ void VXSimulationClientManager::ReadFrames() {
         if (r == VX_OK) {
             ++counters_.frames;
             OnMessage(frame_.data(), frame_.size());
-            // The dispatcher may have closed the link (message 3).
-            if (!connection_->IsOpen())
+            // The dispatcher may have closed the link (message 3), or refused the world it
+            // was put into: what the link still holds belongs to that world.
+            if (!connection_->IsOpen() || worldRefused_)
                 break;
             continue;
         }
@@ -555,8 +561,9 @@ VXResult VXSimulationClientManager::EnterZone(uint32_t zoneId, uint32_t mapId) {
     effects_.SetZoneSurface(backBuffer_);
     zone->SetMapPosition(0, 0);
     zone->SetViewSize(screenWidth_, screenHeight_);
-    // A map that does not open has told the player so; the zone stays, showing nothing.
-    zone->OpenMap();
+    // A map that does not open has been named in its box; a world without ground is not entered.
+    if (VXResult r = zone->OpenMap(); r != VX_OK)
+        return r;
     // Without its buffers the zone could neither stream nor find paths.
     if (zone->PrepareBuffers() != VX_OK)
         return VX_E_OUT_OF_MEMORY;

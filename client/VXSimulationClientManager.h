@@ -172,7 +172,8 @@ public:
 
     // ---- world ----
     // Clears the world and enters zone zoneId on map mapId: the new zone is created, opened,
-    // prepared and registered. VX_E_OUT_OF_MEMORY when it cannot be created.
+    // prepared and registered. VX_E_OUT_OF_MEMORY when it cannot be created; the map's error
+    // (its box shown) when the map does not open, and no zone is left.
     VXResult EnterZone(uint32_t zoneId, uint32_t mapId);
     // Registers the object, then enters it in the zone's list of its type and starts the
     // animation its record names (word 153) as its attached effect. The manager's refusal is
@@ -464,6 +465,7 @@ private:
     uint32_t keyWalk_ = 0;
     uint32_t spentKey_ = 0; // the key whose press ended walking by keys, until its release
     uint32_t enteringWorld_ = 0; // asked to enter the world (0x41008), until it comes or goes
+    uint32_t worldRefused_ = 0;  // the zone the server put the player in could not be entered
     uint32_t pointerHeld_ = 0;
     uint32_t walkTick_ = 0;             // the last walk ordered by the pointer
     int32_t pointerX_ = 0, pointerY_ = 0; // the last pointer position, in window pixels

@@ -1,5 +1,8 @@
 #include "world/VXClientZoneMap.h"
 
+#include "platform/FileProblem.h"
+#include "platform/Files.h"
+#include "platform/Utf.h"
 #include "platform/Window.h"
 #include "resources/VXResourceMapMass.h"
 #include "resources/VXResourceMapZone.h"
@@ -11,6 +14,21 @@
 namespace {
 
 constexpr int32_t kPieceW = 512, kPieceH = 256, kCellW = 16, kCellH = 8, kPieceCells = 32;
+// What the view shows where no picture of the map is: black, the display's clear colour.
+constexpr uint32_t kEmptyGround = 0x000000;
+
+// "open map faild", then the file that stopped it and why: the map file itself, or its companion
+// (the pieces' cell data) when the map file is there to be read.
+std::u16string MapProblemText(const VXString& mapPath) {
+    const std::u16string map(mapPath.GetBuffer() ? mapPath.GetBuffer() : u"");
+    std::string file = platform::HostPath(map);
+    if (platform::WhyUnreadable(file).empty() && map.size() >= 4) {
+        const std::string companion = platform::HostPath(map.substr(0, map.size() - 4) + u".s14");
+        if (!platform::WhyUnreadable(companion).empty())
+            file = companion;
+    }
+    return u"open map faild\n" + platform::FromUtf8(platform::CannotRead("The map", file, "not a map file"));
+}
 
 } // namespace
 
@@ -50,13 +68,16 @@ VXResult VXClientZoneMap::OpenMap() {
             result = VX_E_DATA;
     }
     if (result != VX_OK) {
-        platform::ShowMessageBox(nullptr, u"open map faild", u"open map faild");
+        platform::ShowMessageBox(nullptr, u"open map faild", MapProblemText(path));
         return result;
     }
     map_ = std::move(map);
     mapWidth_ = int32_t(cellsWide * kCellW);
     mapHeight_ = int32_t(cellsHigh * kCellH);
-    streamer_.SetMap(map_.get(), uint32_t(mapHeight_));
+    VXString cellData = path;
+    cellData.Delete(cellData.GetLength() - 4, 4);
+    cellData += u".s14";
+    streamer_.SetMap(map_.get(), uint32_t(mapHeight_), cellData.GetBuffer());
     return VX_OK;
 }
 
@@ -149,13 +170,33 @@ void VXClientZoneMap::GetLoadedMapRect(int32_t* left, int32_t* top, int32_t* rig
 }
 
 void VXClientZoneMap::DrawMap(VXSurfaceHolder* backBuffer) {
-    if (!backBuffer || mapWidth_ <= 0 || right_ <= left_ || bottom_ <= top_)
+    if (!backBuffer || right_ <= left_ || bottom_ <= top_)
         return;
+    // The back buffer still holds the last frame: whatever no picture covers is drawn as empty
+    // ground, or a piece that cannot be read (and the view past the map's edge) would show what
+    // stood there before, smeared by every performer that walks over it.
+    auto clear = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) { // map pixels
+        VXRect r;
+        r.left = std::max(x0, left_) - left_;
+        r.top = std::max(y0, top_) - top_;
+        r.right = std::min(x1, right_) - left_;
+        r.bottom = std::min(y1, bottom_) - top_;
+        if (r.right > r.left && r.bottom > r.top)
+            backBuffer->FillRect(&r, kEmptyGround, 0, 0);
+    };
+    if (mapWidth_ <= 0 || mapHeight_ <= 0) {
+        clear(left_, top_, right_, bottom_);
+        return;
+    }
+    clear(mapWidth_, top_, right_, bottom_);
+    clear(left_, mapHeight_, std::min(right_, mapWidth_), bottom_);
     const int32_t lastColumn = std::min((right_ - 1) >> 9, (mapWidth_ - 1) >> 9);
     const int32_t lastRow = std::min((bottom_ - 1) >> 8, (mapHeight_ - 1) >> 8);
     for (int32_t c = std::max(0, left_ >> 9); c <= lastColumn; ++c)
         for (int32_t r = std::max(0, top_ >> 8); r <= lastRow; ++r) {
             const int32_t px = c * kPieceW, py = r * kPieceH;
+            // The piece as far as the map goes.
+            const int32_t pieceRight = std::min(px + kPieceW, mapWidth_), pieceBottom = std::min(py + kPieceH, mapHeight_);
             VXRect source;
             source.left = std::max(0, left_ - px);
             source.top = std::max(0, top_ - py);
@@ -164,9 +205,14 @@ void VXClientZoneMap::DrawMap(VXSurfaceHolder* backBuffer) {
             if (source.right <= source.left || source.bottom <= source.top)
                 continue;
             VXSurfaceHolder* picture = nullptr;
-            if (streamer_.GetMapImage(uint32_t(c), uint32_t(r), &picture, 1) != VX_OK || !picture)
+            if (streamer_.GetMapImage(uint32_t(c), uint32_t(r), &picture, 1) != VX_OK || !picture ||
+                !picture->GetSurface()) {
+                clear(px, py, pieceRight, pieceBottom);
                 continue;
-            // A picture smaller than a piece draws as far as it goes.
+            }
+            // A picture smaller than a piece draws as far as it goes; the rest is empty ground.
+            if (picture->GetWidth() < pieceRight - px || picture->GetHeight() < pieceBottom - py)
+                clear(px, py, pieceRight, pieceBottom);
             source.right = std::min(source.right, picture->GetWidth());
             source.bottom = std::min(source.bottom, picture->GetHeight());
             if (source.right <= source.left || source.bottom <= source.top)

@@ -32,8 +32,9 @@ public:
     void SetBasePath(const VXChar* path) { basePath_ = path; }
     // Builds the zone folder and hands it to the streamer.
     void SetMapId(uint32_t id);
-    // Opens zone folder + "%05d.s08"; on failure shows "open map faild" and returns the error.
-    // 0 cells, or more pieces than 16-bit keys can name, count as a bad map (0x10006).
+    // Opens zone folder + "%05d.s08" (with its ".s14"); on failure shows "open map faild" with
+    // the file that stopped it and why, and returns the error. 0 cells, or more pieces than
+    // 16-bit keys can name, count as a bad map (0x10006).
     VXResult OpenMap();
     // Streamer, path finder (192 x 192, one walker) and the static grid copy.
     VXResult PrepareBuffers();
@@ -47,7 +48,8 @@ public:
     bool UpdateCamera(int32_t x, int32_t y);
     // Serves one queued piece request.
     VXResult StepStreamer() { return streamer_.ProcessRequest(); }
-    // Copies the visible parts of the loaded pieces onto the back buffer at (0, 0).
+    // Copies the visible parts of the loaded pieces onto the back buffer at (0, 0); what no
+    // picture covers (a piece that cannot be read, the view past the map) is empty ground.
     void DrawMap(VXSurfaceHolder* backBuffer);
 
     VXResult GetCellAttribute(int32_t x, int32_t y, uint32_t* attribute);

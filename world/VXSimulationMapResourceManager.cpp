@@ -2,6 +2,10 @@
 
 #include "core/VXByteReader.h"
 #include "core/VXFile.h"
+#include "platform/FileProblem.h"
+#include "platform/Files.h"
+#include "platform/Utf.h"
+#include "platform/Window.h"
 #include "resources/VXResourceMapMass.h"
 #include "resources/VXResourceMapZone.h"
 #include "resources/VXSurfaceHolder.h"
@@ -9,12 +13,17 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <string>
 
 namespace {
 
 constexpr uint32_t kPieceHeight = 256;
 
 uint32_t KeyOf(uint32_t column, uint32_t row) { return column << 16 | row; }
+
+std::string HostOf(const VXString& path) {
+    return platform::HostPath(std::u16string_view(path.GetBuffer() ? path.GetBuffer() : u""));
+}
 
 } // namespace
 
@@ -163,15 +172,30 @@ VXResult VXSimulationMapResourceManager::ProcessRequest() {
 }
 
 VXResult VXSimulationMapResourceManager::Load(uint32_t kind, uint32_t column, uint32_t row, VXMapCacheEntry* entry) {
-    const VXResult result = kind == kPicture ? LoadPicture(column, row, entry) : LoadCellData(column, row, entry);
-    if (result == VX_OK)
+    std::string file, why;
+    const VXResult result = kind == kPicture ? LoadPicture(column, row, entry, &file, &why)
+                                             : LoadCellData(column, row, entry, &file, &why);
+    if (result == VX_OK) {
         entry->loaded = 1;
-    else
-        entry->failed = 1;
+        return VX_OK;
+    }
+    entry->failed = 1;
+    if (!file.empty())
+        SayUnreadable(file, why);
     return result;
 }
 
-VXResult VXSimulationMapResourceManager::LoadPicture(uint32_t column, uint32_t row, VXMapCacheEntry* entry) {
+void VXSimulationMapResourceManager::SayUnreadable(const std::string& file, const std::string& why) {
+    // A damaged installation is named once a file, not at every piece it spoils.
+    if (std::find(named_.begin(), named_.end(), file) != named_.end())
+        return;
+    named_.push_back(file);
+    const std::string line = "A piece of the map cannot be read: " + file + ": " + why + ".";
+    platform::ShowMessageBox(nullptr, u"open map faild", u"open map faild\n" + platform::FromUtf8(line));
+}
+
+VXResult VXSimulationMapResourceManager::LoadPicture(uint32_t column, uint32_t row, VXMapCacheEntry* entry,
+                                                     std::string* file, std::string* why) {
     // A row wholly below the map has no picture; a partial last row has one.
     if (uint64_t(row) * kPieceHeight >= mapHeight_)
         return VX_OK;
@@ -179,33 +203,51 @@ VXResult VXSimulationMapResourceManager::LoadPicture(uint32_t column, uint32_t r
     VXString leaf;
     leaf.Format(u"%03d.s10", row);
     path += leaf;
-    VXFile file;
-    if (!file.Open(path.GetBuffer(), VXFILE_BINARY))
-        return VX_E_NOTHING;
+    VXFile rowFile;
+    VXResult result = VX_OK;
     std::vector<uint8_t> picture;
-    const VXResult read = VXReadRowPicture(file, column, picture);
-    file.Close();
-    if (read != VX_OK)
-        return read;
-    if (!entry->picture || !entry->picture->LoadJpeg(picture.data(), uint32_t(picture.size())))
-        return VX_E_DATA;
-    return VX_OK;
+    std::string fault;
+    if (!rowFile.Open(path.GetBuffer(), VXFILE_BINARY)) {
+        result = VX_E_NOTHING;
+        fault = "it cannot be opened";
+    } else {
+        result = VXReadRowPicture(rowFile, column, picture);
+        rowFile.Close();
+        if (result == VX_E_RANGE)
+            fault = "it holds no picture of column " + std::to_string(column);
+        else if (result == VX_E_DATA)
+            fault = "not a row of map pictures";
+        else if (result == VX_OK && (!entry->picture || !entry->picture->LoadJpeg(picture.data(), uint32_t(picture.size())))) {
+            result = VX_E_DATA;
+            fault = "the picture of column " + std::to_string(column) + " is no JPEG image";
+        }
+    }
+    if (result != VX_OK && result != VX_E_OUT_OF_MEMORY) {
+        *file = HostOf(path);
+        *why = platform::WhyNotRead(*file, fault);
+    }
+    return result;
 }
 
-VXResult VXSimulationMapResourceManager::LoadCellData(uint32_t column, uint32_t row, VXMapCacheEntry* entry) {
+VXResult VXSimulationMapResourceManager::LoadCellData(uint32_t column, uint32_t row, VXMapCacheEntry* entry,
+                                                      std::string* file, std::string* why) {
     if (!map_ || !entry->mass)
         return VX_E_NOT_FOUND;
     uint32_t offset = 0, packed = 0, unpacked = 0;
-    const VXResult located = map_->GetCell(column, row, &offset, &packed, &unpacked);
-    if (located != VX_OK)
-        return located;
-    const std::vector<uint8_t>& data = map_->GetCompanionData();
-    const VXResult loaded =
-        entry->mass->LoadFromBuffer(data.data(), uint32_t(data.size()), offset, packed, unpacked);
-    if (loaded != VX_OK)
-        return loaded;
-    // Cell data without its grid would read as -1 everywhere; count it as not had.
-    return entry->mass->GetMassInfo() ? VX_OK : VX_E_DATA;
+    VXResult result = map_->GetCell(column, row, &offset, &packed, &unpacked);
+    if (result == VX_OK) {
+        const std::vector<uint8_t>& data = map_->GetCompanionData();
+        result = entry->mass->LoadFromBuffer(data.data(), uint32_t(data.size()), offset, packed, unpacked);
+        // Cell data without its grid would read as -1 everywhere; count it as not had.
+        if (result == VX_OK && !entry->mass->GetMassInfo())
+            result = VX_E_DATA;
+    }
+    if (result != VX_OK && result != VX_E_OUT_OF_MEMORY && cellDataFile_.GetLength() != 0) {
+        *file = HostOf(cellDataFile_);
+        *why = platform::WhyNotRead(*file, "the cell data of piece " + std::to_string(column) + ", " +
+                                               std::to_string(row) + " cannot be read");
+    }
+    return result;
 }
 
 void VXSimulationMapResourceManager::Serve(uint32_t kind, uint32_t column, uint32_t row, VXMapCacheEntry* entry) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VXFile;
@@ -49,10 +50,12 @@ public:
     VXResult Init() override;
     void SetZoneFolder(const VXChar* folder) { folder_ = folder; }
     const VXString& GetZoneFolder() const { return folder_; }
-    // The zone's own map and its height in pixels (rows at or below it have no pictures).
-    void SetMap(const VXResourceMapZone* map, uint32_t mapHeight) {
+    // The zone's own map and its height in pixels (rows at or below it have no pictures), and
+    // the file its cell data comes from, named when a piece's cell data cannot be read.
+    void SetMap(const VXResourceMapZone* map, uint32_t mapHeight, const VXChar* cellDataFile = nullptr) {
         map_ = map;
         mapHeight_ = mapHeight;
+        cellDataFile_ = cellDataFile ? cellDataFile : u"";
     }
 
     // With wait 0 the out-parameter may be null and is not written.
@@ -88,8 +91,12 @@ private:
     VXResult Fetch(uint32_t kind, uint32_t column, uint32_t row, VXMapCacheEntry** out, uint32_t wait);
     void Serve(uint32_t kind, uint32_t column, uint32_t row, VXMapCacheEntry* entry);
     VXResult Load(uint32_t kind, uint32_t column, uint32_t row, VXMapCacheEntry* entry);
-    VXResult LoadPicture(uint32_t column, uint32_t row, VXMapCacheEntry* entry);
-    VXResult LoadCellData(uint32_t column, uint32_t row, VXMapCacheEntry* entry);
+    // On failure file and why name what could not be read (file empty: nothing to name).
+    VXResult LoadPicture(uint32_t column, uint32_t row, VXMapCacheEntry* entry, std::string* file, std::string* why);
+    VXResult LoadCellData(uint32_t column, uint32_t row, VXMapCacheEntry* entry, std::string* file,
+                          std::string* why);
+    // Says once a file, in the map's box, that a piece of it cannot be read.
+    void SayUnreadable(const std::string& file, const std::string& why);
     bool IsQueued(const VXMapCacheEntry* entry) const;
     void DropRequest(const VXMapCacheEntry* entry);
     static VXString RequestName(uint32_t kind, uint32_t column, uint32_t row);
@@ -101,4 +108,6 @@ private:
     std::vector<Request> queue_;
     const VXResourceMapZone* map_ = nullptr;
     uint32_t mapHeight_ = 0;
+    VXString cellDataFile_;
+    std::vector<std::string> named_; // files said to be unreadable
 };

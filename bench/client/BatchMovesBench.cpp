@@ -6,6 +6,8 @@
 #include "client/net/VXNetFrame.h"
 #include "core/VXByteReader.h"
 #include "platform/Clock.h"
+#include "resources/VXResourceObjectManager.h"
+#include "tools/vxmap/VXMapBuilder.h"
 #include "world/VXRecordPerformer.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +45,8 @@ struct InGame {
     std::string folder;
     platform::FakeClock clock{100000};
     platform::ScopedClock useClock{clock};
+    VXResourceObjectManager registry;
+    VXResourceRegistryScope useRegistry{&registry};
     std::unique_ptr<VXSimulationClientManager> client;
     std::vector<uint8_t> batch;          // the whole frame
     std::vector<uint8_t> inflated;       // what it inflates to
@@ -53,8 +57,13 @@ struct InGame {
         std::filesystem::create_directories(folder);
         client = std::make_unique<VXSimulationClientManager>();
         client->GetConfig().SetBasePath(std::u16string(folder.begin(), folder.end()));
-        // Without a display the zone opens no map (it says "open map faild"); position records
-        // need none, and performers still enter the zone and the object manager.
+        // A zone whose map does not open is not entered: the default map, read into a registry
+        // of the bench's own (the client is not started).
+        std::string error;
+        VXMapDescription map;
+        if (registry.Init() != VX_OK || !VXParseMapDescription(VXDefaultMapDescription(), &map, &error) ||
+            !VXBuildMap(map, folder, &error))
+            Fail(error.empty() ? "no registry" : error.c_str());
         Deliver(0x4100c, EnterBody());
         if (!client->IsInGame()) Fail("not in game");
         std::mt19937 random(30);

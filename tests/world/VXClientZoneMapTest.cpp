@@ -1,6 +1,7 @@
 #include "world/VXClientZoneMap.h"
 
 #include "platform/HeadlessWindow.h"
+#include "platform/Utf.h"
 #include "resources/VXClientServices.h"
 #include "resources/VXResourceObjectManager.h"
 #include "resources/VXSurfaceHolder.h"
@@ -10,6 +11,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -168,11 +173,137 @@ TEST_F(ZoneMapTest, DrawnPixelsAreThePiecePixels) {
     }
 }
 
-TEST_F(ZoneMapTest, AMissingMapIsReported) {
+namespace {
+
+// Bytes no map file holds, the same every run.
+void Spoil(const fs::path& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    uint32_t x = 0x9E3779B9u;
+    for (int i = 0; i < 4096; ++i) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        out.put(char(x & 0xFF));
+    }
+}
+
+} // namespace
+
+TEST_F(ZoneMapTest, AMapThatCannotBeOpenedIsNamed) {
+    const fs::path folder = install / "resource" / "map" / "00001";
+    const std::string s08 = (folder / "00001.s08").string(), s14 = (folder / "00001.s14").string();
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::string line; // the box's second line
+    };
+    const Case cases[] = {
+        {"map file missing", [&] { fs::remove(s08); }, "The map cannot be read: " + s08 + ": No such file or directory."},
+        {"cell data file missing", [&] { fs::remove(s14); }, "The map cannot be read: " + s14 + ": No such file or directory."},
+        {"map folder missing", [&] { fs::remove_all(folder); }, "The map cannot be read: " + s08 + ": No such file or directory."},
+        {"map file spoilt", [&] { Spoil(s08); }, "The map cannot be read: " + s08 + ": not a map file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(install);
+        ASSERT_EQ(std::system(("'" VXMAP_EXE "' --default '" + install.string() + "' >/dev/null").c_str()), 0);
+        c.damage();
+        platform::HeadlessWindowSystem windows;
+        platform::ScopedWindowSystem scopedWindows(windows);
+        EXPECT_NE(map.OpenMap(), VX_OK);
+        ASSERT_EQ(windows.MessageBoxes().size(), 1u);
+        EXPECT_EQ(windows.MessageBoxes()[0].caption, u"open map faild");
+        EXPECT_EQ(platform::ToUtf8(windows.MessageBoxes()[0].text), "open map faild\n" + c.line);
+    }
+}
+
+// Whatever the back buffer held is gone wherever the view shows no picture of the map: a piece
+// that cannot be read and the view past the map's edge are empty ground. A piece's file is
+// named once, however often its pieces are drawn.
+TEST_F(ZoneMapTest, WhatNoPictureCoversIsEmptyGround) {
+    const fs::path folder = install / "resource" / "map" / "00001";
+    const std::string row0 = (folder / "000.s10").string(), s14 = (folder / "00001.s14").string();
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int32_t left, top; // the view's origin; the view is 64 x 48
+        std::string line;  // the box's second line; empty: no box
+    };
+    auto write = [](const std::string& file, std::vector<uint8_t> bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const Case cases[] = {
+        {"row file spoilt", [&] { Spoil(row0); }, 0, 0,
+         "A piece of the map cannot be read: " + row0 + ": not a row of map pictures."},
+        {"row file missing", [&] { fs::remove(row0); }, 0, 0,
+         "A piece of the map cannot be read: " + row0 + ": No such file or directory."},
+        {"no picture of the column", [&] { write(row0, {0, 0, 0, 0}); }, 0, 0,
+         "A piece of the map cannot be read: " + row0 + ": it holds no picture of column 0."},
+        {"picture no JPEG image", [&] { write(row0, {1, 0, 0, 0, 4, 0, 0, 0, 'n', 'o', 'n', 'e'}); }, 0, 0,
+         "A piece of the map cannot be read: " + row0 + ": the picture of column 0 is no JPEG image."},
+        // The default map is 3200 pixels wide: its last column of pieces ends at 3584.
+        {"view past the map's last piece", [] {}, 3584 - 32, 100, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(install);
+        ASSERT_EQ(std::system(("'" VXMAP_EXE "' --default '" + install.string() + "' >/dev/null").c_str()), 0);
+        c.damage();
+        platform::HeadlessWindowSystem windows;
+        platform::ScopedWindowSystem scopedWindows(windows);
+        VXClientZoneMap zone; // nothing cached from another case
+        const std::string base = install.string() + "/";
+        zone.SetBasePath(std::u16string(base.begin(), base.end()).c_str());
+        zone.SetMapId(1);
+        ASSERT_EQ(zone.OpenMap(), VX_OK);
+        ASSERT_EQ(zone.PrepareBuffers(), VX_OK);
+        VXSurfaceHolder back;
+        ASSERT_EQ(back.CreateSurface(0, 64, 48), 0);
+        zone.SetViewSize(64, 48);
+        zone.SetViewOrigin(c.top, c.left);
+        for (int pass = 0; pass < 2; ++pass) {
+            // What the last frame left.
+            const VXRect all{0, 0, 64, 48};
+            back.FillRect(&all, 0xFF00FF, 0, 0);
+            zone.DrawMap(&back);
+            int wrong = 0;
+            for (int32_t y = 0; y < 48; ++y)
+                for (int32_t x = 0; x < 64; ++x) {
+                    uint32_t got = 0, want = 0;
+                    back.GetPixel(x, y, &got);
+                    // The picture's pixel where a picture of the map is, else empty ground.
+                    const int32_t mx = c.left + x, my = c.top + y;
+                    VXSurfaceHolder* piece = nullptr;
+                    if (mx < 3584 && zone.GetStreamer().GetMapImage(uint32_t(mx >> 9), uint32_t(my >> 8), &piece, 1) == VX_OK &&
+                        (mx & 511) < piece->GetWidth() && (my & 255) < piece->GetHeight())
+                        piece->GetPixel(mx & 511, my & 255, &want);
+                    wrong += got != want;
+                }
+            EXPECT_EQ(wrong, 0) << "pixels of the 64 x 48 view, pass " << pass;
+        }
+        if (c.line.empty()) {
+            EXPECT_TRUE(windows.MessageBoxes().empty());
+            continue;
+        }
+        EXPECT_EQ(windows.MessageBoxes().size(), 1u);
+        if (windows.MessageBoxes().empty())
+            continue;
+        EXPECT_EQ(windows.MessageBoxes()[0].caption, u"open map faild");
+        EXPECT_EQ(platform::ToUtf8(windows.MessageBoxes()[0].text), "open map faild\n" + c.line);
+    }
+}
+
+// Spoilt cell data blocks the piece's cells and names the file that holds them, once.
+TEST_F(ZoneMapTest, CellDataThatCannotBeReadIsNamed) {
+    const std::string s14 = (install / "resource" / "map" / "00001" / "00001.s14").string();
+    std::vector<char> bytes(fs::file_size(s14), char(0x5A));
+    std::ofstream(s14, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
     platform::HeadlessWindowSystem windows;
     platform::ScopedWindowSystem scopedWindows(windows);
-    map.SetMapId(2);
-    EXPECT_EQ(map.OpenMap(), VX_E_FILE);
+    ASSERT_EQ(map.OpenMap(), VX_OK);
+    ASSERT_EQ(map.PrepareBuffers(), VX_OK);
+    uint32_t attribute = 0;
+    EXPECT_EQ(map.GetCellAttribute(40, 40, &attribute), VX_E_NOT_FOUND);
+    EXPECT_EQ(map.GetCellAttribute(600, 40, &attribute), VX_E_NOT_FOUND);
     ASSERT_EQ(windows.MessageBoxes().size(), 1u);
-    EXPECT_EQ(windows.MessageBoxes()[0].text, u"open map faild");
+    EXPECT_EQ(platform::ToUtf8(windows.MessageBoxes()[0].text),
+              "open map faild\nA piece of the map cannot be read: " + s14 + ": the cell data of piece 0, 0 cannot be read.");
 }
