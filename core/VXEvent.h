@@ -54,6 +54,23 @@ public:
     // U+7019 share the values of the arrows, F4, F11, F2, F3 and Delete) names none: 0.
     uint32_t Key() const { return typed && VXIsKeyCode(key) ? 0 : key; }
 
+    // Where the press before a pointer up went down: what acts on a click asks that the press
+    // and the release both landed on it. The user interface sets it from the press it saw; an
+    // event made without it reads as pressed where it is released. False when no press came.
+    bool GetPress(int32_t* px, int32_t* py) const {
+        if (press == Press::None)
+            return false;
+        *px = press == Press::Set ? pressX : x;
+        *py = press == Press::Set ? pressY : y;
+        return true;
+    }
+    void SetPress(int32_t px, int32_t py) {
+        press = Press::Set;
+        pressX = px;
+        pressY = py;
+    }
+    void SetNoPress() { press = Press::None; }
+
     uint32_t code = 0;
     int32_t x = 0;
     int32_t y = 0;
@@ -61,6 +78,11 @@ public:
     uint32_t key = 0;
     // Set when key is a typed character rather than a released key.
     bool typed = false;
+
+private:
+    enum class Press : uint8_t { AtRelease, Set, None };
+    Press press = Press::AtRelease;
+    int32_t pressX = 0, pressY = 0;
 };
 
 class VXEvent : public VXObject {

@@ -293,6 +293,9 @@ private:
     int routeDepth_ = 0;
     // A press that closed a menu: its release goes nowhere either.
     bool menuPressSpent_ = false;
+    // Where the held pointer went down; each release carries it to the controls.
+    bool pressHeld_ = false;
+    int32_t pressX_ = 0, pressY_ = 0;
     int callDepth_ = 0;
     // Taken out of the page during a call, deleted when the outermost call returns.
     std::vector<VXUIObject*> deleted_;

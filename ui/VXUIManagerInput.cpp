@@ -374,6 +374,19 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
     // Each press and release says anew whether it landed on the interface.
     if (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_POINTER_UP)
         pointerCaptured = 0;
+    // A control acts on a release only when the press landed on it too: a walk pressed on the
+    // ground and let go over a button, a slot or an arrow is no click there.
+    if (input->code == VX_INPUT_POINTER_DOWN || input->code == VX_INPUT_DOUBLE_CLICK) {
+        pressHeld_ = true;
+        pressX_ = input->x;
+        pressY_ = input->y;
+    } else if (input->code == VX_INPUT_POINTER_UP) {
+        if (pressHeld_)
+            input->SetPress(pressX_, pressY_);
+        else
+            input->SetNoPress();
+        pressHeld_ = false;
+    }
     // A handler may change the page under any step below; see RouteToControl.
     const uint32_t generation = generation_;
     // The question drawn on top has the keys: of the shown message boxes and modal windows, the

@@ -204,6 +204,12 @@ namespace {
 bool IsConfirmKey(uint32_t key) { return key == VX_KEY_RETURN || key == VX_KEY_ACTION; }
 } // namespace
 
+bool VXUIObject::IsClickRelease(const VXUserEvent* event) {
+    int32_t pressX = 0, pressY = 0;
+    return event && event->code == VX_INPUT_POINTER_UP && HitTest(event->x, event->y) &&
+           event->GetPress(&pressX, &pressY) && HitTest(pressX, pressY);
+}
+
 int VXUIObject::HandlePenClick(VXUserEvent* event) {
     if (!event || !manager)
         return 0;
@@ -224,8 +230,7 @@ int VXUIObject::HandlePenClick(VXUserEvent* event) {
         }
     }
     bool confirmKey = event->code == VX_INPUT_KEY_UP && IsConfirmKey(event->Key());
-    bool counts = (event->code == VX_INPUT_POINTER_UP && HitTest(event->x, event->y)) ||
-                  (confirmKey && (highlighted || active));
+    bool counts = IsClickRelease(event) || (confirmKey && (highlighted || active));
     if (events[VX_UI_EVENT_SHIFT_CLICK] && counts && VXUIGetHost().IsShiftHeld()) {
         manager->RunEventScript(events[VX_UI_EVENT_SHIFT_CLICK].get());
         return 1;

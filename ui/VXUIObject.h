@@ -155,6 +155,8 @@ public:
 
     // Posts the on-changed record through the manager.
     void RunChangedEvent();
+    // Whether a pointer up completes a click here: the release and its press both hit the object.
+    bool IsClickRelease(const VXUserEvent* event);
     // The default pointer handling of controls (click, enter, shift-click; pen-moving and hint
     // with their rate limit); without a manager nothing is posted.
     virtual int HandlePenClick(VXUserEvent* event);

@@ -399,7 +399,7 @@ bool VXUpdaterApp::HandlerActs(VXUserEvent* event, VXUIObject* control) {
     if (!event || !control)
         return false;
     if (event->code == kInputPointerUp)
-        return control->HitTest(event->x, event->y) != 0;
+        return control->IsClickRelease(event);
     if (event->code == kInputKeyUp)
         return event->Key() == kKeyEnter || event->Key() == kKeyStart;
     return false;

@@ -8,13 +8,20 @@
 // - A press on a drawn part of the interface (panels, bars, the chat view, the target's menu, and
 //   off an open menu) is no walk order; a press where nothing is drawn is one.
 // - While the world is being entered, the page behind "Entering the world..." takes no input.
+// - A walk pressed on open ground and steered with the button held ends over a control without
+//   working it (Characters, Map, the Self Mend slot, the chat view's page-up arrow); a press, a
+//   small move and a release on the control itself still does.
 #include "tests/client/SessionDriver.h"
 
 #include "client/VXSimulationClientManager.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Window.h"
 #include "tools/vxsample/VXSampleBuilder.h"
+#include "ui/VXUIControlCalls.h"
 #include "ui/VXUIManager.h"
+#include "ui/controls/VXChatBulletin.h"
+#include "ui/controls/VXCommonMsgBox.h"
+#include "ui/controls/VXRichTextBox.h"
 #include "world/VXRecordPerformer.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +38,7 @@ namespace vk = platform::vk;
 
 namespace {
 
-constexpr uint32_t kWalk = 0x42004, kLock = 0x42003;
+constexpr uint32_t kWalk = 0x42004, kLock = 0x42003, kSkillUse = 0x45000;
 
 struct Point {
     int32_t x = 0, y = 0;
@@ -307,4 +314,110 @@ TEST(SessionInput, WhileTheWorldIsBeingEnteredThePageBehindTakesNoInput) {
     ASSERT_TRUE(d.Click(kVXSampleMapButton));
     d.Frames(5);
     EXPECT_TRUE(d.IsShown(kVXSampleZoneMap)) << "Map does nothing in the world";
+}
+
+TEST(SessionInput, AReleaseWorksAControlOnlyWhenItsPressLandedThereToo) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-input-release"));
+    vxtest::InGameSession game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    constexpr uint32_t held = platform::mk::kLeftButton;
+
+    // The chat view keeps several pages and shows its last, so a page back would show.
+    auto* view = dynamic_cast<VXChatBulletin*>(d.UI().FindControl(kVXSampleChatView));
+    ASSERT_TRUE(view && view->GetBox());
+    for (int i = 0; i < 40; ++i)
+        VXUIChatAddText(view, (u"line " + std::u16string(1, char16_t(u'a' + i % 26))).c_str());
+    d.Frames(2);
+    VXRichTextBox* chat = view->GetBox();
+    ASSERT_GE(chat->pageCount, 2);
+    ASSERT_TRUE(view->IsAtEnd());
+    const int32_t lastPage = chat->currentPage;
+
+    // Self Mend's uses: what went out on the wire and what the world server logged.
+    auto mendsLogged = [&] {
+        const std::string log = servers.Log();
+        return vxtest::Occurrences(log, "Brena used skill 1 ") + vxtest::Occurrences(log, "Brena used skill 1:");
+    };
+    size_t sentBefore = 0, logBefore = 0;
+    auto mended = [&] {
+        for (const vxtest::SentMessage* use : d.World().SentSince(sentBefore, kSkillUse))
+            if (use->Word(1) == 1)
+                return true;
+        return mendsLogged() > logBefore;
+    };
+
+    struct Case {
+        const char* name;
+        uint32_t control;
+        std::function<bool()> acted;
+        std::function<void()> undo; // after it acted
+    };
+    const Case cases[] = {
+        {"Characters", kVXSampleLeaveButton, [&] { return d.ShownMessageBox() != nullptr; },
+         [&] {
+             VXCommonMsgBox* box = d.ShownMessageBox();
+             ASSERT_TRUE(box && box->cancelButton);
+             VXUIRect r;
+             box->cancelButton->GetScreenRect(&r);
+             d.ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+             ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30));
+         }},
+        {"Map", kVXSampleMapButton, [&] { return d.IsShown(kVXSampleZoneMap); },
+         [&] {
+             d.Click(kVXSampleMapButton);
+             ASSERT_FALSE(d.IsShown(kVXSampleZoneMap));
+         }},
+        {"the chat view's page-up arrow", kVXSampleChatPageUp, [&] { return chat->currentPage != lastPage; },
+         [&] { view->ScrollToEnd(); }},
+        {"the Self Mend slot", kVXSampleQuickSlot, mended, [] {}},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const vxtest::ScreenPoint to = d.MiddleOf(c.control);
+
+        // Pressed on open ground, steered over the screen with the button held, let go on the control.
+        Settle(d);
+        int x = 0, y = 0;
+        // Each steer carries the player on a little; ground lies on some side of it.
+        const Point offsets[] = {{-3, 5}, {3, -5}, {-5, -3}, {5, 3}, {-3, -5}, {3, 5}};
+        ASSERT_TRUE(std::any_of(std::begin(offsets), std::end(offsets),
+                                [&](const Point& o) { return GroundNear(d, o.x, o.y, &x, &y); }))
+            << "no open ground";
+        sentBefore = d.World().Sent().size();
+        logBefore = mendsLogged();
+        s.PushPointer(platform::EventKind::PointerMove, x, y);
+        s.PushPointer(platform::EventKind::PointerDown, x, y, held);
+        d.Frames(3);
+        for (int step = 1; step <= 8; ++step) {
+            s.PushPointer(platform::EventKind::PointerMove, x + (to.x - x) * step / 8, y + (to.y - y) * step / 8, held);
+            d.Frames(15);
+        }
+        s.PushPointer(platform::EventKind::PointerUp, to.x, to.y);
+        d.Frames(60); // past the repeat window, so a use held there has gone out
+        d.Keep("release-" + std::to_string(++kept));
+        EXPECT_FALSE(d.World().SentSince(sentBefore, kWalk).empty()) << "the press on the ground ordered no walk";
+        EXPECT_FALSE(c.acted()) << "a release from a walk worked the control";
+        EXPECT_TRUE(d.World().SentSince(sentBefore, kSkillUse).empty()) << "a skill went out";
+        if (c.acted())
+            c.undo();
+
+        // Pressed on the control, moved a little, let go on it: the control works.
+        Settle(d);
+        sentBefore = d.World().Sent().size();
+        logBefore = mendsLogged();
+        s.PushPointer(platform::EventKind::PointerMove, to.x, to.y);
+        s.PushPointer(platform::EventKind::PointerDown, to.x, to.y, held);
+        d.Frames(2);
+        s.PushPointer(platform::EventKind::PointerMove, to.x + 3, to.y + 2, held);
+        d.Frames(2);
+        s.PushPointer(platform::EventKind::PointerUp, to.x + 3, to.y + 2);
+        EXPECT_TRUE(d.WaitFor(c.acted, 20000)) << "a click on the control did nothing";
+        d.Keep("click-" + std::to_string(kept));
+        if (c.acted())
+            c.undo();
+    }
 }

@@ -224,6 +224,7 @@ TEST_F(ReentryTest, UserCallbacksThatChangeThePageDuringRouting) {
 TEST_F(ReentryTest, CommandsHandledWithinThePost) {
     sync.dispatch = true;
     // The button's click record goes to page 2 while the button is still handling the click.
+    Route(VX_INPUT_POINTER_DOWN, 520, 120);
     EXPECT_EQ(Route(VX_INPUT_POINTER_UP, 520, 120), 1);
     EXPECT_TRUE(OnPage2());
     EXPECT_TRUE(reached.empty());
@@ -237,6 +238,7 @@ TEST_F(ReentryTest, CommandsHandledWithinThePost) {
     auto* box = dynamic_cast<VXCommonMsgBox*>(ui.floating.back().control);
     ASSERT_TRUE(box && box->okButton);
     box->okButton->SetRect({10, 10, 60, 40});
+    Route(VX_INPUT_POINTER_DOWN, 30, 20);
     EXPECT_EQ(Route(VX_INPUT_POINTER_UP, 30, 20), 1);
     EXPECT_EQ(sync.Posted(VX_EVENT_CLIENT, VX_UI_CMD_CLOSE_MESSAGE_BOX).size(), 1u);
     EXPECT_FALSE(HasFloating(0x1001));

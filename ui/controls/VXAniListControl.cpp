@@ -577,31 +577,44 @@ void VXAniListControl::RunScript(VXUIEventSlot slot) {
 
 void VXAniListControl::RunRefresh() { RunScript(VX_UI_EVENT_CHANGED); }
 
-int VXAniListControl::Click(int32_t x, int32_t y) {
-    if (VXRectContains(ButtonRect(false), x, y)) {
+namespace {
+constexpr int32_t kNoPart = -1, kUpButton = -2, kDownButton = -3;
+} // namespace
+
+int32_t VXAniListControl::PartAt(int32_t x, int32_t y) const {
+    if (VXRectContains(ButtonRect(false), x, y))
+        return kUpButton;
+    if (VXRectContains(ButtonRect(true), x, y))
+        return kDownButton;
+    for (int32_t r = 0; r < GetRowCount(); ++r)
+        for (const Cell& cell : rows[size_t(r)].cells)
+            if (cell.control && cell.control->IsVisible() && VXRectContains(cell.control->GetRect(), x, y))
+                return r;
+    return kNoPart;
+}
+
+int VXAniListControl::Click(const VXUserEvent* event) {
+    const int32_t part = PartAt(event->x, event->y);
+    if (part == kNoPart)
+        return 0;
+    // Only a press on the same button or row makes a click of the release.
+    int32_t pressX = 0, pressY = 0;
+    if (!event->GetPress(&pressX, &pressY) || PartAt(pressX, pressY) != part)
+        return 1;
+    if (part == kUpButton) {
         PageUp();
         keyboardPart = 1;
-        return 1;
-    }
-    if (VXRectContains(ButtonRect(true), x, y)) {
+    } else if (part == kDownButton) {
         keyboardPart = 2;
         PageDown();
-        return 1;
+    } else if (part == selected) {
+        RunScript(VX_UI_EVENT_CLICK);
+    } else {
+        selected = part;
+        Recolour();
+        RunRefresh();
     }
-    for (int32_t r = 0; r < GetRowCount(); ++r)
-        for (Cell& cell : rows[size_t(r)].cells) {
-            if (!cell.control || !cell.control->IsVisible() || !VXRectContains(cell.control->GetRect(), x, y))
-                continue;
-            if (r == selected) {
-                RunScript(VX_UI_EVENT_CLICK);
-            } else {
-                selected = r;
-                Recolour();
-                RunRefresh();
-            }
-            return 1;
-        }
-    return 0;
+    return 1;
 }
 
 int VXAniListControl::Key(uint32_t key) {
@@ -659,6 +672,6 @@ int VXAniListControl::HandleMessage(VXUserEvent* event) {
     if (event->code == VX_INPUT_KEY_UP && active)
         taken |= Key(event->Key());
     else if (event->code == VX_INPUT_POINTER_UP)
-        taken |= Click(event->x, event->y);
+        taken |= Click(event);
     return VXAnimationControl::HandleMessage(event) | taken;
 }

@@ -134,7 +134,9 @@ private:
     void RunScript(VXUIEventSlot slot);
     std::unique_ptr<VXAnimPlayer> MakePlayer(uint32_t id);
     void DrawPlayer(VXAnimPlayer* player);
-    int Click(int32_t x, int32_t y);
+    // What lies at a point: the up or down button, a row's index, or nothing.
+    int32_t PartAt(int32_t x, int32_t y) const;
+    int Click(const VXUserEvent* event);
     int Key(uint32_t key);
     uint32_t rebuilds_ = 0;
 };

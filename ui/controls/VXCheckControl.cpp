@@ -94,7 +94,7 @@ int VXCheckControl::HandleMessage(VXUserEvent* event) {
             checked = checked ? 0 : 1;
         return 1;
     }
-    if (event->code == VX_INPUT_POINTER_UP && on) {
+    if (IsClickRelease(event)) {
         checked = checked ? 0 : 1;
         taken = 1;
     }

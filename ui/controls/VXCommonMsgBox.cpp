@@ -155,9 +155,9 @@ int VXCommonMsgBox::HandleMessage(VXUserEvent* event) {
     case VX_INPUT_DOUBLE_CLICK:
         return 1; // modal: taken, nothing else
     case VX_INPUT_POINTER_UP:
-        if (okButton && okButton->HitTest(event->x, event->y))
+        if (okButton && okButton->IsClickRelease(event))
             result = VX_MSGBOX_OK;
-        else if (style == VX_MSGBOX_STYLE_OK_CANCEL && cancelButton && cancelButton->HitTest(event->x, event->y))
+        else if (style == VX_MSGBOX_STYLE_OK_CANCEL && cancelButton && cancelButton->IsClickRelease(event))
             result = VX_MSGBOX_CANCEL;
         taken = 1;
         break;

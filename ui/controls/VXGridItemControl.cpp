@@ -332,8 +332,12 @@ int VXGridItemControl::HandleMessage(VXUserEvent* event) {
         if (!on)
             return 0;
         uint32_t source = manager ? manager->drag.sourceId : 0;
+        // A use is a click on the slot; a drop comes from a drag begun on another slot.
+        int32_t pressX = 0, pressY = 0;
+        bool pressedHere = event->GetPress(&pressX, &pressY) && VXRectContains(ScreenRect(), pressX, pressY);
         if (source == 0 || source == id) {
-            Use(true);
+            if (pressedHere)
+                Use(true);
         } else if (GetEvent(VX_UI_EVENT_MOVING_ITEM)) {
             if (VXMsgParam* shared = VXUIGetHost().GetSharedEventArgument())
                 shared->SetInteger(int32_t(manager->drag.dataWord));

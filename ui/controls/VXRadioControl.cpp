@@ -121,7 +121,7 @@ int VXRadioControl::HandleMessage(VXUserEvent* event) {
     if (pointer && HitTest(event->x, event->y)) {
         VXGetControlServices().SetFocus(manager, this);
         taken = 1;
-        if (event->code == VX_INPUT_POINTER_UP)
+        if (IsClickRelease(event))
             Select();
     }
     if (highlighted && event->code == VX_INPUT_KEY_UP && (event->Key() == VX_KEY_ACTION || event->Key() == VX_KEY_RETURN)) {

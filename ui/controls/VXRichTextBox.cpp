@@ -365,14 +365,19 @@ int VXRichTextBox::HandleMessage(const VXUserEvent* event) {
     int64_t pageStart = 0, nextStart = 0;
     PageSpan(Fonts(), currentPage, &pageStart, &nextStart);
     const int32_t pageTop = static_cast<int32_t>(pageStart);
+    auto on = [&](const VXRichTextRun& run, int32_t x, int32_t y) {
+        VXUIRect rect{run.left, run.top - pageTop, run.left + run.width - 1, run.top - pageTop + run.height - 1};
+        return VXRectContains(rect, x, y) != 0;
+    };
     for (const VXRichTextLine& line : lines) {
         for (const VXRichTextRun& run : line.runs) {
-            if (!run.scriptId)
-                continue;
-            VXUIRect rect{run.left, run.top - pageTop, run.left + run.width - 1, run.top - pageTop + run.height - 1};
-            if (!VXRectContains(rect, event->x, event->y))
+            if (!run.scriptId || !on(run, event->x, event->y))
                 continue;
             if (event->code == VX_INPUT_POINTER_DOWN)
+                return 1;
+            // A link follows a press and a release both on it.
+            int32_t pressX = 0, pressY = 0;
+            if (!event->GetPress(&pressX, &pressY) || !on(run, pressX, pressY))
                 return 1;
             auto* params = new VXMsgParamList(4);
             if (params->GetCount() == 4) {

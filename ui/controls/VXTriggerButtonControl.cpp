@@ -104,7 +104,7 @@ int VXTriggerButtonControl::HandleMessage(VXUserEvent* event) {
                event->code == VX_INPUT_POINTER_MOVE;
     if (pen && HitTest(event->x, event->y)) {
         services.SetFocus(manager, this);
-        if (event->code == VX_INPUT_POINTER_UP)
+        if (IsClickRelease(event))
             Arm();
         taken = 1;
     }
