@@ -163,13 +163,16 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
     VXActor* actor = d.Client().GetLocalActor();
 
     // A target for the target box and its menu.
-    ASSERT_TRUE(d.WaitFor([&] {
-        const uint32_t monster = d.NearestMonsterOnScreen(true);
-        if (monster == 0 || !d.ClickObject(monster))
-            return false;
-        d.Frames(10);
-        return d.Client().GetLockedTarget() == monster && d.IsShown(kVXSampleTargetBox);
-    })) << "no monster locked, locked " << d.Client().GetLockedTarget();
+    auto lockMonster = [&] {
+        return d.WaitFor([&] {
+            const uint32_t monster = d.NearestMonsterOnScreen(true);
+            if (monster == 0 || !d.ClickObject(monster))
+                return false;
+            d.Frames(10);
+            return d.Client().GetLockedTarget() == monster && d.IsShown(kVXSampleTargetBox);
+        });
+    };
+    ASSERT_TRUE(lockMonster()) << "no monster locked, locked " << d.Client().GetLockedTarget();
     Settle(d);
 
     const VXUIRect status = d.RectOf(kVXSampleStatusPanel);
@@ -246,6 +249,12 @@ TEST(SessionInput, APressOnTheInterfaceIsNoWalkOrderAndOnlyOpenGroundIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Settle(d);
+        // On a slow run the locked monster may fight the player long enough to fall; the cases
+        // need a target box, so another is locked first.
+        if (!d.IsShown(kVXSampleTargetBox)) {
+            ASSERT_TRUE(lockMonster()) << "no monster locked again";
+            Settle(d);
+        }
         int x = 0, y = 0;
         ASSERT_TRUE(c.where(&x, &y)) << "nowhere to press";
         const Point start = Where(d);
@@ -334,7 +343,6 @@ TEST(SessionInput, AReleaseWorksAControlOnlyWhenItsPressLandedThereToo) {
     VXRichTextBox* chat = view->GetBox();
     ASSERT_GE(chat->pageCount, 2);
     ASSERT_TRUE(view->IsAtEnd());
-    const int32_t lastPage = chat->currentPage;
 
     // Self Mend's uses: what went out on the wire and what the world server logged.
     auto mendsLogged = [&] {
@@ -370,7 +378,9 @@ TEST(SessionInput, AReleaseWorksAControlOnlyWhenItsPressLandedThereToo) {
              d.Click(kVXSampleMapButton);
              ASSERT_FALSE(d.IsShown(kVXSampleZoneMap));
          }},
-        {"the chat view's page-up arrow", kVXSampleChatPageUp, [&] { return chat->currentPage != lastPage; },
+        // Paged back is read as "off the last page": the other players' lines and the notices go on
+        // arriving meanwhile, and a view that follows them moves to a later page by itself.
+        {"the chat view's page-up arrow", kVXSampleChatPageUp, [&] { return !view->IsAtEnd(); },
          [&] { view->ScrollToEnd(); }},
         {"the Self Mend slot", kVXSampleQuickSlot, mended, [] {}},
     };
