@@ -17,13 +17,18 @@ constexpr int32_t kPieceW = 512, kPieceH = 256, kCellW = 16, kCellH = 8, kPieceC
 // What the view shows where no picture of the map is: black, the display's clear colour.
 constexpr uint32_t kEmptyGround = 0x000000;
 
+// The map file's companion, which holds the pieces' cell data: the same name ending ".s14".
+std::u16string CellDataPath(const std::u16string& map) {
+    return (map.size() >= 4 ? map.substr(0, map.size() - 4) : map) + u".s14";
+}
+
 // "open map faild", then the file that stopped it and why: the map file itself, or its companion
-// (the pieces' cell data) when the map file is there to be read.
+// when the map file is there to be read.
 std::u16string MapProblemText(const VXString& mapPath) {
     const std::u16string map(mapPath.GetBuffer() ? mapPath.GetBuffer() : u"");
     std::string file = platform::HostPath(map);
-    if (platform::WhyUnreadable(file).empty() && map.size() >= 4) {
-        const std::string companion = platform::HostPath(map.substr(0, map.size() - 4) + u".s14");
+    if (platform::WhyUnreadable(file).empty()) {
+        const std::string companion = platform::HostPath(CellDataPath(map));
         if (!platform::WhyUnreadable(companion).empty())
             file = companion;
     }
@@ -74,10 +79,7 @@ VXResult VXClientZoneMap::OpenMap() {
     map_ = std::move(map);
     mapWidth_ = int32_t(cellsWide * kCellW);
     mapHeight_ = int32_t(cellsHigh * kCellH);
-    VXString cellData = path;
-    cellData.Delete(cellData.GetLength() - 4, 4);
-    cellData += u".s14";
-    streamer_.SetMap(map_.get(), uint32_t(mapHeight_), cellData.GetBuffer());
+    streamer_.SetMap(map_.get(), uint32_t(mapHeight_), CellDataPath(path.GetBuffer()).c_str());
     return VX_OK;
 }
 
