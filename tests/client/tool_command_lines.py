@@ -230,26 +230,27 @@ def prepare_installation():
     os.makedirs("inst")
 
 
-# Taken by no number a tool reads: a sign, past 32 bits, a trailing letter, no digits, too many digits.
-BAD_NUMBERS = ["-1", "4294967296", "4294967297", "12abc", "zz", "XYZ", "12345678901234567", " 1", "1.5"]
+# Taken by no number a tool reads: a sign, past 32 bits, no digits, too many digits, a blank, a point.
+BAD_NUMBERS = ["-1", "4294967296", "4294967297", "zz", "XYZ", "12345678901234567", " 1", "1.5"]
 
 # Each number: its tool, the arguments around the value, the working folder's preparation, the
-# usage status, and values refused at that number's own edges.
+# usage status, and values refused at that number's own edges or in its base ("12abc" is hexadecimal).
 def number_options():
     return [
         ("vxpack --level", [bin_path("vxpack/vxpack")], lambda v: ["--level", v, "tree", "out/pack"],
-         prepare_pack, 2, ["10"]),
+         prepare_pack, 2, ["10", "12abc"]),
         ("vxpack --chunk", [bin_path("vxpack/vxpack")], lambda v: ["--chunk", v, "tree", "out/pack"],
-         prepare_pack, 2, ["0", "67108865"]),
+         prepare_pack, 2, ["0", "67108865", "12abc"]),
         ("vxpack --scramble", [bin_path("vxpack/vxpack")], lambda v: ["--scramble", v, "tree", "out/pack"],
-         prepare_pack, 2, ["100000000", "0x10", "g"]),
+         prepare_pack, 2, ["100000000", "0x10", "12abg"]),
         ("vxsample door port", [bin_path("vxsample/vxsample")], lambda v: ["sample", v, "7001"], None, 2,
-         ["0", "65536"]),
+         ["0", "65536", "12abc"]),
         ("vxsample world port", [bin_path("vxsample/vxsample")], lambda v: ["sample", "7000", v], None, 2,
-         ["0", "65536"]),
+         ["0", "65536", "12abc"]),
         # The console keeps its own status for a refused command line.
         ("vxupdate-console --server", [bin_path("vxupdate-console/vxupdate-console")],
-         lambda v: ["--folder", "inst", "--lock", "lock", "--server", v], prepare_installation, 4, ["2147483648"]),
+         lambda v: ["--folder", "inst", "--lock", "lock", "--server", v], prepare_installation, 4,
+         ["2147483648", "12abc"]),
     ]
 
 
