@@ -15,6 +15,14 @@ VXString Utf8Text(const VXIniFile& ini, const VXChar* section, const VXChar* key
     return VXString(platform::FromUtf8(IniTextBytes(ini.GetString(section, key).View())).c_str());
 }
 
+// Both addresses are joined with the names below them, so each ends in exactly one "/" however
+// it was written.
+VXString EndingInSlash(VXString address) {
+    if (address.GetLength() == 0 || address.GetAt(address.GetLength() - 1) != u'/')
+        address += u"/";
+    return address;
+}
+
 } // namespace
 
 void VXServerList::Free() {
@@ -45,11 +53,9 @@ void VXServerList::Load(const VXChar* path) {
             key.Format(u"serverName%d", j);
             info.serverName = Utf8Text(ini, section.GetBuffer(), key.GetBuffer());
             key.Format(u"serverAddr%d", j);
-            info.serverAddr = Text(ini, section.GetBuffer(), key.GetBuffer());
-            if (info.serverAddr.GetLength() == 0 || info.serverAddr.GetAt(info.serverAddr.GetLength() - 1) != u'/')
-                info.serverAddr += u"/";
+            info.serverAddr = EndingInSlash(Text(ini, section.GetBuffer(), key.GetBuffer()));
             key.Format(u"patchnotes%d", j);
-            info.patchnotes = Text(ini, section.GetBuffer(), key.GetBuffer());
+            info.patchnotes = EndingInSlash(Text(ini, section.GetBuffer(), key.GetBuffer()));
             zone->servers.Append(info);
         }
         if (zones_.Append(zone) != VXGrowArray<VXServerZone*>::kAppended)

@@ -9,7 +9,7 @@
 struct VXServerInfo {
     VXString serverName; // as written in UTF-8 (a byte that is no UTF-8 shows as U+FFFD)
     VXString serverAddr; // base URL of the server's files, always ending in "/"
-    VXString patchnotes; // base URL of the patch notes, as configured
+    VXString patchnotes; // base URL of the patch notes, always ending in "/"
 };
 
 struct VXServerZone {

@@ -138,7 +138,7 @@ int32_t VXUpdater::DownloadPatchNotes(const VXVersionEntry& entry, const VXServe
     if (entry.a == notesVersion_[0] && entry.b == notesVersion_[1] && entry.c == notesVersion_[2])
         return 0;
     VXString tail;
-    tail.Format(u"/PatchNotes/%d.%d.%d.txt", entry.a, entry.b, entry.c);
+    tail.Format(u"PatchNotes/%d.%d.%d.txt", entry.a, entry.b, entry.c);
     const VXString url = Joined(server.patchnotes, tail.GetBuffer());
     const VXString localPath = Path(u"PatchNotes.txt");
     VXString title;

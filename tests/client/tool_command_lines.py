@@ -9,7 +9,9 @@ working folder:
   an unknown option   its usage on standard error, a failure status, nothing on standard output;
   neither creates anything;
   a relative folder   the tool's work done under the working folder (names relative to it).
-vxpack's --level outside 0 to 9 is refused with the usage and status 2, and no pack is written.
+Every number a tool takes (vxpack's --level, --chunk and --scramble, vxsample's ports, the console's
+--server) is refused when it is out of its range or is no number of its base: the usage and the
+tool's usage status, and nothing written.
 """
 
 import argparse
@@ -44,6 +46,11 @@ def write(path, text, mode=0o644):
     os.chmod(path, mode)
 
 
+def files_under(folder):
+    return [os.path.relpath(os.path.join(root, name), folder)
+            for root, dirs, files in os.walk(folder) for name in dirs + files]
+
+
 def bin_path(name):
     return os.path.join(ARGS.bin_dir, name)
 
@@ -57,8 +64,8 @@ def python_tool(name):
 def tools():
     return [
         ("vxres", [bin_path("vxres/vxres")],
-         lambda: (write("in/strings.txt", "strings out/00001.s04 plain\n  string 1 hello\nend\n"),
-                  os.makedirs("in/out")),
+         # The output's folder is made, as vxmap and vxupdatetool make theirs.
+         lambda: write("in/strings.txt", "strings out/00001.s04 plain\n  string 1 hello\nend\n"),
          ["in/strings.txt"], ["in/out/00001.s04"]),
         ("vxpage", [bin_path("vxpage/vxpage")],
          lambda: (write("in/page.txt", PAGE), os.makedirs("out")),
@@ -105,13 +112,13 @@ class ToolCommandLines(unittest.TestCase):
                 prepare()
             finally:
                 os.chdir(here)
-        before = set(os.listdir(folder))
+        before = set(files_under(folder))
         process = child_processes.start(argv, cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             out, err = process.communicate(timeout=300)
         finally:
             child_processes.stop(process)
-        created = sorted(set(os.listdir(folder)) - before)
+        created = sorted(set(files_under(folder)) - before)
         return folder, process.returncode, out.decode(errors="replace"), err.decode(errors="replace"), created
 
     def test_help_prints_the_usage_on_standard_output(self):
@@ -148,17 +155,103 @@ class ToolCommandLines(unittest.TestCase):
                 for path in expected:
                     self.assertTrue(os.path.isfile(os.path.join(folder, path)), path + " is missing; " + err)
 
-    def test_vxpack_refuses_a_level_outside_0_to_9(self):
-        for level in ("12", "-3", "abc"):
-            with self.subTest(level=level):
+    def test_every_number_outside_its_range_or_base_is_refused(self):
+        for name, command, arguments, prepare, status, extra in number_options():
+            for value in BAD_NUMBERS + extra:
+                with self.subTest(number=name, value=value):
+                    _, code, out, err, created = self.run_in_empty_folder(command + arguments(value), prepare)
+                    self.assertEqual(code, status, out + err)
+                    self.assertIn("usage", err.lower())
+                    self.assertEqual(out, "")
+                    self.assertEqual(created, [], "a refused number wrote files")
+
+    def test_vxpack_takes_each_number_up_to_its_edges(self):
+        for option, value in (("--level", "0"), ("--level", "9"), ("--chunk", "1"), ("--chunk", "67108864"),
+                              ("--scramble", "0"), ("--scramble", "FFFFFFFF"), ("--scramble", "a")):
+            with self.subTest(option=option, value=value):
                 folder, code, out, err, _ = self.run_in_empty_folder(
-                    [bin_path("vxpack/vxpack"), "--level", level, "tree", "out/pack"],
-                    lambda: (write("tree/data/a.txt", "some bytes\n"), os.makedirs("out")))
-                self.assertEqual(code, 2, out + err)
-                self.assertIn("--level", err)
-                self.assertIn("usage", err.lower())
-                self.assertEqual(out, "")
-                self.assertEqual(os.listdir(os.path.join(folder, "out")), [], "a refused level wrote a pack")
+                    [bin_path("vxpack/vxpack"), option, value, "tree", "out/pack"], prepare_pack)
+                self.assertEqual(code, 0, out + err)
+                self.assertTrue(os.path.isfile(os.path.join(folder, "out/pack.vxp")))
+
+    def test_vxres_strings_store_what_their_form_holds(self):
+        sys.path.insert(0, os.path.join(ARGS.source, "tools", "cipher_tables"))
+        import container_fixture  # an enciphered line, written apart from the C++ cipher
+        cipher = container_fixture.Cipher(container_fixture.KEY)
+        enciphered = lambda line: cipher.encrypt(container_fixture.padded(line))
+        # form, the string's text, the status, then bytes the file holds (None: no file, and the
+        # refusal names the string's line).
+        cases = [
+            ("enciphered", "瀑瀓 falls", 0, enciphered("CONTENT = 瀑瀓 falls\n")),
+            ("enciphered", "Café", 0, enciphered("CONTENT = Café\n")),
+            ("plain", "Café", 0, b"CONTENT = Caf\xe9\n"),
+            ("plain", "瀑瀓 falls", 1, None),
+        ]
+        for form, text, status, held in cases:
+            with self.subTest(form=form, text=text):
+                description = "# a table\nstrings deep/out/str.s05 %s\n  string 1 first\n  string 2 %s\nend\n" % (
+                    form, text)
+                folder, code, out, err, _ = self.run_in_empty_folder(
+                    [bin_path("vxres/vxres"), "in.txt"],
+                    lambda: open("in.txt", "w", encoding="utf-8").write(description))
+                self.assertEqual(code, status, out + err)
+                table = os.path.join(folder, "deep/out/str.s05")
+                if held is None:
+                    self.assertIn("line 4", err)
+                    self.assertFalse(os.path.exists(table), "a refused table was written")
+                    continue
+                with open(table, "rb") as f:
+                    self.assertIn(held, f.read())
+
+    def test_vxsample_names_the_programs_it_left_out(self):
+        # The programs given, then the programs the installation lacks (named on standard error).
+        for given, missing in (([], ["VEXClient", "VEXUpdater"]), (["--client", "stub"], ["VEXUpdater"])):
+            with self.subTest(given=given):
+                folder, code, out, err, _ = self.run_in_empty_folder(
+                    [bin_path("vxsample/vxsample"), "sample", "7000", "7001"] + given,
+                    lambda: write("stub", "#!/bin/sh\n", 0o755))
+                self.assertEqual(code, 0, out + err)
+                for program in ("VEXClient", "VEXUpdater"):
+                    said = "the installation has no " + program
+                    if program in missing:
+                        self.assertIn(said, err)
+                        self.assertIn("build/release/" + program, err)
+                    else:
+                        self.assertNotIn(said, err)
+                        self.assertTrue(os.path.isfile(os.path.join(folder, "sample", program)))
+
+
+def prepare_pack():
+    write("tree/data/a.txt", "some bytes\n")
+    os.makedirs("out")
+
+
+def prepare_installation():
+    os.makedirs("inst")
+
+
+# Taken by no number a tool reads: a sign, past 32 bits, no digits, too many digits, a blank, a point.
+BAD_NUMBERS = ["-1", "4294967296", "4294967297", "zz", "XYZ", "12345678901234567", " 1", "1.5"]
+
+# Each number: its tool, the arguments around the value, the working folder's preparation, the
+# usage status, and values refused at that number's own edges or in its base ("12abc" is hexadecimal).
+def number_options():
+    return [
+        ("vxpack --level", [bin_path("vxpack/vxpack")], lambda v: ["--level", v, "tree", "out/pack"],
+         prepare_pack, 2, ["10", "12abc"]),
+        ("vxpack --chunk", [bin_path("vxpack/vxpack")], lambda v: ["--chunk", v, "tree", "out/pack"],
+         prepare_pack, 2, ["0", "67108865", "12abc"]),
+        ("vxpack --scramble", [bin_path("vxpack/vxpack")], lambda v: ["--scramble", v, "tree", "out/pack"],
+         prepare_pack, 2, ["100000000", "0x10", "12abg"]),
+        ("vxsample door port", [bin_path("vxsample/vxsample")], lambda v: ["sample", v, "7001"], None, 2,
+         ["0", "65536", "12abc"]),
+        ("vxsample world port", [bin_path("vxsample/vxsample")], lambda v: ["sample", "7000", v], None, 2,
+         ["0", "65536", "12abc"]),
+        # The console keeps its own status for a refused command line.
+        ("vxupdate-console --server", [bin_path("vxupdate-console/vxupdate-console")],
+         lambda v: ["--folder", "inst", "--lock", "lock", "--server", v], prepare_installation, 4,
+         ["2147483648", "12abc"]),
+    ]
 
 
 def main():

@@ -165,3 +165,42 @@ TEST_F(UpdateDriver, TheCheckpointIsSavedAtMostOnceAMinute) {
     EXPECT_EQ(vxtest::ReadFile(inst_.Path() + "record.ini").find("=9"), std::string::npos);
     EXPECT_EQ(std::u16string(u_.GetEntryName()), u"updatetool");
 }
+
+// The patch-notes address and the server's address are each joined with the names below them by
+// one "/", whether server.ini ends them with one or not: the server is asked for exactly these paths.
+TEST_F(UpdateDriver, AddressesWithAndWithoutATrailingSlashAskForTheSamePaths) {
+    const struct Case {
+        const char* serverAddr;
+        const char* patchnotes;
+        const char* listPath;
+        const char* notesPath;
+    } cases[] = {
+        {"/patch", "", "/patch/versionlist.htm", "/PatchNotes/0.2.0.txt"},
+        {"/patch/", "/", "/patch/versionlist.htm", "/PatchNotes/0.2.0.txt"},
+        {"/patch", "/notes", "/patch/versionlist.htm", "/notes/PatchNotes/0.2.0.txt"},
+        {"/patch/", "/notes/", "/patch/versionlist.htm", "/notes/PatchNotes/0.2.0.txt"},
+    };
+    Serve("patch/versionlist.htm", "[Main]\r\nLastVer=1\r\n1=0.2.0.6\r\ncrc_1=00000000\r\nZipSize_1=10\r\n"
+                                   "UnzipSize_1=10\r\n[ToolVersion]\r\nMainVer=0\r\nSubVer=0\r\n");
+    Serve("PatchNotes/0.2.0.txt", "Notes at the root");
+    Serve("notes/PatchNotes/0.2.0.txt", "Notes under notes");
+    // The run stops once the notes were asked for: the pack is not this test's business.
+    static bool notesAsked;
+    u_.OnDownloadStart = [](const VXChar* t) { notesAsked = notesAsked || platform::ToUtf8(t).starts_with("Patch Notes"); };
+    u_.IsClosing = [] { return notesAsked ? 1 : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.serverAddr) + " " + c.patchnotes);
+        notesAsked = false;
+        server_.ClearLog();
+        vxtest::WriteFile(inst_.Path() + "server.ini",
+                          "[Main]\r\nZoneCount=1\r\n[Zone1]\r\nName=z\r\nserverCount=1\r\nserverName1=s\r\n"
+                          "serverAddr1=" + server_.Url(c.serverAddr) + "\r\npatchnotes1=" + server_.Url(c.patchnotes) +
+                              "\r\n");
+        u_.Init();
+        u_.Run(0);
+        std::vector<std::string> asked;
+        for (const std::string& line : server_.LogLines())
+            asked.push_back(line.substr(0, line.find(' ')));
+        EXPECT_EQ(asked, (std::vector<std::string>{c.listPath, c.notesPath}));
+    }
+}

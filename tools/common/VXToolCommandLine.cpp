@@ -1,5 +1,6 @@
 #include "tools/common/VXToolCommandLine.h"
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -57,15 +58,21 @@ std::string VXToolCommandLine::Value(const std::string& option, const std::strin
     return it == given_.end() ? fallback : it->second;
 }
 
-bool VXToolCommandLine::NumberValue(const std::string& option, long min, long max, long* number) const {
-    const std::string text = Value(option);
-    // Nine digits always fit a long.
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+bool VXToolCommandLine::ReadNumber(const std::string& text, long min, long max, long* number, int base) {
+    // No more digits than the largest number takes: leading zeros cannot hide a huge number, and
+    // nothing read can overflow.
+    size_t digits = 1;
+    for (unsigned long rest = static_cast<unsigned long>(max) / unsigned(base); rest > 0; rest /= unsigned(base))
+        ++digits;
+    const char* allowed = base == 16 ? "0123456789abcdefABCDEF" : "0123456789";
+    if (text.empty() || text.size() > digits || text.find_first_not_of(allowed) != std::string::npos)
         return false;
-    const long value = std::stol(text);
-    if (value < min || value > max)
+    unsigned long value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (ec != std::errc() || end != text.data() + text.size() || value < static_cast<unsigned long>(min) ||
+        value > static_cast<unsigned long>(max))
         return false;
-    *number = value;
+    *number = static_cast<long>(value);
     return true;
 }
 

@@ -31,9 +31,14 @@ public:
     // The value of an option that takes one (the last given), else fallback.
     std::string Value(const std::string& option, const std::string& fallback = {}) const;
     const std::vector<std::string>& Words() const { return words_; }
-    // The value of an option as a decimal number from min to max, digits only; false for any
-    // other text (a sign, a blank, a trailing letter, a number out of range).
-    bool NumberValue(const std::string& option, long min, long max, long* number) const;
+    // The value of an option as a number from min to max (0 <= min <= max), written in base 10 or
+    // 16 with digits of that base only, no more digits than max has; false for any other text (a
+    // sign, a blank, "0x", a trailing letter, a number out of range).
+    bool NumberValue(const std::string& option, long min, long max, long* number, int base = 10) const {
+        return ReadNumber(Value(option), min, max, number, base);
+    }
+    // The same reading of any word (a number given as a word rather than as an option's value).
+    static bool ReadNumber(const std::string& text, long min, long max, long* number, int base = 10);
 
     // "<program>: <why>", then the usage, on standard error; the usage status.
     int Refuse(const std::string& why) const;

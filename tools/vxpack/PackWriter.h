@@ -18,6 +18,8 @@ namespace vxpack {
 inline constexpr uint32_t kMagic = 0x41524121u;
 inline constexpr uint32_t kLengthMask = 0x6C2E91D7u;
 inline constexpr uint32_t kBlockSize = 1u << 20;
+// The largest chunk the updater unpacks: it refuses a pack with a longer one.
+inline constexpr uint32_t kMaxChunkSize = 64u << 20;
 
 // Low-level writer: data areas go straight to the file, index records collect in memory.
 class PackBuilder {

@@ -71,7 +71,15 @@ std::string OutputPath(const std::string& folder, const std::string& name) {
     return name.starts_with('/') ? name : folder + "/" + name;
 }
 
+// The folder an output goes into is made when missing, as the other builders make theirs.
+void MakeFolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !platform::MakeDirectories(path.substr(0, slash)))
+        throw Failure{"cannot create the folder of " + path};
+}
+
 void Write(const std::string& path, const VXResourceObject* root) {
+    MakeFolderOf(path);
     VXBufferFile buffer;
     if (root->SaveSubtree(&buffer, root->GetId()) != VX_OK)
         throw Failure{"cannot serialise " + path};
@@ -81,9 +89,21 @@ void Write(const std::string& path, const VXResourceObject* root) {
 }
 
 void WriteRaw(const std::string& path, const std::vector<uint8_t>& bytes) {
+    MakeFolderOf(path);
     std::u16string wide = Wide(path);
     if (VXWriteWholeFile(wide.c_str(), bytes) != VX_OK)
         throw Failure{"cannot write " + path};
+}
+
+// The enciphered form keeps UTF-16 text whole; the plain form has one byte a character, so a
+// letter above U+00FF would be written as "?".
+void CheckStorable(const std::u16string& text, uint32_t form) {
+    if (form == kRecordTableEnciphered)
+        return;
+    for (char16_t c : text)
+        if (c > 0xFF)
+            throw Failure{"the plain form stores one byte a character and cannot hold \"" +
+                          platform::ToUtf8(text) + "\": write the table enciphered"};
 }
 
 // One block of the description under construction.
@@ -209,6 +229,7 @@ public:
 
     void Finish() override {
         mass_.GetCoveringInfo()->SetEntries(a_, b_, c_);
+        MakeFolderOf(OutputPath(folder_, output_));
         std::u16string path = Wide(OutputPath(folder_, output_));
         if (mass_.Save(path.c_str()) != VX_OK)
             throw Failure{"cannot write " + OutputPath(folder_, output_)};
@@ -310,12 +331,14 @@ public:
         RecordTableRecord* record = table_.AddRecord(table_.RecordCount() + 1);
         std::u16string id = Wide(std::to_string(U32(w[1])));
         std::u16string content = Wide(text);
+        CheckStorable(content, form_);
         if (!record || table_.SetValue(record, u"ID", id.c_str()) != VX_OK ||
             table_.SetValue(record, u"CONTENT", content.c_str()) != VX_OK)
             throw Failure{"cannot add a string"};
     }
 
     void Finish() override {
+        MakeFolderOf(OutputPath(folder_, output_));
         std::u16string path = Wide(OutputPath(folder_, output_));
         if (table_.Save(path.c_str(), form_) != VX_OK)
             throw Failure{"cannot write " + OutputPath(folder_, output_)};
@@ -731,6 +754,8 @@ private:
         if (key.empty())
             throw Failure{"a field without a key"};
         std::u16string k = Wide(key), v = Wide(value);
+        CheckStorable(k, form_);
+        CheckStorable(v, form_);
         if (currentTable_->SetValue(current_, k.c_str(), v.c_str()) != VX_OK)
             throw Failure{"cannot set " + key};
     }

@@ -1,7 +1,7 @@
 // Builds resource files from a text description, with the resource layer's own writers.
 //
 // One block per output file; a line starting with '#' is a comment; file names are relative
-// to the description's folder:
+// to the description's folder, whose missing folders are made:
 //
 //   animation <file>                    an Sca animation (".s01", ".s15")
 //     channel                           starts another animation channel (one exists at first)
@@ -21,7 +21,9 @@
 //     cell <x> <y> <d> <e> <f>
 //     companion <file>
 //   end
-//   strings <file> [plain|enciphered]   a string table (enciphered unless told)
+//   strings <file> [plain|enciphered]   a string table (enciphered unless told); the enciphered
+//                                       form keeps any text, the plain form letters up to
+//                                       U+00FF only (one byte each): others are refused
 //     string <id> <text>                the text is the rest of the line (UTF-8)
 //   end
 //   skills <folder> [plain|enciphered]  a skill folder: "main.s07" and "%04d.s07" for each skill

@@ -3,15 +3,13 @@
 #include "tools/vxsample/VXSampleBuilder.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 bool Port(const std::string& text, uint16_t* port) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end || value < 1 || value > 65535)
+    long value = 0;
+    if (!VXToolCommandLine::ReadNumber(text, 1, 65535, &value))
         return false;
     *port = static_cast<uint16_t>(value);
     return true;
@@ -26,8 +24,10 @@ int main(int argc, char** argv) {
                            "                [--fonts DIR] [--text-font FILE]\n"
                            "Writes the sample installation into <folder>, its door and world servers on\n"
                            "127.0.0.1 at the two ports.\n"
-                           "  --client FILE     the client program copied in as VEXClient\n"
-                           "  --updater FILE    the updater program copied in as VEXUpdater\n"
+                           "  --client FILE     the client program copied in as VEXClient (build/release/VEXClient);\n"
+                           "                    without it the installation has no client\n"
+                           "  --updater FILE    the updater program copied in as VEXUpdater (build/release/VEXUpdater);\n"
+                           "                    without it the installation has no updater\n"
                            "  --fonts DIR       the folder of the DejaVu fonts (default " +
                                options.fontFolder + ")\n"
                                "  --text-font FILE  the text font, with Chinese, Japanese and Korean letters\n"
@@ -48,5 +48,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vxsample: %s\n", error.c_str());
         return 1;
     }
+    // Not an error: a test may want the installation alone. But a person who forgot them would
+    // otherwise find an installation that runs nothing.
+    const struct {
+        const std::string& file;
+        const char *option, *program;
+    } programs[] = {{options.clientProgram, "--client", "VEXClient"},
+                    {options.updaterProgram, "--updater", "VEXUpdater"}};
+    for (const auto& p : programs)
+        if (p.file.empty())
+            std::fprintf(stderr, "vxsample: the installation has no %s: give %s FILE (it is built as build/release/%s)\n",
+                         p.program, p.option, p.program);
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/Files.h"
 #include "platform/Process.h"
 #include "platform/Utf.h"
+#include "tools/common/VXToolCommandLine.h"
 #include "updater/VXIniFile.h"
 #include "updater/VXServerList.h"
 #include "updater/VXUpdateLog.h"
@@ -33,7 +34,6 @@
 #include "updater/VXUpdaterProgress.h"
 #include "updater/VXUpdaterStartup.h"
 
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -245,14 +245,13 @@ int Refuse(const std::string& why) {
     return kExitUsage;
 }
 
-// A row of the server list: decimal digits only, so "abc", "-1" or "2x" never pass as row 0. A
-// row too large for an int is kept as the largest, which no list has.
+// A row of the server list: decimal digits only, so "abc", "-1" or "2x" never pass as row 0, and
+// nothing beyond an int.
 bool ParseRow(const std::string& text, int* row) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+    long value = 0;
+    if (!VXToolCommandLine::ReadNumber(text, 0, INT_MAX, &value))
         return false;
-    uint64_t value = 0;
-    bool fits = std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
-    *row = fits && value < uint64_t(INT_MAX) ? int(value) : INT_MAX;
+    *row = int(value);
     return true;
 }
 
