@@ -151,8 +151,9 @@ TEST(TwoUpdaters, ASecondUpdaterOnTheInstallationFromAnotherEnvironmentEndsAtOnc
             ASSERT_TRUE(StartWith(first, {"-u", "DISPLAY", Runtime(runtimeA)}, Console(), {"--folder", inst.Path()},
                                   inst.Path() + "first.txt"));
         }
-        // The first is fetching the pack once its block list is there.
-        ASSERT_TRUE(WaitForFile(inst.Path() + "packs/00.00.00.01.vxs", 120000)) << ReadFile(inst.Path() + "first.txt");
+        // The first fetches the pack (at 16 KB/s its first block takes a minute) once the pack file
+        // is there: the version list and the block list are whole by then.
+        ASSERT_TRUE(WaitForFile(inst.Path() + "packs/00.00.00.01.vxp", 120000)) << ReadFile(inst.Path() + "first.txt");
         const Stamp list = StampOf(inst.Path() + "packs/versionlist.htm"),
                     blocks = StampOf(inst.Path() + "packs/00.00.00.01.vxs");
         const size_t requests = nginx.AccessLines().size();
