@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -87,6 +88,19 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
 
 int StartProcess(const std::string& program, const std::vector<std::string>& arguments) {
     return Spawn(program, arguments, false, {});
+}
+
+int WaitProcess(int pid) {
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid_t(pid), &status, 0) == pid_t(pid))
+            break;
+        if (errno != EINTR)
+            return -1;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,

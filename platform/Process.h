@@ -19,6 +19,10 @@ std::string FolderOf(const std::string& path);
 // started program inherits no descriptors of ours beyond stdin, stdout and stderr.
 int StartProcess(const std::string& program, const std::vector<std::string>& arguments);
 
+// Waits for a process this one started (StartProcess) to end: its exit status, 128 + the signal
+// that ended it, or -1 when it cannot be waited for.
+int WaitProcess(int pid);
+
 // Starts program as a program of its own, one that outlives us: in a session of its own (the
 // end of our process group and the signals of our terminal do not reach it), with default
 // signal handling, no descriptors of ours beyond stdin, stdout and stderr, and folder as its

@@ -7,6 +7,7 @@
 #include "resources/VXClientServices.h"
 #include "ui/VXUIManager.h"
 #include "updater/VXUpdaterApp.h"
+#include "updater/VXUpdaterStartup.h"
 
 #include <cstdio>
 #include <new>
@@ -23,6 +24,11 @@ CGfxApplicationConfig VXUpdaterApplicationConfig(const void* instance) {
     config.height = kVXUpdaterHeight;
     config.iconId = 105; // no icon resource exists here: the window keeps the default one
     return config;
+}
+
+void CMyApplication::SetInstanceLock(VXUpdaterLocks* locks) {
+    lock_ = locks;
+    VXUpdaterApp::Get().SetLocks(locks);
 }
 
 CMyApplication::~CMyApplication() {
@@ -75,6 +81,7 @@ GfxResult CMyApplication::InitInstance() {
 GfxResult CMyApplication::ExitInstance() {
     if (lock_)
         lock_->Release();
+    VXUpdaterApp::Get().SetLocks(nullptr);
     VXUpdaterApp::Get().Shutdown();
     return 0;
 }

@@ -3,9 +3,10 @@
 #pragma once
 
 #include "gfx/CGfxApplication.h"
-#include "platform/Process.h"
 
 #include <cstdint>
+
+class VXUpdaterLocks;
 
 inline constexpr const VXChar* kVXUpdaterTitle = u"Vexmoor";
 inline constexpr int32_t kVXUpdaterWidth = 640, kVXUpdaterHeight = 480;
@@ -39,14 +40,14 @@ public:
     // lets the window follow the pointer and answers 0; otherwise 1: the move goes to the page.
     virtual int DragWindow(int32_t x, int32_t y, uint32_t buttons, uint32_t reserved);
 
-    // The single-instance lock, released by ExitInstance (not owned).
-    void SetInstanceLock(platform::InstanceLock* lock) { lock_ = lock; }
+    // The updater's locks, released by ExitInstance, or before a new updater starts (not owned).
+    void SetInstanceLock(VXUpdaterLocks* locks);
     // True once InitInstance found no page to show: the "Error" box named why, and the program
     // ends with a failure status.
     bool StartFailed() const { return startFailed_; }
 
 private:
     GfxResult SendInput(uint32_t code, int32_t x, int32_t y, uint32_t key, bool typed = false);
-    platform::InstanceLock* lock_ = nullptr;
+    VXUpdaterLocks* lock_ = nullptr;
     bool startFailed_ = false;
 };

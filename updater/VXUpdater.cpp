@@ -45,6 +45,7 @@ void VXUpdater::Init() {
     VXIniFile version(Path(u"version.ver").GetBuffer());
     local.SetVersion(version.GetInt(u"Main", u"MainVer", 0), version.GetInt(u"Main", u"SubVer", 0),
                      version.GetInt(u"Main", u"MicroVer", 0), version.GetInt(u"Main", u"AttachVer", 0));
+    toolNumber = version.GetInt(u"ToolVersion", u"SubVer", kShippedToolNumber);
     record.Load(Path(u"record.ini").GetBuffer());
 }
 
@@ -100,6 +101,17 @@ bool VXUpdater::SaveVersion() {
     file.SetInt(u"Main", u"AttachVer", local.d);
     if (file.Save())
         return true;
+    NoteWriteFailure(Path(u"version.ver").GetBuffer(), errno);
+    return false;
+}
+
+bool VXUpdater::SaveToolNumber(int32_t number) {
+    VXIniFile file(Path(u"version.ver").GetBuffer());
+    file.SetInt(u"ToolVersion", u"SubVer", number);
+    if (file.Save()) {
+        toolNumber = number;
+        return true;
+    }
     NoteWriteFailure(Path(u"version.ver").GetBuffer(), errno);
     return false;
 }
@@ -201,7 +213,7 @@ bool VXUpdater::Unpack(const VXString& packPath, const VXChar* baseName, const V
     return true;
 }
 
-void VXUpdater::UpdateTool(const VXServerInfo& server) {
+bool VXUpdater::UpdateTool(const VXServerInfo& server) {
     currentIndex = -1;
     const VXString remoteBase = Joined(server.serverAddr, u"updatertool");
     if (OnDownloadStart)
@@ -212,7 +224,7 @@ void VXUpdater::UpdateTool(const VXServerInfo& server) {
     if (OnDownloadFinished)
         OnDownloadFinished();
     if (Closing())
-        return;
+        return false;
     if (r != VXPACK_OK) {
         VXString text;
         if (r == VXPACK_DISK_FULL)
@@ -222,15 +234,21 @@ void VXUpdater::UpdateTool(const VXServerInfo& server) {
         else
             text.Format(u"Download of the pack %s failed (#%d)", u"updatertool", r);
         Error(text.GetBuffer());
-        return;
+        return false;
     }
     if (OnUnpackStart)
         OnUnpackStart(-1);
     // A half-written updater must not be started: the failure is reported instead.
     if (!Unpack(Joined(localBase, u".vxp"), u"updatertool", versions.toolCrc.GetBuffer(), false))
-        return;
+        return false;
+    // Without the number the next run would install the same pack again, and never the versions.
+    if (!SaveToolNumber(versions.toolSubVer)) {
+        Error(writeFailure_.GetBuffer());
+        return false;
+    }
     if (OnToolUpdated)
         OnToolUpdated();
+    return true;
 }
 
 void VXUpdater::Run(uint32_t row) {
@@ -294,9 +312,9 @@ void VXUpdater::Run(uint32_t row) {
         return;
     }
 
-    if (versions.toolSubVer > 1) {
-        UpdateTool(*server);
-        return;
+    if (versions.toolSubVer > toolNumber) {
+        if (!UpdateTool(*server) || !continueAfterToolUpdate || Closing())
+            return;
     }
     if (versions.GetCount() == 0) {
         Info(u"The client is up to date.");

@@ -50,7 +50,8 @@ public:
     void SetProgramFolder(const VXChar* folder);
     const VXString& GetProgramFolder() const { return programFolder_; }
 
-    // Loads "server.ini", the installed version from "version.ver" and "record.ini".
+    // Loads "server.ini", the installed version and updater number from "version.ver" and
+    // "record.ini".
     void Init();
     // The whole update for server number row of the first zone; reports through the callbacks.
     void Run(uint32_t row);
@@ -70,7 +71,11 @@ public:
 
     // Steps of Run, open for the window and for tests.
     bool SaveVersion();
-    void UpdateTool(const VXServerInfo& server);
+    // Installs the updater's own pack and records its number; true when it did (OnToolUpdated
+    // has then been called).
+    bool UpdateTool(const VXServerInfo& server);
+    // Records the updater number in "version.ver" ([ToolVersion] SubVer); false when it could not.
+    bool SaveToolNumber(int32_t number);
     int32_t DownloadPatchNotes(const VXVersionEntry& entry, const VXServerInfo& server);
     // True when more than bytes are free in the program folder (also when the query fails).
     bool CheckDiskSpace(uint64_t bytes) const;
@@ -87,6 +92,13 @@ public:
     int32_t blockListPhase = 0; // 1 while a pack's block list is fetched
     int32_t notesPhase = 0;     // 1 while a version's patch notes are fetched
     VXUnpackCheckpoint record;
+    // The updater number last installed from the updater's pack; the pack is installed only when
+    // the server names a higher one. 1 (the updater as shipped) when none is recorded.
+    int32_t toolNumber = kShippedToolNumber;
+    static constexpr int32_t kShippedToolNumber = 1;
+    // After the updater's own pack: false, OnToolUpdated ends the run (the window starts the new
+    // updater); true, the run goes on with the versions (the console front end).
+    bool continueAfterToolUpdate = false;
 
 private:
     // After a failed request: waits the current back-off (asking IsClosing and pumping the

@@ -641,6 +641,10 @@ void VXUpdaterApp::OnAllDone() {
 
 void VXUpdaterApp::OnToolUpdated() {
     VXUpdaterApp& app = Get();
+    // This window writes nothing more; the new updater would otherwise find the installation
+    // taken and end at once.
+    if (app.locks_)
+        app.locks_->Release();
     app.LaunchProgram(u"VEXUpdater.exe");
     app.CloseWindow();
 }

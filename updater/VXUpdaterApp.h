@@ -29,6 +29,7 @@ class VXUIObject;
 class VXUIObjectMananger;
 class VXUpdater;
 class VXUserEvent;
+class VXUpdaterLocks;
 
 // Page 9's controls.
 enum : uint32_t {
@@ -96,6 +97,9 @@ public:
     void SetProgramFolder(const VXChar* folder);
     const VXString& GetProgramFolder() const { return programFolder_; }
     void SetWindowProc(std::function<void(const platform::Event&)> proc) { windowProc_ = std::move(proc); }
+    // The running updater's locks (not owned; null: none), let go just before the new updater
+    // starts, which takes them.
+    void SetLocks(VXUpdaterLocks* locks) { locks_ = locks; }
 
     // Draws the page into the window's back buffer (the frame hook and the pumps).
     void DrawPage();
@@ -211,5 +215,6 @@ private:
     std::string startProblem_;
     uint32_t lastRedraw_ = 0;
     bool redrawClockStarted_ = false;
+    VXUpdaterLocks* locks_ = nullptr;
     uint64_t redraws_ = 0;
 };

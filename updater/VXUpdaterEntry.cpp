@@ -13,9 +13,9 @@
 
 int RunUpdater(const void* instance, const std::string& lockPath) {
     CGfxApplicationConfig config = VXUpdaterApplicationConfig(instance);
-    platform::InstanceLock lock;
+    VXUpdaterLocks lock;
     std::string message;
-    if (!TakeUpdaterLock(lock, lockPath, &message)) {
+    if (!lock.Take(lockPath, platform::FolderOf(platform::ProgramPath()), &message)) {
         platform::ShowMessageBox(nullptr, u"Info:", platform::FromUtf8(message));
         return 0;
     }
@@ -44,6 +44,15 @@ int UpdaterWinMain(const std::vector<std::string>& arguments) {
         if (!problem.empty()) {
             platform::ShowMessageBox(nullptr, u"Error", platform::FromUtf8(problem));
             return 1;
+        }
+    }
+    if (!HasUpdaterCopyMarker(arguments)) {
+        // Asked before the copy is written into the installation: a second updater there writes
+        // nothing. Let go again at once, for the copy to take.
+        VXUpdaterLocks probe;
+        if (!probe.Take("", platform::FolderOf(platform::ProgramPath()), &message)) {
+            platform::ShowMessageBox(nullptr, u"Info:", platform::FromUtf8(message));
+            return 0;
         }
     }
     switch (UpdaterSelfCopy(arguments, &message)) {

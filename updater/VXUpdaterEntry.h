@@ -10,6 +10,6 @@
 // display could be opened (the copy is then not started) or the window could not be made.
 int UpdaterWinMain(const std::vector<std::string>& arguments);
 
-// Fills the configuration, takes the lock (lockPath empty: the updater's own), builds and runs
-// the application; 0 unless the window could not be made.
+// Fills the configuration, takes the locks (lockPath empty: the updater's own; and the one in the
+// program's folder), builds and runs the application; 0 unless the window could not be made.
 int RunUpdater(const void* instance, const std::string& lockPath = "");

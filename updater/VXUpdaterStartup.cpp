@@ -2,6 +2,8 @@
 
 #include "platform/Utf.h"
 
+#include <sys/stat.h>
+
 bool HasUpdaterCopyMarker(const std::vector<std::string>& arguments) {
     for (const std::string& a : arguments)
         if (a.find("*_*") != std::string::npos)
@@ -9,7 +11,7 @@ bool HasUpdaterCopyMarker(const std::vector<std::string>& arguments) {
     return false;
 }
 
-VXSelfCopy UpdaterSelfCopy(const std::vector<std::string>& arguments, std::string* message) {
+VXSelfCopy UpdaterSelfCopy(const std::vector<std::string>& arguments, std::string* message, int* pid) {
     if (HasUpdaterCopyMarker(arguments))
         return VXSELFCOPY_IS_COPY;
     const std::string self = platform::ProgramPath();
@@ -22,8 +24,12 @@ VXSelfCopy UpdaterSelfCopy(const std::vector<std::string>& arguments, std::strin
     else {
         std::vector<std::string> args = arguments;
         args.push_back(kUpdaterCopyMarker);
-        if (platform::StartProcess(copy, args) > 0)
+        const int started = platform::StartProcess(copy, args);
+        if (started > 0) {
+            if (pid)
+                *pid = started;
             return VXSELFCOPY_STARTED;
+        }
         why = "the updater cannot start its copy " + copy;
     }
     if (message)
@@ -45,6 +51,40 @@ bool TakeUpdaterLock(platform::InstanceLock& lock, const std::string& lockPath, 
     }
     // A lock file that cannot be made must not keep the user from updating.
     return true;
+}
+
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+} // namespace
+
+bool VXUpdaterLocks::Take(const std::string& lockPath, const std::string& folder, std::string* message) {
+    Release();
+    const std::string userPath = lockPath.empty() ? platform::InstanceLock::PathForName("Vexmoor") : lockPath;
+    if (!TakeUpdaterLock(user_, userPath, message))
+        return false;
+    if (folder.empty())
+        return true;
+    const std::string path = folder + (folder.back() == '/' ? "" : "/") + kInstallationLockName;
+    // One file named twice (a --lock inside the installation) is one lock, already held.
+    if (user_.Held() && SameFile(userPath, path))
+        return true;
+    if (installation_.Acquire(path) == platform::InstanceLock::kHeldElsewhere) {
+        user_.Release();
+        if (message)
+            *message = "Vexmoor Updater is already running.";
+        return false;
+    }
+    return true;
+}
+
+void VXUpdaterLocks::Release() {
+    installation_.Release();
+    user_.Release();
 }
 
 std::string HostProgramFileName(const VXChar* fileName) {

@@ -23,9 +23,28 @@ enum VXSelfCopy {
 
 // Copies the running program to its own path with ".tmp" appended (replacing an older copy)
 // and starts it with the given arguments followed by the marker.
-VXSelfCopy UpdaterSelfCopy(const std::vector<std::string>& arguments, std::string* message);
+// pid (optional) receives the copy's process id when it was started.
+VXSelfCopy UpdaterSelfCopy(const std::vector<std::string>& arguments, std::string* message, int* pid = nullptr);
 
-// Takes the system-wide lock of the updater (lockPath empty: the lock named "Vexmoor"). False
+// The lock file an updater holds inside the installation folder for its whole run, so that two
+// updaters never write one installation, whoever started them and from whatever environment.
+inline constexpr const char* kInstallationLockName = "VEXUpdater.lock";
+
+// The two locks of a running updater: the user's ("Vexmoor" in $XDG_RUNTIME_DIR, or the file
+// given) and the installation's. Both are released when the object goes or the process ends.
+class VXUpdaterLocks {
+public:
+    // lockPath empty: the lock named "Vexmoor"; folder: the installation (with or without its
+    // trailing '/', empty: none). False with the message to show when another updater holds
+    // either; a lock file that cannot be made does not keep the user from updating.
+    bool Take(const std::string& lockPath, const std::string& folder, std::string* message);
+    void Release();
+
+private:
+    platform::InstanceLock user_, installation_;
+};
+
+// Takes the user's lock of the updater alone (lockPath empty: the lock named "Vexmoor"). False
 // with the message to show when another updater holds it.
 bool TakeUpdaterLock(platform::InstanceLock& lock, const std::string& lockPath, std::string* message);
 

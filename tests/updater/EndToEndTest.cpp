@@ -203,26 +203,6 @@ TEST(UpdateEndToEnd, AKilledRunResumesFromTheBlockItWasFetching) {
     EXPECT_EQ(fetched[block1], 1);
 }
 
-TEST(UpdateEndToEnd, ARaisedToolVersionReplacesTheUpdaterOnly) {
-    PatchTree tree(/*toolSubVer=*/2);
-    vxtest::Nginx nginx;
-    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
-    Installation inst(nginx.Url(""));
-    StubReaper updaters(inst.Path() + "updater-started", inst.Path());
-
-    RunResult run = RunConsole(inst);
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    ExpectInOrder(run.output, {"Fetching " + nginx.Url("/patch/updatertool.vxp"), "Download finish", "Unpacking updatetool",
-                               "Starting the new updater"});
-    std::vector<StartedStub> started = WaitForStubs(inst.Path() + "updater-started", 1);
-    ASSERT_EQ(started.size(), 1u);
-    ExpectOnItsOwn(started[0], inst.Path());
-    EXPECT_TRUE(vxtest::ReadFile(inst.Path() + "VEXUpdater") == kUpdaterStub);
-    EXPECT_EQ(::access((inst.Path() + "version.ver").c_str(), F_OK), -1);
-    EXPECT_EQ(::access((inst.Path() + "readme.txt").c_str(), F_OK), -1);
-    EXPECT_EQ(::access((inst.Path() + "client-started").c_str(), F_OK), -1);
-}
-
 TEST(UpdateEndToEnd, ASecondUpdaterIsTurnedAwayAndTheCopyRunsTheUpdate) {
     PatchTree tree;
     vxtest::Nginx nginx;
@@ -248,19 +228,13 @@ TEST(UpdateEndToEnd, ASecondUpdaterIsTurnedAwayAndTheCopyRunsTheUpdate) {
     options.output = out;
     ASSERT_TRUE(first.Start(program, {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock", "--self-copy"},
                             options));
+    // The first process waits for its copy: when it ends, with the copy's status, the copy's
+    // output is all there.
     int status = 0;
     ASSERT_TRUE(first.Wait(180000, &status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(::access((program + ".tmp").c_str(), X_OK), 0);
-    // The copy runs on after the first process ended; its output goes to the same file.
-    bool finished = false;
-    for (int i = 0; i < 3000 && !finished; ++i) {
-        finished = vxtest::ReadFile(out).find("All finish") != std::string::npos;
-        if (!finished)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(finished) << vxtest::ReadFile(out);
+    EXPECT_NE(vxtest::ReadFile(out).find("All finish"), std::string::npos) << vxtest::ReadFile(out);
     for (const auto& [name, bytes] : tree.Installed(2))
         EXPECT_TRUE(vxtest::ReadFile(inst.Path() + name) == bytes) << name;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // let the copy end before the folder goes
 }

@@ -811,3 +811,43 @@ TEST(UpdaterWindow, ServerNamesFromAUtf8ServerIniDrawAsWrittenAndStayInTheirRows
         EXPECT_GT(inside, 0u) << "the long name is not drawn at all";
     }
 }
+
+// An updater pack served with SubVer 2: the first Enter replaces the updater, starts the new one
+// and closes; the updater's number is kept, so Enter in the next window installs the versions
+// instead of the same pack again, and starts no updater.
+TEST(UpdaterWindow, AnUpdaterPackIsInstalledOnceAndTheNextEnterInstallsTheVersions) {
+    PatchTree tree(/*toolSubVer=*/2);
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+    Installation inst(nginx.Url(""));
+    WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+    StubReaper updaters(inst.Path() + "updater-started", inst.Path());
+    struct Pass {
+        const char* name;
+        bool replaces;   // the updater's pack is fetched and the new updater started
+        size_t versions; // versions installed after the pass
+    };
+    const Pass passes[] = {{"first Enter", true, 0}, {"Enter in the new window", false, 2}};
+    for (const Pass& p : passes) {
+        SCOPED_TRACE(p.name);
+        WindowRun run(inst.Path());
+        run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
+        ASSERT_EQ(run.Run(), 0);
+        EXPECT_FALSE(run.timedOut) << "the window did not close by itself";
+        EXPECT_EQ(Find(run.status, "Unpacking updatetool") != std::string::npos, p.replaces);
+        EXPECT_EQ(WaitForStubs(inst.Path() + "updater-started", 1).size(), 1u) << "the new updater, once";
+        EXPECT_TRUE(ReadFile(inst.Path() + "VEXUpdater") == kUpdaterStub);
+        EXPECT_NE(ReadFile(inst.Path() + "version.ver").find("[ToolVersion]\r\nSubVer=2\r\n"), std::string::npos)
+            << ReadFile(inst.Path() + "version.ver");
+        EXPECT_EQ(Find(run.status, "All finish") != std::string::npos, p.versions == 2);
+        for (const auto& [name, bytes] : tree.Installed(p.versions))
+            EXPECT_TRUE(ReadFile(inst.Path() + name) == bytes) << name;
+        if (p.versions == 0) {
+            EXPECT_FALSE(platform::FileExists(inst.Path() + "readme.txt"));
+        }
+    }
+    int toolPacks = 0;
+    for (const std::string& line : nginx.AccessLines())
+        toolPacks += line.rfind("/patch/updatertool.vxp.txt ", 0) == 0;
+    EXPECT_EQ(toolPacks, 1) << "the updater's pack was fetched again";
+}

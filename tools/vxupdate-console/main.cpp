@@ -7,13 +7,13 @@
 // --folder   the installation folder (default: the folder of this program)
 // --server   row of the server in the first zone of server.ini, from 0 (default: SelectedServer)
 // --lock     the single-instance lock file (default: the updater's own)
-// --self-copy  first restart from a ".tmp" copy of this program, as the updater does
+// --self-copy  first restart from a ".tmp" copy of this program, as the updater does; this
+//              process waits for the copy and ends with its status
 // --help     this list, on standard output
 //
 // Exit status:
-//   0  the installation is current: updated, already up to date, or the new updater started
-//      (with --self-copy the first process ends with 0 once its copy runs; the copy's status
-//      is the update's)
+//   0  the installation is current: updated or already up to date (an updater pack the server
+//      names is installed first, in the same run; the window updater is never started)
 //   1  the update failed: an error, or a notice that ended the run before anything was current
 //      ("Can not find server info", a version list that could not be fetched)
 //   2  stopped by SIGINT or SIGTERM
@@ -36,6 +36,7 @@
 
 #include <climits>
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,7 +50,7 @@ bool g_startClient = true;
 bool g_clearTempFiles = false;
 constexpr int kExitFailed = 1, kExitStopped = 2, kExitBusy = 3, kExitUsage = 4;
 int g_exit = 0;
-bool g_done = false; // the run reached its end: everything current, or the new updater
+bool g_done = false; // the run reached its end: everything current
 volatile std::sig_atomic_t g_stop = 0;
 
 enum class Phase { kDownload, kUnpack };
@@ -171,13 +172,9 @@ void OnAllDone() {
             g_exit = kExitFailed;
     }
 }
-void OnToolUpdated() {
-    g_done = true;
-    int pid = LaunchProgram(g_folder, u"VEXUpdater.exe");
-    Say(pid > 0 ? "Starting the new updater" : "Error: the new updater could not be started");
-    if (pid <= 0)
-        g_exit = kExitFailed;
-}
+// The window updater is not started: it would wait for a click, on a display there may not be.
+// The run goes on with the versions.
+void OnToolUpdated() { Say("The updater was replaced from updatetool"); }
 void OnPatchNotes(const VXChar*, const VXChar* localPath) {
     FILE* f = platform::OpenFile(std::u16string_view(localPath), "rb");
     if (!f)
@@ -226,6 +223,13 @@ void OnUnpackProgress(uint32_t done, uint32_t start, uint32_t count, uint64_t by
 
 void OnSignal(int signal) { g_stop = signal; }
 
+// The first process of --self-copy hands a stop on to its copy, which says it and ends.
+volatile std::sig_atomic_t g_copy = 0;
+void ForwardSignal(int signal) {
+    if (g_copy > 0)
+        ::kill(pid_t(g_copy), signal);
+}
+
 constexpr const char* kUsage =
     "usage: vxupdate-console [--folder DIR] [--server N] [--lock FILE] [--self-copy] [--help]\n";
 constexpr const char* kOptions =
@@ -234,9 +238,10 @@ constexpr const char* kOptions =
     "  --server N    row of the server in the first zone of server.ini, from 0\n"
     "                (default: SelectedServer of UpdatetoolConfig.ini, else 0)\n"
     "  --lock FILE   the single-instance lock file (default: the updater's own)\n"
-    "  --self-copy   first restart from a \".tmp\" copy of this program, as the updater does\n"
+    "  --self-copy   first restart from a \".tmp\" copy of this program, as the updater does;\n"
+    "                this process waits for the copy and ends with its status\n"
     "  --help        this list\n"
-    "Exit status: 0 the installation is current (updated, up to date, or the new updater started),\n"
+    "Exit status: 0 the installation is current (updated or up to date),\n"
     "1 the update failed, 2 stopped by a signal, 3 another updater is running, 4 a bad command line.\n";
 
 // Names what is wrong with the command line and ends with the usage status.
@@ -312,15 +317,25 @@ int main(int argc, char** argv) {
     }
     if (selfCopy) {
         std::string message;
-        switch (UpdaterSelfCopy(args, &message)) {
-        case VXSELFCOPY_STARTED: return 0;
+        int copy = 0;
+        // Set before the copy starts: a stop that comes while it starts reaches it too.
+        std::signal(SIGINT, ForwardSignal);
+        std::signal(SIGTERM, ForwardSignal);
+        switch (UpdaterSelfCopy(args, &message, &copy)) {
+        case VXSELFCOPY_STARTED: {
+            g_copy = copy;
+            // The copy's output comes first, then its status is this one: a script or a shell
+            // prompt sees the update end, not its start.
+            const int status = platform::WaitProcess(copy);
+            return status < 0 ? kExitFailed : status >= 128 ? kExitStopped : status;
+        }
         case VXSELFCOPY_RUN_IN_PLACE: Say(message); break;
         case VXSELFCOPY_IS_COPY: break;
         }
     }
-    platform::InstanceLock lock;
+    VXUpdaterLocks lock;
     std::string message;
-    if (!TakeUpdaterLock(lock, lockPath, &message)) {
+    if (!lock.Take(lockPath, folder, &message)) {
         Say("Info: " + message);
         return kExitBusy;
     }
@@ -356,6 +371,7 @@ int main(int argc, char** argv) {
     updater.http.isAborting = IsClosing;
     updater.unpacker.onProgress = OnUnpackProgress;
     updater.unpacker.isAborting = IsClosing;
+    updater.continueAfterToolUpdate = true;
 
     updater.Init();
     updater.Run(uint32_t(server));
