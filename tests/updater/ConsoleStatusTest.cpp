@@ -372,16 +372,17 @@ TEST(ConsoleStatus, AServerThatAnswersAnErrorIsNamedWithTheAddressAsked) {
         options.output = inst.Path() + "out.txt";
         ASSERT_TRUE(console.Start(Console(), {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock"}, options));
         // Real time: another process asks; two answers mean it asked again after the first.
-        auto count = [&] {
+        auto count = [&](const std::string& start) {
             int n = 0;
             for (const std::string& l : Lines(ReadFile(inst.Path() + "out.txt")))
-                n += l == said;
+                n += StartsWith(l, start);
             return n;
         };
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (count() < 2 && console.Running() && std::chrono::steady_clock::now() < until)
+        while (count(said) < 2 && count("Connection failed") < 2 && console.Running() &&
+               std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const bool retried = count() >= 2;
+        const bool retried = count(said) >= 2;
         ::kill(console.Pid(), SIGTERM);
         int status = 0;
         ASSERT_TRUE(console.Wait(60000, &status)) << "it did not stop";

@@ -346,7 +346,7 @@ TEST(UpdaterWindow, OnEveryPictureEachPercentAgreesWithItsBar) {
         WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
         WindowRun run(inst.Path());
         run.statusStepMs = 60; // more than the pause between redraws: every status line is drawn
-        std::vector<std::string> faults;
+        std::vector<std::string> upper, lower; // pictures whose bar disagrees with its text
         std::set<int> seen;   // status percents of the case's pictures
         int totalChecked = 0; // pictures whose "% of total" was compared
         run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
@@ -363,7 +363,7 @@ TEST(UpdaterWindow, OnEveryPictureEachPercentAgreesWithItsBar) {
                 std::sscanf(text.c_str(), "%*[^(](%d%%)", &percent) == 1) {
                 const int fill = BarFill(frame, 302);
                 if (fill < 6 * percent - 2 || fill > 6 * (percent + 1) + 2)
-                    faults.push_back("\"" + text + "\" with the upper bar at " + std::to_string(fill) + " of 600");
+                    upper.push_back("\"" + text + "\" with the upper bar at " + std::to_string(fill) + " of 600");
                 if (text.rfind(c.statusPrefix, 0) == 0)
                     seen.insert(percent);
             }
@@ -371,7 +371,7 @@ TEST(UpdaterWindow, OnEveryPictureEachPercentAgreesWithItsBar) {
                 const int fill = BarFill(frame, 346);
                 ++totalChecked;
                 if (fill < 6 * total - 2 || fill > 6 * total + 2)
-                    faults.push_back("\"" + line + "\" with the lower bar at " + std::to_string(fill) + " of 600");
+                    lower.push_back("\"" + line + "\" with the lower bar at " + std::to_string(fill) + " of 600");
             }
         };
         ASSERT_EQ(run.Run(), 0);
@@ -382,9 +382,11 @@ TEST(UpdaterWindow, OnEveryPictureEachPercentAgreesWithItsBar) {
         for (int percent : c.mustSee)
             EXPECT_TRUE(seen.count(percent)) << "no picture at " << percent << "%";
         EXPECT_GE(totalChecked, 5);
-        for (size_t i = 0; i < faults.size() && i < 10; ++i)
-            ADD_FAILURE() << faults[i];
-        EXPECT_TRUE(faults.empty()) << faults.size() << " pictures disagree";
+        for (const std::vector<std::string>* faults : {&upper, &lower}) {
+            for (size_t i = 0; i < faults->size() && i < 5; ++i)
+                ADD_FAILURE() << (*faults)[i];
+            EXPECT_TRUE(faults->empty()) << faults->size() << " pictures disagree";
+        }
     }
 }
 
@@ -500,7 +502,11 @@ TEST(UpdaterWindow, AServerThatAnswersAnErrorIsNamedWithTheAddressAsked) {
         run.onFrame = [&] {
             VXUIObject* status = VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_STATUS);
             shown += status && Utf8(status->GetText()) == said;
-            if (!closed && std::count(run.status.begin(), run.status.end(), said) >= 3) {
+            // Three retries said, or three said otherwise: either way the person has seen enough.
+            const bool otherwise = std::count_if(run.status.begin(), run.status.end(), [](const std::string& t) {
+                                       return t.rfind("Connection failed", 0) == 0;
+                                   }) >= 3;
+            if (!closed && (std::count(run.status.begin(), run.status.end(), said) >= 3 || otherwise)) {
                 closed = true;
                 platform::Event close;
                 close.kind = EventKind::CloseRequest;
@@ -509,7 +515,8 @@ TEST(UpdaterWindow, AServerThatAnswersAnErrorIsNamedWithTheAddressAsked) {
         };
         ASSERT_EQ(run.Run(20000), 0);
         nginx.Stop();
-        EXPECT_TRUE(closed) << "said: " << (run.status.empty() ? "" : run.status.back());
+        EXPECT_EQ(std::count(run.status.begin(), run.status.end(), said), 3)
+            << "said: " << (run.status.empty() ? "" : run.status.back());
         EXPECT_GT(shown, 0) << "never on a picture";
         EXPECT_EQ(Find(run.status, "Connection failed"), std::string::npos);
         int asked = 0;
