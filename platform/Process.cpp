@@ -81,6 +81,8 @@ int Spawn(const std::string& program, const std::vector<std::string>& arguments,
     int result = ready ? ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ) : -1;
     ::posix_spawnattr_destroy(&attr);
     ::posix_spawn_file_actions_destroy(&actions);
+    if (result > 0)
+        errno = result; // spawn answers its error rather than setting errno: the caller names it
     return result == 0 ? static_cast<int>(pid) : -1;
 }
 

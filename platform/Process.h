@@ -26,7 +26,8 @@ int WaitProcess(int pid);
 // Starts program as a program of its own, one that outlives us: in a session of its own (the
 // end of our process group and the signals of our terminal do not reach it), with default
 // signal handling, no descriptors of ours beyond stdin, stdout and stderr, and folder as its
-// working folder (empty: ours). The process id, or -1 when it could not be started.
+// working folder (empty: ours). The process id, or -1 when it could not be started (errno
+// says why).
 int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::string& folder);
 

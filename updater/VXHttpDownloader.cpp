@@ -108,6 +108,19 @@ int VXHttpDownloader::StatusCode(const std::string& head) {
     return code;
 }
 
+std::string VXHttpDownloader::StatusLine() const {
+    if (StatusCode(text_) < 0)
+        return {};
+    const size_t end = text_.find("\r\n");
+    std::string line;
+    // The reason is the server's own text: only what a label and a terminal show as it is.
+    for (size_t i = 9; i < text_.size() && i < end && line.size() < 80; ++i)
+        line.push_back(text_[i] >= 0x20 && text_[i] < 0x7F ? text_[i] : '?');
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
 bool VXHttpDownloader::FindHeader(const std::string& head, const char* name, std::string* value) {
     size_t line = head.find("\r\n");
     while (line != std::string::npos) {

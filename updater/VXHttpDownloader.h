@@ -73,6 +73,10 @@ public:
 
     // The last reply head (or the request while it is being sent).
     const std::string& Text() const { return text_; }
+    // What the server answered to the last request, "404 Not Found": the status code and its
+    // reason from the reply head (printable ASCII, cut at 80 characters); "" when no reply head
+    // came.
+    std::string StatusLine() const;
 
     // URL pieces: host (with any ":port" kept for the Host line), connection port and path.
     struct Url {

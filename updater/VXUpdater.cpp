@@ -79,6 +79,22 @@ void VXUpdater::NoteWriteFailure(const VXChar* path, int error) {
     writeFailure_.Format(u"Can not write %s: %s", Shown(path ? path : u"").GetBuffer(), Reason(error).GetBuffer());
 }
 
+VXString VXUpdater::RetryText(const VXChar* url, int32_t result) const {
+    VXString text;
+    const std::string answer =
+        result == VXHTTP_STATUS || result == VXHTTP_NOT_SATISFIABLE ? http.StatusLine() : std::string();
+    if (!answer.empty()) {
+        text.Format(u"%s for %s, retrying...", platform::FromUtf8(answer).c_str(), url ? url : u"");
+        return text;
+    }
+    const VXChar* name = GetEntryName();
+    if (name && name[0])
+        text.Format(u"Connection failed while downloading %s, retrying...", name);
+    else
+        text = u"Connection failed while downloading version list, retrying...";
+    return text;
+}
+
 uint64_t VXUpdater::UnpackShare(uint32_t filesPassed, uint32_t fileCount, uint64_t bytes) const {
     const VXVersionEntry* entry = currentIndex >= 0 ? versions.GetEntry(uint32_t(currentIndex)) : nullptr;
     if (!entry)
@@ -205,7 +221,8 @@ bool VXUpdater::Unpack(const VXString& packPath, const VXChar* baseName, const V
             NoteWriteFailure(unpacker.GetLastErrorFile().GetBuffer(), unpacker.GetLastErrorNumber());
             Error(writeFailure_.GetBuffer());
         } else if (e != kPackOk) {
-            text.Format(u"Can not unpack %s: %s %s", baseName, PackErrorText(e), unpacker.GetLastErrorFile().GetBuffer());
+            text.Format(u"Can not unpack %s: %s %s", baseName, PackErrorText(e),
+                        Shown(unpacker.GetLastErrorFile().View()).GetBuffer());
             Error(text.GetBuffer());
         }
         return false; // stopped by the user, or reported above
@@ -217,7 +234,7 @@ bool VXUpdater::UpdateTool(const VXServerInfo& server) {
     currentIndex = -1;
     const VXString remoteBase = Joined(server.serverAddr, u"updatertool");
     if (OnDownloadStart)
-        OnDownloadStart(Joined(remoteBase, u".vxp").GetBuffer());
+        OnDownloadStart(Joined(remoteBase, u".vxp.txt").GetBuffer()); // the address asked for
     const VXString localBase = Path(u"packs/updatertool");
     int32_t r = DownloadPack(localBase.GetBuffer(), remoteBase.GetBuffer(), versions.toolCrc.GetBuffer());
     http.Close();
@@ -332,7 +349,7 @@ void VXUpdater::Run(uint32_t row) {
         }
         const VXString remoteBase = Joined(server->serverAddr, entry->baseName.GetBuffer());
         if (OnDownloadStart)
-            OnDownloadStart(Joined(remoteBase, u".vxp").GetBuffer());
+            OnDownloadStart(Joined(remoteBase, u".vxp.txt").GetBuffer()); // the address asked for
         if (DownloadPatchNotes(*entry, *server) == VXHTTP_LOCAL_FILE) {
             Error(writeFailure_.GetBuffer());
             return;

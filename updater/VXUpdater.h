@@ -69,6 +69,12 @@ public:
     // at the current version), or -1 when there is nothing to count.
     int32_t TotalPercent(int32_t phase, uint64_t bytes) const;
 
+    // What the status line says after a failed request that is asked again: what the server
+    // answered and for which address ("404 Not Found for http://.../00.02.00.06.vxp.txt") when it
+    // answered with an error, else that the connection failed for the current version (or the
+    // version list). Ends with ", retrying...".
+    VXString RetryText(const VXChar* url, int32_t result) const;
+
     // Steps of Run, open for the window and for tests.
     bool SaveVersion();
     // Installs the updater's own pack and records its number; true when it did (OnToolUpdated

@@ -24,7 +24,9 @@
 #include "updater/VXUpdater.h"
 #include "updater/VXUpdaterStartup.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -274,23 +276,26 @@ void VXUpdaterApp::DrawPage() {
 
 // ---- display routines ----
 
-void VXUpdaterApp::SetStatusText(const VXChar* text) {
-    VXUIObject* label = Control(VXUPD_STATUS);
+void VXUpdaterApp::SetLabel(uint32_t id, const VXChar* text) {
+    VXUIObject* label = Control(id);
     if (!label)
         return;
     label->SetText(text);
     if (textObserver_)
-        textObserver_(VXUPD_STATUS, text);
+        textObserver_(id, text);
+}
+
+void VXUpdaterApp::SetStatusText(const VXChar* text) {
+    if (!Control(VXUPD_STATUS))
+        return;
+    SetLabel(VXUPD_STATUS, text);
     PumpMessages();
 }
 
 void VXUpdaterApp::SetDetailText(const VXChar* text) {
-    VXUIObject* label = Control(VXUPD_DETAIL);
-    if (!label)
+    if (!Control(VXUPD_DETAIL))
         return;
-    label->SetText(text);
-    if (textObserver_)
-        textObserver_(VXUPD_DETAIL, text);
+    SetLabel(VXUPD_DETAIL, text);
     PumpMessages();
 }
 
@@ -390,7 +395,14 @@ void VXUpdaterApp::SaveConfig() {
         options_.selectedServer = ParseNumber(list->GetText());
     VXString path = programFolder_;
     path += u"UpdatetoolConfig.ini";
-    options_.Save(path.GetBuffer());
+    errno = 0;
+    if (options_.Save(path.GetBuffer()))
+        return;
+    // The choice holds for this run all the same; the person learns it will not be kept.
+    const int error = errno;
+    const std::string text = "Can not write " + platform::HostPath(std::u16string_view(path.GetBuffer())) + ": " +
+                             (error ? std::strerror(error) : "unknown error");
+    platform::ShowMessageBox(window_, u"Options", platform::FromUtf8(text));
 }
 
 // ---- handlers ----
@@ -583,6 +595,9 @@ void VXUpdaterApp::OnUnpackStart(int32_t) {
         status.Format(u"Unpacking %s ( 0%%)...", name.GetBuffer());
     else
         status = u"Unpacking";
+    // The upper bar shows what the line says: nothing of this version unpacked yet.
+    if (auto* bar = As<VXAniProgressControl>(app.Control(VXUPD_FILE_BAR)))
+        bar->value = 0;
     app.SetStatusText(status.GetBuffer());
     app.ShowProgress();
 }
@@ -610,13 +625,8 @@ void VXUpdaterApp::OnConnectionFailed(const VXChar* url, int32_t code) {
     VXUpdaterApp& app = Get();
     app.PumpMessages();
     app.PeekMessages();
-    VXString name = app.EntryName();
-    VXString status;
-    if (name.GetLength())
-        status.Format(u"Connection failed while downloading %s, retrying...", name.GetBuffer());
-    else
-        status = u"Connection failed while downloading version list, retrying...";
-    app.SetStatusText(status.GetBuffer());
+    if (app.updater_)
+        app.SetStatusText(app.updater_->RetryText(url, code).GetBuffer());
     VXString line;
     line.Format(u"%d, %s", code, url ? url : u"");
     UpdaterLog(line.GetBuffer());
@@ -667,8 +677,12 @@ void VXUpdaterApp::OnPatchNotes(const VXChar*, const VXChar* localPath) {
 
 // ---- downloader and unpacker ----
 
+// Every picture shows the texts and the bars of one moment: the bars, the total and the detail
+// line change first, without a redraw, and the status line's setter then draws them all.
+
 void VXUpdaterApp::OnDownloadBegin(int32_t size) {
     VXUpdaterApp& app = Get();
+    app.SetProgressRange(0, size >> 10);
     VXString name = app.EntryName();
     VXString status;
     if (name.GetLength())
@@ -676,14 +690,14 @@ void VXUpdaterApp::OnDownloadBegin(int32_t size) {
     else
         status = u"Downloading";
     app.SetStatusText(status.GetBuffer());
-    app.SetProgressRange(0, size >> 10);
-    app.SetProgress(0);
+    app.PeekMessagesOnce();
 }
 
 void VXUpdaterApp::OnDownloadProgress(int32_t position, int32_t total) {
     VXUpdaterApp& app = Get();
     VXUpdaterProgress::Download d = VXUpdaterProgress::DownloadPercent(position, total);
     app.SetProgressRange(d.barPosition, d.barMaximum);
+    app.ShowTotalPercent(VXPHASE_DOWNLOAD, position > 0 ? uint64_t(position) : 0);
     VXString name = app.EntryName();
     VXString status;
     if (name.GetLength() == 0)
@@ -693,7 +707,6 @@ void VXUpdaterApp::OnDownloadProgress(int32_t position, int32_t total) {
     else
         status.Format(u"Downloading %s.vxp (%2d%%)...", name.GetBuffer(), d.percent);
     app.SetStatusText(status.GetBuffer());
-    app.ShowTotalPercent(VXPHASE_DOWNLOAD, position > 0 ? uint64_t(position) : 0);
 }
 
 void VXUpdaterApp::OnDownloadPump() { Get().PeekMessages(); }
@@ -707,8 +720,7 @@ void VXUpdaterApp::OnUnpackBegin(uint32_t fileCount) {
 void VXUpdaterApp::OnUnpackProgress(uint32_t filesDone, uint32_t startIndex, uint32_t fileCount, uint64_t bytes) {
     VXUpdaterApp& app = Get();
     // Every file passed moves the total, written or skipped by the checkpoint, so the lower bar is
-    // full when the last file of the last version is unpacked. Set before the status line, whose
-    // redraw then shows it.
+    // full when the last file of the last version is unpacked.
     if (app.updater_)
         app.ShowTotalPercent(VXPHASE_UNPACK, app.updater_->UnpackShare(filesDone, fileCount, bytes));
     if (filesDone < startIndex)
@@ -722,9 +734,9 @@ void VXUpdaterApp::OnUnpackProgress(uint32_t filesDone, uint32_t startIndex, uin
                       VXUpdaterProgress::UnpackPercent(filesDone, fileCount));
     else
         status = u"Unpacking ...";
-    app.SetStatusText(status.GetBuffer());
     if (auto* bar = As<VXAniProgressControl>(app.Control(VXUPD_FILE_BAR)))
         bar->value = int32_t(filesDone);
+    app.SetStatusText(status.GetBuffer());
     app.PeekMessagesOnce();
 }
 
@@ -737,7 +749,12 @@ void VXUpdaterApp::ShowTotalPercent(int32_t mode, uint64_t bytes) {
     if (percent < 0)
         return; // nothing to count
     SetTotalProgress(percent);
+    const VXString before = progress_.totalText;
     progress_.SetTotalPercent(percent);
+    // The detail line's "% of total" moves with the bar, not a second later at the next tick;
+    // drawn with whatever redraw comes next.
+    if (!(progress_.totalText == before))
+        SetLabel(VXUPD_DETAIL, progress_.Line().GetBuffer());
 }
 
 VXProgressCounters VXUpdaterApp::Counters() const {

@@ -186,6 +186,8 @@ private:
     VXUpdaterApp() = default;
     bool Quitting() const { return quitFlag_ && *quitFlag_; }
     VXUIObject* Control(uint32_t id) const;
+    // Sets a label's text without a redraw (the observer is told).
+    void SetLabel(uint32_t id, const VXChar* text);
     void Dispatch(const platform::Event& event);
     void StartTimer(uint32_t id, uint32_t ms);
     void KillTimer(uint32_t id);

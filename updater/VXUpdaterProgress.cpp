@@ -83,6 +83,11 @@ uint64_t VXUpdaterProgress::UnpackShare(uint64_t zipSize, uint64_t figurePassed,
 
 VXUpdaterProgress::Download VXUpdaterProgress::DownloadPercent(int32_t position, int32_t total) {
     Download d{position >> 10, total >> 10, 0};
+    // Below 1 MiB the bar counts bytes: whole KiB of a small file would leave the bar a step
+    // behind its percent (512 bytes of 1024 are 50 %, but 0 KiB of 1), and a bar of 0 KiB is drawn
+    // full. From 1 MiB on a KiB is less than a pixel of the bar.
+    if (total > 0 && total < (1 << 20))
+        d = Download{std::max(position, 0), total, 0};
     if (total <= 0 || position <= 0)
         return d;
     int64_t percent;

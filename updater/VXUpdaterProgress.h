@@ -50,8 +50,8 @@ public:
     // once the last file is unpacked, whatever the figures count.
     static uint64_t UnpackShare(uint64_t zipSize, uint64_t figurePassed, uint64_t figureTotal, uint32_t filesPassed,
                                 uint32_t fileCount);
-    // A download at position of total: the bar in KiB (position >> 10 of total >> 10) and the
-    // percent in 0..100 (0 for a total of 0 or less).
+    // A download at position of total: the bar in KiB (position >> 10 of total >> 10; in bytes
+    // for a total below 1 MiB) and the percent in 0..100 (0 for a total of 0 or less).
     struct Download {
         int32_t barPosition, barMaximum, percent;
     };
@@ -70,6 +70,8 @@ public:
     // Sets the total-percent text ("%d%% of total"); percent as TotalPercent gives it (-1 keeps
     // the text).
     void SetTotalPercent(int32_t percent);
+    // The line as it stands, with no tick counted.
+    VXString Line() const { return DetailLine(totalText.GetBuffer(), rateText.GetBuffer(), time); }
     // One tick of the progress line (timer 802, and the starts of a download or an unpacking):
     // counts down, or estimates anew when the flag asks or after 60 ticks. Returns the line.
     VXString ShowProgress(const VXProgressCounters& counters);

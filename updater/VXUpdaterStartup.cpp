@@ -2,6 +2,8 @@
 
 #include "platform/Utf.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 bool HasUpdaterCopyMarker(const std::vector<std::string>& arguments) {
@@ -99,14 +101,19 @@ std::string HostProgramFileName(const VXChar* fileName) {
     return name;
 }
 
-int LaunchProgram(const std::string& folder, const VXChar* fileName) {
+int LaunchProgram(const std::string& folder, const VXChar* fileName, std::string* problem) {
     const std::string path = folder + HostProgramFileName(fileName);
+    int error = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         // The client (or the new updater) must outlive this updater, which closes at once, and
         // the signals of the terminal that ran it.
+        errno = 0;
         int pid = platform::StartDetachedProcess(path, {}, folder);
         if (pid > 0)
             return pid;
+        error = errno;
     }
+    if (problem)
+        *problem = path + ": " + (error ? std::strerror(error) : "unknown error");
     return -1;
 }

@@ -52,5 +52,6 @@ bool TakeUpdaterLock(platform::InstanceLock& lock, const std::string& lockPath, 
 std::string HostProgramFileName(const VXChar* fileName);
 
 // Starts folder + fileName with no arguments as a program of its own (own session, folder as
-// its working folder, only the standard descriptors), up to five attempts; the process id or -1.
-int LaunchProgram(const std::string& folder, const VXChar* fileName);
+// its working folder, only the standard descriptors), up to five attempts; the process id or -1
+// (then *problem, when given, is "<path>: <reason>").
+int LaunchProgram(const std::string& folder, const VXChar* fileName, std::string* problem = nullptr);

@@ -5,6 +5,9 @@
 #include "PatchServer.h"
 #include "PatchTree.h"
 
+#include "core/VXByteReader.h"
+#include "platform/Files.h"
+
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -340,4 +345,113 @@ TEST(ConsoleStatus, AFolderTheUpdaterMayNotWriteIsNamedWithItsReason) {
         << run.out;
     EXPECT_EQ(run.out.find("retrying"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+// A version whose files the server does not have: nginx answers 404, and each retry says what it
+// answered for the address asked ("404 Not Found for http://.../00.00.00.02.vxp.txt"); the line
+// that starts the version names that address too. The console keeps asking until it is stopped.
+TEST(ConsoleStatus, AServerThatAnswersAnErrorIsNamedWithTheAddressAsked) {
+    struct Missing {
+        const char* file;  // under the server's patch folder
+        const char* asked; // the address the retry names, under the server
+    };
+    const Missing cases[] = {
+        {"00.00.00.02.vxs.txt", "/patch/00.00.00.02.vxs.txt"},
+        {"00.00.00.02.vxp.txt", "/patch/00.00.00.02.vxp.txt"},
+    };
+    for (const Missing& c : cases) {
+        SCOPED_TRACE(c.file);
+        PatchTree tree;
+        ASSERT_EQ(std::remove((tree.Www() + "patch/" + c.file).c_str()), 0);
+        Nginx nginx;
+        ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+        Installation inst(nginx.Url(""));
+        WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+        const std::string said = "404 Not Found for " + nginx.Url(c.asked) + ", retrying...";
+        ChildProcess console;
+        ChildOptions options;
+        options.output = inst.Path() + "out.txt";
+        ASSERT_TRUE(console.Start(Console(), {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock"}, options));
+        // Real time: another process asks; two answers mean it asked again after the first.
+        auto count = [&](const std::string& start) {
+            int n = 0;
+            for (const std::string& l : Lines(ReadFile(inst.Path() + "out.txt")))
+                n += StartsWith(l, start);
+            return n;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (count(said) < 2 && count("Connection failed") < 2 && console.Running() &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool retried = count(said) >= 2;
+        ::kill(console.Pid(), SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(console.Wait(60000, &status)) << "it did not stop";
+        const std::string out = ReadFile(inst.Path() + "out.txt");
+        EXPECT_TRUE(retried) << out;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << out;
+        EXPECT_TRUE(HasLine(out, "Fetching " + nginx.Url("/patch/00.00.00.02.vxp.txt"))) << out;
+        EXPECT_EQ(out.find("Connection failed"), std::string::npos) << out;
+    }
+}
+
+// What the console shows of a local path is written with "/", as the file is on disk, and a
+// failure names the path and the reason: a file of a folder in the pack that cannot be unpacked,
+// and a client that cannot be started (missing, or a folder in its place).
+TEST(ConsoleStatus, PathsItShowsAreWrittenAsOnDiskWithTheReason) {
+    // The one version's pack holds data\big.bin whose data area announces a chunk far larger than
+    // the pack: it cannot be unpacked.
+    auto badChunk = [](const std::string& www) {
+        vxpack::PackBuilder b;
+        ASSERT_TRUE(b.Open(www + "patch/00.00.00.01.vxp.txt"));
+        VXByteWriter area;
+        for (uint32_t w : {1u, 100u << 20, 100u << 20})
+            area.U32(b.Scramble(w));
+        const uint64_t at = b.AddRaw(std::string(area.Bytes().begin(), area.Bytes().end()));
+        b.Directory(u"data");
+        b.File(u"big.bin", at, 1);
+        b.CloseDirectory();
+        ASSERT_TRUE(b.Finish());
+        uint32_t crc = 0;
+        std::string error;
+        ASSERT_TRUE(vxpack::WriteBlockList(www + "patch/00.00.00.01.vxp.txt", www + "patch/00.00.00.01.vxs.txt", &crc,
+                                           &error))
+            << error;
+        char list[256];
+        std::snprintf(list, sizeof list,
+                      "[Main]\r\nLastVer=1\r\n1=0.0.0.1\r\ncrc_1=%08X\r\nZipSize_1=%lld\r\nUnzipSize_1=1\r\n"
+                      "[ToolVersion]\r\nMainVer=0\r\nSubVer=0\r\n",
+                      crc, static_cast<long long>(platform::FileSize(www + "patch/00.00.00.01.vxp.txt")));
+        WriteFile(www + "patch/versionlist.htm", list);
+    };
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files; // of the one version served
+        bool corruptPack;
+        std::string line; // the error, whole
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a file in a folder of the pack", {{"readme.txt", "x"}}, true,
+         "Error: Can not unpack 00.00.00.01: bad chunk length {folder}data/big.bin"},
+        {"no client in the installation", {{"readme.txt", "x"}}, false,
+         "Error: the client could not be started: {folder}VEXClient: No such file or directory"},
+        {"a folder in the client's place", {{"VEXClient/readme.txt", "x"}}, false,
+         "Error: the client could not be started: {folder}VEXClient: Permission denied"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Version v{"0.0.0.1", "00.00.00.01", c.files, {}};
+        PatchTree tree({v});
+        if (c.corruptPack)
+            badChunk(tree.Www());
+        Nginx nginx;
+        ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+        Installation inst(nginx.Url(""));
+        ConsoleRun run = RunConsole(inst.Path(), {"--folder", inst.Path(), "--lock", inst.Path() + "updater.lock"});
+        EXPECT_EQ(run.status, 1) << "out:\n" << run.out;
+        EXPECT_TRUE(HasLine(run.out, Filled(c.line, inst.Path()))) << run.out;
+        EXPECT_EQ(run.out.find('\\'), std::string::npos) << run.out;
+    }
 }

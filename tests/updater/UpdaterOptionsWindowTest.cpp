@@ -5,6 +5,7 @@
 #include "tools/vxupdatetool/VXUpdateToolBuilder.h"
 
 #include "platform/Clock.h"
+#include "platform/Files.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Utf.h"
 #include "ui/VXUIManager.h"
@@ -222,4 +223,31 @@ TEST(UpdaterOptionsWindow, BothCaptionsReadWholeBesideTheirBoxes) {
         EXPECT_EQ(v.underBox, 0) << what << ": letters under the box";
         EXPECT_GE(v.beside, 30) << what << ": no caption beside the box";
     }
+}
+
+// Options that cannot be saved (a folder stands where "UpdatetoolConfig.ini" goes, which root cannot
+// write through either): OK shows "Can not write <path>: <reason>" in a message box of the window,
+// and the choice holds for this run: the panel opened again shows it, and the run uses it.
+TEST(UpdaterOptionsWindow, OptionsThatCannotBeSavedAreSaidAndHoldForTheRun) {
+    ThreeServers inst;
+    platform::MakeDirectories(inst.Config());
+    Session s(inst.folder.Path());
+    uint32_t reopened = 0;
+    size_t boxesBeforeOk = 99;
+    s.Run({
+        {4, [&] { s.Click(kOptions); }},
+        {6, [&] { s.Click(kClearTemp); }}, // "Delete packs after installing" ticked
+        {8, [&] {
+             boxesBeforeOk = s.system.MessageBoxes().size();
+             s.Click(kOk);
+         }},
+        {10, [&] { s.Click(kOptions); }},
+        {12, [&] { reopened = Session::Box(VXUPD_CLEAR_TEMP)->IsChecked(); }},
+    });
+    EXPECT_EQ(boxesBeforeOk, 0u);
+    ASSERT_EQ(s.system.MessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::ToUtf8(s.system.MessageBoxes()[0].text),
+              "Can not write " + inst.Config() + ": Is a directory");
+    EXPECT_EQ(reopened, 1u);
+    EXPECT_EQ(VXUpdaterApp::Get().GetOptions().clearTempFiles, 1);
 }

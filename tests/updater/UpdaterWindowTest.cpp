@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -238,8 +239,7 @@ TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses
 // Both bars as a person sees them part-way through a slow download: on each picture shown while
 // the status line reads "Downloading 00.00.00.01.vxp (NN%)...", the file bar is filled over NN% of
 // its width and the total bar over that pack's share of the whole update (every pack counts once
-// downloaded and once unpacked). The total bar is set after the status line that draws the
-// picture, so a picture shows the total of the line before. One picture is kept as
+// downloaded and once unpacked), both of the same moment as the line. One picture is kept as
 // build/.../updater_bars.png.
 TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
     PatchTree tree;
@@ -299,8 +299,94 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
         // 600 pixels wide; a percent is cut down to a whole one, so allow one percent and a pixel.
         EXPECT_GE(s.fileFill, 6 * s.percent - 1);
         EXPECT_LE(s.fileFill, 6 * (s.percent + 1) + 1);
-        EXPECT_GE(s.totalFill, totalPixels(s.before) - 7);
-        EXPECT_LE(s.totalFill, totalPixels(s.before + 1) + 1);
+        EXPECT_GE(s.totalFill, totalPixels(s.percent) - 7);
+        EXPECT_LE(s.totalFill, totalPixels(s.percent + 1) + 1);
+    }
+}
+
+// Filled pixels (the green fill picture) along the middle row of a bar whose top is barTop; the
+// empty frame is dark blue.
+int BarFill(const platform::CapturedFrame& frame, int barTop) {
+    int count = 0;
+    for (int x = 20; x < 620; ++x) {
+        uint16_t p = frame.pixels[size_t(barTop + 7) * size_t(frame.width) + size_t(x)];
+        int r = (p >> 11) << 3, g = (p >> 5 & 0x3F) << 2, b = (p & 0x1F) << 3;
+        count += g >= 100 && g > r + 40 && g > b + 40;
+    }
+    return count;
+}
+
+// On every picture shown during a whole update, each text agrees with its bar: the status line's
+// "(NN%)" with the upper bar (600 pixels: 6 a percent, the percent cut down to a whole one), and
+// the line below's "NN% of total" with the lower bar. The texts are read from the labels at the
+// moment the picture is shown, the bars from its pixels. One case downloads a pack of several
+// blocks, one unpacks files of unequal sizes (whose last picture, "(100%)", must show the upper
+// bar full).
+TEST(UpdaterWindow, OnEveryPictureEachPercentAgreesWithItsBar) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> files; // of the one version served
+        const char* statusPrefix;                 // the pictures counted for this case
+        std::vector<int> mustSee;                 // status percents that must be on a picture
+    };
+    const Case cases[] = {
+        {"downloading a pack of three blocks", {{"data/big.bin", PatternBytes(2 * kMiB + kMiB / 2, 7)}},
+         "Downloading 00.00.00.01.vxp (", {100}},
+        {"unpacking three files of unequal size",
+         {{"a.bin", PatternBytes(kMiB + 300000, 5)}, {"b.txt", "small"}, {"data/c.bin", PatternBytes(400000, 9)}},
+         "Unpacking 00.00.00.01 (", {33, 66, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Version v{"0.0.0.1", "00.00.00.01", c.files, {}};
+        PatchTree tree({v});
+        Nginx nginx;
+        ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+        Installation inst(nginx.Url(""));
+        WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+        WindowRun run(inst.Path());
+        run.statusStepMs = 60; // more than the pause between redraws: every status line is drawn
+        std::vector<std::string> upper, lower; // pictures whose bar disagrees with its text
+        std::set<int> seen;   // status percents of the case's pictures
+        int totalChecked = 0; // pictures whose "% of total" was compared
+        run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
+        run.onFrame = [&] {
+            VXUIManager* ui = VXUpdaterApp::Get().GetUIManager();
+            VXUIObject* status = ui ? ui->FindControl(VXUPD_STATUS) : nullptr;
+            VXUIObject* detail = ui ? ui->FindControl(VXUPD_DETAIL) : nullptr;
+            if (!status || !detail)
+                return;
+            const platform::CapturedFrame& frame = run.system.LastFrame();
+            const std::string text = Utf8(status->GetText()), line = Utf8(detail->GetText());
+            int percent = -1, total = -1;
+            if ((text.rfind("Downloading ", 0) == 0 || text.rfind("Unpacking ", 0) == 0) &&
+                std::sscanf(text.c_str(), "%*[^(](%d%%)", &percent) == 1) {
+                const int fill = BarFill(frame, 302);
+                if (fill < 6 * percent - 2 || fill > 6 * (percent + 1) + 2)
+                    upper.push_back("\"" + text + "\" with the upper bar at " + std::to_string(fill) + " of 600");
+                if (text.rfind(c.statusPrefix, 0) == 0)
+                    seen.insert(percent);
+            }
+            if (std::sscanf(line.c_str(), "%d%% of total", &total) == 1) {
+                const int fill = BarFill(frame, 346);
+                ++totalChecked;
+                if (fill < 6 * total - 2 || fill > 6 * total + 2)
+                    lower.push_back("\"" + line + "\" with the lower bar at " + std::to_string(fill) + " of 600");
+            }
+        };
+        ASSERT_EQ(run.Run(), 0);
+        nginx.Stop();
+        ASSERT_FALSE(run.timedOut);
+        ASSERT_NE(Find(run.status, "All finish"), std::string::npos);
+        EXPECT_GE(seen.size(), 3u) << "too few pictures of " << c.statusPrefix;
+        for (int percent : c.mustSee)
+            EXPECT_TRUE(seen.count(percent)) << "no picture at " << percent << "%";
+        EXPECT_GE(totalChecked, 5);
+        for (const std::vector<std::string>* faults : {&upper, &lower}) {
+            for (size_t i = 0; i < faults->size() && i < 5; ++i)
+                ADD_FAILURE() << (*faults)[i];
+            EXPECT_TRUE(faults->empty()) << faults->size() << " pictures disagree";
+        }
     }
 }
 
@@ -386,6 +472,58 @@ TEST(UpdaterWindow, AFileThatCannotBeWrittenIsNamedAndTheWindowCloses) {
     for (const std::string& line : nginx.AccessLines())
         lists += line.rfind("/patch/versionlist.htm ", 0) == 0;
     EXPECT_EQ(lists, 1) << "the server was asked again";
+}
+
+// A version whose files the server does not have: nginx answers 404, and the status line says so
+// for the address asked, "404 Not Found for http://.../00.00.00.02.vxs.txt, retrying...", again at
+// each retry, until the person closes the window.
+TEST(UpdaterWindow, AServerThatAnswersAnErrorIsNamedWithTheAddressAsked) {
+    struct Case {
+        const char* missing; // under the server's patch folder
+        const char* asked;   // the address the status names, under the server
+    };
+    const Case cases[] = {
+        {"00.00.00.02.vxs.txt", "/patch/00.00.00.02.vxs.txt"},
+        {"00.00.00.02.vxp.txt", "/patch/00.00.00.02.vxp.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        PatchTree tree;
+        ASSERT_EQ(std::remove((tree.Www() + "patch/" + c.missing).c_str()), 0);
+        Nginx nginx;
+        ASSERT_TRUE(nginx.Start(tree.Www())) << nginx.Error();
+        Installation inst(nginx.Url(""));
+        WriteFile(inst.Path() + "UpdatetoolConfig.ini", "[Main]\r\nStartClient=0\r\n");
+        WindowRun run(inst.Path());
+        const std::string said = "404 Not Found for " + nginx.Url(c.asked) + ", retrying...";
+        int shown = 0; // pictures showing it
+        bool closed = false;
+        run.script[3] = [&] { run.Click(kEnterX, kEnterY); };
+        run.onFrame = [&] {
+            VXUIObject* status = VXUpdaterApp::Get().GetUIManager()->FindControl(VXUPD_STATUS);
+            shown += status && Utf8(status->GetText()) == said;
+            // Three retries said, or three said otherwise: either way the person has seen enough.
+            const bool otherwise = std::count_if(run.status.begin(), run.status.end(), [](const std::string& t) {
+                                       return t.rfind("Connection failed", 0) == 0;
+                                   }) >= 3;
+            if (!closed && (std::count(run.status.begin(), run.status.end(), said) >= 3 || otherwise)) {
+                closed = true;
+                platform::Event close;
+                close.kind = EventKind::CloseRequest;
+                run.system.PushEvent(close);
+            }
+        };
+        ASSERT_EQ(run.Run(20000), 0);
+        nginx.Stop();
+        EXPECT_EQ(std::count(run.status.begin(), run.status.end(), said), 3)
+            << "said: " << (run.status.empty() ? "" : run.status.back());
+        EXPECT_GT(shown, 0) << "never on a picture";
+        EXPECT_EQ(Find(run.status, "Connection failed"), std::string::npos);
+        int asked = 0;
+        for (const std::string& line : nginx.AccessLines())
+            asked += line.rfind(std::string(c.asked) + " ", 0) == 0 && line.find(" 404 ") != std::string::npos;
+        EXPECT_GE(asked, 3) << "the server was not asked again";
+    }
 }
 
 // Patch notes in Chinese, Japanese and Korean are drawn in their own letters: the notes panel with

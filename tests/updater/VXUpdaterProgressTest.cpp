@@ -151,12 +151,14 @@ TEST(VXUpdaterProgress, DownloadPercentNeverDividesByZero) {
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0},                            // total 0 shows 0 %
-        {512, 1024, 0, 1, 50},
+        {512, 1024, 512, 1024, 50},                 // below 1 MiB the bar counts bytes, as the percent
+        {524288, 1048576, 512, 1024, 50},           // from 1 MiB on, KiB
         {16777214, 33554430, 16383, 32767, 49},     // below the limit: exact bytes
         {16777215, 33554430, 16383, 32767, 49},     // at the limit: KiB
-        {20000000, 1000, 19531, 0, 100},            // total below 1 KiB past the limit: held at 100
-        {2000, 1000, 1, 0, 100},
-        {-1, 1000, -1, 0, 0},                       // a position of -1 shows 0 %
+        {20000000, 1000, 20000000, 1000, 100},      // total below 1 KiB past the limit: held at 100
+        {2000, 1000, 2000, 1000, 100},
+        {300, 1000, 300, 1000, 30},                 // never 0 of 0 KiB, which is drawn full
+        {-1, 1000, 0, 1000, 0},                     // a position of -1 shows 0 %
         {100, -5, 0, -1, 0},
         {INT32_MAX, INT32_MAX, 2097151, 2097151, 100},
     };

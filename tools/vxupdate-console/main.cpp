@@ -151,9 +151,7 @@ void OnUnpackDone(int32_t index) {
 void OnConnectionFailed(const VXChar* url, int32_t code) {
     if (g_stop)
         return; // the request ended because of the stop: no failure, and no retry follows
-    std::string name = EntryName();
-    Say(name.empty() ? "Connection failed while downloading version list, retrying..."
-                     : "Connection failed while downloading " + name + ", retrying...");
+    Say(Utf8(g_updater->RetryText(url, code).GetBuffer()));
     // A server that stays away for hours must not fill the disk with the log.
     static int logged = 0;
     if (logged++ < 256) {
@@ -166,8 +164,9 @@ int IsClosing() { return g_stop ? 1 : 0; }
 void OnAllDone() {
     g_done = true;
     if (g_startClient) {
-        int pid = LaunchProgram(g_folder, u"VEXClient.exe");
-        Say(pid > 0 ? "Starting the client" : "Error: the client could not be started");
+        std::string problem;
+        int pid = LaunchProgram(g_folder, u"VEXClient.exe", &problem);
+        Say(pid > 0 ? "Starting the client" : "Error: the client could not be started: " + problem);
         if (pid <= 0)
             g_exit = kExitFailed;
     }
