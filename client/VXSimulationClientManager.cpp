@@ -192,8 +192,18 @@ VXResult VXSimulationClientManager::Start(platform::Window* window) {
     if (animations_)
         animations_->SetBasePath((root + u"/").c_str());
 
+    // Files that are there but cannot be used are named on standard error and in "debug.txt"
+    // beside the program.
+    VXClientSetFileProblemLog("VEXClient: ", platform::HostPath(base + u"debug.txt"));
     const std::u16string strings = base + u"resource\\string\\ClientStringResource.s04";
     strings_.LoadFile(strings.c_str());
+    if (strings_.GetCount() == 0) {
+        // A table that is not there is not named: the texts are the script's own.
+        const std::string host = platform::HostPath(strings);
+        if (platform::FileExists(host) || platform::IsDirectory(host))
+            VXSayUnusableFile("damaged string table", host, platform::WhyNotRead(host, "it holds no string"),
+                              "its texts are not shown");
+    }
     fonts_.LoadFonts(root.c_str());
     // Init reset the globals the first reading set.
     ReadConfig();
@@ -212,8 +222,7 @@ VXResult VXSimulationClientManager::Start(platform::Window* window) {
             NoteStartProblem("The text font", base + name, "not a font file");
         } else {
             const std::string host = platform::HostPath(base + name);
-            std::fprintf(stderr, "VEXClient: no font %s: %s; text in it is not drawn\n", host.c_str(),
-                         platform::WhyNotRead(host, "not a font file").c_str());
+            VXSayUnusableFile("no font", host, platform::WhyNotRead(host, "not a font file"), "text in it is not drawn");
         }
     }
 
@@ -461,14 +470,22 @@ VXResult VXSimulationClientManager::PlaySoundFile(uint32_t soundId, uint32_t mus
     FILE* probe = platform::OpenFile(std::u16string_view(path.GetBuffer()), "rb");
     if (!probe)
         return VX_E_SOUND_FILE_MISSING;
+    const bool empty = std::fgetc(probe) == EOF;
     std::fclose(probe);
     // Without an output nothing is ever mixed, so nothing would end a sound started now: it
     // would hold its file and decoder for the rest of the session.
     if (!sound_ || !sound_->IsOpen())
         return VX_E_SOUND_NOT_OPEN;
+    // An empty file plays as no samples at all.
+    if (empty)
+        VXSayUnusableFile("damaged sound", platform::HostPath(path.View()), "the file is empty", "it is not played");
     uint32_t scratch = 0;
-    return sound_->Play(handle ? handle : &scratch, path.GetBuffer(), music, delayMs, static_cast<uint16_t>(volume),
-                        loop);
+    const VXResult result = sound_->Play(handle ? handle : &scratch, path.GetBuffer(), music, delayMs,
+                                         static_cast<uint16_t>(volume), loop);
+    if (result == VX_E_DATA)
+        VXSayUnusableFile("damaged sound", platform::HostPath(path.View()), sound_->GetPlayProblem(),
+                          "it is not played");
+    return result;
 }
 
 void VXSimulationClientManager::StopSound(uint32_t handle) {

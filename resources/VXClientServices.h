@@ -7,6 +7,7 @@
 #include "core/VXString.h"
 
 #include <cstdint>
+#include <string>
 
 class CGfxContext;
 class VXFontManager;
@@ -36,3 +37,14 @@ void VXClientSetFontManager(VXFontManager* manager);
 
 VXSoundService* VXClientGetSoundService();
 void VXClientSetSoundService(VXSoundService* service);
+
+// A file of the installation that is there but cannot be used (a font that does not open, a
+// damaged picture, sound or string table) is named once per file, on standard error and in the
+// client's log, as "<what> <hostPath>: <reason>; <consequence>": nothing else tells a person
+// why a page is black or a sound silent. Answers true when the line was said now (false when
+// the file was named before or reason is empty).
+bool VXSayUnusableFile(const char* what, const std::string& hostPath, const std::string& reason,
+                       const char* consequence);
+// What the client publishes for those lines: the words that open each ("VEXClient: ") and the
+// host path of the log they are appended to ("" for standard error alone).
+void VXClientSetFileProblemLog(const std::string& prefix, const std::string& logHostPath);

@@ -1,7 +1,12 @@
 #include "resources/VXResourceAnimation.h"
 
+#include "platform/FileProblem.h"
+#include "platform/Files.h"
+#include "resources/VXClientServices.h"
+
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -81,9 +86,13 @@ void VXResourceAnimation::Release() {
 
 VXResult VXResourceAnimation::OpenFile(const VXChar* path) {
     VXFile file;
-    if (!path || !file.Open(path, VXFILE_BINARY))
+    if (!path || !file.Open(path, VXFILE_BINARY)) {
+        VXSayDamagedPicture(path, nullptr);
         return VX_E_FILE;
-    return Load(&file);
+    }
+    VXResult result = Load(&file);
+    VXSayDamagedPicture(path, this);
+    return result;
 }
 
 VXResult VXResourceAnimation::Load(VXFile* file) {
@@ -94,6 +103,32 @@ VXResult VXResourceAnimation::Load(VXFile* file) {
     rootId_ = Objects().front()->GetId();
     BuildTables();
     return VX_OK;
+}
+
+const char* VXResourceAnimation::LoadProblem() const {
+    switch (GetReadEnd()) {
+    case ReadEnd::Whole: return "";
+    case ReadEnd::CutShort: return "it ends in the middle of a record (cut short)";
+    case ReadEnd::UnknownRecord: return GetRecordsRead() == 0 ? "not a picture file" : "a record in it is of no known kind";
+    case ReadEnd::ShortRecord: return "a record in it is shorter than its kind";
+    }
+    return "";
+}
+
+void VXSayDamagedPicture(const VXChar* path, const VXResourceAnimation* animation) {
+    const bool framesLeft = animation && animation->GetFrame(0, 0);
+    if (!path || (animation && !*animation->LoadProblem() && framesLeft))
+        return; // read whole: the common case asks the file system nothing
+    const std::string host = platform::HostPath(std::u16string_view(path));
+    if (!platform::FileExists(host) && !platform::IsDirectory(host))
+        return;
+    // A file that opened and read whole is not damaged; one that did not open says why.
+    const std::string reason = animation ? (*animation->LoadProblem() || framesLeft
+                                                ? std::string(animation->LoadProblem())
+                                                : platform::WhyNotRead(host, ""))
+                                         : platform::WhyNotRead(host, "not a picture file");
+    VXSayUnusableFile("damaged picture", host, reason,
+                      framesLeft ? "only what comes before the damage is drawn" : "it is not drawn");
 }
 
 void VXResourceAnimation::BuildTables() {

@@ -30,6 +30,10 @@ public:
     // Deletes what was loaded and forgets the file id.
     void Release();
 
+    // Why the last load kept less than the file holds, in words for a person; "" when the
+    // file was read to its end.
+    const char* LoadProblem() const;
+
     uint32_t GetRootId() const { return rootId_; }
     uint32_t GetFileId() const { return fileId_; }
     uint32_t GetChannelCount() const { return static_cast<uint32_t>(headers_.size()); }
@@ -69,3 +73,9 @@ private:
     std::vector<std::vector<VXScaFrame*>> frames_;
     std::vector<std::vector<VXSoundUnit*>> units_;
 };
+
+// Names a picture file that is there but gave nothing to draw, or less than it holds (once, as
+// VXSayUnusableFile does). animation: what the load gave (LoadProblem and what is left), or
+// null when the file did not open or load at all. A missing file is not named: pages and
+// effects may ask for pictures an installation need not have.
+void VXSayDamagedPicture(const VXChar* path, const VXResourceAnimation* animation);

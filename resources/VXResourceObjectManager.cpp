@@ -135,6 +135,8 @@ void VXLocalResourceObjectManager::DeleteObjects() {
 
 VXResult VXLocalResourceObjectManager::ReadFileObjects(VXFile* file, uint32_t* fileId) {
     *fileId = 0;
+    readEnd_ = ReadEnd::Whole;
+    recordsRead_ = 0;
     if (!file)
         return VX_E_BAD_ARG;
     VXResourceObjectManager* registry = VXGetResourceRegistry();
@@ -163,6 +165,12 @@ void VXLocalResourceObjectManager::ReleaseFileId(uint32_t* fileId) {
 }
 
 VXResult VXLocalResourceObjectManager::EndRead(VXResult last) {
+    recordsRead_ = static_cast<uint32_t>(objects_.size());
+    // VX_E_FILE: no type code left to read, or type 0.
+    readEnd_ = last == VX_E_DATA            ? ReadEnd::CutShort
+               : last == VX_E_OUT_OF_MEMORY ? ReadEnd::UnknownRecord
+               : last == VX_E_RECORD_SIZE   ? ReadEnd::ShortRecord
+                                            : ReadEnd::Whole;
     if (last != VX_E_RECORD_SIZE)
         return VX_OK;
     DeleteObjects();
@@ -172,9 +180,13 @@ VXResult VXLocalResourceObjectManager::EndRead(VXResult last) {
 VXResult VXLocalResourceObjectManager::ReadAll(VXFile* file, uint32_t fileId) {
     VXResourceObject* object = nullptr;
     VXResult last = VX_OK;
-    while ((last = VXResourceObjectReadFromStream(&object, file, fileId, this)) == VX_OK) {
-    }
-    return EndRead(last);
+    uint32_t at = file->Tell();
+    while ((last = VXResourceObjectReadFromStream(&object, file, fileId, this)) == VX_OK)
+        at = file->Tell();
+    // A type code cut short (the file ends one to three bytes into it) ends the read as the
+    // file's end does, but the file was cut.
+    const uint32_t codeBytes = file->Tell() - at;
+    return EndRead(last == VX_E_FILE && codeBytes > 0 && codeBytes < 4 ? VX_E_DATA : last);
 }
 
 VXResult VXLocalResourceObjectManager::ReadAll(const uint8_t* data, uint32_t size, uint32_t fileId) {
@@ -184,5 +196,6 @@ VXResult VXLocalResourceObjectManager::ReadAll(const uint8_t* data, uint32_t siz
     while (offset < size &&
            (last = VXResourceObjectReadFromBuffer(&object, data, size, &offset, fileId, this)) == VX_OK) {
     }
-    return EndRead(last);
+    // Likewise; a failed step leaves the offset before the type code it could not read.
+    return EndRead(last == VX_E_FILE && offset < size && size - offset < 4 ? VX_E_DATA : last);
 }

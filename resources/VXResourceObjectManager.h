@@ -82,6 +82,13 @@ public:
     uint32_t GetIdAt(uint32_t index) const { return index < objects_.size() ? objects_[index]->GetId() : 0; }
     const std::vector<VXResourceObject*>& Objects() const { return objects_; }
 
+    // How the last read of a file ended: at its end (or at the format's own end, a record of
+    // type 0), or on a record that could not be read, after which the rest of the file is lost.
+    enum class ReadEnd { Whole, CutShort, UnknownRecord, ShortRecord };
+    ReadEnd GetReadEnd() const { return readEnd_; }
+    // Records the last read took before it ended (kept also when a short record refused them).
+    uint32_t GetRecordsRead() const { return recordsRead_; }
+
     // A new record of class T under fileId: fresh index, registered, owned here. Null when
     // memory, indices or the registry are missing.
     template <class T> T* NewRecord(uint32_t fileId) {
@@ -126,6 +133,8 @@ private:
     VXResult EndRead(VXResult last);
 
     std::vector<VXResourceObject*> objects_;
+    ReadEnd readEnd_ = ReadEnd::Whole;
+    uint32_t recordsRead_ = 0;
 };
 
 // The registered object with this id as T, or null (unknown id, other class, no registry).

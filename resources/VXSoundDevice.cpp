@@ -87,6 +87,7 @@ VXSoundSource* VXSoundDevice::FindSource(uint32_t handle) const {
 
 VXResult VXSoundDevice::Play(uint32_t* handle, const VXChar* path, uint32_t music, uint32_t delayMs,
                              uint16_t volume, uint32_t loop) {
+    playProblem_.clear();
     if (!handle)
         return VX_E_BAD_ARG;
     VXRandom random; // seeded from the tick count
@@ -105,6 +106,7 @@ VXResult VXSoundDevice::Play(uint32_t* handle, const VXChar* path, uint32_t musi
     source->baseVolume = source->leftVolume = source->rightVolume = volume;
     source->music = music;
     VXResult result = source->Open(loop, sampleRate_);
+    playProblem_ = source->OpenProblem();
     if (result != VX_OK)
         return result; // the source is destroyed here
     try {

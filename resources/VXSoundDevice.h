@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 class VXSoundDevice {
@@ -43,6 +44,8 @@ public:
     // the file cannot be opened, 0x10006 for an Ogg stream that cannot be played.
     VXResult Play(uint32_t* handle, const VXChar* path, uint32_t music, uint32_t delayMs, uint16_t volume,
                   uint32_t loop);
+    // Why the last Play refused its file, in words for a person ("" when it played).
+    const std::string& GetPlayProblem() const { return playProblem_; }
     void Stop(uint32_t handle);
     void SetSourcePosition(uint32_t handle, int32_t dx, int32_t dy);
 
@@ -77,4 +80,5 @@ private:
     uint32_t opened_ = 0;
     VXMixBuffer mix_; // 32-bit sums that stick at their limits
     std::vector<int16_t> scratch_;
+    std::string playProblem_;
 };

@@ -53,24 +53,34 @@ VXResult VXSoundSource::OpenMemory(const void* data, uint32_t size, uint32_t loo
 
 VXResult VXSoundSource::OpenFile(uint32_t loop, uint32_t outputRate) {
     outputRate_ = outputRate ? outputRate : 44100;
-    if (OpenDecoder(true)) {
-        const vorbis_info* info = ov_info(decoder_.get(), -1);
-        return PlayableInfo(info) ? VX_OK : VX_E_DATA;
-    }
+    problem_.clear();
+    if (OpenDecoder(true))
+        return CheckPlayable();
     // A stream whose end cannot be found (a file cut short) is still decoded from its start;
     // it must not be taken for raw samples and played as noise.
     char magic[4] = {};
     file_.SeekToBegin();
     if (ReadFile(magic, 4) == 4 && std::memcmp(magic, "OggS", 4) == 0) {
-        if (!OpenDecoder(false))
+        if (!OpenDecoder(false)) {
+            problem_ = "an Ogg stream whose Vorbis headers do not decode (cut short or spoilt)";
             return VX_E_DATA;
-        const vorbis_info* info = ov_info(decoder_.get(), -1);
-        return PlayableInfo(info) ? VX_OK : VX_E_DATA;
+        }
+        return CheckPlayable();
     }
     // Not Ogg Vorbis: raw PCM from the start of the file.
     kind_ = VXSOUND_KIND_RAW;
     file_.SeekToBegin();
     return VX_OK;
+}
+
+VXResult VXSoundSource::CheckPlayable() {
+    const vorbis_info* info = ov_info(decoder_.get(), -1);
+    if (PlayableInfo(info))
+        return VX_OK;
+    problem_ = info ? "an Ogg Vorbis stream of " + std::to_string(info->channels) + " channels at " +
+                          std::to_string(info->rate) + " Hz (one or two channels at 1000 to 192000 Hz play)"
+                    : "an Ogg Vorbis stream without its headers";
+    return VX_E_DATA;
 }
 
 bool VXSoundSource::OpenDecoder(bool seekable) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct OggVorbis_File;
@@ -49,6 +50,8 @@ public:
     int32_t ReadBuffer(int16_t* out, uint32_t n, const int16_t** samples);
 
     uint32_t GetKind() const { return kind_; }
+    // Why Open refused the sound, in words for a person ("" after a good open).
+    const std::string& OpenProblem() const { return problem_; }
     uint32_t GetLoop() const { return loop_; }
 
     VXString fileName;
@@ -60,6 +63,9 @@ public:
 
 private:
     VXResult OpenFile(uint32_t loop, uint32_t outputRate);
+    // VX_OK for a stream of one or two channels at a rate this mixer converts; else
+    // VX_E_DATA with the reason kept.
+    VXResult CheckPlayable();
     // Offers the file from its start to Tremor; without seeking, the stream is read straight
     // through (its length is not known beforehand).
     bool OpenDecoder(bool seekable);
@@ -89,6 +95,7 @@ private:
     uint32_t aheadSize_ = 0;
     uint32_t aheadPos_ = 0;
     uint32_t kind_ = VXSOUND_KIND_RAW;
+    std::string problem_;
     std::unique_ptr<OggVorbis_File> decoder_;
     bool decoderOpen_ = false;
     bool seekable_ = true;

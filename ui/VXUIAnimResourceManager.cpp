@@ -38,13 +38,17 @@ VXResult VXUIAnimResourceManager::Load(uint32_t id, VXResourceAnimation** animat
     // The whole file in one read, then parsed from memory.
     VXString path = PathOf(id);
     VXFile disk;
-    if (!disk.Open(path.GetBuffer(), 0x8000))
+    if (!disk.Open(path.GetBuffer(), 0x8000)) {
+        VXSayDamagedPicture(path.GetBuffer(), nullptr);
         return VX_E_FILE;
+    }
     disk.SeekToEnd();
     uint32_t size = disk.Tell();
     disk.SeekToBegin();
-    if (size == 0 || size == UINT32_MAX)
+    if (size == 0 || size == UINT32_MAX) {
+        VXSayDamagedPicture(path.GetBuffer(), nullptr);
         return VX_E_FILE;
+    }
     std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size]);
     if (!bytes)
         return VX_E_OUT_OF_MEMORY;
@@ -55,6 +59,7 @@ VXResult VXUIAnimResourceManager::Load(uint32_t id, VXResourceAnimation** animat
     if (!memory.OpenMemory(bytes.get(), size, 0))
         return VX_E_FILE;
     result = loaded->Load(&memory);
+    VXSayDamagedPicture(path.GetBuffer(), loaded.get());
     if (result != VX_OK)
         return result;
     // The oldest goes only once the new one is in hand, so a failed load drops nothing.

@@ -76,15 +76,19 @@ VXResult VXEffectResourceManager::GetAnimation(uint32_t id, VXResourceAnimation*
     file.Seek(0, 2);
     uint32_t size = file.Tell();
     file.Seek(0, 0);
-    if (size == 0)
+    if (size == 0) {
+        VXSayDamagedPicture(path.GetBuffer(), nullptr);
         return VX_E_FILE;
+    }
     std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[size]);
     if (!block || file.Read(block.get(), size) != size)
         return VX_E_FILE;
     file.Close();
     VXFile memory;
     memory.OpenMemory(block.get(), size, 0x8000);
-    if (loaded->Load(&memory) != VX_OK)
+    const VXResult result = loaded->Load(&memory);
+    VXSayDamagedPicture(path.GetBuffer(), loaded.get());
+    if (result != VX_OK)
         return VX_E_FILE;
     m_animations.push_back(loaded.get());
     m_animationKeys.push_back({id, sub});

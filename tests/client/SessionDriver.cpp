@@ -249,6 +249,8 @@ bool SessionDriver::Open(uint16_t doorPort, uint16_t worldPort) {
         ADD_FAILURE() << "the sample installation: " << error;
         return false;
     }
+    if (beforeStart)
+        beforeStart(harness_->folder);
     if (GfxResult r = harness_->Start(); r != 0) {
         ADD_FAILURE() << "the client did not start: " << r;
         return false;

@@ -149,6 +149,9 @@ public:
     bool Open(const SampleServers& servers);
     // The same against servers that run elsewhere (another process's).
     bool Open(uint16_t doorPort, uint16_t worldPort);
+    // Run by Open on the installation's folder once it is built, before the client starts (a
+    // test that damages a file of it).
+    std::function<void(const std::string& folder)> beforeStart;
 
     // ---- frames ----
     // One frame: waiting input, the frame step, the clock moved on, the relay pumped.

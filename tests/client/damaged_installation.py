@@ -14,6 +14,7 @@ but only a first start's loss).
 
 import argparse
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -62,6 +63,17 @@ def a_folder(path):
     os.makedirs(path)
 
 
+def spoilt(path):
+    # Random bytes, as long as the file was, the same every run.
+    size = os.path.getsize(path)
+    with open(path, "wb") as f:
+        f.write(random.Random(7).randbytes(size))
+
+
+def cut_to_300(path):
+    os.truncate(path, 300)
+
+
 LOGON_PAGE = "resource/ui/00001.s02"
 SCRIPT = "resource/script/VEXClient.s13"
 TEXT_FONT = "resource/font/00001.fnt"
@@ -102,6 +114,20 @@ UPDATER_CASES = [
      [("The updater's page", UPDATER_PAGE, NO_FILE)]),
 ]
 
+# Files the client runs on without, each named once on standard error and in "debug.txt" beside
+# the program: (name, file, damage, the line's words before the path, reason and consequence).
+LOGON_BACKGROUND = "resource/ui/20001.s01"
+LOGON_MUSIC = "resource/sound/00001.s03"
+STRING_TABLE = "resource/string/ClientStringResource.s04"
+NAMED_CASES = [
+    ("logon background spoilt", LOGON_BACKGROUND, spoilt, "damaged picture", "not a picture file; it is not drawn"),
+    ("logon background emptied", LOGON_BACKGROUND, empty, "damaged picture", "the file is empty; it is not drawn"),
+    ("logon music cut", LOGON_MUSIC, cut_to_300, "damaged sound",
+     "an Ogg stream whose Vorbis headers do not decode (cut short or spoilt); it is not played"),
+    ("string table spoilt", STRING_TABLE, spoilt, "damaged string table",
+     "it holds no string; its texts are not shown"),
+]
+
 START_LIMIT_S = 120  # a refused start ends long before; this only bounds a hang
 RUNS_ON_S = 3
 
@@ -130,8 +156,8 @@ class DamagedInstallation(unittest.TestCase):
         shutil.copytree(SAMPLE, installation, symlinks=True)
         return folder, installation
 
-    def run_case(self, name, program, damages, arguments, faults, said=None):
-        folder, installation = self.copy()
+    def run_case(self, name, program, damages, arguments, faults, said=None, copied=None):
+        folder, installation = copied or self.copy()
         for relative, damage in damages:
             damage(os.path.join(installation, relative))
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", VX_NO_MESSAGE_BOX="1",
@@ -183,6 +209,20 @@ class DamagedInstallation(unittest.TestCase):
         said = "VEXClientUser.s04: it is a folder; its settings are not used"
         err = self.run_case("user file a folder", "client", [("VEXClientUser.s04", a_folder)], [], [], said)
         self.assertIn(said, err)
+
+
+    def test_damaged_files_are_named_once_and_the_client_runs_on(self):
+        for name, relative, damage, what, why in NAMED_CASES:
+            with self.subTest(case=name):
+                folder, installation = self.copy()
+                if not os.path.exists(os.path.join(installation, relative)):
+                    self.skipTest("%s is not in the sample (built without oggenc)" % relative)
+                line = "VEXClient: %s %s: %s\n" % (
+                    what, os.path.join(os.path.realpath(installation), relative), why)
+                err = self.run_case(name, "client", [(relative, damage)], [], [], line.strip(), copied=(folder, installation))
+                self.assertEqual(err.count(line), 1, err)
+                with open(os.path.join(installation, "debug.txt")) as log:
+                    self.assertEqual(log.read(), line)
 
 
 def main():

@@ -182,6 +182,8 @@ TEST_F(SoundOgg, MoreThanTwoChannelsAreRefused) {
     std::u16string path = Wide(ogg);
     EXPECT_EQ(device.Play(&handle, path.c_str(), 0, 0, 16384, 0), VX_E_DATA);
     EXPECT_EQ(device.GetSourceCount(), 0u);
+    EXPECT_EQ(device.GetPlayProblem(),
+              "an Ogg Vorbis stream of 3 channels at 44100 Hz (one or two channels at 1000 to 192000 Hz play)");
 }
 
 TEST_F(SoundOgg, MemoryBlockPlaysLikeTheFile) {
@@ -234,6 +236,7 @@ TEST(SoundSource, OggWithUnreadableHeadersIsRefusedNotPlayedAsNoise) {
     std::memcpy(data.data(), "OggS", 4);
     VXSoundSource source;
     EXPECT_EQ(source.OpenMemory(data.data(), static_cast<uint32_t>(data.size()), 0), VX_E_DATA);
+    EXPECT_EQ(source.OpenProblem(), "an Ogg stream whose Vorbis headers do not decode (cut short or spoilt)");
 }
 
 } // namespace

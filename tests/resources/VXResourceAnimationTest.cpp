@@ -1,6 +1,9 @@
 #include "gfx/CGfxImageCodec.h"
+#include "resources/VXClientServices.h"
 #include "resources/VXResourceAnimation.h"
 #include "tests/resources/ResourceTestSupport.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -285,4 +288,64 @@ TEST_F(VXResourceAnimationTest, BuilderReportsBadDescriptions) {
     };
     for (const std::string& description : bad)
         EXPECT_NE(RunVxres(folder, "bad.txt", description), 0) << description;
+}
+
+// What a person is told about a picture file that loads short, and when: a damaged file is named
+// once with its path and reason; one read whole, one that is not there, or one whose read ends
+// at the format's own end is not named.
+TEST_F(VXResourceAnimationTest, DamagedPicturesAreNamedOnceWithTheirReason) {
+    ASSERT_EQ(RunVxres(folder, "walk.txt", kTwoChannels), 0);
+    const std::vector<uint8_t> whole = ReadBytes(folder + "/walk.s01");
+    ASSERT_GT(whole.size(), 400u);
+    std::vector<uint8_t> random(whole.size());
+    uint32_t x = 0x2545F491u;
+    for (uint8_t& b : random) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b = uint8_t(x);
+    }
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + 260);    // in the first frame's picture
+    std::vector<uint8_t> cutCode(whole.begin(), whole.begin() + 300); // three bytes into a type code
+    std::vector<uint8_t> unknownAfter = whole;
+    for (uint8_t b : {0x77, 0x00, 0x00, 0x10, 0x40, 0, 0, 0})
+        unknownAfter.push_back(b);
+    std::vector<uint8_t> shortRecord = whole;
+    shortRecord[4] = 8; // the first record's size, below its kind's
+    shortRecord[5] = shortRecord[6] = shortRecord[7] = 0;
+    std::vector<uint8_t> endMark = {0, 0, 0, 0, 1, 2, 3, 4};
+
+    const std::string log = folder + "/debug.txt";
+    std::remove(log.c_str());
+    VXClientSetFileProblemLog("test: ", log);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes; // none: the file is not there
+        const char* said;           // "" nothing
+    } cases[] = {
+        {"whole.s01", whole, ""},
+        {"missing.s01", {}, ""},
+        {"empty.s01", {}, "the file is empty; it is not drawn"},
+        {"random.s01", random, "not a picture file; it is not drawn"},
+        {"cut.s01", cut, "it ends in the middle of a record (cut short); it is not drawn"},
+        {"cutcode.s01", cutCode, "it ends in the middle of a record (cut short); only what comes before the damage is drawn"},
+        {"unknown.s01", unknownAfter, "a record in it is of no known kind; only what comes before the damage is drawn"},
+        {"short.s01", shortRecord, "a record in it is shorter than its kind; it is not drawn"},
+        {"endmark.s01", endMark, ""},
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name;
+        if (!c.bytes.empty() || std::string(c.name) == "empty.s01")
+            WriteBytes(path, c.bytes);
+        // Twice, as a picture drawn every frame is asked for.
+        for (int i = 0; i < 2; ++i) {
+            VXResourceAnimation animation;
+            animation.OpenFile(Path(c.name).c_str());
+        }
+        if (*c.said)
+            expected += "test: damaged picture " + path + ": " + c.said + "\n";
+    }
+    VXClientSetFileProblemLog("", "");
+    const std::vector<uint8_t> written = ReadBytes(log);
+    EXPECT_EQ(std::string(written.begin(), written.end()), expected);
 }
