@@ -157,9 +157,9 @@ void VXUIManager::ShowMessageBox(VXEvent* event) {
     if (!box)
         return;
     AddFloatingControl(box);
+    savedFocus = KeysToGoBackTo();
     if (focus)
         focus->SetActive(false);
-    savedFocus = focus;
     focus = highlight = box;
     DetachKeyboard();
     CloseMenus(); // the question has every input until it is answered
@@ -247,6 +247,8 @@ void VXUIManager::ShowTip() {
 void VXUIManager::HideTip() {
     if (tipStartTick == 0 || VXUIGetHost().TickCount() - tipStartTick >= kTipHoldMs) {
         tipVisible = false;
+        hintOwner_ = nullptr;
+        hintLeft_ = false;
         if (tipBox) {
             tipBox->visible = 0;
             tipBox->Clear();
@@ -290,6 +292,8 @@ void VXUIManager::ShowHint(VXUIObject* control) {
     }
     SetTipText(text.GetBuffer());
     ShowTip();
+    hintOwner_ = control;
+    hintLeft_ = false;
 }
 
 void VXUIManager::ShowTipCommand(VXEvent* event) {
@@ -326,4 +330,7 @@ void VXUIManager::ShowTipCommand(VXEvent* event) {
     SetTipText(text);
     ShowTip();
     hintControl = anchor;
+    // A tip the page asked for belongs to no control under the pointer.
+    hintOwner_ = nullptr;
+    hintLeft_ = false;
 }
