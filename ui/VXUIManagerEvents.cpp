@@ -161,6 +161,7 @@ void VXUIManager::ShowMessageBox(VXEvent* event) {
     if (focus)
         focus->SetActive(false);
     focus = highlight = box;
+    tabFramed_ = tabKeys_ = nullptr;
     DetachKeyboard();
     CloseMenus(); // the question has every input until it is answered
 }

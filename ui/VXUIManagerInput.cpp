@@ -272,6 +272,7 @@ void VXUIManager::ShowWindow(VXUIObject* control) {
             if (focus)
                 focus->SetActive(false);
             focus = highlight = each;
+            tabFramed_ = tabKeys_ = nullptr;
             each->SetActive(true);
             break;
         }
@@ -311,6 +312,7 @@ void VXUIManager::HideWindow(VXUIObject* control) {
                 break;
             }
     const bool hadKeys = focus && IsInSubtree(focus, control);
+    tabFramed_ = tabKeys_ = nullptr;
     if (hadKeys) {
         focus->SetActive(false);
         focus = highlight = nullptr;
@@ -618,6 +620,7 @@ void VXUIManager::CloseCommandBox(uint32_t id) {
         focus->SetActive(false);
     RemoveFloatingControl(id);
     focus = highlight = nullptr;
+    tabFramed_ = tabKeys_ = nullptr;
     // The control that had the focus before the box takes it back (a refused logon leaves the
     // password box ready for the next try), unless it has left the screen meanwhile.
     VXUIObject* back = savedFocus;

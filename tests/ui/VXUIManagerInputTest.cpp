@@ -151,6 +151,7 @@ TEST_F(InputTest, ThePointerFramesWhatItPassesAndTheKeysStayInTheBox) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ui.SetFocus(nullptr); // the frame the last case left goes too
         ui.SetFocus(c.focus ? Find(c.focus) : nullptr);
         VXUIRect r{};
         Find(c.on)->GetScreenRect(&r);
