@@ -559,12 +559,13 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
         } else if (!owner->HitTest(input->x, input->y)) {
             HideTip();
             hintLeft_ = tipVisible && hintOwner_;
-            if (highlight == owner) {
-                highlight->SetFocus(false);
-                highlight = nullptr;
-            }
         } else {
             hintLeft_ = false;
+        }
+        // The frame the pointer left goes with its tip.
+        if (highlight && !highlight->HitTest(input->x, input->y)) {
+            highlight->SetFocus(false);
+            highlight = nullptr;
         }
     }
     // 12. A pen up ends a drag.
