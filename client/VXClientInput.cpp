@@ -261,6 +261,12 @@ void VXSimulationClientManager::OrderPointerWalk(int32_t screenX, int32_t screen
 void VXSimulationClientManager::RepeatPointerWalk() {
     if (!pointerHeld_ || !InWorld())
         return;
+    // A question that opens takes the pointer: the held button steers no more, and its release
+    // over the question is no order either.
+    if (ui_.IsQuestionShown()) {
+        pointerHeld_ = 0;
+        return;
+    }
     if (platform::TickCount() - walkTick_ > kRepeatWalkMs)
         OrderPointerWalk(pointerX_, pointerY_, false);
 }

@@ -129,6 +129,9 @@ void VXUIManager::Forget(VXUIObject* object) {
         savedFocus = nullptr;
     if (hintControl == object)
         hintControl = nullptr;
+    for (VXUIObject** named : {&tabFramed_, &tabKeys_, &keysBeforePress_, &keysTakenBy_, &hintOwner_})
+        if (*named == object)
+            *named = nullptr;
     if (keyboardTarget == object)
         DetachKeyboard();
     penMoveControls.erase(std::remove(penMoveControls.begin(), penMoveControls.end(), object),
@@ -416,6 +419,10 @@ void VXUIManager::Update() {
             break;
         }
     DrawDrag();
+    // The pointer left the control whose hint shows: the tip goes once its hold is over, even
+    // while the pointer rests on another control.
+    if (hintLeft_ && tipVisible)
+        HideTip();
     DrawTip();
     WatchTargetState();
     const bool keyboardOption = host.IsSoftKeyboardOn();

@@ -134,6 +134,8 @@ public:
     void HideWindow(VXUIObject* control);
     bool IsInSubtree(VXUIObject* control, VXUIObject* root);
     void WatchTargetState();
+    // A question stands: a message box, or a shown modal window, has every input until answered.
+    bool IsQuestionShown() const;
 
     // ---- event records, timers, tips and info lines ----
     void RunEventScript(const VXUIPageScript* record);
@@ -285,11 +287,26 @@ private:
     int RouteInput(VXUserEvent* input);
     // What the pointer may do to the keys while a control asks for the focus; see SetFocus.
     bool PointerLeavesKeys(VXUIObject* control) const;
+    // Where the keys go back to once a question that opens now is answered.
+    VXUIObject* KeysToGoBackTo() const;
 
     std::vector<BuiltEntry> built_;
     // The pointer event being routed (its code), 0 while none is: a control that asks for the
     // focus under the pointer asks for less than one that a key or a script moves to.
     uint32_t pointerRouted_ = 0;
+    // Where TAB stands when it framed a button while the keys stayed elsewhere (tabKeys_ had
+    // them then); TAB goes on from there, else from the keys' control, never from a frame the
+    // pointer left.
+    VXUIObject* tabFramed_ = nullptr;
+    VXUIObject* tabKeys_ = nullptr;
+    // A press that took the keys from where the person types (a button that opens a question):
+    // the control it took them from, and the one that holds them since.
+    VXUIObject* keysBeforePress_ = nullptr;
+    VXUIObject* keysTakenBy_ = nullptr;
+    // The control whose hint the tip shows, and whether the pointer has left it: the tip goes
+    // once its hold is over.
+    VXUIObject* hintOwner_ = nullptr;
+    bool hintLeft_ = false;
     int routeDepth_ = 0;
     // A press that closed a menu: its release goes nowhere either.
     bool menuPressSpent_ = false;

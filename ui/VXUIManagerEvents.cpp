@@ -157,10 +157,11 @@ void VXUIManager::ShowMessageBox(VXEvent* event) {
     if (!box)
         return;
     AddFloatingControl(box);
+    savedFocus = KeysToGoBackTo();
     if (focus)
         focus->SetActive(false);
-    savedFocus = focus;
     focus = highlight = box;
+    tabFramed_ = tabKeys_ = nullptr;
     DetachKeyboard();
     CloseMenus(); // the question has every input until it is answered
 }
@@ -247,6 +248,8 @@ void VXUIManager::ShowTip() {
 void VXUIManager::HideTip() {
     if (tipStartTick == 0 || VXUIGetHost().TickCount() - tipStartTick >= kTipHoldMs) {
         tipVisible = false;
+        hintOwner_ = nullptr;
+        hintLeft_ = false;
         if (tipBox) {
             tipBox->visible = 0;
             tipBox->Clear();
@@ -290,6 +293,8 @@ void VXUIManager::ShowHint(VXUIObject* control) {
     }
     SetTipText(text.GetBuffer());
     ShowTip();
+    hintOwner_ = control;
+    hintLeft_ = false;
 }
 
 void VXUIManager::ShowTipCommand(VXEvent* event) {
@@ -326,4 +331,7 @@ void VXUIManager::ShowTipCommand(VXEvent* event) {
     SetTipText(text);
     ShowTip();
     hintControl = anchor;
+    // A tip the page asked for belongs to no control under the pointer.
+    hintOwner_ = nullptr;
+    hintLeft_ = false;
 }

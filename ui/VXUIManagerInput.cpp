@@ -137,6 +137,20 @@ uint32_t VXUIManager::GetFocusableControls(std::vector<VXUIObject*>* out) {
     return count;
 }
 
+VXUIObject* VXUIManager::KeysToGoBackTo() const {
+    // The press on the button that opened the question took the keys from where the person
+    // was typing; they go back there, not to the button.
+    if (keysBeforePress_ && keysTakenBy_ && focus == keysTakenBy_)
+        return keysBeforePress_;
+    return focus;
+}
+
+bool VXUIManager::IsQuestionShown() const {
+    return std::any_of(floating.begin(), floating.end(), [](const VXUIFloatingEntry& e) {
+        return (e.control->flags & VX_UI_VISIBLE) && (IsMessageBox(e.control) || (e.control->flags & VX_UI_MODAL));
+    });
+}
+
 bool VXUIManager::PointerLeavesKeys(VXUIObject* control) const {
     // While a box, the chat line or a list has the keys, the pointer frames what it passes over
     // (as TAB frames a button) and the keys stay where the person types; only a press on a
@@ -150,6 +164,11 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     if (focus && control && focus->id == control->id)
         return;
     CallScope scope(*this);
+    // The pointer frames only what answers keys (a box, a button, a list, a slot): a label, a
+    // title, a text or a panel under it neither takes the frame nor the keys, so a question's
+    // keys stay on its button and the frame stays where TAB and Enter act.
+    if (pointerRouted_ && control && !TakesKeys(control))
+        return;
     if (PointerLeavesKeys(control)) {
         if (highlight != control) {
             if (highlight)
@@ -161,6 +180,7 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     }
     // The old focus gives up the keys too: the chat line is no TAB stop, so the loop below
     // would leave it active (drawing its caret) while the keys go elsewhere.
+    VXUIObject* before = focus;
     if (focus) {
         focus->SetFocus(false);
         focus->SetActive(false);
@@ -168,6 +188,14 @@ void VXUIManager::SetFocus(VXUIObject* control) {
     std::vector<VXUIObject*> focusable;
     if (GetFocusableControls(&focusable) == 0)
         return;
+    const bool press = pointerRouted_ == VX_INPUT_POINTER_DOWN || pointerRouted_ == VX_INPUT_POINTER_UP ||
+                       pointerRouted_ == VX_INPUT_DOUBLE_CLICK;
+    if (press && before && IsTextFocus(before) && control && !IsTextFocus(control)) {
+        keysBeforePress_ = before;
+        keysTakenBy_ = control;
+    } else {
+        keysBeforePress_ = keysTakenBy_ = nullptr;
+    }
     for (VXUIObject* each : focusable)
         each->SetActive(false);
     focus = nullptr;
@@ -199,12 +227,20 @@ void VXUIManager::FocusNext() {
     std::vector<VXUIObject*> focusable;
     if (GetFocusableControls(&focusable) == 0)
         return;
-    auto at = std::find(focusable.begin(), focusable.end(), highlight);
+    // TAB goes on from where it stands: the button it framed last while the keys stayed where
+    // they are, else the control with the keys. The frame the pointer leaves is only a look.
+    VXUIObject* from = tabFramed_ && tabKeys_ == focus ? tabFramed_ : focus;
+    auto at = std::find(focusable.begin(), focusable.end(), from);
     VXUIObject* next = (at == focusable.end() || at + 1 == focusable.end()) ? focusable.front() : *(at + 1);
     highlight = next;
     uint32_t cls = next->GetClassId();
-    if (cls == VX_CLASS_UI_EDITOR || cls == VX_CLASS_UI_LIST)
+    tabFramed_ = tabKeys_ = nullptr;
+    if (cls == VX_CLASS_UI_EDITOR || cls == VX_CLASS_UI_LIST) {
         SetFocus(next);
+    } else {
+        tabFramed_ = next;
+        tabKeys_ = focus;
+    }
     // The frame goes on whichever way: SetFocus finds the highlight already moved and leaves it
     // as it is, so an editor reached by TAB would take the keys without its caret.
     next->SetFocus(true);
@@ -232,10 +268,11 @@ void VXUIManager::ShowWindow(VXUIObject* control) {
             // standing box anyway, and the box's close returns it to what it displaced, which
             // must survive here (the box is deleted on its close).
             if (!focus || !IsMessageBox(focus))
-                savedFocus = focus;
+                savedFocus = KeysToGoBackTo();
             if (focus)
                 focus->SetActive(false);
             focus = highlight = each;
+            tabFramed_ = tabKeys_ = nullptr;
             each->SetActive(true);
             break;
         }
@@ -274,7 +311,9 @@ void VXUIManager::HideWindow(VXUIObject* control) {
                 CloseMenus();
                 break;
             }
-    if (focus && IsInSubtree(focus, control)) {
+    const bool hadKeys = focus && IsInSubtree(focus, control);
+    tabFramed_ = tabKeys_ = nullptr;
+    if (hadKeys) {
         focus->SetActive(false);
         focus = highlight = nullptr;
         DetachKeyboard();
@@ -286,7 +325,12 @@ void VXUIManager::HideWindow(VXUIObject* control) {
             focus = highlight = entry.control;
             return;
         }
+    // A window that had the keys (a question) gives them back to where they were when it
+    // opened (the chat line, a box), unless that has left the screen meanwhile.
+    VXUIObject* back = hadKeys ? savedFocus : nullptr;
     savedFocus = focus = highlight = nullptr;
+    if (back && !IsInSubtree(back, control) && IsShownOnPage(back))
+        SetFocus(back);
 }
 
 // ---- state watcher ----
@@ -506,12 +550,20 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
             break;
         }
     }
-    // 11. Leaving the highlighted control hides its tip.
+    // 11. Leaving the control whose hint shows hides its tip (once the tip's hold is over, see
+    // Update), even where the pointer comes to rest on a control that frames itself.
     if (input->code == VX_INPUT_POINTER_MOVE && tipVisible) {
-        if (!highlight) {
+        VXUIObject* owner = hintOwner_ ? hintOwner_ : highlight;
+        if (!owner) {
             HideTip();
-        } else if (!highlight->HitTest(input->x, input->y)) {
+        } else if (!owner->HitTest(input->x, input->y)) {
             HideTip();
+            hintLeft_ = tipVisible && hintOwner_;
+        } else {
+            hintLeft_ = false;
+        }
+        // The frame the pointer left goes with its tip.
+        if (highlight && !highlight->HitTest(input->x, input->y)) {
             highlight->SetFocus(false);
             highlight = nullptr;
         }
@@ -532,7 +584,9 @@ int VXUIManager::RouteInput(VXUserEvent* input) {
         DetachKeyboard();
     // 14.
     if (!handled) {
-        if (input->code == VX_INPUT_POINTER_UP) {
+        // A release on a drawn part of the page that does nothing with it (the chat view, a
+        // panel's background) leaves the keys where they are; one beside everything drops them.
+        if (input->code == VX_INPUT_POINTER_UP && !pointerCaptured) {
             if (focus)
                 focus->SetActive(false);
             focus = nullptr;
@@ -567,6 +621,7 @@ void VXUIManager::CloseCommandBox(uint32_t id) {
         focus->SetActive(false);
     RemoveFloatingControl(id);
     focus = highlight = nullptr;
+    tabFramed_ = tabKeys_ = nullptr;
     // The control that had the focus before the box takes it back (a refused logon leaves the
     // password box ready for the next try), unless it has left the screen meanwhile.
     VXUIObject* back = savedFocus;

@@ -149,6 +149,8 @@ VXResult VXUIManager::OpenPage(const VXChar* path) {
     if (imageCache)
         imageCache->Clear();
     focus = highlight = savedFocus = hintControl = nullptr;
+    tabFramed_ = tabKeys_ = keysBeforePress_ = keysTakenBy_ = hintOwner_ = nullptr;
+    hintLeft_ = false;
     lastEditorId = 0;
 
     VXUIPageRecord* page = LoadDataFromFile(path);

@@ -431,3 +431,69 @@ TEST(SessionInput, AReleaseWorksAControlOnlyWhenItsPressLandedThereToo) {
             c.undo();
     }
 }
+
+TEST(SessionInput, AQuestionThatOpensEndsTheSteeringOfAHeldWalk) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-input-held-question"));
+    vxtest::InGameSession game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    platform::HeadlessWindowSystem& s = d.Harness().system;
+    constexpr uint32_t held = platform::mk::kLeftButton;
+    VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
+    ASSERT_NE(window, nullptr);
+    auto shown = [&] { return (window->flags & VX_UI_VISIBLE) != 0; };
+    VXActor* actor = d.Client().GetLocalActor();
+
+    // Pressed on open ground and held; the close request opens "Leave Vexmoor?"; the player
+    // ends the walk ordered before it and stands; the held pointer then crosses the question
+    // for three seconds and is let go there or beside it. Nothing walks the player any more: no
+    // walk goes out while the player stands (the held pointer ordered one each second).
+    struct Case {
+        const char* name;
+        uint32_t over; // where the pointer goes and is let go: a control of the question
+        bool beside;   // or, when set, the ground below the question
+    };
+    const Case cases[] = {
+        {"let go over Stay", kVXSampleStayButton, false},
+        {"let go over the question's title", 50053, false},
+        {"let go on the ground beside the question", 0, true},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settle(d);
+        int x = 0, y = 0;
+        const Point offsets[] = {{-3, 5}, {3, -5}, {-5, -3}, {5, 3}, {-3, -5}, {3, 5}};
+        ASSERT_TRUE(std::any_of(std::begin(offsets), std::end(offsets),
+                                [&](const Point& o) { return GroundNear(d, o.x, o.y, &x, &y); }))
+            << "no open ground";
+        const size_t sentBefore = d.World().Sent().size();
+        s.PushPointer(platform::EventKind::PointerMove, x, y);
+        s.PushPointer(platform::EventKind::PointerDown, x, y, held);
+        d.Frames(3);
+        ASSERT_FALSE(d.World().SentSince(sentBefore, kWalk).empty()) << "the press on the ground ordered no walk";
+
+        d.RequestClose();
+        ASSERT_TRUE(d.StepUntil(shown, 60)) << "no question";
+        ASSERT_TRUE(d.StepUntil([&] { return actor->GetPathLength() == 0; }, 1500))
+            << "the player never came to a stand under the question";
+        d.Frames(30);
+        const size_t standing = d.World().Sent().size();
+        const vxtest::ScreenPoint to = c.beside ? vxtest::ScreenPoint{x, 600} : d.MiddleOf(c.over);
+        for (int step = 1; step <= 12; ++step) {
+            s.PushPointer(platform::EventKind::PointerMove, x + (to.x - x) * step / 12, y + (to.y - y) * step / 12,
+                          held);
+            d.Frames(25); // about 0.28 s a step
+        }
+        d.Keep("held-" + std::to_string(++kept));
+        s.PushPointer(platform::EventKind::PointerUp, to.x, to.y);
+        d.Frames(100);
+        EXPECT_TRUE(d.World().SentSince(standing, kWalk).empty()) << "the held pointer walked on under the question";
+        EXPECT_TRUE(shown()) << "a release from the walk answered the question";
+        ASSERT_TRUE(d.Click(kVXSampleStayButton));
+        ASSERT_TRUE(d.StepUntil([&] { return !shown(); }, 60)) << "Stay did not close the question";
+        d.Frames(100);
+        EXPECT_TRUE(d.World().SentSince(standing, kWalk).empty()) << "a walk went out after the question";
+    }
+}

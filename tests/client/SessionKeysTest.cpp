@@ -19,6 +19,7 @@
 #include "tools/vxsample/VXSampleBuilder.h"
 #include "ui/VXUIManager.h"
 #include "ui/controls/VXChatEditor.h"
+#include "ui/controls/VXCommonMsgBox.h"
 
 #include <gtest/gtest.h>
 
@@ -443,4 +444,187 @@ TEST(SessionKeys, AfterAClickBesideThemTheListsTakeTheArrowsAndEnter) {
     ASSERT_NO_FATAL_FAILURE(play(kVXSampleCharacterList, kVXSampleEnterButton));
     ASSERT_TRUE(d.WaitFor([&] { return d.InGame(); })) << "Enter entered no world";
     EXPECT_TRUE(servers.WaitForLog("entered the world as Brena"));
+}
+
+namespace {
+// The focus frame's colour (0x80C0 as 0x00BBGGRR) in 5-6-5.
+constexpr uint16_t kFrameColour = (0xC0 >> 3) << 11 | (0x80 >> 2) << 5;
+
+int FramePixelsIn(SessionDriver& d, const VXUIRect& r) {
+    int n = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x)
+            n += d.Pixel(x, y) == kFrameColour;
+    return n;
+}
+
+// Types a chat line's end and sends it; the line sent, or nothing when Enter said nothing.
+std::vector<std::u16string> SendLine(SessionDriver& d, const std::string& rest) {
+    d.Type(rest);
+    const size_t before = d.World().Sent().size();
+    d.PressWindowKey(sdlkey::kReturn);
+    d.WaitFor([&] { return !d.ChatSent(before).empty(); }, 5000);
+    std::vector<std::u16string> sent = d.ChatSent(before);
+    d.Frames(60); // past the client's 500 ms guard against a repeated message
+    return sent;
+}
+} // namespace
+
+TEST(SessionKeys, ClicksOnTheChatViewAndTheStatusBoxKeepTheKeysInTheChatLine) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-panels"));
+    vxtest::InGameSession game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    const VXUIRect view = d.RectOf(kVXSampleChatView), panel = d.RectOf(kVXSampleStatusPanel);
+    const VXUIRect name = d.RectOf(kVXSampleNameLabel), life = d.RectOf(kVXSampleLifeBar);
+    const VXUIRect power = d.RectOf(kVXSamplePowerBar);
+
+    // "one " typed into the chat line, a click somewhere, "two" and Enter: "one two" goes out.
+    struct Case {
+        const char* name;
+        vxtest::ScreenPoint at;
+    };
+    const Case cases[] = {
+        {"the chat view", {view.left + 192, view.top + 84}},
+        {"the status box's name line", {name.left + 64, (name.top + name.bottom) / 2}},
+        {"the status box between the bars", {(life.left + life.right) / 2, (life.bottom + power.top) / 2}},
+        {"the status box's edge", {panel.right - 4, (panel.top + panel.bottom) / 2}},
+        {"the life bar", d.MiddleOf(kVXSampleLifeBar)},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.Click(kVXSampleChatEditor);
+        d.Type("one ");
+        d.ClickAt(c.at.x, c.at.y);
+        d.Frames(2);
+        d.Keep("clicked-" + std::to_string(++kept));
+        EXPECT_EQ(FramePixelsIn(d, panel), 0) << "a frame drawn on the status box";
+        EXPECT_EQ(FramePixelsIn(d, view), 0) << "a frame drawn on the chat view";
+        EXPECT_EQ(SendLine(d, "two"), std::vector<std::u16string>{u"one two"});
+        ASSERT_EQ(LineText(d), u"");
+    }
+}
+
+TEST(SessionKeys, AQuestionTakesEnterAndTheArrowsWhereverThePointerRestsAndGivesTheKeysBack) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-question"));
+    vxtest::InGameSession game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    VXUIObject* window = d.UI().FindControl(kVXSampleQuitWindow);
+    ASSERT_NE(window, nullptr);
+    auto leaveShown = [&] { return (window->flags & VX_UI_VISIBLE) != 0; };
+    auto boxButton = [&](bool cancel) {
+        VXCommonMsgBox* box = d.ShownMessageBox();
+        VXUIRect r{};
+        if (box && (cancel ? box->cancelButton : box->okButton))
+            (cancel ? box->cancelButton : box->okButton)->GetScreenRect(&r);
+        return vxtest::ScreenPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+
+    // "abc" in the chat line; a question opens (the window's close button: "Leave Vexmoor?";
+    // Characters: "Return to the character list?"); the pointer rests on the question's title
+    // or text; the question is answered to stay; "def" goes on in the chat line.
+    enum class Ask { Close, Characters };
+    struct Case {
+        const char* name;
+        Ask ask;
+        std::vector<int32_t> keys; // then Enter; none: a click on the staying button
+    };
+    const Case cases[] = {
+        {"leave: Right, Enter", Ask::Close, {sdlkey::kRight}},
+        {"leave: Down, Enter", Ask::Close, {sdlkey::kDown}},
+        {"leave: a click on Stay", Ask::Close, {}},
+        {"Characters: Right, Enter", Ask::Characters, {sdlkey::kRight}},
+        {"Characters: a click on Cancel", Ask::Characters, {}},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.Click(kVXSampleChatEditor);
+        d.Type("abc");
+        if (c.ask == Ask::Close) {
+            d.RequestClose();
+            ASSERT_TRUE(d.StepUntil(leaveShown, 60)) << "no leave window";
+            MoveThrough(d, {{d.MiddleOf(50053).x - 40, d.MiddleOf(50053).y}, {d.MiddleOf(50053).x, d.MiddleOf(50053).y}});
+        } else {
+            ASSERT_TRUE(d.Click(kVXSampleLeaveButton));
+            ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() != nullptr; }, 60)) << "no question";
+            VXUIRect r;
+            d.ShownMessageBox()->GetScreenRect(&r);
+            MoveThrough(d, {{(r.left + r.right) / 2, r.top + 20}, {(r.left + r.right) / 2, r.top + 40}});
+        }
+        d.Frames(3);
+        d.Keep("asked-" + std::to_string(++kept));
+        if (c.keys.empty()) {
+            if (c.ask == Ask::Close) {
+                ASSERT_TRUE(d.Click(kVXSampleStayButton));
+            } else {
+                const vxtest::ScreenPoint cancel = boxButton(true);
+                d.ClickAt(cancel.x, cancel.y);
+            }
+        } else {
+            for (int32_t key : c.keys)
+                d.PressWindowKey(key);
+            d.PressWindowKey(sdlkey::kReturn);
+        }
+        ASSERT_TRUE(d.StepUntil([&] { return !leaveShown() && d.ShownMessageBox() == nullptr; }, 60))
+            << "the question still stands";
+        d.Frames(3);
+        EXPECT_TRUE(d.InGame());
+        EXPECT_EQ(SendLine(d, "def"), std::vector<std::u16string>{u"abcdef"}) << "the keys are not back in the chat line";
+        ASSERT_EQ(LineText(d), u"");
+    }
+
+    // Enter alone, the pointer on the title, leaves.
+    d.RequestClose();
+    ASSERT_TRUE(d.StepUntil(leaveShown, 60)) << "no leave window";
+    MoveThrough(d, {{d.MiddleOf(50053).x, d.MiddleOf(50053).y}});
+    d.Frames(3);
+    d.PressWindowKey(sdlkey::kReturn);
+    EXPECT_TRUE(d.StepUntil([&] { return !d.Client().IsRunning(); }, 60)) << "Enter did not leave";
+}
+
+TEST(SessionKeys, ATipGoesWhenThePointerLeavesItsControl) {
+    SampleServers servers;
+    ASSERT_TRUE(servers.Start("session-keys-tips"));
+    vxtest::InGameSession game(servers);
+    ASSERT_TRUE(game.ready);
+    SessionDriver& d = game.d;
+    VXUIManager& ui = d.UI();
+
+    // The chat line has the keys; the pointer rests on a control with a tip until it shows,
+    // then goes straight on to another control and rests there: the tip goes (after its hold
+    // of 2 s) and stays gone.
+    struct Case {
+        const char* name;
+        uint32_t from, to;
+    };
+    const Case cases[] = {
+        {"Quake's slot onto Map", kVXSampleQuickSlot + 3, kVXSampleMapButton},
+        {"a slot onto Characters", kVXSampleQuickSlot + 1, kVXSampleLeaveButton},
+        {"a slot onto the next slot's frame", kVXSampleQuickSlot + 5, kVXSampleQuickBar},
+        {"the small map onto the chat line", kVXSampleSmallMap, kVXSampleChatEditor},
+    };
+    int kept = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        d.Click(kVXSampleChatEditor);
+        const vxtest::ScreenPoint from = d.MiddleOf(c.from);
+        vxtest::ScreenPoint to = d.MiddleOf(c.to);
+        if (c.to == kVXSampleQuickBar) // the bar's own picture beside the slot
+            to = {d.RectOf(c.from).right + 3, from.y};
+        MoveThrough(d, {{from.x - 2, from.y}, {from.x, from.y}});
+        ASSERT_TRUE(d.StepUntil([&] { return ui.tipVisible; }, 60)) << "no tip";
+        d.Keep("tip-" + std::to_string(++kept));
+        MoveThrough(d, {{to.x, to.y}});
+        d.Frames(250); // 2.75 s on the client's clock
+        d.Keep("left-" + std::to_string(kept));
+        EXPECT_FALSE(ui.tipVisible) << "the tip stayed";
+        d.Type("x");
+        EXPECT_EQ(LineText(d), u"x") << "the chat line lost the keys";
+        d.PressWindowKey(sdlkey::kBackspace);
+    }
 }

@@ -560,6 +560,77 @@ TEST(SessionLogon, ARefusedPasswordIsTypedAgainFromTheStart) {
     EXPECT_TRUE(logon.ServerList()) << "no server list";
 }
 
+TEST(SessionLogon, TabAndEnterGoFromTheBoxWithTheKeysWhereverThePointerRests) {
+    Logon logon("session-logon-tab-resting");
+    ASSERT_TRUE(logon.ready);
+    SessionDriver& d = logon.d;
+    const VXUIRect password = d.RectOf(kVXSamplePasswordEditor), ok = d.RectOf(kVXSampleLogonButton);
+    const VXUIRect foot = d.RectOf(113);
+    // The bare panel between the password box and OK, where a window opened in the middle of
+    // the screen finds the pointer; and the bare page under the panel's last line.
+    const vxtest::ScreenPoint between{(ok.left + ok.right) / 2, (password.bottom + ok.top) / 2};
+    const vxtest::ScreenPoint bare{(foot.left + foot.right) / 2, foot.bottom + 60};
+
+    // The pointer comes to rest (the first case before any key, as the window opens under it;
+    // each later case once the account box has the keys again), then "demo", Tab, the password,
+    // Enter: the account and the password reach the door apart, and no label is ever framed.
+    struct Case {
+        const char* name;
+        std::vector<vxtest::ScreenPoint> rest; // the pointer's stops, the last where it rests
+        uint32_t under;                        // the control it rests on (0: none)
+        bool framed;                           // whether that control shows the frame
+    };
+    const Case cases[] = {
+        {"the window opens under the pointer, between the boxes and OK", {between}, 0, false},
+        {"on the password box", {d.MiddleOf(kVXSamplePasswordEditor)}, kVXSamplePasswordEditor, false},
+        {"on OK", {d.MiddleOf(kVXSampleLogonButton)}, kVXSampleLogonButton, true},
+        {"on Keyboard", {d.MiddleOf(kVXSampleKeyboardButton)}, kVXSampleKeyboardButton, true},
+        {"on the title", {d.MiddleOf(110)}, 110, false},
+        {"on \"Account name\"", {d.MiddleOf(111)}, 111, false},
+        {"on \"Password\"", {d.MiddleOf(112)}, 112, false},
+        {"on \"Sample installation\"", {d.MiddleOf(113)}, 113, false},
+        {"on OK, then on to the bare page", {d.MiddleOf(kVXSampleLogonButton), bare}, 0, false},
+        {"on \"Account name\", then on to the bare page", {d.MiddleOf(111), bare}, 0, false},
+    };
+    int kept = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (i > 0) {
+            logon.Empty(kVXSamplePasswordEditor);
+            logon.Empty(kVXSampleAccountEditor); // the account box keeps the keys, as on opening
+        }
+        for (const vxtest::ScreenPoint& at : c.rest) {
+            d.Harness().system.PushPointer(platform::EventKind::PointerMove, at.x, at.y);
+            d.Frames(3);
+        }
+        if (c.under) {
+            EXPECT_EQ(logon.FramePixels(c.under) > 0, c.framed) << "the frame under the pointer";
+        }
+        // The last case logs on; the others send a wrong password, so that the page stays.
+        const bool last = i + 1 == std::size(cases);
+        const std::string secret = last ? "vexmoor" : "vexmoox";
+        const size_t before = logon.Logons().size();
+        d.Type("demo");
+        d.PressWindowKey(sdlkey::kTab);
+        d.Type(secret);
+        d.Keep(std::to_string(++kept) + "-typed");
+        EXPECT_EQ(platform::ToUtf8(d.TextOf(kVXSampleAccountEditor)), "demo") << "the password went into the account box";
+        d.PressWindowKey(sdlkey::kReturn);
+        ASSERT_TRUE(logon.WaitFor([&] { return logon.Logons().size() > before || d.ShownMessageBox() != nullptr; }));
+        ASSERT_EQ(logon.Logons().size(), before + 1) << "Enter did not log on";
+        EXPECT_EQ(logon.Logons().back(), std::make_pair(std::string("demo"), secret));
+        ASSERT_TRUE(logon.WaitFor([&] { return logon.ServerList() || d.ShownMessageBox() != nullptr; }));
+        if (!last) {
+            ASSERT_NE(d.ShownMessageBox(), nullptr);
+            d.PressWindowKey(sdlkey::kReturn);
+            ASSERT_TRUE(d.StepUntil([&] { return d.ShownMessageBox() == nullptr; }, 30));
+        }
+    }
+    EXPECT_TRUE(logon.ServerList());
+    EXPECT_TRUE(logon.servers.WaitForLog("demo logged on"));
+}
+
 TEST(SessionLogon, TheKeysStayInThePasswordBoxWhereverThePointerRests) {
     Logon logon("session-logon-resting");
     ASSERT_TRUE(logon.ready);

@@ -141,15 +141,17 @@ TEST_F(InputTest, ThePointerFramesWhatItPassesAndTheKeysStayInTheBox) {
     const Case cases[] = {
         {"box, resting on a button", 31, VX_INPUT_POINTER_MOVE, 33, 31, 33},
         {"box, resting on a grid slot", 31, VX_INPUT_POINTER_MOVE, 35, 31, 35},
-        {"box, resting on a label", 31, VX_INPUT_POINTER_MOVE, 34, 31, 34},
-        {"box, a press on a label", 31, VX_INPUT_POINTER_DOWN, 34, 31, 34},
+        // A label takes no frame: it stays where the keys are.
+        {"box, resting on a label", 31, VX_INPUT_POINTER_MOVE, 34, 31, 31},
+        {"box, a press on a label", 31, VX_INPUT_POINTER_DOWN, 34, 31, 31},
         {"list, resting on a button", 32, VX_INPUT_POINTER_MOVE, 33, 32, 33},
-        {"list, a release on a label", 32, VX_INPUT_POINTER_UP, 34, 0, 34},
+        {"list, a release on a label", 32, VX_INPUT_POINTER_UP, 34, 0, 32},
         {"box, a press on a button takes the keys", 31, VX_INPUT_POINTER_DOWN, 33, 33, 33},
         {"no keys, resting on a button gives it them", 0, VX_INPUT_POINTER_MOVE, 33, 33, 33},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ui.SetFocus(nullptr); // the frame the last case left goes too
         ui.SetFocus(c.focus ? Find(c.focus) : nullptr);
         VXUIRect r{};
         Find(c.on)->GetScreenRect(&r);
