@@ -158,10 +158,14 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
 // the player walks to the clicked cell and stays there, gathering. Turned toward the gatherable
 // by each gathering while it walked, it used to leave its path and wander (or run on through
 // walls to the map's edge). The demo's own seed: gatherable 5205 stands at (35, 37).
+// A walk goes round the cells performers stand on when it is ordered, and the world's monsters
+// walk by the servers' clock, the wall's: the slower the frames (a loaded machine), the farther
+// they had gone by each order, and one standing on the ordered cell or across the way ended the
+// walk elsewhere. The servers keep their performers still, so every run meets the same world.
 TEST(SessionGather, AWalkGatheringOnTheWayEndsWhereItWasOrdered) {
     constexpr uint32_t kTarget = 5205;
     SampleServers servers;
-    ASSERT_TRUE(servers.Start("session-gather-walk", {"--seed", "1"}));
+    ASSERT_TRUE(servers.Start("session-gather-walk", {"--seed", "1", "--still"}));
     SessionDriver d;
     ASSERT_TRUE(d.Open(servers));
     ASSERT_TRUE(d.LogOn());
