@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,9 +44,9 @@ namespace vxtest {
 bool SampleServers::Start(const std::string& name, const std::vector<std::string>& extra) {
     Stop();
     folder_ = ScratchFolder(name);
-    const std::string ports = folder_ + "ports";
+    const std::string ports = folder_ + "ports", control = folder_ + "control";
     std::vector<std::string> arguments = {"python3", std::string(VX_SOURCE_DIR) + "/tests/client/sample_servers.py",
-                                          "--ports", ports};
+                                          "--ports", ports, "--control", control};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     ChildOptions options;
     options.output = folder_ + "log";
@@ -53,14 +54,40 @@ bool SampleServers::Start(const std::string& name, const std::vector<std::string
         return false;
     const bool up = WaitUntil([&] { return ReadFile(ports).find('\n') != std::string::npos; }, 120000);
     if (up) {
-        unsigned door = 0, world = 0;
+        unsigned door = 0, world = 0, order = 0;
         if (std::sscanf(ReadFile(ports).c_str(), "%u %u", &door, &world) == 2)
             door_ = uint16_t(door), world_ = uint16_t(world);
+        if (std::sscanf(ReadFile(control).c_str(), "%u", &order) == 1) // written before the ports
+            control_ = uint16_t(order);
     }
-    return up && door_ && world_;
+    return up && door_ && world_ && control_;
 }
 
 void SampleServers::Stop() { servers_.Stop(); }
+
+std::string SampleServers::Order(const std::string& line) const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    timeval limit{60, 0}; // the servers answer at once; a loaded machine may keep them a while
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(control_);
+    std::string answer;
+    const std::string sent = line + "\n";
+    if (control_ && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) == ssize_t(sent.size())) {
+        char buffer[256];
+        ssize_t got;
+        while (answer.find('\n') == std::string::npos && (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, size_t(got));
+    }
+    ::close(fd);
+    return answer.substr(0, answer.find('\n'));
+}
 
 std::string SampleServers::Log() const { return folder_.empty() ? std::string() : ReadFile(folder_ + "log"); }
 

@@ -43,6 +43,10 @@ public:
     void Stop();
     uint16_t DoorPort() const { return door_; }
     uint16_t WorldPort() const { return world_; }
+    // An order on the servers' control channel, which only tests reach (sample_servers.py
+    // --control): "fell NAME" fells that character in the world at once. The servers' answer
+    // line ("ok" or why not); empty when they did not answer within a generous real-time limit.
+    std::string Order(const std::string& line) const;
     // What they printed so far (one line a step of the road).
     std::string Log() const;
     bool WaitForLog(const std::string& text, int limitMs = 10000) const;
@@ -50,7 +54,7 @@ public:
 private:
     std::string folder_;
     ChildProcess servers_;
-    uint16_t door_ = 0, world_ = 0;
+    uint16_t door_ = 0, world_ = 0, control_ = 0;
 };
 
 // One message the client sent to the world server, with the client's frame counter of the frame

@@ -158,10 +158,15 @@ TEST(SessionGather, ThePlainAttackOnAGatherableGathersIt) {
 // the player walks to the clicked cell and stays there, gathering. Turned toward the gatherable
 // by each gathering while it walked, it used to leave its path and wander (or run on through
 // walls to the map's edge). The demo's own seed: gatherable 5205 stands at (35, 37).
+// A walk goes round the cells performers stand on when it is ordered, and the world's monsters
+// walk by the servers' clock, the wall's, not by the frames: on a loaded machine they stood
+// elsewhere at each order, and one across the way sent the walk round it, out of the walk's box
+// (from (41, 39) to (29, 39) through (40, 41)). The servers keep their performers still, so every
+// run meets the same world.
 TEST(SessionGather, AWalkGatheringOnTheWayEndsWhereItWasOrdered) {
     constexpr uint32_t kTarget = 5205;
     SampleServers servers;
-    ASSERT_TRUE(servers.Start("session-gather-walk", {"--seed", "1"}));
+    ASSERT_TRUE(servers.Start("session-gather-walk", {"--seed", "1", "--still"}));
     SessionDriver d;
     ASSERT_TRUE(d.Open(servers));
     ASSERT_TRUE(d.LogOn());

@@ -680,43 +680,16 @@ TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
     EXPECT_EQ(std::count(a.targets.begin(), a.targets.end(), self), 0) << a.seen;
 }
 
-// Struck down by the monsters she provoked, the player is told that her status forbids a skill
-// (also one aimed at herself, which must not blame a missing target) and the plain attack.
+// Struck down, the player is told that her status forbids a skill (also one aimed at herself,
+// which must not blame a missing target) and the plain attack. The servers fell her on the test's
+// order, as a monster's last strike does: waiting for the monsters to do it was a matter of luck.
 TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
     ASSERT_TRUE(d.Object(d.Client().GetLocalPlayerId()));
     auto fallen = [&] { return d.PlayerLying(); };
-    // Firebolt on each living monster on the screen in turn: each one hit strikes back every 2 s.
-    size_t provoked = 0;
     auto fall = [&] {
-        std::set<uint32_t> struck;
-        const bool fell = d.WaitFor(
-            [&] {
-                if (fallen())
-                    return true;
-                int ax = 0, ay = 0, best = INT_MAX;
-                uint32_t next = 0;
-                d.ObjectOnScreen(d.Client().GetLocalPlayerId(), &ax, &ay);
-                for (uint32_t id = 5001; id <= 5020; ++id) {
-                    int x = 0, y = 0;
-                    if (struck.count(id) || d.Life(id) <= 0 || !d.ObjectOnScreen(id, &x, &y) || x < 120 ||
-                        x > 900 || y < 150 || y > 520)
-                        continue;
-                    if (std::abs(x - ax) + std::abs(y - ay) < best)
-                        best = std::abs(x - ax) + std::abs(y - ay), next = id;
-                }
-                if (next != 0 && struck.size() < 4) {
-                    d.ClickObject(next);
-                    if (d.Client().GetLockedTarget() == next) {
-                        const Answer a = UseSlot(d, servers, int(kFirebolt - 1));
-                        if (a.acted)
-                            struck.insert(next);
-                    }
-                }
-                return d.StepUntil(fallen, 20);
-            },
-            240000);
-        provoked = struck.size();
-        return fell;
+        const std::string answer = servers.Order("fell Brena");
+        ASSERT_EQ(answer, "ok");
+        ASSERT_TRUE(d.WaitFor(fallen)) << "the servers felled her, but the client does not show her lying";
     };
 
     const char16_t* const magic = u"Your current status does not allow you to use this magic skill.";
@@ -734,8 +707,7 @@ TEST_F(SessionQuickBar, TheFallenAreToldTheirStatus) {
         bool lying = false;
         for (int attempt = 0; attempt < 4 && !lying; ++attempt) {
             if (!fallen()) {
-                ASSERT_TRUE(fall()) << "the player did not fall (" << provoked << " monsters provoked, life "
-                                    << d.Life(d.Client().GetLocalPlayerId()) << ")";
+                ASSERT_NO_FATAL_FAILURE(fall());
                 d.Keep("fallen");
             }
             RestBar(d);

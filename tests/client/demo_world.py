@@ -58,7 +58,9 @@ Then:
   0x42007 with the fallen action (13), and the player alone a line on channel CHANNEL_SYSTEM
   saying so; its moves, strikes and gathering are dropped and its skills refused; 10 s later it
   stands again (0x40005, posture 1 and active 1), with full life and power (0x40018), at the start
-  cell (0x40013); a character that left while fallen enters standing;
+  cell (0x40013); a character that left while fallen enters standing. DemoWorld.fell(name) fells
+  a character the same way at once: an order of a test harness alone (sample_servers.py
+  --control), which no client frame reaches;
 - players get back a twentieth of their most power every 5 s (0x40018);
 - gathering (0x4200d, which names nothing: the gatherable is the player's target from 0x42003 or
   0x42000) is answered to the gatherer alone by a line on channel CHANNEL_SYSTEM: what was
@@ -85,6 +87,7 @@ import struct
 import sys
 import threading
 import time
+import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "servers"))
 import game_records as records  # noqa: E402
@@ -537,8 +540,9 @@ def _words(body, count):
 class DemoWorld:
     """The zone, its performers, its timers and the characters in it."""
 
-    def __init__(self, zone_map, characters, seed=1, clock=None, log=None, skills=None):
+    def __init__(self, zone_map, characters, seed=1, clock=None, log=None, skills=None, still=False):
         self.map = zone_map
+        self.still = still  # no monster nor other player walks: a test's walk meets the same world
         self.skills = skills if skills is not None else SkillTable.load()
         self.clock = clock or MonotonicClock()
         self.rng = random.Random(seed)
@@ -671,7 +675,7 @@ class DemoWorld:
 
     def _monster_walk(self, due, obj_id, generation):
         p = self.performers[obj_id]
-        if p.generation != generation or not p.alive:
+        if p.generation != generation or not p.alive or self.still:
             return
         for _ in range(8):
             d = self.rng.randrange(8)
@@ -686,7 +690,7 @@ class DemoWorld:
 
     def _walker_walk(self, due, obj_id):
         p = self.performers[obj_id]
-        if len(p.route) < 2:
+        if len(p.route) < 2 or self.still:
             return
         p.leg = (p.leg + 1) % len(p.route)
         to = p.route[p.leg]
@@ -1089,6 +1093,21 @@ class DemoWorld:
                 self._broadcast(p.words_frame(MSG_LIFE))
         self._at(due + RECOVER_EVERY_MS, self._recover)
 
+    # ---- orders of a test harness ---------------------------------------------------------------
+
+    def fell(self, name):
+        """Fells the character of that name at once, as a monster's last strike does (the same
+        frames and line, the same return 10 s later), so a test of the fallen waits on no monster.
+        Only sample_servers.py --control gives this order. False when that character is not
+        standing in the world."""
+        with self.lock:
+            for s in self._in_world():
+                p = s.player
+                if p.name == name and p.alive:
+                    self._change_life(ORDER, p, -p.info[W_LIFE])
+                    return True
+            return False
+
     # ---- skills, attacks and gathering --------------------------------------------------------
 
     def _on_skill_use(self, session, p, body):
@@ -1212,6 +1231,10 @@ class DemoWorld:
     def _on_walk_toward(self, session, p, body):
         """0x42009 (the actor walks toward its target's place) has no answer: the walk's own
         positions come as 0x42004 and are passed on from there."""
+
+
+# The source of a change a test harness orders (no performer of the world).
+ORDER = types.SimpleNamespace(id=0, name="a test's order", column=records.NPC)
 
 
 def on_the_way(place, point, destination):

@@ -2,6 +2,7 @@
 """The door and world servers of the sample installation, for the demo and the window test.
 
     sample_servers.py --ports FILE [--account NAME --password TEXT] [--map FILE] [--seed N]
+                      [--control FILE] [--still]
 
 Both listen on 127.0.0.1 at ports the system picks; once they listen, FILE holds "DOOR WORLD".
 The door knows one account: its logon gets a good result and two world servers (both this world
@@ -13,6 +14,14 @@ served on a thread of its own until the client closes it; one line is printed fo
 the road. A message either server cannot read (a text that is no UTF-16) is refused alone, with a
 line that says so, and the connection is served on; the door answers such a logon as a wrong one. Frames are made and checked by tests/servers/game_server.py (written from the wire
 format).
+
+With --control, a third listener on 127.0.0.1 takes a test harness's orders, and FILE holds its
+port (written before the ports file). It is no part of the game: the client is never told of it,
+and the demo starts the servers without it. One order a connection, a line, answered by a line:
+"fell NAME" fells that character in the world at once, as a monster's last strike does ("ok", or
+why not). With --still no monster nor other player walks: the world moves on the wall's clock, so
+a test whose walks are found around the performers, with frames slowed by a loaded machine, would
+otherwise meet them elsewhere each run.
 """
 
 import argparse
@@ -73,10 +82,10 @@ def answer_character_list(session, msg_id, body):
                                 wire.param_table_body(CHARACTER_TABLE, CHARACTERS, len(CHARACTERS))))
 
 
-def make_world(map_path, seed):
+def make_world(map_path, seed, still=False):
     zone = demo_world.ZoneMap.load(map_path)
     characters = [{"id": c["a"], "name": c["text"], "level": c["b"]} for c in CHARACTERS]
-    return demo_world.DemoWorld(zone, characters, seed=seed, log=say)
+    return demo_world.DemoWorld(zone, characters, seed=seed, log=say, still=still)
 
 
 def listen():
@@ -100,6 +109,26 @@ def accept_forever(listener, handler):
         threading.Thread(target=run, daemon=True).start()
 
 
+def serve_control(sock, world):
+    """One order of a test harness: a line in, a line out."""
+    sock.settimeout(60)
+    with sock.makefile("rb") as f:
+        try:
+            words = f.readline(1024).decode("utf-8", "replace").split(None, 1)
+        except OSError:
+            return
+    if len(words) == 2 and words[0] == "fell":
+        name = words[1].strip()
+        answer = "ok" if world.fell(name) else "%s is not standing in the world" % name
+    else:
+        answer = "unknown order"
+    say("control: %s: %s" % (" ".join(words), answer))
+    try:
+        sock.sendall((answer + "\n").encode("utf-8"))
+    except OSError:
+        pass
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--ports", required=True)
@@ -107,18 +136,28 @@ def main():
     parser.add_argument("--password", default="vexmoor")
     parser.add_argument("--map", help="zone description (default: the sample's world.vxmap)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--control", help="file for the port of a test harness's orders")
+    parser.add_argument("--still", action="store_true",
+                        help="no monster nor other player walks (for a test whose walks must meet the same world)")
     args = parser.parse_args()
     map_path = args.map
     if map_path is None:
         map_path = SAMPLE_MAP if os.path.exists(SAMPLE_MAP) else DEFAULT_MAP
     try:
-        world = make_world(map_path, args.seed)
+        world = make_world(map_path, args.seed, args.still)
     except (OSError, ValueError) as e:
         print("sample servers: cannot read the map %s: %s" % (map_path, e), file=sys.stderr)
         return 2
     say("world on %s, seed %d" % (os.path.normpath(map_path), args.seed))
     door = listen()
     world_server = demo_world.WorldServer(world, other=answer_character_list)
+    if args.control:
+        control = listen()
+        threading.Thread(target=accept_forever, args=(control, lambda s: serve_control(s, world)),
+                         daemon=True).start()
+        with open(args.control + ".part", "w") as f:
+            f.write("%d\n" % control.getsockname()[1])
+        os.replace(args.control + ".part", args.control)
     tmp = args.ports + ".part"
     with open(tmp, "w") as f:
         f.write("%d %d\n" % (door.getsockname()[1], world_server.port))

@@ -687,6 +687,25 @@ class DemoWorldTest(unittest.TestCase):
         frames, _, results = self.cast(a, 102, 8, [monster])
         self.assertEqual(results, (0,))
 
+    def test_a_test_harness_fells_a_character_at_once_as_a_last_strike_does(self):
+        a, _ = self.enter(102)
+        self.appear(a, 28)
+        b, _ = self.enter(101)
+        self.appear(b, 29)
+        for name, felled in [("Corvin", False), ("Brena", True), ("Brena", False)]:  # not in, standing, lying
+            self.assertEqual(self.world.fell(name), felled, name)
+        seen_a, seen_b = self.sync(a, b)
+        for seen in (seen_a, seen_b):
+            self.assertEqual([words(s, 8, 5)[::4] for s in of(seen, 0x40005, 102)], [(3, 0)])
+            self.assertEqual([words(s, 4, 2) for s in of(seen, 0x42007, 102)], [(1, 13)])
+            self.assertEqual([words(s, 4, 1) for s in of(seen, 0x40018, 102)], [(0,)])
+        told = [text_at(body, 76) for i, _, body in seen_a if i == 0x20000 and words(body, 4, 1)[0] == 7]
+        self.assertEqual(told, ["You have fallen. You will stand again at the start in ten seconds."])
+        _, _, results = self.cast(a, 102, 2, [5003])
+        self.assertEqual(results, (0x2000B,))
+        seen_a, = self.step(10000, a)
+        self.assertEqual(words(of(seen_a, 0x40018, 102)[0], 4, 2), (270, 300))  # stands again
+
     def test_a_character_that_left_fallen_enters_standing_at_the_start(self):
         a, _ = self.enter(102)
         where = {k: words(v, 8 + 4 * 64, 2) for k, v in self.appear(a, 28).items()}

@@ -74,11 +74,15 @@ TEST(Process, ADetachedProgramRunsOnItsOwn) {
     sigaddset(&block, SIGTERM);
     ::pthread_sigmask(SIG_BLOCK, &block, &oldMask);
 
-    // "exec >" moves the shell's output without keeping a copy of the old one.
+    // "exec >" moves the shell's output without keeping a copy of the old one. Nothing is read
+    // beside the shell while it starts a command: a pipe's ends sit in its table until the second
+    // command has started, and it blocks every signal meanwhile. So ls lists the table of a shell
+    // that waits for it, and the masks are read by the started process itself once grep has
+    // replaced the shell.
     int pid = platform::StartDetachedProcess(
         "/bin/sh",
-        {"-c", "exec > " + dir + "out; cut -d' ' -f6 /proc/$$/stat; pwd -P; ls /proc/$$/fd | tr '\\n' ' '; echo;"
-               " grep -E '^Sig(Blk|Ign)' /proc/$$/status"},
+        {"-c", "exec > " + dir + "out; cut -d' ' -f6 /proc/$$/stat; pwd -P; ls /proc/$$/fd;"
+               " exec grep -E '^Sig(Blk|Ign)' /proc/self/status"},
         work);
 
     ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
@@ -89,12 +93,17 @@ TEST(Process, ADetachedProgramRunsOnItsOwn) {
     EXPECT_EQ(WaitExit(pid), 0);
 
     std::istringstream out(ReadAll(dir + "out"));
-    std::string session, folder, fds, blocked, ignored;
+    std::string session, folder, line, fds, blocked, ignored;
     std::getline(out, session);
     std::getline(out, folder);
-    std::getline(out, fds);
-    std::getline(out, blocked);
-    std::getline(out, ignored);
+    while (std::getline(out, line)) {
+        if (line.rfind("SigBlk:", 0) == 0)
+            blocked = line;
+        else if (line.rfind("SigIgn:", 0) == 0)
+            ignored = line;
+        else
+            fds += line + " "; // ls puts one a line
+    }
     EXPECT_EQ(session, std::to_string(pid));
     EXPECT_EQ(folder + "/", work);
     EXPECT_EQ(fds, "0 1 2 ");
