@@ -579,7 +579,10 @@ VXResult VXSimulationClientManager::EnterZone(uint32_t zoneId, uint32_t mapId) {
     zone->SetMapPosition(0, 0);
     zone->SetViewSize(screenWidth_, screenHeight_);
     // A map that does not open has been named in its box; a world without ground is not entered.
-    if (VXResult r = zone->OpenMap(); r != VX_OK)
+    // The server hears so before the box: the box waits on the player, and until the server
+    // knows, the others see the player standing in a world the client never drew.
+    auto leave = [this] { SendLogonMessage(0x41003, 0, 0, 0, VXRepeatRule::None); };
+    if (VXResult r = zone->OpenMap(leave); r != VX_OK)
         return r;
     // Without its buffers the zone could neither stream nor find paths.
     if (zone->PrepareBuffers() != VX_OK)

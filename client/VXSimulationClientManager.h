@@ -173,7 +173,8 @@ public:
     // ---- world ----
     // Clears the world and enters zone zoneId on map mapId: the new zone is created, opened,
     // prepared and registered. VX_E_OUT_OF_MEMORY when it cannot be created; the map's error
-    // (its box shown) when the map does not open, and no zone is left.
+    // (its box shown) when the map does not open, and no zone is left: the leave (0x41003) went
+    // to the server before the box.
     VXResult EnterZone(uint32_t zoneId, uint32_t mapId);
     // Registers the object, then enters it in the zone's list of its type and starts the
     // animation its record names (word 153) as its attached effect. The manager's refusal is

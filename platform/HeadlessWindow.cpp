@@ -66,6 +66,8 @@ void HeadlessWindowSystem::GetScreenSize(int& width, int& height) {
 void HeadlessWindowSystem::ShowMessageBox(Window*, std::u16string_view caption, std::u16string_view text) {
     boxes_.push_back({std::u16string(caption), std::u16string(text)});
     std::fprintf(stderr, "[%s] %s\n", ToUtf8(caption).c_str(), ToUtf8(text).c_str());
+    if (onMessageBox)
+        onMessageBox(boxes_.back());
 }
 
 bool HeadlessWindowSystem::OpenUrl(const std::string& url) {

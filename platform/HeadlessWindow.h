@@ -56,6 +56,9 @@ public:
     // Called when a window waits for input with nothing queued (before the clock sleeps);
     // a test plays the user coming back here.
     std::function<void()> onIdleWait;
+    // Called while a box shows, before ShowMessageBox returns: a real box waits on the person
+    // there, and a test looks at what the program did before it.
+    std::function<void(const RecordedMessageBox&)> onMessageBox;
 
     uint64_t FrameCount() const { return frameCount_; }
     const CapturedFrame& LastFrame() const { return lastFrame_; }

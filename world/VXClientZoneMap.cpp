@@ -49,7 +49,7 @@ void VXClientZoneMap::SetMapId(uint32_t id) {
     streamer_.SetZoneFolder(zoneFolder_.GetBuffer());
 }
 
-VXResult VXClientZoneMap::OpenMap() {
+VXResult VXClientZoneMap::OpenMap(const std::function<void()>& beforeTheBox) {
     map_.reset();
     streamer_.SetMap(nullptr, 0);
     auto map = std::unique_ptr<VXResourceMapZone>(new (std::nothrow) VXResourceMapZone);
@@ -73,6 +73,8 @@ VXResult VXClientZoneMap::OpenMap() {
             result = VX_E_DATA;
     }
     if (result != VX_OK) {
+        if (beforeTheBox)
+            beforeTheBox();
         platform::ShowMessageBox(nullptr, u"open map faild", MapProblemText(path));
         return result;
     }

@@ -9,6 +9,7 @@
 #include "world/VXSimulationMapResourceManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,8 +35,9 @@ public:
     void SetMapId(uint32_t id);
     // Opens zone folder + "%05d.s08" (with its ".s14"); on failure shows "open map faild" with
     // the file that stopped it and why, and returns the error. 0 cells, or more pieces than
-    // 16-bit keys can name, count as a bad map (0x10006).
-    VXResult OpenMap();
+    // 16-bit keys can name, count as a bad map (0x10006). beforeTheBox runs once the map has
+    // failed, before the box waits on the player.
+    VXResult OpenMap(const std::function<void()>& beforeTheBox = nullptr);
     // Streamer, path finder (192 x 192, one walker) and the static grid copy.
     VXResult PrepareBuffers();
 

@@ -38,8 +38,8 @@ VXResult VXZone::GetMapId(uint32_t* id) const {
     return VX_OK;
 }
 
-VXResult VXZone::OpenMap() {
-    VXResult result = map_.OpenMap();
+VXResult VXZone::OpenMap(const std::function<void()>& beforeTheBox) {
+    VXResult result = map_.OpenMap(beforeTheBox);
     if (result == VX_OK) SetExtent(map_.GetMapWidth(), map_.GetMapHeight());
     return result;
 }

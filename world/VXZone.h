@@ -9,6 +9,7 @@
 #include "world/VXSimulationObject.h"
 
 #include <cstdint>
+#include <functional>
 
 class VXZone : public VXArea {
 public:
@@ -34,8 +35,9 @@ public:
     VXResult SetBasePath(const VXChar* path);
     VXResult GetMapId(uint32_t* id) const;
     // Opens zone folder + "%05d.s08" and takes the map's size in pixels as the extent; on
-    // failure the "open map faild" box has been shown and the error is returned.
-    VXResult OpenMap();
+    // failure the "open map faild" box has been shown (beforeTheBox run just before it) and the
+    // error is returned.
+    VXResult OpenMap(const std::function<void()>& beforeTheBox = nullptr);
 
     VXResult AddPlayerId(uint32_t id);
     VXResult AddNpcId(uint32_t id);

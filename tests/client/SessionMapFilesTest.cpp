@@ -1,8 +1,11 @@
 // A sample installation whose map is damaged, met where a person meets it: Enter on the
-// character list. A map that cannot be read is named with its file and reason, and after the
-// box's OK the person is back on the character list; a piece that cannot be read is named the
-// same way and drawn as empty ground while the player walks over it. No frame shows what the
-// frame before it left in the back buffer.
+// character list. A map that cannot be read is named with its file and reason; the client has
+// left the world before that box waits on the person (the leave is on the wire, the servers have
+// taken the character out), and after the box's OK the person is back on the character list. A
+// piece that cannot be read is named the same way and drawn as empty ground while the player
+// walks over it, still in the world. No frame shows what the frame before it left in the back
+// buffer.
+#include "tests/client/GameServer.h"
 #include "tests/client/SessionDriver.h"
 
 #include "platform/Utf.h"
@@ -20,7 +23,10 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using vxtest::Occurrences;
 using vxtest::SampleServers;
+using vxtest::SentMessage;
+using vxtest::WaitUntil;
 using vxtest::SessionDriver;
 
 namespace {
@@ -52,6 +58,16 @@ size_t StalePixelsAfterAFrame(SessionDriver& d) {
     return size_t(std::count(shown.pixels.begin(), shown.pixels.end(), stale));
 }
 
+// The character the servers' log says the client entered the world as; empty before that.
+std::string EnteredAs(const std::string& log) {
+    const std::string said = " entered the world as ";
+    const size_t at = log.find(said);
+    if (at == std::string::npos)
+        return {};
+    const size_t from = at + said.size();
+    return log.substr(from, log.find(' ', from) - from);
+}
+
 struct DamagedMap {
     const char* name;
     const char* damaged; // under resource/map/00001/ ("" the folder itself)
@@ -63,8 +79,10 @@ struct DamagedMap {
 };
 
 const DamagedMap kDamagedMaps[] = {
+    {"MapFileMissing", "00001.s08", false, "00001.s08", "The map cannot be read: ", "No such file or directory",
+     false},
     // The map's companion, which holds the cell data of every piece.
-    {"MapFileMissing", "00001.s14", false, "00001.s14", "The map cannot be read: ", "No such file or directory",
+    {"CellDataMissing", "00001.s14", false, "00001.s14", "The map cannot be read: ", "No such file or directory",
      false},
     {"MapFolderMissing", "", false, "00001.s08", "The map cannot be read: ", "No such file or directory", false},
     {"PieceFileSpoilt", "000.s10", true, "000.s10", "A piece of the map cannot be read: ",
@@ -92,6 +110,25 @@ TEST_P(SessionMapFiles, NamedAndNeverDrawnStale) {
     ASSERT_TRUE(d.LogOn());
     ASSERT_TRUE(d.PickServer(1));
     ASSERT_TRUE(d.ClickRow(kVXSampleCharacterList, 0));
+
+    // While the box shows: what the client had sent by then (the relay passes it on to the
+    // servers as the box waits), and what the servers said of the character.
+    const size_t sentBefore = d.World().Sent().size();
+    std::vector<SentMessage> sentByTheBox;
+    std::string character, logAtTheBox;
+    d.Harness().system.onMessageBox = [&](const platform::RecordedMessageBox&) {
+        WaitUntil([&] {
+            d.World().Pump(d.Client().GetFrameCounter());
+            logAtTheBox = servers.Log();
+            if (character.empty())
+                character = EnteredAs(logAtTheBox);
+            // The leave, once sent, is told within moments; a client in the world is waited on
+            // for a while to show that it stays.
+            return !character.empty() && logAtTheBox.find(character + " left the world") != std::string::npos;
+        }, c.entered ? 3000 : 30000);
+        const auto& sent = d.World().Sent();
+        sentByTheBox.assign(sent.begin() + std::ptrdiff_t(sentBefore), sent.end());
+    };
     ASSERT_TRUE(d.Click(kVXSampleEnterButton));
     const auto& boxes = d.Harness().system.MessageBoxes();
     auto expectTheBox = [&] {
@@ -118,10 +155,38 @@ TEST_P(SessionMapFiles, NamedAndNeverDrawnStale) {
         EXPECT_TRUE(d.InGame());
         EXPECT_EQ(d.UI().pageId, kVXSampleGamePage);
         expectTheBox();
+        // A piece is no reason to leave: nothing of the kind went out, and the servers keep the
+        // character in the world.
+        for (const SentMessage& m : sentByTheBox)
+            EXPECT_NE(m.id, 0x41003u);
+        ASSERT_FALSE(character.empty()) << logAtTheBox;
+        EXPECT_EQ(servers.Log().find(character + " left the world"), std::string::npos) << servers.Log();
         return;
     }
     ASSERT_TRUE(d.WaitFor([&] { return !boxes.empty(); }));
     expectTheBox();
+    // The leave went out before the box, naming the character the client asked to enter with,
+    // and the servers took it out of the world then: entered, then left, once each.
+    ASSERT_FALSE(character.empty()) << logAtTheBox;
+    std::vector<uint32_t> ids;
+    uint32_t chosen = 0;
+    for (const SentMessage& m : sentByTheBox) {
+        ids.push_back(m.id);
+        if (m.id == 0x41008)
+            chosen = m.Word(1);
+    }
+    const std::vector<uint32_t> enterThenLeave{0x41008, 0x41003};
+    EXPECT_TRUE(std::search(ids.begin(), ids.end(), enterThenLeave.begin(), enterThenLeave.end()) != ids.end())
+        << "sent by the box: " << ::testing::PrintToString(ids);
+    for (const SentMessage& m : sentByTheBox) {
+        if (m.id == 0x41003) {
+            EXPECT_EQ(m.Word(0), chosen);
+        }
+    }
+    const size_t enteredAt = logAtTheBox.find(" entered the world as " + character);
+    const size_t leftAt = logAtTheBox.find(character + " left the world");
+    EXPECT_LT(enteredAt, leftAt);
+    EXPECT_NE(leftAt, std::string::npos) << "the servers' log by the box:\n" << logAtTheBox;
     // After the box's OK: the character list again, with nothing of the world or of its
     // loading line left on it.
     ASSERT_TRUE(d.StepUntil([&] { return d.UI().pageId == kVXSampleCharacterPage; }, 200));
@@ -135,6 +200,8 @@ TEST_P(SessionMapFiles, NamedAndNeverDrawnStale) {
     d.Frames(30);
     EXPECT_EQ(d.UI().pageId, kVXSampleCharacterPage);
     EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Occurrences(servers.Log(), character + " left the world"), 1u) << servers.Log();
+    EXPECT_EQ(Occurrences(servers.Log(), "entered the world as " + character), 1u) << servers.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(DamagedMaps, SessionMapFiles, ::testing::ValuesIn(kDamagedMaps),
