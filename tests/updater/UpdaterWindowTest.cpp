@@ -151,6 +151,18 @@ size_t Find(const std::vector<std::string>& lines, const std::string& prefix, si
     return std::string::npos;
 }
 
+// Filled pixels (the green fill picture) along the middle row of a bar whose top is barTop; the
+// empty frame is dark blue.
+int BarFill(const platform::CapturedFrame& frame, int barTop) {
+    int count = 0;
+    for (int x = 20; x < 620; ++x) {
+        uint16_t p = frame.pixels[size_t(barTop + 7) * size_t(frame.width) + size_t(x)];
+        int r = (p >> 11) << 3, g = (p >> 5 & 0x3F) << 2, b = (p & 0x1F) << 3;
+        count += g >= 100 && g > r + 40 && g > b + 40;
+    }
+    return count;
+}
+
 } // namespace
 
 TEST(UpdaterWindow, EnterRunsTheWholeUpdateFromNginxStartsTheClientOnceAndCloses) {
@@ -254,16 +266,6 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
     // Pixels of the total bar for NN% of the first pack downloaded.
     auto totalPixels = [&](double percent) { return 600 * (percent * pack1 / 100) / all; };
 
-    // Green pixels (the fill picture) along the middle row of a bar; the empty frame is dark blue.
-    auto filled = [&](const platform::CapturedFrame& frame, int barTop) {
-        int count = 0;
-        for (int x = 20; x < 620; ++x) {
-            uint16_t p = frame.pixels[size_t(barTop + 7) * size_t(frame.width) + size_t(x)];
-            int r = (p >> 11) << 3, g = (p >> 5 & 0x3F) << 2, b = (p & 0x1F) << 3;
-            count += g >= 100 && g > r + 40 && g > b + 40;
-        }
-        return count;
-    };
     struct Sample {
         int percent, before, fileFill, totalFill;
     };
@@ -282,7 +284,7 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
         const platform::CapturedFrame& frame = run.system.LastFrame();
         const bool midway = before >= 0 && percent >= 10 && percent <= 90;
         if (midway)
-            samples.push_back({percent, before, filled(frame, 302), filled(frame, 346)});
+            samples.push_back({percent, before, BarFill(frame, 302), BarFill(frame, 346)});
         before = percent;
         if (!kept && midway && percent >= 40) {
             kept = true;
@@ -304,17 +306,6 @@ TEST(UpdaterWindow, BothBarsFillWithTheirSharePartWayThroughASlowDownload) {
     }
 }
 
-// Filled pixels (the green fill picture) along the middle row of a bar whose top is barTop; the
-// empty frame is dark blue.
-int BarFill(const platform::CapturedFrame& frame, int barTop) {
-    int count = 0;
-    for (int x = 20; x < 620; ++x) {
-        uint16_t p = frame.pixels[size_t(barTop + 7) * size_t(frame.width) + size_t(x)];
-        int r = (p >> 11) << 3, g = (p >> 5 & 0x3F) << 2, b = (p & 0x1F) << 3;
-        count += g >= 100 && g > r + 40 && g > b + 40;
-    }
-    return count;
-}
 
 // On every picture shown during a whole update, each text agrees with its bar: the status line's
 // "(NN%)" with the upper bar (600 pixels: 6 a percent, the percent cut down to a whole one), and
