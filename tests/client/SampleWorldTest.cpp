@@ -140,7 +140,9 @@ TEST(SampleWorldMap, WaterBlocksAndIsDrawnInItsColour) {
     ASSERT_TRUE(VXParseMapDescription("size 40 20\n"
                                       "water 2 2 4 4 2060b0\n"
                                       "blocked 4 4 4 4\n"
-                                      "tinted 10 2 4 4 c0a060\n",
+                                      "tinted 10 2 4 4 c0a060\n"
+                                      "ground 2 2 2 2 ffffff\n"
+                                      "ground 12 2 8 4 c0a060\n",
                                       &map, &error))
         << error;
     struct Case {
@@ -151,7 +153,10 @@ TEST(SampleWorldMap, WaterBlocksAndIsDrawnInItsColour) {
         {3, 3, 1, 0x20, 0x60, 0xb0}, // water
         {5, 5, 1, 35, 35, 35},       // a wall drawn over water wins
         {7, 7, 1, 35, 35, 35},       // wall
-        {11, 3, 2, -1, -1, -1},      // tinted ground still walks
+        {11, 3, 2, 136, 145, 83},    // tinted ground still walks; half piece shade, half tint
+        {17, 3, 0, 136, 145, 83},    // coloured ground: drawn as the tint, and plain
+        {12, 3, 2, 136, 145, 83},    // tinted wins over coloured ground
+        {2, 2, 1, 0x20, 0x60, 0xb0}, // water wins over coloured ground
         {20, 10, 0, -1, -1, -1},     // open ground
     };
     for (const Case& c : cases) {
@@ -167,7 +172,8 @@ TEST(SampleWorldMap, WaterBlocksAndIsDrawnInItsColour) {
         EXPECT_EQ(c.b, rgb[2]);
     }
     for (const char* bad : {"size 4 4\nwater 1 1 2 2\n", "size 4 4\nwater 1 1 2 2 zz\n",
-                            "size 4 4\nwater 1 1 70000 2 2060b0\n"}) {
+                            "size 4 4\nwater 1 1 70000 2 2060b0\n", "size 4 4\nground 1 1 2 2\n",
+                            "size 4 4\nground 1 1 2 2 sand\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(VXParseMapDescription(bad, &map, &error));
     }
@@ -180,11 +186,13 @@ TEST(SampleWorldMap, StartIsOpenAndTheWorldIsBigEnough) {
     EXPECT_EQ(1u, map.mapId);
     EXPECT_GE(map.cellsWide, 96u);
     EXPECT_GE(map.cellsHigh, 96u);
+    // Free and plain: a figure that enters on the road is drawn as it is off the road.
     for (uint32_t y = 8; y <= 34; ++y)
         for (uint32_t x = 8; x <= 34; ++x)
-            ASSERT_NE(1, map.Attribute(x, y)) << x << "," << y;
+            ASSERT_EQ(0, map.Attribute(x, y)) << x << "," << y;
     EXPECT_FALSE(map.water.empty());
     EXPECT_FALSE(map.covered.empty());
+    EXPECT_FALSE(map.ground.empty());
     EXPECT_FALSE(map.tinted.empty());
 }
 

@@ -32,6 +32,7 @@ blocked 14 12 2 2
 blocked 33 30 4 4
 blocked 12 0 1 9
 tinted 0 0 4 4 c0a060
+ground 4 0 4 4 c8a46a
 covered 30 10 4 4 14
 """
 BLOCKED_RECTS = [(27, 6, 1, 12), (27, 22, 1, 20), (8, 27, 16, 3), (14, 12, 2, 2), (33, 30, 4, 4),

@@ -164,8 +164,9 @@ void VXMapDescription::Colour(uint32_t px, uint32_t py, uint8_t rgb[3]) const {
                 b = int(w.extra & 0xFF);
                 break;
             }
-    } else if (attribute == 2) {
-        for (const VXMapRect& t : tinted)
+    } else {
+        // Tinted ground and plain coloured ground look alike; only the tint darkens who stands on it.
+        for (const VXMapRect& t : attribute == 2 ? tinted : ground)
             if (t.Holds(cx, cy)) {
                 r = (r + int(t.extra >> 16 & 0xFF)) / 2;
                 g = (g + int(t.extra >> 8 & 0xFF)) / 2;
@@ -200,8 +201,9 @@ bool VXParseMapDescription(const std::string& text, VXMapDescription* out, std::
             return false;
         };
         std::vector<uint32_t> v(w.size(), 0);
+        const bool coloured = w[0] == "tinted" || w[0] == "ground" || w[0] == "water";
         for (size_t i = 1; i < w.size(); ++i)
-            if (!ParseU32(w[i], &v[i], (w[0] == "tinted" || w[0] == "water") && i == 5 ? 16 : 0))
+            if (!ParseU32(w[i], &v[i], coloured && i == 5 ? 16 : 0))
                 return fail("not a number: " + w[i]);
         const std::string& op = w[0];
         if (op == "map" && w.size() == 2) {
@@ -215,11 +217,17 @@ bool VXParseMapDescription(const std::string& text, VXMapDescription* out, std::
             m.cellsWide = v[1];
             m.cellsHigh = v[2];
         } else if ((op == "blocked" && w.size() == 5) || (op == "tinted" && w.size() == 6) ||
-                   (op == "covered" && w.size() == 6) || (op == "water" && w.size() == 6)) {
+                   (op == "ground" && w.size() == 6) || (op == "covered" && w.size() == 6) ||
+                   (op == "water" && w.size() == 6)) {
             if (v[1] > 0xFFFF || v[2] > 0xFFFF || v[3] > 0xFFFF || v[4] > 0xFFFF)
                 return fail("rectangle beyond 65535 cells");
             VXMapRect r{v[1], v[2], v[3], v[4], w.size() == 6 ? v[5] : 0};
-            (op == "blocked" ? m.blocked : op == "tinted" ? m.tinted : op == "water" ? m.water : m.covered).push_back(r);
+            std::vector<VXMapRect>& to = op == "blocked" ? m.blocked
+                                         : op == "tinted"  ? m.tinted
+                                         : op == "ground"  ? m.ground
+                                         : op == "water"   ? m.water
+                                                           : m.covered;
+            to.push_back(r);
         } else if (op == "zonemap" && w.size() == 3) {
             if (v[1] == 0 || v[2] == 0 || v[1] > 4096 || v[2] > 4096)
                 return fail("zone map size must be 1 to 4096 each way");

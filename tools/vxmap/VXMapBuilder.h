@@ -3,7 +3,10 @@
 //   map <id>                              the map identifier
 //   size <cells wide> <cells high>        cells are 16 x 8 pixels
 //   blocked <x> <y> <w> <h>               blocked cells (attribute bit 0), drawn dark
-//   tinted <x> <y> <w> <h> <rrggbb>       cells of attribute 2, drawn in the tint
+//   tinted <x> <y> <w> <h> <rrggbb>       cells of attribute 2 (dark ground: a performer on it
+//                                         is drawn at half brightness), drawn in the tint
+//   ground <x> <y> <w> <h> <rrggbb>       plain cells (attribute 0) drawn in the colour: roads,
+//                                         fields, floors; blocked, water and tinted lines win
 //   water <x> <y> <w> <h> <rrggbb>        blocked cells (attribute bit 0) drawn in the colour
 //   covered <x> <y> <w> <h> <limit row>   a covering (cells) in every piece it touches
 //   zonemap <width> <height>              the size of the small zone picture
@@ -29,12 +32,13 @@ struct VXMapRect {
 struct VXMapDescription {
     uint32_t mapId = 1;
     uint32_t cellsWide = 0, cellsHigh = 0;
-    std::vector<VXMapRect> blocked, tinted, covered, water;
+    std::vector<VXMapRect> blocked, tinted, ground, covered, water;
     uint32_t zoneMapWidth = 200, zoneMapHeight = 100;
     // Not part of the description: vxmap --numbers draws each piece's column and row.
     bool pieceNumbers = false;
 
-    // 1 blocked (water too), 2 tinted, 0 free; cells outside the map are blocked.
+    // 1 blocked (water too), 2 tinted, 0 free (coloured ground too); cells outside the map are
+    // blocked.
     uint16_t Attribute(uint32_t cx, uint32_t cy) const;
     // The drawn colour (R, G, B) of a map pixel, digits aside.
     void Colour(uint32_t px, uint32_t py, uint8_t rgb[3]) const;
