@@ -278,10 +278,14 @@ std::u16string TipText(SessionDriver& d) {
     return text;
 }
 
+// The servers keep their monsters and other players still. They walk by the wall's clock and the
+// player by the client's frames, so on a loaded machine a friend walking her round outran the
+// player walking up to lock her, and a picture chosen for a click had moved on by the frame that
+// took it. Nothing here needs them to walk.
 class SessionQuickBar : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(servers.Start("session-quick-bar", {"--seed", "7"}));
+        ASSERT_TRUE(servers.Start("session-quick-bar", {"--seed", "7", "--still"}));
         ASSERT_TRUE(d.Open(servers));
         ASSERT_TRUE(d.LogOn());
         ASSERT_TRUE(d.PickServer(1));
@@ -382,8 +386,8 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
         {Shows::Said, sameCamp},   {Shows::Line, warded.c_str()},
         {Shows::Said, sameCamp},
     };
-    // She walks her round: the player keeps beside her and keeps her locked (a click that met a
-    // monster's picture on the way locks that instead).
+    // The player keeps beside her and keeps her locked (a click that met a monster's picture on
+    // the way locks that instead).
     UseEverySlot(d, servers, "a friend", onFriend, [&] { return friendId; }, [&] {
         d.WaitFor([&] {
             WalkBeside(d, friendId, 48, 24);
@@ -408,8 +412,8 @@ TEST_F(SessionQuickBar, EverySlotActsOrSaysWhyNot) {
     ASSERT_TRUE(locked) << "no monster was locked";
 
     // Quake strikes what stands around the player: beside the monster it goes out with a monster
-    // among its targets (one: the one it found last, which may be another of a pack). Monsters
-    // walk; the player follows until one use took one.
+    // among its targets (one: the one it found last, which may be another of a pack). The player
+    // walks up beside one again until one use took one.
     bool struck = false;
     std::string seen;
     for (int attempt = 0; attempt < 8 && !struck; ++attempt) {

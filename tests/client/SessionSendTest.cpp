@@ -60,6 +60,15 @@ bool FreeCellNear(SessionDriver& d, int32_t dx, int32_t dy, int32_t* cellX, int3
     return false;
 }
 
+// The last line of the chat view that says Brena's line back whole; -1 when none does. Whole
+// lines: the other players talk by the wall's clock, and on a loaded machine "Anyone seen the
+// ferryman today?" came in among them, where a search for "one" found it.
+int ViewLineAt(SessionDriver& d, const std::u16string& said) {
+    const std::vector<std::u16string> lines = d.ChatViewLines();
+    const auto at = std::find(lines.rbegin(), lines.rend(), u"Brena: " + said);
+    return at == lines.rend() ? -1 : int(lines.rend() - at) - 1;
+}
+
 size_t Occurrences(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -75,9 +84,12 @@ size_t Uses(const std::string& log, uint32_t skill) {
 
 } // namespace
 
+// The servers keep their monsters and other players still: they walk by the wall's clock, and on
+// a loaded machine one had come onto a cell chosen free by the time a slow frame took the click
+// there, which then locked it rather than walking.
 TEST(SessionSend, NothingAPersonAsksForIsLostToTheRepeatWindow) {
     SampleServers servers;
-    ASSERT_TRUE(servers.Start("session-send"));
+    ASSERT_TRUE(servers.Start("session-send", {"--still"}));
     SessionDriver d;
     ASSERT_TRUE(d.Open(servers) && d.LogOn() && d.PickServer(1) && d.EnterWith(1));
     d.Frames(30);
@@ -103,19 +115,14 @@ TEST(SessionSend, NothingAPersonAsksForIsLostToTheRepeatWindow) {
              }
              EXPECT_EQ(d.TextOf(kVXSampleChatEditor), u"") << "the chat line kept what was typed";
          },
-         [&] {
-             const std::string view = platform::ToUtf8(d.ChatViewText());
-             return ChatSaid(d, before).size() >= 3 && view.find("three") != std::string::npos;
-         },
+         [&] { return ChatSaid(d, before).size() >= 3 && ViewLineAt(d, u"three") >= 0; },
          [&] {
              EXPECT_EQ(ChatSaid(d, before), (std::vector<std::string>{"one", "two", "three"}));
              // The demo world says each line back; the chat view shows them in order.
-             const std::string view = platform::ToUtf8(d.ChatViewText());
-             const size_t one = view.rfind("one"), two = view.rfind("two"), three = view.rfind("three");
-             EXPECT_NE(one, std::string::npos);
-             EXPECT_NE(two, std::string::npos);
-             EXPECT_LT(one, two);
-             EXPECT_LT(two, three);
+             const int one = ViewLineAt(d, u"one"), two = ViewLineAt(d, u"two"), three = ViewLineAt(d, u"three");
+             EXPECT_GE(one, 0) << platform::ToUtf8(d.ChatViewText());
+             EXPECT_LT(one, two) << platform::ToUtf8(d.ChatViewText());
+             EXPECT_LT(two, three) << platform::ToUtf8(d.ChatViewText());
          }},
         {"two clicks on the ground straight on",
          [&] {
