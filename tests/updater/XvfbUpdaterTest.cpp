@@ -128,11 +128,14 @@ std::string RunTool(const std::string& program, const std::vector<std::string>& 
     return vxtest::ReadFile(outFile);
 }
 
-// "Position: X,Y" of xdotool getwindowgeometry.
+// The window's place on the screen, from xwininfo's "Absolute upper-left" lines (xdotool's
+// getwindowgeometry keeps answering the place openbox first gave the window).
 bool WindowPosition(const std::string& window, const std::string& outFile, int& x, int& y) {
-    const std::string text = RunTool("/usr/bin/xdotool", {"getwindowgeometry", window}, outFile);
-    const size_t at = text.find("Position: ");
-    return at != std::string::npos && std::sscanf(text.c_str() + at, "Position: %d,%d", &x, &y) == 2;
+    const std::string text = RunTool("/usr/bin/xwininfo", {"-id", window}, outFile);
+    const size_t atX = text.find("Absolute upper-left X:"), atY = text.find("Absolute upper-left Y:");
+    return atX != std::string::npos && atY != std::string::npos &&
+           std::sscanf(text.c_str() + atX, "Absolute upper-left X: %d", &x) == 1 &&
+           std::sscanf(text.c_str() + atY, "Absolute upper-left Y: %d", &y) == 1;
 }
 
 // Waits (real time: the window manager moves the window) until the window stands at (x, y);
@@ -191,6 +194,10 @@ TEST(XvfbUpdater, TheTopStripDragsTheWindowWithRelativeAndAbsolutePointerMoves) 
     ASSERT_FALSE(window.empty()) << vxtest::ReadFile(inst.Path() + "console.txt");
     int x = 0, y = 0;
     ASSERT_TRUE(WindowPosition(window, out, x, y));
+    // A first click on the strip, which moves nothing: openbox keeps the first press on a new
+    // window to itself.
+    RunTool("/usr/bin/xdotool", {"mousemove", std::to_string(x + 300), std::to_string(y + 10)}, out);
+    RunTool("/usr/bin/xdotool", {"click", "1"}, out);
 
     struct Step {
         bool absolute;
