@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/PixelConvert.h"
 #include "platform/Utf.h"
+#include "platform/X11Pointer.h"
 
 #include <SDL.h>
 
@@ -389,6 +390,9 @@ public:
 
     bool PollEvent(Event& event) override {
         timers_.RunDue();
+        // SDL drops a move whose place in the window is the last one's, and while the window
+        // follows the pointer by even steps each one is: the pointer itself is looked at.
+        if (dragging_) FollowPointer();
         if (!posted_.empty()) {
             event = posted_.front();
             posted_.pop_front();
@@ -479,8 +483,19 @@ public:
     void StartMoveWithPointer() override {
         if (dragging_) return;
         int gx = 0, gy = 0;
-        if (!(SDL_GetGlobalMouseState(&gx, &gy) & SDL_BUTTON_LMASK)) return;
+        bool left = false;
+        DesktopPointer(gx, gy, left);
+        if (!left) return;
         dragging_ = true;
+        SDL_GetWindowPosition(window_, &dragTargetX_, &dragTargetY_);
+        // The drag is asked for on the first move after the press: measured from the press, the
+        // window keeps the pointer where it was pressed instead of trailing it by that move.
+        if (pressHeld_) {
+            dragPointerX_ = pressX_, dragPointerY_ = pressY_;
+            dragWindowX_ = pressWindowX_, dragWindowY_ = pressWindowY_;
+            FollowDrag(true); // this move too: a single step is all a tablet may send
+            return;
+        }
         dragPointerX_ = gx, dragPointerY_ = gy;
         SDL_GetWindowPosition(window_, &dragWindowX_, &dragWindowY_);
     }
@@ -514,10 +529,30 @@ private:
             dragging_ = false;
             return true;
         }
-        int gx = 0, gy = 0;
-        SDL_GetGlobalMouseState(&gx, &gy);
-        SDL_SetWindowPosition(window_, dragWindowX_ + gx - dragPointerX_, dragWindowY_ + gy - dragPointerY_);
+        FollowPointer();
         return true;
+    }
+
+    // Moves the dragged window after the pointer while the left button is held (its release
+    // ends the drag, as an event).
+    void FollowPointer() {
+        int gx = 0, gy = 0;
+        bool left = false;
+        DesktopPointer(gx, gy, left);
+        if (!left) return;
+        const int x = dragWindowX_ + gx - dragPointerX_, y = dragWindowY_ + gy - dragPointerY_;
+        if (x == dragTargetX_ && y == dragTargetY_) return; // each move waits for the window manager
+        dragTargetX_ = x, dragTargetY_ = y;
+        SDL_SetWindowPosition(window_, x, y);
+    }
+
+    // The pointer's desktop position now. The window's own coordinates would not do: they move
+    // with the window. On X SDL answers what it last saw of relative motion, so a pointer set to
+    // absolute points (tablets, remote desktops, virtual machines) would seem to stay at the
+    // press: the X server is asked instead.
+    void DesktopPointer(int& x, int& y, bool& leftHeld) const {
+        if (QueryX11Pointer(window_, x, y, leftHeld)) return;
+        leftHeld = (SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK) != 0;
     }
 
     static uint32_t HeldMask(uint32_t sdlButtons) {
@@ -571,10 +606,16 @@ private:
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.button != SDL_BUTTON_LEFT) break;
+            // The window stands still while nothing drags it: its position and the press's
+            // place in it give the press's place on the desktop.
+            SDL_GetWindowPosition(window_, &pressWindowX_, &pressWindowY_);
+            pressX_ = pressWindowX_ + e.button.x, pressY_ = pressWindowY_ + e.button.y;
+            pressHeld_ = true;
             Push(doubleClicks_ && e.button.clicks == 2 ? EventKind::PointerDoubleClick : EventKind::PointerDown, 0,
                  false, e.button.x, e.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
+            if (e.button.button == SDL_BUTTON_LEFT) pressHeld_ = false;
             if (e.button.button == SDL_BUTTON_LEFT && FollowDrag(false)) break;
             if (e.button.button == SDL_BUTTON_LEFT) Push(EventKind::PointerUp, 0, false, e.button.x, e.button.y);
             break;
@@ -606,6 +647,9 @@ private:
     std::deque<Event> posted_, pending_;
     bool dragging_ = false;
     int dragPointerX_ = 0, dragPointerY_ = 0, dragWindowX_ = 0, dragWindowY_ = 0;
+    int dragTargetX_ = 0, dragTargetY_ = 0; // where the window was last sent
+    bool pressHeld_ = false; // the left button is down since the press below
+    int pressX_ = 0, pressY_ = 0, pressWindowX_ = 0, pressWindowY_ = 0;
 };
 
 } // namespace

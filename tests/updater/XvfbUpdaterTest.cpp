@@ -19,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -109,4 +111,126 @@ TEST(XvfbUpdater, TheRealUpdaterShowsPageNineCentredWithoutAFrame) {
     std::vector<uint8_t> png;
     ASSERT_EQ(EncodePngImage(shot, png), 0);
     EXPECT_EQ(WriteImageFile(std::string(VX_BINARY_DIR) + "/updater_window.png", png), 0);
+}
+
+namespace {
+
+// Runs a command to its end (xdotool asks the X server and ends); its output, "" when it failed.
+std::string RunTool(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& outFile) {
+    vxtest::ChildProcess tool;
+    vxtest::ChildOptions options;
+    options.output = outFile;
+    int status = 0;
+    if (!tool.Start(program, arguments, options) || !tool.Wait(60000, &status) || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return "";
+    return vxtest::ReadFile(outFile);
+}
+
+// The window's place on the screen, from xwininfo's "Absolute upper-left" lines (xdotool's
+// getwindowgeometry keeps answering the place openbox first gave the window).
+bool WindowPosition(const std::string& window, const std::string& outFile, int& x, int& y) {
+    const std::string text = RunTool("/usr/bin/xwininfo", {"-id", window}, outFile);
+    const size_t atX = text.find("Absolute upper-left X:"), atY = text.find("Absolute upper-left Y:");
+    return atX != std::string::npos && atY != std::string::npos &&
+           std::sscanf(text.c_str() + atX, "Absolute upper-left X: %d", &x) == 1 &&
+           std::sscanf(text.c_str() + atY, "Absolute upper-left Y: %d", &y) == 1;
+}
+
+// Waits (real time: the window manager moves the window) until the window stands at (x, y);
+// where it stands in the end.
+std::pair<int, int> WaitForPosition(const std::string& window, const std::string& outFile, int x, int y) {
+    int nowX = -1, nowY = -1;
+    for (int i = 0; i < 200; ++i) {
+        if (WindowPosition(window, outFile, nowX, nowY) && nowX == x && nowY == y)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {nowX, nowY};
+}
+
+} // namespace
+
+// A press on the top strip and pointer moves, under a window manager: the window follows the
+// pointer whether the moves come as steps (a mouse) or as absolute points (a tablet, a remote
+// desktop, a virtual machine).
+TEST(XvfbUpdater, TheTopStripDragsTheWindowWithRelativeAndAbsolutePointerMoves) {
+    if (!fs::exists("/usr/bin/openbox") || !fs::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "openbox or xdotool is missing";
+    Xvfb server;
+    if (!server.Start("vx_upd_drag_"))
+        GTEST_SKIP() << "Xvfb could not start here";
+    vxtest::TempFolder inst;
+    std::string error;
+    ASSERT_TRUE(VXBuildUpdateTool(inst.Path(), kVXDejaVuFolder, &error)) << error;
+    fs::copy_file(std::string(VX_BINARY_DIR) + "/VEXUpdater", inst.Path() + "VEXUpdater");
+    setenv("DISPLAY", (":" + std::to_string(server.Display())).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("VX_NO_MESSAGE_BOX", "1", 1);
+    setenv("XDG_RUNTIME_DIR", inst.Path().c_str(), 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    vxtest::ChildProcess windowManager;
+    vxtest::ChildOptions wmOptions;
+    wmOptions.output = inst.Path() + "openbox.txt";
+    ASSERT_TRUE(windowManager.Start("/usr/bin/openbox", {}, wmOptions));
+    const std::string out = inst.Path() + "xdotool.txt";
+    // openbox owns the screen once it answers to its name.
+    for (int i = 0; i < 200 && RunTool("/usr/bin/xdotool", {"search", "--name", "Openbox"}, out).empty() &&
+                    windowManager.Running();
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    vxtest::ChildProcess updater;
+    vxtest::ChildOptions options;
+    options.output = inst.Path() + "console.txt";
+    ASSERT_TRUE(updater.Start(inst.Path() + "VEXUpdater", {"*_*"}, options));
+    std::string window;
+    for (int i = 0; i < 600 && window.empty() && updater.Running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = RunTool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^Vexmoor$"}, out);
+        window = window.substr(0, window.find('\n'));
+    }
+    ASSERT_FALSE(window.empty()) << vxtest::ReadFile(inst.Path() + "console.txt");
+    int x = 0, y = 0;
+    ASSERT_TRUE(WindowPosition(window, out, x, y));
+    // A first click on the strip, which moves nothing: openbox keeps the first press on a new
+    // window to itself.
+    RunTool("/usr/bin/xdotool", {"mousemove", std::to_string(x + 300), std::to_string(y + 10)}, out);
+    RunTool("/usr/bin/xdotool", {"click", "1"}, out);
+
+    struct Step {
+        bool absolute;
+        int dx, dy; // from the press, in four steps
+    };
+    // clang-format off
+    const Step cases[] = {
+        {false, 40, 24},   // mousemove_relative: each step a motion of the pointer device
+        {true, 60, 36},    // mousemove to points on the screen
+        {true, -80, -40},
+    };
+    // clang-format on
+    for (const Step& c : cases) {
+        SCOPED_TRACE(std::string(c.absolute ? "absolute" : "relative") + " " + std::to_string(c.dx) + "," +
+                     std::to_string(c.dy));
+        // Pressed in the middle of the strip, 300 pixels from the window's left edge.
+        const int pressX = x + 300, pressY = y + 10;
+        RunTool("/usr/bin/xdotool", {"mousemove", std::to_string(pressX), std::to_string(pressY)}, out);
+        RunTool("/usr/bin/xdotool", {"mousedown", "1"}, out);
+        for (int step = 1; step <= 4; ++step) {
+            const int toX = pressX + c.dx * step / 4, toY = pressY + c.dy * step / 4;
+            if (c.absolute)
+                RunTool("/usr/bin/xdotool", {"mousemove", std::to_string(toX), std::to_string(toY)}, out);
+            else
+                RunTool("/usr/bin/xdotool",
+                        {"mousemove_relative", "--", std::to_string(c.dx / 4), std::to_string(c.dy / 4)}, out);
+            const auto at = WaitForPosition(window, out, x + c.dx * step / 4, y + c.dy * step / 4);
+            EXPECT_EQ(at, std::make_pair(x + c.dx * step / 4, y + c.dy * step / 4)) << "step " << step;
+        }
+        RunTool("/usr/bin/xdotool", {"mouseup", "1"}, out);
+        ASSERT_TRUE(WindowPosition(window, out, x, y));
+    }
+    EXPECT_TRUE(updater.Running()) << vxtest::ReadFile(inst.Path() + "console.txt");
+    updater.Stop(SIGTERM, 30000);
+    windowManager.Stop();
 }
