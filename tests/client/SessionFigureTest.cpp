@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -41,6 +43,25 @@ std::string Rgb(uint16_t p) {
     return text;
 }
 
+// A cell near (x, y) whose middle no figure is drawn over, so that a click there orders a walk
+// rather than picking whoever stands on it; false when the ground around holds none.
+bool FreeCellNear(SessionDriver& d, int32_t* x, int32_t* y) {
+    for (int32_t ring = 0; ring <= 2; ++ring)
+        for (int32_t dy = -ring; dy <= ring; ++dy)
+            for (int32_t dx = -ring; dx <= ring; ++dx) {
+                if (std::max(std::abs(dx), std::abs(dy)) != ring)
+                    continue;
+                int sx = 0, sy = 0;
+                uint32_t hit = 0, id = 0;
+                if (d.CellToScreen(*x + dx, *y + dy, &sx, &sy) &&
+                    d.Client().PickObjectAt(sx, sy, &hit, &id) == VX_OK && !hit) {
+                    *x += dx, *y += dy;
+                    return true;
+                }
+            }
+    return false;
+}
+
 struct FigureCase {
     const char* name;
     int row;    // the character entered
@@ -49,11 +70,10 @@ struct FigureCase {
 
 } // namespace
 
-// Disabled: it shows the tinted road's fault and passes alone, but under a loaded parallel run
-// the second character never sets off on its walk, for a reason not found yet.
-TEST(SessionFigure, DISABLED_ThePlayersFigureKeepsItsColourFromEnteringThroughAWalk) {
+TEST(SessionFigure, ThePlayersFigureKeepsItsColourFromEnteringThroughAWalk) {
     SampleServers servers;
-    ASSERT_TRUE(servers.Start("session-figure", {"--seed", "7"}));
+    // Still: the walk's end is chosen where no one stands, and must stay so until the click.
+    ASSERT_TRUE(servers.Start("session-figure", {"--seed", "7", "--still"}));
     const FigureCase cases[] = {
         {"Aldric walks south", 0, 0, 6},
         {"Brena walks south-west", 1, -6, 5},
@@ -71,7 +91,9 @@ TEST(SessionFigure, DISABLED_ThePlayersFigureKeepsItsColourFromEnteringThroughAW
         d.Keep("entered");
         ASSERT_NE(0, entering) << "the figure is not drawn on entering";
 
-        ASSERT_TRUE(d.ClickCell(startX + c.dx, startY + c.dy));
+        int32_t toX = startX + c.dx, toY = startY + c.dy;
+        ASSERT_TRUE(FreeCellNear(d, &toX, &toY)) << "no free ground near the walk's end";
+        ASSERT_TRUE(d.ClickCell(toX, toY));
         d.Frames(10);
         const uint16_t walking = BodyColour(d, me);
         d.Keep("walking");
