@@ -588,7 +588,22 @@ bool SessionDriver::ClickObject(uint32_t id, int frames) {
     VXRect r{};
     if (!DrawnRect(id, &r))
         return false;
-    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, frames);
+    // The middle when it shows there; else the point nearest the middle where no other figure is
+    // drawn over it, as a person clicks the part they see.
+    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    uint32_t hit = 0, picked = 0;
+    const bool middleShows = Client().PickObjectAt(x, y, &hit, &picked) == VX_OK && (!hit || picked == id);
+    int64_t best = middleShows ? 0 : INT64_MAX;
+    for (int py = r.top; py < r.bottom && best != 0; py += 2)
+        for (int px = r.left; px < r.right; px += 2) {
+            if (Client().PickObjectAt(px, py, &hit, &picked) != VX_OK || !hit || picked != id)
+                continue;
+            const int64_t off = int64_t(px - (r.left + r.right) / 2) * (px - (r.left + r.right) / 2) +
+                                int64_t(py - (r.top + r.bottom) / 2) * (py - (r.top + r.bottom) / 2);
+            if (off < best)
+                best = off, x = px, y = py;
+        }
+    ClickAt(x, y, frames);
     return true;
 }
 

@@ -228,8 +228,8 @@ public:
     // The screen rectangle of the picture a performer drew last (its frame channel's frame where
     // the frame put it); false when it has drawn none or the picture's middle is off the screen.
     bool DrawnRect(uint32_t id, VXRect* rect);
-    // A click in the middle of that picture, as a person clicks what they see; false when there
-    // is nothing drawn to click.
+    // A click in the middle of that picture, or where it shows nearest the middle when another
+    // figure is drawn over it, as a person clicks what they see; false when nothing is drawn.
     bool ClickObject(uint32_t id, int frames = 2);
     // The performer (the player's own included) whose picture or drawn name holds a screen point,
     // so that a click there takes it rather than the ground; 0 when none does.

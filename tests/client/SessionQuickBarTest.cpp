@@ -590,7 +590,8 @@ TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
     constexpr uint32_t kMonster = 5013, kTrader = 5101;
     constexpr int32_t kHomeX = 24, kHomeY = 25;
     SampleServers servers;
-    ASSERT_TRUE(servers.Start("session-quake", {"--seed", "27"}));
+    // Still: back from its fall the monster must be at home when a slow client first sees it.
+    ASSERT_TRUE(servers.Start("session-quake", {"--seed", "27", "--still"}));
     SessionDriver d;
     ASSERT_TRUE(d.Open(servers));
     ASSERT_TRUE(d.LogOn());
@@ -607,7 +608,7 @@ TEST(SessionQuake, StrikesTheMonsterBesideTheTraderListedAfterHim) {
     int32_t tx = 0, ty = 0;
     cell(kTrader, &tx, &ty);
 
-    // Firebolt on the monster until it falls (struck, it stops walking and strikes back).
+    // Firebolt on the monster until it falls.
     const bool felled = d.WaitFor(
         [&] {
             if (!d.Object(kMonster) || d.Life(kMonster) <= 0)
