@@ -2,6 +2,8 @@
 
 #include "core/VXByteReader.h"
 #include "core/VXFile.h"
+#include "platform/Files.h"
+#include "resources/VXClientServices.h"
 #include "resources/VXMultiAniRecords.h"
 #include "resources/VXResourceAnimation.h"
 #include "resources/VXResourceMultiAnimation.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -44,23 +47,42 @@ bool ReadRange(VXFile* file, uint64_t begin, uint64_t end, int64_t size, std::ve
 }
 
 // The block [begin, end) of a file whose table of `entries` offsets lies at its start, the
-// offsets counted from `base`; block `index` lies between entries index and index + 1.
-VXResult ReadBlock(VXFile* file, uint32_t entries, uint64_t base, uint32_t index, std::vector<uint8_t>& block) {
-    int64_t size = FileSize(file);
-    if (size < int64_t(entries) * 4)
+// offsets counted from `base`; block `index` lies between entries index and index + 1. An empty
+// block is no damage (that direction has no animation); anything else that fails says why in
+// `problem`.
+VXResult ReadBlock(VXFile* file, uint32_t entries, uint64_t base, uint32_t index, std::vector<uint8_t>& block,
+                   std::string* problem) {
+    auto damaged = [&](const char* why) {
+        if (problem)
+            *problem = why;
         return VX_E_FILE;
+    };
+    int64_t size = FileSize(file);
+    if (size == 0)
+        return damaged("the file is empty");
+    if (size < int64_t(entries) * 4)
+        return damaged("it ends inside its table of blocks (cut short)");
     uint8_t table[kCompositeTableBytes];
     if (file->Read(table, entries * 4) != entries * 4)
-        return VX_E_FILE;
+        return damaged("its table of blocks could not be read");
     VXByteReader reader(table, entries * 4);
     reader.Skip(size_t(index) * 4);
     uint64_t begin = base + reader.U32();
     uint64_t end = base + reader.U32();
-    if (!reader.Ok() || end <= begin)
+    if (!reader.Ok() || end == begin)
         return VX_E_FILE; // an empty block: that direction has no animation
+    if (end < begin)
+        return damaged("its table of blocks is out of order");
     if (end > uint64_t(size))
-        return VX_E_FILE;
-    return ReadRange(file, begin, end, size, block) ? VX_OK : VX_E_FILE;
+        return damaged("a block runs past its end (cut short)");
+    return ReadRange(file, begin, end, size, block) ? VX_OK : damaged("a block in it could not be read");
+}
+
+// Names a performer's animation file that opened but gave nothing to draw (once a path).
+void SayDamaged(const VXString& path, const std::string& problem, const char* lost) {
+    if (!problem.empty())
+        VXSayUnusableFile("damaged animation", platform::HostPath(std::u16string_view(path.GetBuffer())), problem,
+                          lost);
 }
 
 } // namespace
@@ -101,11 +123,12 @@ VXString VXSimulationAnimationResourceManager::AniPath(const VXString& name) con
 }
 
 VXResult VXSimulationAnimationResourceManager::LoadAnimationBlock(VXFile* file, uint32_t direction,
-                                                                  std::shared_ptr<VXLoadedAnimation>* animation) {
+                                                                  std::shared_ptr<VXLoadedAnimation>* animation,
+                                                                  std::string* problem) {
     if (!file || !animation || direction >= uint32_t(kDirections))
         return VX_E_BAD_ARG;
     std::vector<uint8_t> block;
-    VXResult result = ReadBlock(file, kAnimationTableEntries, 0, direction, block);
+    VXResult result = ReadBlock(file, kAnimationTableEntries, 0, direction, block, problem);
     file->Close();
     if (result != VX_OK)
         return result;
@@ -116,18 +139,22 @@ VXResult VXSimulationAnimationResourceManager::LoadAnimationBlock(VXFile* file, 
         return result;
     VXFile memory;
     memory.OpenMemory(block.data(), uint32_t(block.size()), VXFILE_BINARY);
-    if ((result = resource->Load(&memory)) != VX_OK)
+    result = resource->Load(&memory);
+    if (problem && (result != VX_OK || *resource->LoadProblem()))
+        *problem = *resource->LoadProblem() ? resource->LoadProblem() : "its block is not a picture";
+    if (result != VX_OK)
         return result;
     *animation = VXLoadedAnimation::Create(std::move(resource));
     return *animation ? VX_OK : VX_E_OUT_OF_MEMORY;
 }
 
 VXResult VXSimulationAnimationResourceManager::LoadCompositeBlock(VXFile* file, uint32_t index,
-                                                                  std::shared_ptr<const VXSimulationComposite>* record) {
+                                                                  std::shared_ptr<const VXSimulationComposite>* record,
+                                                                  std::string* problem) {
     if (!file || !record || index >= uint32_t(kActions * kDirections))
         return VX_E_BAD_ARG;
     std::vector<uint8_t> block;
-    VXResult result = ReadBlock(file, kCompositeTableEntries, kCompositeTableBytes, index, block);
+    VXResult result = ReadBlock(file, kCompositeTableEntries, kCompositeTableBytes, index, block, problem);
     file->Close();
     if (result != VX_OK)
         return result;
@@ -136,11 +163,13 @@ VXResult VXSimulationAnimationResourceManager::LoadCompositeBlock(VXFile* file, 
         return result;
     VXFile memory;
     memory.OpenMemory(block.data(), uint32_t(block.size()), VXFILE_BINARY);
-    if ((result = multi.LoadFromFile(&memory)) != VX_OK)
-        return result;
-    VXMultiAniHead* head = multi.GetHead();
-    if (!head)
-        return VX_E_FILE;
+    result = multi.LoadFromFile(&memory);
+    VXMultiAniHead* head = result == VX_OK ? multi.GetHead() : nullptr;
+    if (!head) {
+        if (problem)
+            *problem = "its block is not a list of parts";
+        return result == VX_OK ? VX_E_FILE : result;
+    }
     std::shared_ptr<VXSimulationComposite> composite;
     try {
         composite = std::make_shared<VXSimulationComposite>();
@@ -186,7 +215,10 @@ VXResult VXSimulationAnimationResourceManager::GetAnimation(uint32_t id, int32_t
     if (!file.Open(path.GetBuffer(), VXFILE_BINARY))
         return VX_E_FILE;
     std::shared_ptr<VXLoadedAnimation> loaded;
-    VXResult result = LoadAnimationBlock(&file, uint32_t(direction), &loaded);
+    std::string problem;
+    VXResult result = LoadAnimationBlock(&file, uint32_t(direction), &loaded, &problem);
+    SayDamaged(path, problem,
+               result == VX_OK ? "only what comes before the damage is drawn" : "that pose is not drawn");
     if (result != VX_OK)
         return result;
     try {
@@ -226,7 +258,9 @@ VXResult VXSimulationAnimationResourceManager::GetComposite(uint32_t id, int32_t
     if (!file.Open(path.GetBuffer(), VXFILE_BINARY))
         return VX_E_FILE;
     std::shared_ptr<const VXSimulationComposite> loaded;
-    VXResult result = LoadCompositeBlock(&file, uint32_t(action * kDirections + direction), &loaded);
+    std::string problem;
+    VXResult result = LoadCompositeBlock(&file, uint32_t(action * kDirections + direction), &loaded, &problem);
+    SayDamaged(path, problem, "the figure is not drawn in that pose");
     if (result != VX_OK)
         return result;
     try {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VXFile;
@@ -69,9 +70,13 @@ public:
 
     // The block of one direction of an open ".s15" file / of one (action, direction) of an
     // ".s16" file, read and loaded; the file is read from wherever it is (disk or memory).
-    static VXResult LoadAnimationBlock(VXFile* file, uint32_t direction, std::shared_ptr<VXLoadedAnimation>* animation);
+    // `problem`, when given, gets why a damaged file gave nothing, or less than it holds (empty
+    // when it read whole, or when that block is merely empty).
+    static VXResult LoadAnimationBlock(VXFile* file, uint32_t direction, std::shared_ptr<VXLoadedAnimation>* animation,
+                                       std::string* problem = nullptr);
     static VXResult LoadCompositeBlock(VXFile* file, uint32_t index,
-                                       std::shared_ptr<const VXSimulationComposite>* record);
+                                       std::shared_ptr<const VXSimulationComposite>* record,
+                                       std::string* problem = nullptr);
 
 private:
     struct Key {

@@ -1,7 +1,7 @@
-// A sample installation with one damaged picture, sound or string table, met as a person meets
-// it: the client starts, logs on, enters the world and walks. The file is named once, with its
-// path and the reason, on standard error and in "debug.txt" beside the program, however often it
-// is drawn or played; play goes on.
+// A sample installation with one damaged picture, animation, sound or string table, met as a
+// person meets it: the client starts, logs on, enters the world and walks. The file is named once,
+// with its path and the reason, on standard error and in "debug.txt" beside the program, however
+// often it is drawn or played; play goes on.
 #include "tests/client/SessionDriver.h"
 
 #include "tools/vxsample/VXSampleBuilder.h"
@@ -65,6 +65,9 @@ const DamagedFile kDamagedFiles[] = {
      "an Ogg stream whose Vorbis headers do not decode (cut short or spoilt)", "it is not played"},
     {"StringTableSpoilt", "resource/string/ClientStringResource.s04", SpoilWhole, "damaged string table",
      "it holds no string", "its texts are not shown"},
+    // The players' walk, drawn on every walk.
+    {"PlayerWalkCut", "resource/ani/01000/01000-02.s15", CutTo300, "damaged animation",
+     "a block runs past its end (cut short)", "that pose is not drawn"},
 };
 
 void PrintTo(const DamagedFile& c, std::ostream* out) { *out << c.name; }
@@ -100,7 +103,8 @@ class SessionDamagedFiles : public ::testing::TestWithParam<DamagedFile> {};
 TEST_P(SessionDamagedFiles, NamedOnceAndPlayGoesOn) {
     const DamagedFile& c = GetParam();
     SampleServers servers;
-    ASSERT_TRUE(servers.Start(std::string("session-damaged-files-") + c.name, {"--seed", "7"}));
+    // Still: the walk's end is a cell no figure walks onto.
+    ASSERT_TRUE(servers.Start(std::string("session-damaged-files-") + c.name, {"--seed", "7", "--still"}));
     SessionDriver d;
     fs::path damaged;
     bool present = true;

@@ -370,7 +370,8 @@ TEST_F(AnimationTest, EvictionAndPurgeDropOnlyTheCachesHold) {
     EXPECT_EQ(manager.GetFileOpenCount(), opens + 1);
 }
 
-TEST_F(AnimationTest, DamagedTablesAreFileErrors) {
+// Damaged tables are file errors, and the file is named once with its reason.
+TEST_F(AnimationTest, DamagedTablesAreFileErrorsNamedOnce) {
     Describe("s15 good.s15\n  direction 0\n  figure 8 8 ff0000 100\n  direction 3\n  figure 8 8 ff0000 100\n"
              "  sound 12 0\nend\n"
              "s16 good.s16\n  record * * 1 1:100\nend\n");
@@ -381,21 +382,26 @@ TEST_F(AnimationTest, DamagedTablesAreFileErrors) {
     ASSERT_TRUE(fs::exists(root / "b15" / "3.blk"));
     EXPECT_FALSE(fs::exists(root / "b15" / "1.blk"));
     ASSERT_TRUE(fs::exists(root / "b16" / "127.blk"));
-    fs::create_directories(root / "resource" / "ani" / "00007");
-    auto put15 = [&](const std::string& name) {
-        fs::copy_file(root / name, root / "resource" / "ani" / "00007" / "00007-00.s15",
+    // Each file is named once a path, so each damage is put in an installation of its own.
+    auto put15 = [&](const std::string& name, const fs::path& base) {
+        fs::create_directories(base / "resource" / "ani" / "00007");
+        fs::copy_file(root / name, base / "resource" / "ani" / "00007" / "00007-00.s15",
                       fs::copy_options::overwrite_existing);
     };
-    auto put16 = [&](const std::string& name) {
-        fs::copy_file(root / name, root / "resource" / "ani" / "00007.s16", fs::copy_options::overwrite_existing);
+    auto put16 = [&](const std::string& name, const fs::path& base) {
+        fs::create_directories(base / "resource" / "ani");
+        fs::copy_file(root / name, base / "resource" / "ani" / "00007.s16", fs::copy_options::overwrite_existing);
     };
+    const std::string log = Path("debug.txt");
+    VXClientSetFileProblemLog("test: ", log);
+    std::string expected;
     Fixture("wrap s15 " + Path("w.s15") + " 6=" + Path("b15/3.blk") + " 7=" + Path("b15/0.blk"));
     Fixture("wrap s16 " + Path("w.s16") + " 0=" + Path("b16/5.blk") + " 127=" + Path("b16/127.blk"));
     {
         VXSimulationAnimationResourceManager manager;
         Manager(manager);
-        put15("w.s15");
-        put16("w.s16");
+        put15("w.s15", root);
+        put16("w.s16", root);
         std::shared_ptr<VXLoadedAnimation> animation;
         ASSERT_EQ(manager.GetAnimation(7, 0, 6, 0, &animation), VX_OK);
         ASSERT_EQ(animation->GetEvents().size(), 1u);
@@ -411,32 +417,48 @@ TEST_F(AnimationTest, DamagedTablesAreFileErrors) {
         EXPECT_EQ(manager.GetComposite(7, 15, 7, &record), VX_OK);
         EXPECT_EQ(manager.GetComposite(7, 0, 1, &record), VX_E_FILE);
     }
+    // The good file's empty block is no damage, and nothing above is named.
     struct Damage {
         const char* mode;
-        int index; // s15 direction / s16 block
+        int index;                       // s15 direction (the s16 block is 0)
+        const char *reason15, *reason16; // as the player is told them
     };
-    const Damage damages[] = {{"cut-table", 0}, {"past-end", 6}, {"wrap", 6}, {"reversed", 6}, {"cut-block", 6}};
+    const char* const pastEnd = "a block runs past its end (cut short)";
+    const char* const cutTable = "it ends inside its table of blocks (cut short)";
+    const Damage damages[] = {
+        {"cut-table", 0, cutTable, cutTable},
+        {"past-end", 6, pastEnd, pastEnd},
+        {"wrap", 6, pastEnd, pastEnd},
+        // Block 0 starts at offset 0: one that ends a byte before it ends at 2^32 - 1.
+        {"reversed", 6, "its table of blocks is out of order", pastEnd},
+        {"cut-block", 6, pastEnd, pastEnd},
+    };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.mode);
         Fixture(std::string("damage ") + Path("w.s15") + " s15 " + Path("d.s15") + " " + d.mode + " " +
                 std::to_string(d.index));
         Fixture(std::string("damage ") + Path("w.s16") + " s16 " + Path("d.s16") + " " + d.mode + " 0");
-        put15("d.s15");
-        put16("d.s16");
+        const fs::path base = root / d.mode;
+        put15("d.s15", base);
+        put16("d.s16", base);
         VXSimulationAnimationResourceManager manager;
-        Manager(manager);
-        std::shared_ptr<VXLoadedAnimation> animation;
-        std::shared_ptr<const VXSimulationComposite> record;
-        if (std::string(d.mode) == "cut-block") {
-            // A cut block ends past the file, or (the last one) loads what is left.
-            VXResult r = manager.GetAnimation(7, 0, 6, 0, &animation);
-            EXPECT_EQ(r, VX_E_FILE);
+        ASSERT_EQ(manager.Init(), VX_OK);
+        manager.SetBasePath((Wide(base.string()) + u"/").c_str());
+        // Twice each, as a performer asks every frame.
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<VXLoadedAnimation> animation;
+            std::shared_ptr<const VXSimulationComposite> record;
+            EXPECT_EQ(manager.GetAnimation(7, 0, 6, 0, &animation), VX_E_FILE);
             EXPECT_EQ(manager.GetComposite(7, 0, 0, &record), VX_E_FILE);
-            continue;
         }
-        EXPECT_EQ(manager.GetAnimation(7, 0, 6, 0, &animation), VX_E_FILE);
-        EXPECT_EQ(manager.GetComposite(7, 0, 0, &record), VX_E_FILE);
+        expected += "test: damaged animation " + (base / "resource/ani/00007/00007-00.s15").string() + ": " +
+                    d.reason15 + "; that pose is not drawn\n";
+        expected += "test: damaged animation " + (base / "resource/ani/00007.s16").string() + ": " + d.reason16 +
+                    "; the figure is not drawn in that pose\n";
     }
+    VXClientSetFileProblemLog("", "");
+    std::ifstream in(log, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), expected);
 }
 
 TEST_F(AnimationTest, CompositeRecordsKeepTenPartsAndAFrameChannelBelowEight) {
