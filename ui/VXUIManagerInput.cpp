@@ -157,7 +157,12 @@ bool VXUIManager::PointerLeavesKeys(VXUIObject* control) const {
     // control that answers keys itself takes them.
     if (!pointerRouted_ || !control || control == focus || !IsTextFocus(focus))
         return false;
-    return pointerRouted_ == VX_INPUT_POINTER_MOVE || !TakesKeys(control);
+    if (pointerRouted_ == VX_INPUT_POINTER_MOVE || !TakesKeys(control))
+        return true;
+    // The chat line is no TAB stop, and the buttons beside it (a map, a page's arrows) take
+    // clicks only: a press on one acts and leaves the keys in the chat line, else what is typed
+    // next would go to a button and be lost. Only another box or list takes them.
+    return focus->GetClassId() == VX_CLASS_UI_CHAT_EDITOR && !IsTextFocus(control);
 }
 
 void VXUIManager::SetFocus(VXUIObject* control) {
@@ -325,9 +330,18 @@ void VXUIManager::HideWindow(VXUIObject* control) {
             focus = highlight = entry.control;
             return;
         }
+    // A window without the keys (a map the person closes while typing) leaves them where they
+    // are; only its frame goes with it.
+    if (!hadKeys) {
+        if (highlight && IsInSubtree(highlight, control)) {
+            highlight->SetFocus(false);
+            highlight = focus;
+        }
+        return;
+    }
     // A window that had the keys (a question) gives them back to where they were when it
     // opened (the chat line, a box), unless that has left the screen meanwhile.
-    VXUIObject* back = hadKeys ? savedFocus : nullptr;
+    VXUIObject* back = savedFocus;
     savedFocus = focus = highlight = nullptr;
     if (back && !IsInSubtree(back, control) && IsShownOnPage(back))
         SetFocus(back);

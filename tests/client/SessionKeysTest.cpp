@@ -168,7 +168,8 @@ TEST(SessionKeys, ACaretShowsInTheChatLineOnlyWhileItHasTheKeys) {
     };
     const Case cases[] = {
         {"clicked into the chat line", {}, false, true},
-        {"then the page-up arrow clicked", {{view.x, view.y}, {up.x, up.y}}, true, false},
+        // The arrow takes clicks only: it pages, and the keys stay.
+        {"then the page-up arrow clicked", {{view.x, view.y}, {up.x, up.y}}, true, true},
         {"then the ground clicked, the hand crossing the chat view", {{view.x, view.y}, {gx, gy}}, true, false},
         {"then the ground clicked straight", {{gx, gy}}, true, false},
     };
@@ -484,6 +485,7 @@ TEST(SessionKeys, ClicksOnTheChatViewAndTheStatusBoxKeepTheKeysInTheChatLine) {
     struct Case {
         const char* name;
         vxtest::ScreenPoint at;
+        int mapShown = -1; // after the click: 1 the zone map is shown, 0 it is not, -1 either
     };
     const Case cases[] = {
         {"the chat view", {view.left + 192, view.top + 84}},
@@ -491,6 +493,11 @@ TEST(SessionKeys, ClicksOnTheChatViewAndTheStatusBoxKeepTheKeysInTheChatLine) {
         {"the status box between the bars", {(life.left + life.right) / 2, (life.bottom + power.top) / 2}},
         {"the status box's edge", {panel.right - 4, (panel.top + panel.bottom) / 2}},
         {"the life bar", d.MiddleOf(kVXSampleLifeBar)},
+        // Buttons that take clicks only: they act, and the keys stay.
+        {"the chat view's upper arrow", d.MiddleOf(kVXSampleChatPageUp)},
+        {"the chat view's lower arrow", d.MiddleOf(kVXSampleChatPageDown)},
+        {"Map, opening the zone map", d.MiddleOf(kVXSampleMapButton), 1},
+        {"Map, closing it", d.MiddleOf(kVXSampleMapButton), 0},
     };
     int kept = 0;
     for (const Case& c : cases) {
@@ -502,6 +509,9 @@ TEST(SessionKeys, ClicksOnTheChatViewAndTheStatusBoxKeepTheKeysInTheChatLine) {
         d.Keep("clicked-" + std::to_string(++kept));
         EXPECT_EQ(FramePixelsIn(d, panel), 0) << "a frame drawn on the status box";
         EXPECT_EQ(FramePixelsIn(d, view), 0) << "a frame drawn on the chat view";
+        if (c.mapShown >= 0) {
+            EXPECT_EQ(d.IsShown(kVXSampleZoneMap), c.mapShown == 1) << "the click did not act";
+        }
         EXPECT_EQ(SendLine(d, "two"), std::vector<std::u16string>{u"one two"});
         ASSERT_EQ(LineText(d), u"");
     }
