@@ -75,9 +75,13 @@ void VXUpdater::SaveUnpackCheckpoint(uint32_t filesDone) {
         record.Save(entry->baseName.GetBuffer(), entry->crc.GetBuffer(), filesDone);
 }
 
-void VXUpdater::NoteWriteFailure(const VXChar* path, int error) {
-    writeFailure_.Format(u"Can not write %s: %s", Shown(path ? path : u"").GetBuffer(), Reason(error).GetBuffer());
+VXString VXUpdater::WriteFailureText(const VXChar* path, int error) {
+    VXString text;
+    text.Format(u"Can not write %s: %s", Shown(path ? path : u"").GetBuffer(), Reason(error).GetBuffer());
+    return text;
 }
+
+void VXUpdater::NoteWriteFailure(const VXChar* path, int error) { writeFailure_ = WriteFailureText(path, error); }
 
 VXString VXUpdater::RetryText(const VXChar* url, int32_t result) const {
     VXString text;

@@ -82,6 +82,9 @@ public:
     bool UpdateTool(const VXServerInfo& server);
     // Records the updater number in "version.ver" ([ToolVersion] SubVer); false when it could not.
     bool SaveToolNumber(int32_t number);
+    // "Can not write <path>: <reason>" (error: errno; 0 "unknown error"), the path as the system
+    // names it: the words of every local file the updater cannot write.
+    static VXString WriteFailureText(const VXChar* path, int error);
     int32_t DownloadPatchNotes(const VXVersionEntry& entry, const VXServerInfo& server);
     // True when more than bytes are free in the program folder (also when the query fails).
     bool CheckDiskSpace(uint64_t bytes) const;

@@ -26,7 +26,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -399,10 +398,7 @@ void VXUpdaterApp::SaveConfig() {
     if (options_.Save(path.GetBuffer()))
         return;
     // The choice holds for this run all the same; the person learns it will not be kept.
-    const int error = errno;
-    const std::string text = "Can not write " + platform::HostPath(std::u16string_view(path.GetBuffer())) + ": " +
-                             (error ? std::strerror(error) : "unknown error");
-    platform::ShowMessageBox(window_, u"Options", platform::FromUtf8(text));
+    platform::ShowMessageBox(window_, u"Options", VXUpdater::WriteFailureText(path.GetBuffer(), errno).View());
 }
 
 // ---- handlers ----

@@ -81,8 +81,7 @@ VXResult ReadBlock(VXFile* file, uint32_t entries, uint64_t base, uint32_t index
 // Names a performer's animation file that opened but gave nothing to draw (once a path).
 void SayDamaged(const VXString& path, const std::string& problem, const char* lost) {
     if (!problem.empty())
-        VXSayUnusableFile("damaged animation", platform::HostPath(std::u16string_view(path.GetBuffer())), problem,
-                          lost);
+        VXSayUnusableFile("damaged animation", platform::HostPath(path.View()), problem, lost);
 }
 
 } // namespace

@@ -219,6 +219,31 @@ TEST(ConsoleSelfCopy, TheFirstProcessEndsWithTheCopysStatusAfterItsOutput) {
     }
 }
 
+// A stop sent to the first process alone (a service manager's, not the terminal's, which reaches
+// the whole group) is handed on: the copy says it and ends, and the first ends with status 2.
+TEST(ConsoleSelfCopy, AStopSentToTheFirstProcessReachesTheCopy) {
+    TempFolder folder, tool, runtime;
+    // Nothing listens on port 9: the copy retries the version list until it is stopped.
+    WriteFile(folder.Path() + "server.ini",
+              "[Main]\r\nZoneCount=1\r\n[Zone1]\r\nName=Local\r\nserverCount=1\r\nserverName1=Local\r\n"
+              "serverAddr1=http://127.0.0.1:9/patch\r\n");
+    const std::string program = tool.Path() + "vxupdate-console";
+    ASSERT_TRUE(platform::CopyFileReplacing(Console(), program));
+    const std::string out = tool.Path() + "out.txt";
+    ChildProcess child;
+    ASSERT_TRUE(StartWith(child, {Runtime(runtime)}, program, {"--folder", folder.Path(), "--self-copy"}, out));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFile(out).find("retrying") == std::string::npos && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(ReadFile(out).find("retrying"), std::string::npos) << "the copy never ran: " << ReadFile(out);
+    ASSERT_EQ(::kill(child.Pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(child.Wait(60000, &status)) << "the first process did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << ReadFile(out);
+    EXPECT_TRUE(HasLine(ReadFile(out), "The update was stopped by SIGTERM.")) << ReadFile(out);
+}
+
 // An updater pack served with a SubVer above the one the installation recorded: the console
 // installs it, keeps its number in version.ver, starts no window (with a display or without)
 // and installs the versions in the same run, with the update's status. The next run installs

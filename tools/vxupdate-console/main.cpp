@@ -222,11 +222,14 @@ void OnUnpackProgress(uint32_t done, uint32_t start, uint32_t count, uint64_t by
 
 void OnSignal(int signal) { g_stop = signal; }
 
-// The first process of --self-copy hands a stop on to its copy, which says it and ends.
-volatile std::sig_atomic_t g_copy = 0;
+// The first process of --self-copy hands a stop on to its copy, which says it and ends. One that
+// comes before the copy's id is known waits for it.
+volatile std::sig_atomic_t g_copy = 0, g_stopBeforeCopy = 0;
 void ForwardSignal(int signal) {
     if (g_copy > 0)
         ::kill(pid_t(g_copy), signal);
+    else
+        g_stopBeforeCopy = signal;
 }
 
 constexpr const char* kUsage =
@@ -317,12 +320,15 @@ int main(int argc, char** argv) {
     if (selfCopy) {
         std::string message;
         int copy = 0;
-        // Set before the copy starts: a stop that comes while it starts reaches it too.
+        // Set before the copy starts: a stop that comes while it starts reaches it too, once its
+        // id is known.
         std::signal(SIGINT, ForwardSignal);
         std::signal(SIGTERM, ForwardSignal);
         switch (UpdaterSelfCopy(args, &message, &copy)) {
         case VXSELFCOPY_STARTED: {
             g_copy = copy;
+            if (g_stopBeforeCopy)
+                ::kill(pid_t(copy), g_stopBeforeCopy);
             // The copy's output comes first, then its status is this one: a script or a shell
             // prompt sees the update end, not its start.
             const int status = platform::WaitProcess(copy);
